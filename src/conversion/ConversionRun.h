@@ -1,0 +1,84 @@
+#pragma once
+// One conversion of an instrument file into SFZ text, without any window.
+// The engine holds no global state: every run takes its options once at the
+// start and returns everything the window shows afterwards.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace conversion {
+
+enum class SamplePathMode { NoPathOffset = 1, TopFolder = 2, FullPath = 3, FreeText = 4 };
+
+struct ConversionOptions {
+    SamplePathMode pathMode = SamplePathMode::TopFolder;
+    std::string freeTextFolder;  // the folder typed for mode 4, untrimmed
+    bool usePitchKeycenter = true;
+    bool includeLoopInfo = true;
+    // The copy option as the previous run (and the user) left it.
+    bool copyOptionEnabled = false;
+    bool copyOptionTicked = false;
+    std::string appNameAndVersion;
+};
+
+// Optional calls made while the run goes on, so a window can show the
+// listing early and keep painting. None of them may start another run.
+struct ConversionHooks {
+    std::function<void(const std::vector<std::string>& listingLines)> listingReady;
+    std::function<void()> loopTuneWarning;  // once, after the SFZ header
+    std::function<void()> afterEachRegion;  // the pending-event pass
+};
+
+inline constexpr const char* kCopyCaption = "Copy Samples to SFZ-Directory";
+inline constexpr const char* kLoopTuneMessage =
+    "Attention!! The original files uses the unsupported sfz parameter loop_tune - your "
+    "sfz-samples might be out of tune!";
+
+struct ConversionResult {
+    enum class Outcome {
+        NoInstrument,     // no current instrument: nothing changes
+        NotAnInstrument,  // the file is no EXS24 instrument: empty views
+        Failed,           // unreadable or damaged: treated like NotAnInstrument
+        Converted,
+    };
+    Outcome outcome = Outcome::NoInstrument;
+    std::string failure;  // what went wrong, for Failed
+
+    std::string fileName;  // the instrument's file name (shown in FileName)
+    std::vector<std::string> listingLines;  // one row of the chunk listing each
+    std::string sfzText;                    // textfilestring
+    std::vector<std::string> copyList;      // ListeMitSamples
+
+    // Sample folders and counts (EditField3, EditField1, StaticText4); only
+    // meaningful when `surveyWritten` is true, else the views keep theirs.
+    bool surveyWritten = false;
+    std::string fullPath;
+    std::string topFolder;
+    std::string statusText;  // StaticText4
+    std::int64_t samplesFound = 0;
+    std::int64_t samplesMissing = 0;
+    std::int64_t regionsMissing = 0;  // written regions whose file was not found
+
+    // The copy option after the run.
+    bool copyOptionEnabled = false;
+    bool copyOptionTicked = false;
+    std::string copyOptionCaption = kCopyCaption;
+
+    bool loopTuneWarning = false;
+    bool exportIsDefault = false;  // btn_Export became the default button
+
+    bool converted() const { return outcome == Outcome::Converted; }
+};
+
+// Converts the instrument at `instrumentPath` (empty: no current instrument).
+ConversionResult DoTheConversion(const std::string& instrumentPath, const ConversionOptions& options,
+                                 const ConversionHooks& hooks = {});
+
+// Converts instrument bytes already in memory; `instrumentPath` names the
+// file for the header, the sample search and the survey.
+ConversionResult ConvertBytes(const std::string& instrumentPath, const std::string& bytes,
+                              const ConversionOptions& options, const ConversionHooks& hooks = {});
+
+}  // namespace conversion

@@ -1,0 +1,50 @@
+#pragma once
+// A block of bytes with a byte-order flag. Every read is bounds-checked: a
+// read that does not lie wholly inside the data throws ReadOutsideData.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class ReadOutsideData : public std::out_of_range {
+public:
+    ReadOutsideData(std::int64_t offset, std::int64_t width, std::int64_t size);
+};
+
+class ByteBuffer {
+public:
+    ByteBuffer() = default;
+    explicit ByteBuffer(std::string bytes) : data_(std::move(bytes)) {}
+
+    std::int64_t size() const { return static_cast<std::int64_t>(data_.size()); }
+    const std::string& bytes() const { return data_; }
+
+    // New buffers read little-endian until the flag is changed.
+    bool littleEndian() const { return littleEndian_; }
+    void setLittleEndian(bool little) { littleEndian_ = little; }
+
+    std::uint8_t uint8(std::int64_t offset) const;
+    std::int8_t int8(std::int64_t offset) const;
+    std::int32_t int32(std::int64_t offset) const;
+    std::uint32_t uint32(std::int64_t offset) const;
+
+    // Bytes from offset up to the first zero byte (excluded). The text ends
+    // at the zero byte, after maxLength bytes (when maxLength >= 0), or at
+    // the end of the data, whichever comes first. The offset itself must lie
+    // inside the data.
+    std::string cString(std::int64_t offset, std::int64_t maxLength = -1) const;
+
+    // Exactly `length` bytes from offset.
+    std::string_view range(std::int64_t offset, std::int64_t length) const;
+
+private:
+    void check(std::int64_t offset, std::int64_t width) const;
+
+    std::string data_;
+    bool littleEndian_ = true;
+};
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+// A file-system entry named by a native path ("/" between the names). The
+// entry need not exist. A doubled "/" inside the path counts as one; the
+// native path of an existing folder ends with "/".
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class FileItem {
+public:
+    // Gives no item for a text that is not an absolute path (relative
+    // texts, texts holding a zero byte, the empty text).
+    static std::optional<FileItem> fromPath(std::string_view pathText);
+
+    bool exists() const;    // existing file or folder
+    bool isFolder() const;  // existing folder only
+    bool isReadable() const;
+    std::string name() const;        // last name of the path ("" for "/")
+    std::string nativePath() const;  // folders end with "/"
+    std::optional<FileItem> parent() const;
+    FileItem child(std::string_view name) const;
+
+    // Names of the entries of a folder that are not folders (links to files
+    // count as files), unsorted. Throws FileError when the folder cannot be
+    // listed.
+    std::vector<std::string> fileNames() const;
+
+    // The whole content as bytes. Throws FileError when the item cannot be
+    // opened or read.
+    std::string readAll() const;
+
+    // The path without a final "/" (except for the root itself).
+    const std::string& path() const { return path_; }
+
+    bool operator==(const FileItem&) const = default;
+
+private:
+    explicit FileItem(std::string normalizedPath) : path_(std::move(normalizedPath)) {}
+    std::string path_;
+};
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+// Text helpers of the system: texts are byte strings (UTF-8 where they come
+// from the user, byte for byte where they come from an instrument).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Removes blanks, tabs and line-end characters at both ends.
+std::string trim(std::string_view text);
+std::string replaceAll(std::string_view text, std::string_view what, std::string_view with);
+// ASCII letters only; other bytes stay as they are.
+std::string lower(std::string_view text);
+bool endsWithIgnoreCase(std::string_view text, std::string_view suffix);
+// Removes every occurrence of `what`, matching ASCII letters in any case.
+std::string removeAllIgnoreCase(std::string_view text, std::string_view what);
+std::vector<std::string> split(std::string_view text, std::string_view separator);
+
+inline void appendNumber(std::string& out, std::int64_t value) { out += std::to_string(value); }
+
+// The line ending of every text the system makes.
+inline constexpr std::string_view kLineEnding = "\n";
+
+}  // namespace platform
