@@ -78,7 +78,7 @@ ConversionResult DoTheConversion(const std::string& instrumentPath, const Conver
 
 // Converts instrument bytes already in memory; `instrumentPath` names the
 // file for the header, the sample search and the survey.
-ConversionResult ConvertBytes(const std::string& instrumentPath, const std::string& bytes,
+ConversionResult ConvertBytes(const std::string& instrumentPath, std::string bytes,
                               const ConversionOptions& options, const ConversionHooks& hooks = {});
 
 }  // namespace conversion

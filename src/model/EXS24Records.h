@@ -12,6 +12,8 @@ class FileItem;
 
 namespace model {
 
+class FileProbe;
+
 struct EXS24Zone {
     std::string Name;
     std::int64_t RootKey = 0;
@@ -68,11 +70,13 @@ struct EXS24Sample {
     // Whether the file SamplePath + SampleName exists. A sample without a
     // name is never found (its path would name a folder).
     bool IfFileExists() const;
+    bool IfFileExists(FileProbe& probe) const;
 
     // Makes SamplePath end with "/" and, when the file is not there, looks
     // for it beside the instrument and in the sample folders beside it;
     // SamplePath then names the folder settled on.
     void CorrectSamplePath(const platform::FileItem& instrument);
+    void CorrectSamplePath(const platform::FileItem& instrument, FileProbe& probe);
 };
 
 // The instrument file's name with every ".exs" removed, in any letter case.

@@ -1,4 +1,5 @@
 #include "model/EXS24Records.h"
+#include "model/FileProbe.h"
 #include "platform/FileItem.h"
 #include "platform/Text.h"
 
@@ -12,54 +13,65 @@ std::string BaseName(const std::string& instrumentFileName) {
 
 namespace {
 
-bool itemExists(const std::string& pathText) {
+// The folder that holds the item named by the text, when the item can be
+// made and that folder exists; empty otherwise.
+std::string existingParentFolder(const std::string& pathText, FileProbe& probe) {
     const auto item = platform::FileItem::fromPath(pathText);
-    return item && item->exists();
-}
-
-// Accepts a candidate when the item can be made and its parent is a
-// folder; gives the parent's native path then.
-bool acceptParent(const std::string& pathText, std::string& folder) {
-    const auto item = platform::FileItem::fromPath(pathText);
-    if (!item) return false;
+    if (!item) return {};
     const auto parent = item->parent();
-    if (!parent || !parent->isFolder()) return false;
-    folder = parent->nativePath();
-    return true;
+    if (!parent || !probe.isFolder(parent->path())) return {};
+    return parent->path() == "/" ? std::string("/") : parent->path() + "/";
 }
 
 }  // namespace
 
-bool EXS24Sample::IfFileExists() const {
+bool EXS24Sample::IfFileExists(FileProbe& probe) const {
     if (SampleName.empty()) return false;
-    return itemExists(SamplePath + SampleName);
+    return probe.exists(SamplePath + SampleName);
+}
+
+bool EXS24Sample::IfFileExists() const {
+    FileProbe probe(false);
+    return IfFileExists(probe);
 }
 
 void EXS24Sample::CorrectSamplePath(const platform::FileItem& instrument) {
+    FileProbe probe(false);
+    CorrectSamplePath(instrument, probe);
+}
+
+void EXS24Sample::CorrectSamplePath(const platform::FileItem& instrument, FileProbe& probe) {
     // The recorded folder gets its closing "/" before it is tested, so a
     // folder recorded without one still finds its file.
     if (SamplePath.empty() || SamplePath.back() != '/') SamplePath += '/';
-    if (SampleName.empty() || IfFileExists()) return;
+    // A sample without a name would name a folder: it is never found.
+    if (SampleName.empty() || IfFileExists(probe)) return;
 
     const auto parent = instrument.parent();
     if (!parent) return;
     const std::string P = parent->nativePath();
 
-    std::string folder;
-    const auto existingFile = platform::FileItem::fromPath(P + "/" + SampleName);
-    if (existingFile && existingFile->exists() && acceptParent(P + "/" + SampleName, folder)) {
-        SamplePath = folder;
-        return;
+    // Beside the instrument.
+    const std::string beside = P + "/" + SampleName;
+    if (probe.exists(beside)) {
+        const std::string folder = existingParentFolder(beside, probe);
+        if (!folder.empty()) {
+            SamplePath = folder;
+            return;
+        }
     }
 
+    // The sample folders beside the instrument. A folder that exists is
+    // settled on, whether or not it holds the file.
     const std::string B = BaseName(instrument.name());
     if (B.size() < 2) return;
     const std::array<std::string, 7> candidates = {
-        B + " Samples/",   B + " Multisamples/", "Multisamples " + B + "/", "Multisamples/",
+        B + " Samples/",      B + " Multisamples/",        "Multisamples " + B + "/", "Multisamples/",
         "Samples " + B + "/", "SFZ Samples " + B + "/", "SFZ Samples/",
     };
     for (const auto& candidate : candidates) {
-        if (acceptParent(P + "/" + candidate + SampleName, folder)) {
+        const std::string folder = existingParentFolder(P + "/" + candidate + SampleName, probe);
+        if (!folder.empty()) {
             SamplePath = folder;
             return;
         }
@@ -67,4 +79,3 @@ void EXS24Sample::CorrectSamplePath(const platform::FileItem& instrument) {
 }
 
 }  // namespace model
-

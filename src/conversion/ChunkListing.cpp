@@ -1,0 +1,69 @@
+#include "conversion/ChunkListing.h"
+
+#include "conversion/ExsLayout.h"
+#include "platform/ByteBuffer.h"
+#include "platform/Text.h"
+
+namespace conversion {
+
+std::string LiesEXSEin(std::string_view data) {
+    using namespace exs;
+    const auto length = static_cast<std::int64_t>(data.size());
+    if (length < 100) return "";
+    if (data.find("TBOS") == std::string_view::npos && data.find("SOBT") == std::string_view::npos)
+        return "";
+
+    platform::ByteBuffer buffer{std::string(data)};
+    const auto mark = data.substr(kByteOrderMark, 4);
+    if (mark == "TBOS")
+        buffer.setLittleEndian(true);
+    else if (mark == "SOBT")
+        buffer.setLittleEndian(false);
+    else
+        return "";
+
+    std::string text;
+    std::int64_t zones = 0, groups = 0, samples = 0;
+    std::int64_t H = 0;
+    for (std::int64_t i = 0;; ++i) {
+        if (H == length) break;
+        if (length - H < 8) return "";
+        const std::int64_t chunkSize = buffer.int32(H + kDataSize);
+        const std::int64_t next = H + kChunkHeaderSize + chunkSize;
+        if (next > length) return "";
+        if (chunkSize < 0) break;
+
+        std::string_view prefix;
+        std::string label;
+        if (H == 0) {
+            zones = buffer.int32(kZoneCount);
+            if (zones == 0) return "";
+            groups = buffer.int32(kGroupCount);
+            samples = buffer.int32(kSampleCount);
+            if (samples == 0) return "";
+            text += "Name: ";
+            text += buffer.cString(kName, kNameLength);
+            text += "\nZones: " + std::to_string(zones);
+            text += "\nGroups: " + std::to_string(groups);
+            text += "\nSamples: " + std::to_string(samples);
+            text += platform::kLineEnding;
+            prefix = "Header-";
+        } else {
+            label = "Name: " + buffer.cString(H + kName, kNameLength);
+            if (i <= zones)
+                prefix = "Zone-";
+            else if (i <= zones + groups)
+                prefix = "Group-";
+            else if (i <= zones + groups + samples)
+                prefix = "Sample-";
+        }
+        text += prefix;
+        text += "Chunk: ";
+        text += label;
+        text += platform::kLineEnding;
+        H = next;
+    }
+    return platform::trim(text);
+}
+
+}  // namespace conversion

@@ -1,0 +1,165 @@
+#include "conversion/ConversionRun.h"
+
+#include "conversion/ChunkListing.h"
+#include "conversion/InstrumentReader.h"
+#include "conversion/SamplePathModes.h"
+#include "conversion/SfzWriter.h"
+#include "model/FileProbe.h"
+#include "platform/FileItem.h"
+#include "platform/Text.h"
+
+#include <exception>
+#include <new>
+
+namespace conversion {
+
+namespace {
+
+using Outcome = ConversionResult::Outcome;
+
+// The exit for data that is no instrument, and for a run that failed: empty
+// views and text, the copy option disabled and unticked.
+void endWithoutInstrument(ConversionResult& r, Outcome outcome) {
+    r.outcome = outcome;
+    r.listingLines.clear();
+    r.sfzText.clear();
+    r.copyList.clear();
+    r.copyOptionEnabled = false;
+    r.copyOptionTicked = false;
+    r.copyOptionCaption = kCopyCaption;
+    r.loopTuneWarning = false;
+    r.surveyWritten = false;
+}
+
+void convert(ConversionResult& r, const platform::FileItem& instrument, std::string bytes,
+             const ConversionOptions& options, const ConversionHooks& hooks) {
+    const std::string listing = LiesEXSEin(bytes);
+    if (listing.empty()) {
+        endWithoutInstrument(r, Outcome::NotAnInstrument);
+        return;
+    }
+    r.listingLines = platform::split(listing, platform::kLineEnding);
+    if (hooks.listingReady) hooks.listingReady(r.listingLines);
+    r.exportIsDefault = true;
+
+    model::Instrument inst = ReadInstrument(std::move(bytes));
+
+    // SFZ header and the loop-tune warning.
+    std::string& sfz = r.sfzText;
+    sfz.reserve(256 + inst.zones.size() * 160);
+    WriteSfzHeader(sfz, r.fileName, options.appNameAndVersion);
+    if (inst.loopTuneSeen) {
+        r.loopTuneWarning = true;
+        if (hooks.loopTuneWarning) hooks.loopTuneWarning();
+        AppendLoopTuneComment(sfz);
+    }
+
+    // Sample folders, counts and the control section.
+    model::FileProbe probe;
+    const auto folder = instrument.parent();
+    const std::string folderPath = folder ? folder->nativePath() : std::string("/");
+    const SampleSurvey survey = SurveySamples(inst.samples, folderPath, options, probe);
+    r.surveyWritten = true;
+    r.fullPath = survey.fullPath;
+    r.topFolder = survey.topFolder;
+    r.samplesFound = survey.found;
+    r.samplesMissing = survey.missing;
+    r.statusText = survey.statusText();
+    const std::string baseName = model::BaseName(r.fileName);
+    AppendControlSection(sfz, survey, baseName, options);
+
+    AppendKeySwitchRange(sfz, inst.groups);
+
+    // Groups and regions: zones without a group first, then each group in
+    // index order with its zones in file order. Zones pointing at a group
+    // or sample that does not exist, or at a deleted sample, are left out.
+    std::int64_t missing = 0;
+    if (!inst.zones.empty()) {
+        const auto groupCount = static_cast<std::int64_t>(inst.groups.size());
+        const auto sampleCount = static_cast<std::int64_t>(inst.samples.size());
+        std::vector<std::vector<std::size_t>> zonesOf(inst.groups.size() + 1);
+        for (std::size_t i = 0; i < inst.zones.size(); ++i) {
+            const auto& z = inst.zones[i];
+            if (z.GroupNumber < -1 || z.GroupNumber >= groupCount) continue;
+            if (z.SampleNumber < 0 || z.SampleNumber >= sampleCount) continue;
+            if (inst.samples[static_cast<std::size_t>(z.SampleNumber)].Deleted) continue;
+            zonesOf[static_cast<std::size_t>(z.GroupNumber + 1)].push_back(i);
+        }
+        for (std::int64_t k = -1; k < groupCount; ++k) {
+            const auto& members = zonesOf[static_cast<std::size_t>(k + 1)];
+            if (members.empty()) continue;
+            AppendGroupLine(sfz, k, inst.groups);
+            for (const std::size_t i : members) {
+                const auto& zone = inst.zones[i];
+                auto& sample = inst.samples[static_cast<std::size_t>(zone.SampleNumber)];
+                AppendRegionLine(sfz, zone, sample, options.usePitchKeycenter, options.includeLoopInfo);
+                sample.CorrectSamplePath(instrument, probe);
+                if (hooks.afterEachRegion) hooks.afterEachRegion();
+                if (sample.IfFileExists(probe)) {
+                    if (missing == 0) r.copyList.push_back(sample.SamplePath + sample.SampleName);
+                } else {
+                    ++missing;
+                    if (missing >= 2) r.copyList.clear();
+                }
+                sfz += platform::kLineEnding;
+            }
+        }
+    }
+    r.regionsMissing = missing;
+
+    // The copy option.
+    const bool mode1 = options.pathMode == SamplePathMode::NoPathOffset;
+    r.copyOptionTicked = options.copyOptionTicked;
+    if (missing > 0) {
+        r.copyOptionEnabled = false;
+        r.copyOptionCaption =
+            std::string(kCopyCaption) + " (" + std::to_string(missing) + " files not found!)";
+    } else {
+        r.copyOptionEnabled = mode1;
+        r.copyOptionCaption = kCopyCaption;
+    }
+    if (!r.copyOptionEnabled)
+        r.copyOptionTicked = false;
+    else if (mode1 && r.copyOptionTicked)
+        r.statusText = "Your files will be copied to " + baseName + " Samples/";
+}
+
+}  // namespace
+
+ConversionResult ConvertBytes(const std::string& instrumentPath, std::string bytes,
+                              const ConversionOptions& options, const ConversionHooks& hooks) {
+    ConversionResult r;
+    const auto instrument = platform::FileItem::fromPath(instrumentPath);
+    if (!instrument) return r;  // no current instrument: nothing changes
+    r.fileName = instrument->name();
+    try {
+        convert(r, *instrument, std::move(bytes), options, hooks);
+        if (r.outcome == Outcome::NoInstrument) r.outcome = Outcome::Converted;
+    } catch (const std::bad_alloc&) {
+        endWithoutInstrument(r, Outcome::Failed);
+        r.failure = "out of memory";
+    } catch (const std::exception& e) {
+        endWithoutInstrument(r, Outcome::Failed);
+        r.failure = e.what();
+    }
+    return r;
+}
+
+ConversionResult DoTheConversion(const std::string& instrumentPath, const ConversionOptions& options,
+                                 const ConversionHooks& hooks) {
+    const auto instrument = platform::FileItem::fromPath(instrumentPath);
+    if (!instrument) return {};
+    std::string bytes;
+    try {
+        bytes = instrument->readAll();
+    } catch (const std::exception& e) {
+        ConversionResult r;
+        r.fileName = instrument->name();
+        endWithoutInstrument(r, Outcome::Failed);
+        r.failure = e.what();
+        return r;
+    }
+    return ConvertBytes(instrumentPath, std::move(bytes), options, hooks);
+}
+
+}  // namespace conversion

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "model/EXS24Records.h"
+
+#include <string>
+
+namespace conversion {
+
+// Walks the chunk chain of an instrument file and reads its zones, groups
+// and samples. Throws platform::ReadOutsideData when a read does not lie
+// inside the data; stops quietly at a negative chunk size or at fewer than
+// 16 bytes left.
+model::Instrument ReadInstrument(std::string bytes);
+
+}  // namespace conversion

@@ -1,0 +1,80 @@
+#include "conversion/SamplePathModes.h"
+
+#include "platform/Text.h"
+
+namespace conversion {
+
+std::string SampleSurvey::statusText() const {
+    return std::to_string(found) + " files found, " + std::to_string(missing) + " missing files";
+}
+
+SampleSurvey SurveySamples(const std::vector<model::EXS24Sample>& samples,
+                           const std::string& instrumentFolderPath, const ConversionOptions& options,
+                           model::FileProbe& probe) {
+    SampleSurvey survey;
+    const model::EXS24Sample* first = nullptr;
+    for (const auto& s : samples) {
+        if (!s.Deleted) {
+            first = &s;
+            break;
+        }
+    }
+    if (!first) return survey;
+
+    survey.fullPath = platform::replaceAll(first->SamplePath, "\\", "/");
+    if (survey.fullPath.empty() || survey.fullPath.back() != '/') survey.fullPath += '/';
+    // The full path ends with "/": the field before that last "/" is its
+    // last folder name.
+    {
+        const std::string_view full = survey.fullPath;
+        const std::string_view withoutLast = full.substr(0, full.size() - 1);
+        const auto slash = withoutLast.rfind('/');
+        survey.topFolder =
+            std::string(slash == std::string_view::npos ? withoutLast : withoutLast.substr(slash + 1)) + "/";
+    }
+
+    std::string folder = instrumentFolderPath;
+    if (folder.empty() || folder.back() != '/') folder += '/';
+
+    std::string candidate;
+    for (const auto& s : samples) {
+        if (s.Deleted) continue;
+        switch (options.pathMode) {
+        case SamplePathMode::NoPathOffset: candidate = folder + s.SampleName; break;
+        case SamplePathMode::TopFolder: candidate = folder + survey.topFolder + s.SampleName; break;
+        case SamplePathMode::FullPath: candidate = survey.fullPath + s.SampleName; break;
+        case SamplePathMode::FreeText: candidate = options.freeTextFolder + s.SampleName; break;
+        }
+        // A sample without a name is never found, as in the sample search.
+        if (!s.SampleName.empty() && probe.exists(candidate))
+            ++survey.found;
+        else
+            ++survey.missing;
+    }
+    return survey;
+}
+
+void AppendControlSection(std::string& sfz, const SampleSurvey& survey, const std::string& baseName,
+                          const ConversionOptions& options) {
+    std::string path;
+    switch (options.pathMode) {
+    case SamplePathMode::NoPathOffset:
+        if (!(options.copyOptionEnabled && options.copyOptionTicked)) return;
+        path = baseName + " Samples/";
+        break;
+    case SamplePathMode::TopFolder: path = survey.topFolder; break;
+    case SamplePathMode::FullPath: path = survey.fullPath; break;
+    case SamplePathMode::FreeText:
+        if (platform::trim(options.freeTextFolder).empty()) return;
+        path = options.freeTextFolder;
+        break;
+    }
+    sfz += platform::kLineEnding;
+    sfz += "<control>";
+    sfz += platform::kLineEnding;
+    sfz += "default_path=";
+    sfz += path;
+    sfz += platform::kLineEnding;
+}
+
+}  // namespace conversion

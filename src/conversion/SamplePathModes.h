@@ -1,0 +1,30 @@
+#pragma once
+
+#include "conversion/ConversionRun.h"
+#include "model/EXS24Records.h"
+#include "model/FileProbe.h"
+
+#include <string>
+#include <vector>
+
+namespace conversion {
+
+struct SampleSurvey {
+    std::string fullPath;   // folder of the first sample that is not deleted
+    std::string topFolder;  // its last folder name and "/"
+    std::int64_t found = 0;
+    std::int64_t missing = 0;
+    std::string statusText() const;  // "12 files found, 3 missing files"
+};
+
+// Counts the samples that are not deleted as found or missing at the place
+// that the sample-path mode gives.
+SampleSurvey SurveySamples(const std::vector<model::EXS24Sample>& samples,
+                           const std::string& instrumentFolderPath, const ConversionOptions& options,
+                           model::FileProbe& probe);
+
+// The <control> section with default_path=, when the mode gives a folder.
+void AppendControlSection(std::string& sfz, const SampleSurvey& survey, const std::string& baseName,
+                          const ConversionOptions& options);
+
+}  // namespace conversion

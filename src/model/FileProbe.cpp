@@ -1,0 +1,27 @@
+#include "model/FileProbe.h"
+
+#include "platform/FileItem.h"
+
+namespace model {
+
+const FileProbe::Answer& FileProbe::ask(const std::string& pathText) {
+    if (remember_) {
+        const auto hit = answers_.find(pathText);
+        if (hit != answers_.end()) return hit->second;
+    }
+    Answer answer{false, false};
+    if (const auto item = platform::FileItem::fromPath(pathText)) {
+        answer.folder = item->isFolder();
+        answer.exists = answer.folder || item->exists();
+    }
+    if (!remember_) {
+        last_ = answer;
+        return last_;
+    }
+    return answers_.emplace(pathText, answer).first->second;
+}
+
+bool FileProbe::exists(const std::string& pathText) { return ask(pathText).exists; }
+bool FileProbe::isFolder(const std::string& pathText) { return ask(pathText).folder; }
+
+}  // namespace model

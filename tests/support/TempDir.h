@@ -1,0 +1,25 @@
+#pragma once
+// A temporary folder for one test, removed with everything in it.
+
+#include <string>
+
+namespace exstest {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }  // no final "/"
+    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+    // Makes the folders of `relative` and writes the file.
+    std::string write(const std::string& relative, const std::string& bytes = "x") const;
+    std::string mkdir(const std::string& relative) const;
+
+private:
+    std::string path_;
+};
+
+}  // namespace exstest
