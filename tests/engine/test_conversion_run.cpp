@@ -1,0 +1,91 @@
+#include "conversion/ConversionRun.h"
+#include "support/ExsWriter.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace conversion;
+using Outcome = ConversionResult::Outcome;
+using exstest::ExsBuilder;
+
+namespace {
+
+ConversionOptions enabledCopyOption() {
+    ConversionOptions o;
+    o.pathMode = SamplePathMode::NoPathOffset;
+    o.copyOptionEnabled = true;
+    o.copyOptionTicked = true;
+    return o;
+}
+
+}  // namespace
+
+TEST(ConversionRun, OutcomesOfDamagedOrMissingInput) {
+    exstest::TempDir dir;
+    const std::string whole = ExsBuilder().sample({}).zone({}).build();
+    struct Case {
+        const char* what;
+        std::string path;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"no current instrument", "", Outcome::NoInstrument},
+        {"empty file", dir.write("empty.exs", ""), Outcome::NotAnInstrument},
+        {"99 bytes", dir.write("short.exs", whole.substr(0, 99)), Outcome::NotAnInstrument},
+        {"file that does not exist", dir / "missing.exs", Outcome::Failed},
+        {"a folder", dir.mkdir("folder.exs"), Outcome::Failed},
+        {"zone cut short", dir.write("cut.exs", whole.substr(0, whole.size() - 20) + std::string(4, '\0')),
+         Outcome::NotAnInstrument},
+    };
+    for (const auto& c : cases) {
+        const auto r = DoTheConversion(c.path, enabledCopyOption());
+        EXPECT_EQ(r.outcome, c.outcome) << c.what;
+        EXPECT_TRUE(r.sfzText.empty()) << c.what;
+        EXPECT_TRUE(r.copyList.empty()) << c.what;
+        EXPECT_TRUE(r.listingLines.empty()) << c.what;
+        EXPECT_FALSE(r.copyOptionEnabled) << c.what;
+        EXPECT_FALSE(r.copyOptionTicked) << c.what;
+    }
+}
+
+TEST(ConversionRun, ReadFailureAfterTheListingEmptiesEverything) {
+    // The listing accepts the chain (the zone chunk's declared size fits),
+    // but the zone reader reads its group and sample at 172..180 of a chunk
+    // that is the last and only 100 bytes long.
+    exstest::TempDir dir;
+    ExsBuilder b;
+    b.counts(1, 0, 1).raw({exstest::kZoneKind, "z", 0, std::string(16, '\0')});
+    const auto r = DoTheConversion(dir.write("Cut.exs", b.build()), enabledCopyOption());
+    EXPECT_EQ(r.outcome, Outcome::Failed);
+    EXPECT_TRUE(r.sfzText.empty());
+    EXPECT_TRUE(r.listingLines.empty());
+    EXPECT_FALSE(r.copyOptionEnabled || r.copyOptionTicked);
+    EXPECT_EQ(r.copyOptionCaption, "Copy Samples to SFZ-Directory");
+    EXPECT_EQ(r.fileName, "Cut.exs");
+}
+
+TEST(ConversionRun, ListingRowsAndDefaultButton) {
+    exstest::TempDir dir;
+    ExsBuilder b;
+    b.name("Two\nLines").sample({}).zone({.name = "z"});
+    std::vector<std::string> shown;
+    ConversionHooks hooks;
+    hooks.listingReady = [&](const std::vector<std::string>& lines) { shown = lines; };
+    const auto r = DoTheConversion(dir.write("Piano.exs", b.build()), {}, hooks);
+    ASSERT_TRUE(r.converted());
+    // The listing names chunks by position: the sample chunk comes first
+    // and is listed as the zone.
+    const std::vector<std::string> expected = {"Name: Two", "Lines", "Zones: 1", "Groups: 0", "Samples: 1",
+                                               "Header-Chunk: ", "Zone-Chunk: Name: Sample.wav",
+                                               "Sample-Chunk: Name: z"};
+    EXPECT_EQ(r.listingLines, expected);
+    EXPECT_EQ(shown, r.listingLines);
+    EXPECT_TRUE(r.exportIsDefault);
+    EXPECT_EQ(r.fileName, "Piano.exs");
+    EXPECT_EQ(r.sfzText.substr(78, 34), "// sfz definition file - Piano.exs");
+
+    // The same instrument twice gives the same result.
+    const auto again = DoTheConversion(dir / "Piano.exs", {}, hooks);
+    EXPECT_EQ(again.sfzText, r.sfzText);
+    EXPECT_EQ(again.listingLines, r.listingLines);
+}

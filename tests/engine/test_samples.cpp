@@ -1,0 +1,212 @@
+#include "conversion/ConversionRun.h"
+#include "model/EXS24Records.h"
+#include "platform/FileItem.h"
+#include "support/ExsWriter.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace conversion;
+using exstest::ExsBuilder;
+using exstest::TempDir;
+
+namespace {
+
+model::EXS24Sample sample(const std::string& folder, const std::string& name) {
+    model::EXS24Sample s;
+    s.SamplePath = folder;
+    s.SampleName = name;
+    return s;
+}
+
+}  // namespace
+
+TEST(SampleLocator, SettlesOnTheFirstPlaceThatAccepts) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;  // relative to the temp folder
+        std::string recorded;            // recorded folder, relative ("" stays empty)
+        std::string instrument;
+        std::string expectedFolder;  // relative; "<recorded>/" for the unchanged folder
+        bool found;
+    };
+    const Case cases[] = {
+        {"recorded place", {"Lib/Piano/C3.wav"}, "Lib/Piano/", "Inst/Strings.exs", "Lib/Piano/", true},
+        {"recorded folder without slash", {"Lib/Piano/C3.wav"}, "Lib/Piano", "Inst/Strings.exs", "Lib/Piano/", true},
+        {"beside the instrument", {"Inst/C3.wav", "Inst/Strings.exs"}, "Nowhere", "Inst/Strings.exs", "Inst/", true},
+        {"first sample folder", {"Inst/Strings Samples/C3.wav", "Inst/SFZ Samples/C3.wav"}, "Nowhere",
+         "Inst/Strings.exs", "Inst/Strings Samples/", true},
+        {"existing folder without the file", {"Inst/Strings Samples/other.wav", "Inst/SFZ Samples/C3.wav"},
+         "Nowhere", "Inst/Strings.exs", "Inst/Strings Samples/", false},
+        {"last sample folder", {"Inst/SFZ Samples/C3.wav"}, "Nowhere", "Inst/Strings.exs", "Inst/SFZ Samples/", true},
+        {"folder named in any letter case", {"Inst/Multisamples Strings/C3.wav"}, "Nowhere",
+         "Inst/Strings.EXS", "Inst/Multisamples Strings/", true},
+        {"one-letter base name", {"Inst/a Samples/C3.wav"}, "Nowhere", "Inst/a.exs", "Nowhere/", false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        for (const auto& f : c.files) dir.write(f);
+        dir.mkdir("Inst");
+        auto s = sample(dir / c.recorded, "C3.wav");
+        s.CorrectSamplePath(*platform::FileItem::fromPath(dir / c.instrument));
+        EXPECT_EQ(s.SamplePath, dir / c.expectedFolder) << c.what;
+        EXPECT_EQ(s.IfFileExists(), c.found) << c.what;
+    }
+}
+
+TEST(SampleLocator, EmptyPathAndEmptyName) {
+    TempDir dir;
+    dir.write("Inst/Strings Samples/x.wav");
+    const auto instrument = *platform::FileItem::fromPath(dir / "Inst/Strings.exs");
+    auto s = sample("", "C3.wav");
+    s.CorrectSamplePath(instrument);
+    EXPECT_EQ(s.SamplePath, dir / "Inst/Strings Samples/");
+    // A sample without a name names a folder: it is never found, and the
+    // search does not move it into a sample folder.
+    auto unnamed = sample(dir / "Inst", "");
+    unnamed.CorrectSamplePath(instrument);
+    EXPECT_EQ(unnamed.SamplePath, dir / "Inst/");
+    EXPECT_FALSE(unnamed.IfFileExists());
+}
+
+TEST(BaseName, RemovesEveryExsInAnyCase) {
+    EXPECT_EQ(model::BaseName("Pads.exs.EXS"), "Pads");
+    EXPECT_EQ(model::BaseName("My.exs Pads.exs"), "My Pads");
+    EXPECT_EQ(model::BaseName("Kit.Exs"), "Kit");
+}
+
+namespace {
+
+class Survey : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string instrument;
+    void SetUp() override { instrument = dir / "Inst/Piano.exs"; }
+
+    ConversionResult run(const ExsBuilder& b, SamplePathMode mode, const std::string& freeText = "") {
+        exstest::writeFile(instrument, b.build());
+        ConversionOptions o;
+        o.pathMode = mode;
+        o.freeTextFolder = freeText;
+        return DoTheConversion(instrument, o);
+    }
+};
+
+}  // namespace
+
+TEST_F(Survey, FullPathAndTopFolder) {
+    dir.mkdir("Inst");
+    const std::pair<std::string, std::pair<std::string, std::string>> cases[] = {
+        {"Disk:Samples:Piano", {"Disk/Samples/Piano/", "Piano/"}},
+        {"D\\Samples\\Piano\\", {"D/Samples/Piano/", "Piano/"}},
+        {"Piano", {"Piano/", "Piano/"}},
+        {"/Piano/", {"/Piano/", "Piano/"}},
+        {"", {"/", "/"}},
+        {"Disk/Samples//", {"Disk/Samples//", "/"}},
+    };
+    for (const auto& [recorded, expected] : cases) {
+        ExsBuilder b;
+        b.sample({.name = "gone", .path = "Elsewhere", .deleted = true}).sample({.name = "A1.wav", .path = recorded}).zone({});
+        const auto r = run(b, SamplePathMode::TopFolder);
+        EXPECT_EQ(r.fullPath, expected.first) << recorded;
+        EXPECT_EQ(r.topFolder, expected.second) << recorded;
+    }
+}
+
+TEST_F(Survey, CountsSamplesWhereTheModeLooks) {
+    dir.write("Inst/A1.wav");
+    dir.write("Inst/Piano/B1.wav");
+    dir.write("Lib/Piano/A1.wav");
+    dir.write("Lib/Piano/B1.wav");
+    ExsBuilder b;
+    // C1 is used by no zone and still counted; the deleted one never.
+    b.sample({.name = "A1.wav", .path = dir / "Lib/Piano"}).sample({.name = "B1.wav", .path = "/Other/Place"});
+    b.sample({.name = "C1.wav", .path = "/Other"}).sample({.name = "D1.wav", .deleted = true});
+    b.zone({.sample = 0}).zone({.sample = 0}).zone({.sample = 1});
+    struct Case {
+        SamplePathMode mode;
+        std::string freeText;
+        const char* status;
+    };
+    const Case cases[] = {
+        {SamplePathMode::NoPathOffset, "", "1 files found, 2 missing files"},
+        {SamplePathMode::TopFolder, "", "1 files found, 2 missing files"},
+        {SamplePathMode::FullPath, "", "2 files found, 1 missing files"},  // all looked for in the first folder
+        {SamplePathMode::FreeText, dir / "Lib/Piano/", "2 files found, 1 missing files"},
+        {SamplePathMode::FreeText, dir / "Lib/Piano", "0 files found, 3 missing files"},
+        {SamplePathMode::FreeText, "relative/", "0 files found, 3 missing files"},
+    };
+    for (const auto& c : cases) {
+        const auto r = run(b, c.mode, c.freeText);
+        EXPECT_EQ(r.statusText, c.status) << static_cast<int>(c.mode) << " " << c.freeText;
+    }
+}
+
+TEST_F(Survey, NoSampleLeftGivesEmptyFolders) {
+    dir.mkdir("Inst");
+    ExsBuilder b;
+    b.sample({.deleted = true}).zone({}).counts(1, 0, 1);
+    const auto r = run(b, SamplePathMode::TopFolder);
+    EXPECT_EQ(r.statusText, "0 files found, 0 missing files");
+    EXPECT_EQ(r.fullPath, "");
+    EXPECT_EQ(r.topFolder, "");
+    EXPECT_NE(r.sfzText.find("\n<control>\ndefault_path=\n"), std::string::npos);
+}
+
+TEST_F(Survey, CopyListAndCopyOption) {
+    // Five regions; samples 0-2 exist beside the instrument, 3 and 4 do not.
+    dir.write("Inst/s0.wav");
+    dir.write("Inst/s1.wav");
+    dir.write("Inst/s2.wav");
+    struct Case {
+        const char* what;
+        std::vector<int> regionSamples;
+        std::vector<std::string> list;
+        std::int64_t missing;
+    };
+    const Case cases[] = {
+        {"all found, one shared", {0, 1, 0, 2, 1}, {"s0", "s1", "s0", "s2", "s1"}, 0},
+        {"third missing", {0, 1, 3, 2, 1}, {"s0", "s1"}, 1},
+        {"third and fifth missing", {0, 1, 3, 2, 4}, {}, 2},
+        {"one file used three times", {3, 0, 3, 3}, {}, 3},
+    };
+    for (const auto& c : cases) {
+        ExsBuilder b;
+        for (int i = 0; i < 5; ++i) b.sample({.name = "s" + std::to_string(i) + ".wav", .path = "/Nowhere"});
+        for (int s : c.regionSamples) b.zone({.sample = s});
+        exstest::writeFile(instrument, b.build());
+        ConversionOptions o;
+        o.pathMode = SamplePathMode::NoPathOffset;
+        o.copyOptionEnabled = true;
+        o.copyOptionTicked = true;
+        const auto r = DoTheConversion(instrument, o);
+        std::vector<std::string> expected;
+        for (const auto& n : c.list) expected.push_back(dir / ("Inst/" + n + ".wav"));
+        EXPECT_EQ(r.copyList, expected) << c.what;
+        EXPECT_EQ(r.regionsMissing, c.missing) << c.what;
+        if (c.missing == 0) {
+            EXPECT_TRUE(r.copyOptionEnabled && r.copyOptionTicked) << c.what;
+            EXPECT_EQ(r.copyOptionCaption, "Copy Samples to SFZ-Directory");
+            EXPECT_EQ(r.statusText, "Your files will be copied to Piano Samples/");
+        } else {
+            EXPECT_FALSE(r.copyOptionEnabled || r.copyOptionTicked) << c.what;
+            EXPECT_EQ(r.copyOptionCaption,
+                      "Copy Samples to SFZ-Directory (" + std::to_string(c.missing) + " files not found!)");
+        }
+    }
+}
+
+TEST_F(Survey, CopyOptionInOtherModesIsDisabledAndUnticked) {
+    dir.write("Inst/s0.wav");
+    ExsBuilder b;
+    b.sample({.name = "s0.wav"}).zone({});
+    exstest::writeFile(instrument, b.build());
+    ConversionOptions o;
+    o.pathMode = SamplePathMode::FullPath;
+    o.copyOptionEnabled = true;
+    o.copyOptionTicked = true;
+    const auto r = DoTheConversion(instrument, o);
+    EXPECT_FALSE(r.copyOptionEnabled);
+    EXPECT_FALSE(r.copyOptionTicked);
+    EXPECT_EQ(r.copyList.size(), 1u);
+}
