@@ -13,7 +13,7 @@ std::string LiesEXSEin(std::string_view data) {
     if (data.find("TBOS") == std::string_view::npos && data.find("SOBT") == std::string_view::npos)
         return "";
 
-    platform::ByteBuffer buffer{std::string(data)};
+    platform::ByteBuffer buffer(data);
     const auto mark = data.substr(kByteOrderMark, 4);
     if (mark == "TBOS")
         buffer.setLittleEndian(true);
@@ -23,6 +23,7 @@ std::string LiesEXSEin(std::string_view data) {
         return "";
 
     std::string text;
+    text.reserve(static_cast<std::size_t>(length / exs::kChunkHeaderSize) * 40 + 128);
     std::int64_t zones = 0, groups = 0, samples = 0;
     std::int64_t H = 0;
     for (std::int64_t i = 0;; ++i) {
@@ -34,7 +35,7 @@ std::string LiesEXSEin(std::string_view data) {
         if (chunkSize < 0) break;
 
         std::string_view prefix;
-        std::string label;
+        std::string_view name;
         if (H == 0) {
             zones = buffer.int32(kZoneCount);
             if (zones == 0) return "";
@@ -49,7 +50,7 @@ std::string LiesEXSEin(std::string_view data) {
             text += platform::kLineEnding;
             prefix = "Header-";
         } else {
-            label = "Name: " + buffer.cString(H + kName, kNameLength);
+            name = buffer.cStringView(H + kName, kNameLength);
             if (i <= zones)
                 prefix = "Zone-";
             else if (i <= zones + groups)
@@ -59,11 +60,16 @@ std::string LiesEXSEin(std::string_view data) {
         }
         text += prefix;
         text += "Chunk: ";
-        text += label;
+        if (H != 0) {
+            text += "Name: ";
+            text += name;
+        }
         text += platform::kLineEnding;
         H = next;
     }
-    return platform::trim(text);
+    // Only the end can hold white space: the text begins with "Name: ".
+    while (!text.empty() && platform::isSpace(text.back())) text.pop_back();
+    return text;
 }
 
 }  // namespace conversion

@@ -42,7 +42,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     if (hooks.listingReady) hooks.listingReady(r.listingLines);
     r.exportIsDefault = true;
 
-    model::Instrument inst = ReadInstrument(std::move(bytes));
+    model::Instrument inst = ReadInstrument(bytes);
 
     // SFZ header and the loop-tune warning.
     std::string& sfz = r.sfzText;
@@ -74,6 +74,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     // index order with its zones in file order. Zones pointing at a group
     // or sample that does not exist, or at a deleted sample, are left out.
     std::int64_t missing = 0;
+    r.copyList.reserve(inst.zones.size());
     if (!inst.zones.empty()) {
         const auto groupCount = static_cast<std::int64_t>(inst.groups.size());
         const auto sampleCount = static_cast<std::int64_t>(inst.samples.size());

@@ -111,10 +111,21 @@ void readSample(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool dele
     s.OffsetWoDieSampleDatenLosgehen = b.int32(p + 84);
 }
 
+// Room for the records that the counts announce, as far as the data can
+// hold that many chunks.
+void reserveRecords(model::Instrument& inst, std::int64_t size, std::int64_t zones, std::int64_t groups,
+                    std::int64_t samples) {
+    const std::int64_t most = size / exs::kChunkHeaderSize;
+    const auto room = [most](std::int64_t n) { return static_cast<std::size_t>(n < 0 ? 0 : n > most ? most : n); };
+    inst.zones.reserve(room(zones));
+    inst.groups.reserve(room(groups));
+    inst.samples.reserve(room(samples));
+}
+
 }  // namespace
 
-model::Instrument ReadInstrument(std::string bytes) {
-    ByteBuffer b(std::move(bytes));
+model::Instrument ReadInstrument(std::string_view bytes) {
+    ByteBuffer b(bytes);
     model::Instrument inst;
 
     const auto mark = b.range(exs::kByteOrderMark, 4);
@@ -151,6 +162,7 @@ model::Instrument ReadInstrument(std::string bytes) {
                 zones = b.int32(exs::kZoneCount);
                 groups = b.int32(exs::kGroupCount);
                 samples = b.int32(exs::kSampleCount);
+                reserveRecords(inst, b.size(), zones, groups, samples);
             }
             break;
         case 1: readZone(b, start, deleted, inst); break;

@@ -2,7 +2,7 @@
 
 #include "model/EXS24Records.h"
 
-#include <string>
+#include <string_view>
 
 namespace conversion {
 
@@ -10,6 +10,6 @@ namespace conversion {
 // and samples. Throws platform::ReadOutsideData when a read does not lie
 // inside the data; stops quietly at a negative chunk size or at fewer than
 // 16 bytes left.
-model::Instrument ReadInstrument(std::string bytes);
+model::Instrument ReadInstrument(std::string_view bytes);
 
 }  // namespace conversion

@@ -11,8 +11,9 @@ const FileProbe::Answer& FileProbe::ask(const std::string& pathText) {
     }
     Answer answer{false, false};
     if (const auto item = platform::FileItem::fromPath(pathText)) {
-        answer.folder = item->isFolder();
-        answer.exists = answer.folder || item->exists();
+        const auto kind = item->kind();
+        answer.exists = kind != platform::FileItem::Kind::None;
+        answer.folder = kind == platform::FileItem::Kind::Folder;
     }
     if (!remember_) {
         last_ = answer;

@@ -38,6 +38,10 @@ std::int32_t ByteBuffer::int32(std::int64_t offset) const {
 }
 
 std::string ByteBuffer::cString(std::int64_t offset, std::int64_t maxLength) const {
+    return std::string(cStringView(offset, maxLength));
+}
+
+std::string_view ByteBuffer::cStringView(std::int64_t offset, std::int64_t maxLength) const {
     check(offset, 1);
     std::int64_t limit = size() - offset;
     if (maxLength >= 0 && maxLength < limit) limit = maxLength;
@@ -46,7 +50,7 @@ std::string ByteBuffer::cString(std::int64_t offset, std::int64_t maxLength) con
     const std::size_t length =
         zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - start)
              : static_cast<std::size_t>(limit);
-    return std::string(start, length);
+    return std::string_view(start, length);
 }
 
 std::string_view ByteBuffer::range(std::int64_t offset, std::int64_t length) const {

@@ -14,13 +14,16 @@ public:
     ReadOutsideData(std::int64_t offset, std::int64_t width, std::int64_t size);
 };
 
+// The buffer reads bytes that it does not own: whoever makes it keeps the
+// bytes alive for as long as the buffer is used.
 class ByteBuffer {
 public:
     ByteBuffer() = default;
-    explicit ByteBuffer(std::string bytes) : data_(std::move(bytes)) {}
+    explicit ByteBuffer(std::string_view bytes) : data_(bytes) {}
+    explicit ByteBuffer(std::string&&) = delete;  // would outlive its bytes
 
     std::int64_t size() const { return static_cast<std::int64_t>(data_.size()); }
-    const std::string& bytes() const { return data_; }
+    std::string_view bytes() const { return data_; }
 
     // New buffers read little-endian until the flag is changed.
     bool littleEndian() const { return littleEndian_; }
@@ -36,6 +39,7 @@ public:
     // the end of the data, whichever comes first. The offset itself must lie
     // inside the data.
     std::string cString(std::int64_t offset, std::int64_t maxLength = -1) const;
+    std::string_view cStringView(std::int64_t offset, std::int64_t maxLength = -1) const;
 
     // Exactly `length` bytes from offset.
     std::string_view range(std::int64_t offset, std::int64_t length) const;
@@ -43,7 +47,7 @@ public:
 private:
     void check(std::int64_t offset, std::int64_t width) const;
 
-    std::string data_;
+    std::string_view data_;
     bool littleEndian_ = true;
 };
 

@@ -11,7 +11,8 @@ using platform::ByteBuffer;
 using platform::ReadOutsideData;
 
 TEST(ByteBuffer, ReadsBothByteOrdersAndChecksEveryRead) {
-    ByteBuffer b(std::string("\x00\x00\x01\x00\xff", 5));
+    const std::string bytes("\x00\x00\x01\x00\xff", 5);
+    ByteBuffer b(bytes);
     EXPECT_EQ(b.int32(0), 65536);
     b.setLittleEndian(false);
     EXPECT_EQ(b.int32(0), 256);
@@ -25,7 +26,8 @@ TEST(ByteBuffer, ReadsBothByteOrdersAndChecksEveryRead) {
 }
 
 TEST(ByteBuffer, TextStopsAtZeroFieldEndOrDataEnd) {
-    ByteBuffer b(std::string("abc\0def", 7));
+    const std::string bytes("abc\0def", 7);
+    ByteBuffer b(bytes);
     EXPECT_EQ(b.cString(0), "abc");
     EXPECT_EQ(b.cString(4), "def");     // no zero byte: ends with the data
     EXPECT_EQ(b.cString(4, 2), "de");   // a name filling its field stops there
