@@ -54,6 +54,34 @@ TEST(SampleLocator, SettlesOnTheFirstPlaceThatAccepts) {
     }
 }
 
+TEST(SampleLocator, FindsTheFileInEachSampleFolder) {
+    for (const std::string folder : {"Strings Samples", "Strings Multisamples", "Multisamples Strings",
+                                     "Multisamples", "Samples Strings", "SFZ Samples Strings", "SFZ Samples"}) {
+        TempDir dir;
+        dir.write("Inst/" + folder + "/C3.wav");
+        auto s = sample("/Old/Disk/Strings/", "C3.wav");
+        s.CorrectSamplePath(*platform::FileItem::fromPath(dir / "Inst/Strings.exs"));
+        EXPECT_EQ(s.SamplePath, dir / ("Inst/" + folder + "/")) << folder;
+        EXPECT_TRUE(s.IfFileExists()) << folder;
+    }
+}
+
+TEST(FileItem, PathTextsAndFolders) {
+    TempDir dir;
+    dir.write("a/b.txt");
+    const auto file = platform::FileItem::fromPath(dir / "a//b.txt");
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->exists());
+    EXPECT_FALSE(file->isFolder());
+    EXPECT_EQ(file->name(), "b.txt");
+    EXPECT_EQ(file->parent()->nativePath(), dir / "a/");
+    EXPECT_TRUE(platform::FileItem::fromPath(dir / "a/missing")->parent()->isFolder());
+    EXPECT_FALSE(platform::FileItem::fromPath(dir / "a/missing")->exists());
+    EXPECT_FALSE(platform::FileItem::fromPath("relative/b.txt"));
+    EXPECT_FALSE(platform::FileItem::fromPath(""));
+    EXPECT_EQ(platform::FileItem::fromPath("/")->nativePath(), "/");
+}
+
 TEST(SampleLocator, EmptyPathAndEmptyName) {
     TempDir dir;
     dir.write("Inst/Strings Samples/x.wav");

@@ -149,6 +149,18 @@ TEST_F(SfzText, GroupOrderAndSkippedZones) {
                         "\n<group>        // G2\n" + region(1));
 }
 
+TEST_F(SfzText, DeletedGroupKeepsItsPlace) {
+    ExsBuilder b;
+    b.group({.name = "A"}).group({.name = "B", .pan = 5, .byte159 = 40, .selector = 1, .deleted = true});
+    b.sample({.name = "s"});
+    b.zone({.group = 1});
+    const auto text = convert(b.build(), options(SamplePathMode::NoPathOffset)).sfzText;
+    // A deleted group neither counts for the key-switch range nor keeps its
+    // attributes, but its zones are written under it.
+    EXPECT_EQ(text, kHeader + "\n<group>        // (deleted)\n" +
+                        "<region> sample=s pitch_keycenter=60 lokey=0 hikey=127 loop_mode=no_loop\n");
+}
+
 TEST_F(SfzText, GroupLineThresholdsAndKeySwitchRange) {
     ExsBuilder b;
     b.group({.name = "  ", .veloLow = 1, .veloHigh = 127});  // bare line
