@@ -1,0 +1,98 @@
+#pragma once
+// The application object. `App` is an object beside the QApplication (the
+// QApplication runs the event loop; `App` holds what the program shares):
+// the current instrument `globalfolderitem`, the name-and-version text
+// `strAppNameAndVersion`, the version record, the shared menu bar, the
+// document events that bring up the main window, and the platform services
+// the main window asks of it. Exactly one exists while the program runs;
+// `app()` reaches it from everywhere.
+
+#include "platform/FileItem.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace platform::qt {
+class UserDefaults;
+}
+
+namespace app {
+
+class MenuBar1;
+
+struct VersionRecord {
+    std::int64_t MajorVersion = 0;
+    std::int64_t MinorVersion = 0;
+    std::int64_t BugVersion = 0;
+    std::int64_t NonReleaseVersion = 0;
+    std::int64_t StageCode = 0;  // 0 development, 1 alpha, 2 beta, 3 final
+    std::string LongVersion;     // the maker's web address
+    std::string ShortVersion;
+    std::string PackageInfo;     // the long title
+};
+
+// The maker's web address (a host name without scheme).
+inline constexpr const char* kMakerWebAddress = "quorvel.example.org";
+
+// The version record of this build: 1.1.9, beta, non-release 13.
+VersionRecord buildVersion();
+
+// "Quorvel 1.1.9 - Beta v13 (Linux)": name, major.minor, ".revision" when
+// above 0, and for stage codes 0 to 2 the stage, the non-release number and
+// the system; nothing more for any other stage code.
+std::string nameAndVersion(const VersionRecord& v);
+
+class App : public QObject {
+    Q_OBJECT
+public:
+    // Makes the one application object: takes the version record, installs
+    // the shared menu bar and registers itself for `app()`.
+    explicit App(VersionRecord version = buildVersion(), QObject* parent = nullptr);
+    ~App() override;
+
+    // The current instrument: none at start.
+    std::optional<platform::FileItem> globalfolderitem;
+    // Empty until the first document event.
+    std::string strAppNameAndVersion;
+
+    const VersionRecord& version() const { return version_; }
+    MenuBar1* MenuBar() const { return menuBar_; }
+
+    // Document events.
+    void Event_Open();
+    void Event_NewDocument();
+    // A file handed over by the desktop (none: no usable item).
+    void Event_OpenDocument(const std::optional<platform::FileItem>& item);
+
+    // Platform services.
+    void DisableTabbingModeCocoa(QWidget* window);
+    std::optional<platform::FileItem> HoleAppFolderItemAusBundleID(const std::string& bundleID);
+    std::string LoadKeyUserDefaults(const std::string& key);
+    void SaveKeyUserDefaults(const std::string& key, const std::string& value);
+    std::string WelcheMacOSVersionIstDas();
+
+    // The hide-converted-files preference (nothing calls these).
+    void ReadRegistry();
+    void WriteRegistry();
+
+    void Constructor() {}
+
+private:
+    void rebuildNameAndVersion();
+    void showMainWindow();
+
+    VersionRecord version_;
+    MenuBar1* menuBar_ = nullptr;
+    std::unique_ptr<platform::qt::UserDefaults> defaults_;
+};
+
+// The registered application object; throws std::logic_error when none exists.
+App* app();
+
+}  // namespace app

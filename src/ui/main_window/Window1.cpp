@@ -1,0 +1,252 @@
+#include "ui/main_window/Window1.h"
+
+#include "app/App.h"
+#include "app/FileTypes.h"
+#include "app/MenuBar1.h"
+#include "ui/Guard.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QMimeData>
+#include <QPointer>
+#include <QUrl>
+
+namespace ui {
+namespace {
+
+// The one main window; entered when it is made, before its construction
+// runs, so the opening handler finds the window being opened.
+QPointer<Window1> g_mainWindow;
+
+// Menu items bound to the window's menu actions, in binding order.
+constexpr const char* kMenuActions[] = {
+    "FileOpenEXS24file",         "FileLoadnextfile",
+    "FileLoadpreviousfile",      "FileExportSFZfile",
+    "FileAboutQuorvel",          "SettingsHideconvertedfiles",
+    "SettingsIncludeloopinfo",   "SettingsQuitafterexport",
+    "SettingsCopysamplestoSFZdirectory", "SettingsCopySFZtexttoclipboard",
+    "SettingsOpenOrvaline",
+};
+
+}  // namespace
+
+Window1* Window1::shared() {
+    if (!g_mainWindow) new Window1();  // registers itself; a failure passes on
+    return g_mainWindow;
+}
+
+Window1* Window1::existing() { return g_mainWindow; }
+
+Window1::Window1() : QMainWindow(nullptr) {
+    g_mainWindow = this;
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
+    // A failure while opening is logged; the window stays usable.
+    guarded("Window1 Open", [this] { Event_Open(); });
+}
+
+Window1::~Window1() = default;
+
+void Window1::Layout() {
+    app::MenuBar1::shared()->installIn(menuBar());
+    surface_ = new DesignSurface(window1Design(), this);
+    setCentralWidget(surface_);
+    applyWindowDesign(this, surface_, window1Design(), QSize(0, menuBar()->sizeHint().height()));
+}
+
+void Window1::CreateControls() { surface_->createControls(this); }
+
+void Window1::AddMenuHandlers() {
+    app::MenuBar1* bar = app::MenuBar1::shared();
+    for (const char* name : kMenuActions) {
+        QAction* item = bar->lookup(QString::fromUtf8(name));
+        if (!item) throw DesignError(std::string("no menu item ") + name);
+        const QByteArray signature = QByteArray(name) + "_Action()";
+        const int index = metaObject()->indexOfMethod(signature.constData());
+        if (index < 0) throw DesignError(std::string("no menu action ") + signature.constData());
+        const std::string where = std::string(name) + " menu action";
+        connect(item, &QAction::triggered, this, [this, index, where] {
+            guarded(where.c_str(), [&] {
+                bool done = false;
+                metaObject()->method(index).invoke(this, Qt::DirectConnection, Q_RETURN_ARG(bool, done));
+            });
+        });
+    }
+    for (QMenu* menu : bar->topMenus())
+        connect(menu, &QMenu::aboutToShow, this, [this] { guarded("EnableMenuItems", [this] { Event_EnableMenuItems(); }); });
+}
+
+// Control accessors: the control of the design name, on every call.
+#define QUORVEL_ACCESSOR(Name, Class) \
+    Class* Window1::Name() const { return surface_->controlAs<Class>(#Name); }
+QUORVEL_ACCESSOR(FileName, QLineEdit)
+QUORVEL_ACCESSOR(ListBox1, QListWidget)
+QUORVEL_ACCESSOR(EditField2, QPlainTextEdit)
+QUORVEL_ACCESSOR(StaticText1, QLabel)
+QUORVEL_ACCESSOR(StaticText2, QLabel)
+QUORVEL_ACCESSOR(CheckBoxLoopInfos, QCheckBox)
+QUORVEL_ACCESSOR(chkBoxCopySFZSamples, QCheckBox)
+QUORVEL_ACCESSOR(LoadButton, QPushButton)
+QUORVEL_ACCESSOR(btn_Export, QPushButton)
+QUORVEL_ACCESSOR(btnAbout, QPushButton)
+QUORVEL_ACCESSOR(btn_AutoQuit, QCheckBox)
+QUORVEL_ACCESSOR(Separator1, QFrame)
+QUORVEL_ACCESSOR(lstBoxFileList, QListWidget)
+QUORVEL_ACCESSOR(StaticText3, QLabel)
+QUORVEL_ACCESSOR(btn_Prev, QPushButton)
+QUORVEL_ACCESSOR(btn_Next, QPushButton)
+QUORVEL_ACCESSOR(btnIgnoreConvertedFiles, QCheckBox)
+QUORVEL_ACCESSOR(Separator2, QFrame)
+QUORVEL_ACCESSOR(RadioButton1, QRadioButton)
+QUORVEL_ACCESSOR(RadioButton2, QRadioButton)
+QUORVEL_ACCESSOR(RadioButton3, QRadioButton)
+QUORVEL_ACCESSOR(EditField1, QLineEdit)
+QUORVEL_ACCESSOR(EditField3, QLineEdit)
+QUORVEL_ACCESSOR(StaticText4, QLabel)
+QUORVEL_ACCESSOR(RadioButton4, QRadioButton)
+QUORVEL_ACCESSOR(EditField4, QLineEdit)
+QUORVEL_ACCESSOR(PushButton1, QPushButton)
+QUORVEL_ACCESSOR(CheckBoxCopySFZToClipboard, QCheckBox)
+QUORVEL_ACCESSOR(CheckBoxUsePitchKeycenter, QCheckBox)
+#undef QUORVEL_ACCESSOR
+
+// ---- The window's own events ----
+
+void Window1::Event_Open() {
+    app::App* application = app::app();
+    application->DisableTabbingModeCocoa(this);
+    chkBoxCopySFZSamples()->setText(QStringLiteral("Copy Samples to SFZ-Directory"));
+    Window1::shared()->setWindowTitle(QString::fromStdString(app::app()->strAppNameAndVersion));
+    if (const auto companion = application->HoleAppFolderItemAusBundleID(kCompanionBundleID)) {
+        if (QAction* item = app::MenuBar1::shared()->lookup(QStringLiteral("SettingsOpenOrvaline")))
+            item->setVisible(companion->exists());
+    }
+    Window1::shared()->setAcceptDrops(true);
+    Window1::shared()->acceptedFileType_ = app::FileTypes::kExsTypeName;
+    if (application->globalfolderitem) ConversionCycle();
+}
+
+void Window1::Event_Close() { QCoreApplication::quit(); }
+
+bool Window1::Event_KeyDown(const QString&) { return false; }
+
+void Window1::Event_DropObject(QDropEvent* drop, int) { DropFileOnWindow(drop); }
+
+void Window1::Event_Maximize() {}
+
+void Window1::Event_EnableMenuItems() {}
+
+void Window1::keyPressEvent(QKeyEvent* event) {
+    bool consumed = false;
+    guarded("Window1 KeyDown", [&] {
+        consumed = Event_KeyDown(event->text());
+        // Return and Enter press the window's current default button.
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (!consumed && enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+            consumed = surface_->pressDefaultButton();
+    });
+    if (!consumed) QMainWindow::keyPressEvent(event);
+}
+
+void Window1::closeEvent(QCloseEvent* event) {
+    event->accept();
+    guarded("Window1 Close", [this] { Event_Close(); });
+}
+
+void Window1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMaximized())
+        guarded("Window1 Maximize", [this] { Event_Maximize(); });
+}
+
+bool Window1::acceptsDrop(const QMimeData* data) const {
+    if (acceptedFileType_.empty() || !data || !data->hasUrls()) return false;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && app::FileTypes::matches(acceptedFileType_, url.fileName().toStdString()))
+            return true;
+    }
+    return false;
+}
+
+void Window1::dragEnterEvent(QDragEnterEvent* event) {
+    if (acceptsDrop(event->mimeData())) event->acceptProposedAction();
+}
+
+void Window1::dragMoveEvent(QDragMoveEvent* event) {
+    if (acceptsDrop(event->mimeData())) event->acceptProposedAction();
+}
+
+void Window1::dropEvent(QDropEvent* event) {
+    if (!acceptsDrop(event->mimeData())) return;
+    event->acceptProposedAction();
+    guarded("Window1 DropObject", [&] { Event_DropObject(event, int(event->dropAction())); });
+}
+
+// ---- Work methods ----
+
+void Window1::ConversionCycle() {
+    EingabeMoeglich(false);
+    DoTheConversion();
+    EingabeMoeglich(true);
+    emit conversionCycleFinished();
+}
+
+void Window1::DoTheConversion() {}
+
+void Window1::EingabeMoeglich(bool) {}
+
+void Window1::FuelleFileListe(const platform::FileItem&) {}
+
+void Window1::DropFileOnWindow(QDropEvent*) {}
+
+// ---- Control handlers ----
+// The instrument view and the inert fields take no action of their own; the
+// key handlers leave every key to the control.
+
+void Window1::FileName_Open(QLineEdit*) {}
+void Window1::FileName_DropObject(QLineEdit*, QDropEvent*, int) {}
+bool Window1::FileName_KeyDown(QLineEdit*, const QString&) { return false; }
+void Window1::ListBox1_Change(QListWidget*) {}
+bool Window1::EditField2_KeyDown(QPlainTextEdit*, const QString&) { return false; }
+void Window1::CheckBoxLoopInfos_Action(QCheckBox*) {}
+void Window1::chkBoxCopySFZSamples_Action(QCheckBox*) {}
+void Window1::LoadButton_Action(QPushButton*) {}
+void Window1::btn_Export_Action(QPushButton*) {}
+void Window1::btnAbout_Action(QPushButton*) {}
+void Window1::lstBoxFileList_CellAction(QListWidget*, int, int) {}
+void Window1::lstBoxFileList_DoubleClick(QListWidget*) {}
+void Window1::lstBoxFileList_Change(QListWidget*) {}
+void Window1::btn_Prev_Action(QPushButton*) {}
+void Window1::btn_Next_Action(QPushButton*) {}
+void Window1::btnIgnoreConvertedFiles_Action(QCheckBox*) {}
+void Window1::RadioButton1_Action(QRadioButton*) {}
+void Window1::RadioButton2_Action(QRadioButton*) {}
+void Window1::RadioButton3_Action(QRadioButton*) {}
+bool Window1::EditField1_KeyDown(QLineEdit*, const QString&) { return false; }
+bool Window1::EditField3_KeyDown(QLineEdit*, const QString&) { return false; }
+void Window1::RadioButton4_Action(QRadioButton*) {}
+void Window1::PushButton1_Action(QPushButton*) {}
+void Window1::CheckBoxCopySFZToClipboard_Action(QCheckBox*) {}
+void Window1::CheckBoxUsePitchKeycenter_Action(QCheckBox*) {}
+
+// ---- Menu actions ----
+
+bool Window1::FileOpenEXS24file_Action() { return true; }
+bool Window1::FileLoadnextfile_Action() { return true; }
+bool Window1::FileLoadpreviousfile_Action() { return true; }
+bool Window1::FileExportSFZfile_Action() { return true; }
+bool Window1::FileAboutQuorvel_Action() { return true; }
+bool Window1::SettingsHideconvertedfiles_Action() { return true; }
+bool Window1::SettingsIncludeloopinfo_Action() { return true; }
+bool Window1::SettingsQuitafterexport_Action() { return true; }
+bool Window1::SettingsCopysamplestoSFZdirectory_Action() { return true; }
+bool Window1::SettingsCopySFZtexttoclipboard_Action() { return true; }
+bool Window1::SettingsOpenOrvaline_Action() { return true; }
+
+}  // namespace ui

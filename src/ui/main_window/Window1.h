@@ -1,0 +1,174 @@
+#pragma once
+// The main window. Built from its design table (Window1Design.cpp) by the
+// common construction of ui/DesignTable.h: the shared menu bar and the
+// window's own values first (`Layout`), then the 29 controls in tab order
+// with their events bound by name to the handlers below (`CreateControls`),
+// then the eleven menu actions bound by menu item name (`AddMenuHandlers`),
+// and last the opening handler `Event_Open`.
+//
+// There is one main window, reached through `Window1::shared()`, which makes
+// it on first use. Controls are reached by their design names through the
+// accessors, which look the control up on every call.
+
+#include "platform/FileItem.h"
+#include "ui/DesignTable.h"
+
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// The companion application's identifier: its desktop entry is
+// "<identifier>.desktop".
+inline constexpr const char* kCompanionBundleID = "org.example.Orvaline";
+
+// The design of the main window: 876 x 595, 29 controls.
+const WindowDesign& window1Design();
+
+class Window1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // The one main window, made (and opened) on the first call.
+    static Window1* shared();
+    // The main window when one exists, else nullptr; makes none.
+    static Window1* existing();
+    ~Window1() override;
+
+    // The SFZ text of the last conversion.
+    std::string textfilestring;
+    // The sample files to copy on export, one path per written region.
+    std::vector<std::string> ListeMitSamples;
+    // File names of the instruments listed just above and just after the
+    // current one in the instrument folder list ("" when there is none).
+    std::string fllist_PreviousFilename;
+    std::string fllist_NextFilename;
+
+    DesignSurface* surface() const { return surface_; }
+
+    // Control accessors, in tab order.
+    QLineEdit* FileName() const;
+    QListWidget* ListBox1() const;
+    QPlainTextEdit* EditField2() const;
+    QLabel* StaticText1() const;
+    QLabel* StaticText2() const;
+    QCheckBox* CheckBoxLoopInfos() const;
+    QCheckBox* chkBoxCopySFZSamples() const;
+    QPushButton* LoadButton() const;
+    QPushButton* btn_Export() const;
+    QPushButton* btnAbout() const;
+    QCheckBox* btn_AutoQuit() const;
+    QFrame* Separator1() const;
+    QListWidget* lstBoxFileList() const;
+    QLabel* StaticText3() const;
+    QPushButton* btn_Prev() const;
+    QPushButton* btn_Next() const;
+    QCheckBox* btnIgnoreConvertedFiles() const;
+    QFrame* Separator2() const;
+    QRadioButton* RadioButton1() const;
+    QRadioButton* RadioButton2() const;
+    QRadioButton* RadioButton3() const;
+    QLineEdit* EditField1() const;
+    QLineEdit* EditField3() const;
+    QLabel* StaticText4() const;
+    QRadioButton* RadioButton4() const;
+    QLineEdit* EditField4() const;
+    QPushButton* PushButton1() const;
+    QCheckBox* CheckBoxCopySFZToClipboard() const;
+    QCheckBox* CheckBoxUsePitchKeycenter() const;
+
+    // Work methods.
+    void DoTheConversion();
+    void EingabeMoeglich(bool inputPossible);
+    void FuelleFileListe(const platform::FileItem& folder);
+    void DropFileOnWindow(QDropEvent* drop);
+    // Busy state on, DoTheConversion, busy state off.
+    void ConversionCycle();
+
+    // The file type whose files may be dropped on the window ("" none).
+    const std::string& acceptedFileType() const { return acceptedFileType_; }
+
+signals:
+    // Emitted at the end of every conversion cycle.
+    void conversionCycleFinished();
+
+public slots:
+    // Control handlers, bound by name to the control events of the design.
+    void FileName_Open(QLineEdit* control);
+    void FileName_DropObject(QLineEdit* control, QDropEvent* drop, int action);
+    bool FileName_KeyDown(QLineEdit* control, const QString& key);
+    void ListBox1_Change(QListWidget* control);
+    bool EditField2_KeyDown(QPlainTextEdit* control, const QString& key);
+    void CheckBoxLoopInfos_Action(QCheckBox* control);
+    void chkBoxCopySFZSamples_Action(QCheckBox* control);
+    void LoadButton_Action(QPushButton* control);
+    void btn_Export_Action(QPushButton* control);
+    void btnAbout_Action(QPushButton* control);
+    void lstBoxFileList_CellAction(QListWidget* control, int row, int column);
+    void lstBoxFileList_DoubleClick(QListWidget* control);
+    void lstBoxFileList_Change(QListWidget* control);
+    void btn_Prev_Action(QPushButton* control);
+    void btn_Next_Action(QPushButton* control);
+    void btnIgnoreConvertedFiles_Action(QCheckBox* control);
+    void RadioButton1_Action(QRadioButton* control);
+    void RadioButton2_Action(QRadioButton* control);
+    void RadioButton3_Action(QRadioButton* control);
+    bool EditField1_KeyDown(QLineEdit* control, const QString& key);
+    bool EditField3_KeyDown(QLineEdit* control, const QString& key);
+    void RadioButton4_Action(QRadioButton* control);
+    void PushButton1_Action(QPushButton* control);
+    void CheckBoxCopySFZToClipboard_Action(QCheckBox* control);
+    void CheckBoxUsePitchKeycenter_Action(QCheckBox* control);
+
+    // Menu actions, bound by menu item name; each answers true.
+    bool FileOpenEXS24file_Action();
+    bool FileLoadnextfile_Action();
+    bool FileLoadpreviousfile_Action();
+    bool FileExportSFZfile_Action();
+    bool FileAboutQuorvel_Action();
+    bool SettingsHideconvertedfiles_Action();
+    bool SettingsIncludeloopinfo_Action();
+    bool SettingsQuitafterexport_Action();
+    bool SettingsCopysamplestoSFZdirectory_Action();
+    bool SettingsCopySFZtexttoclipboard_Action();
+    bool SettingsOpenOrvaline_Action();
+
+public:
+    // The window's own events.
+    void Event_Open();
+    void Event_Close();
+    bool Event_KeyDown(const QString& key);
+    void Event_DropObject(QDropEvent* drop, int action);
+    void Event_Maximize();
+    void Event_EnableMenuItems();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    Window1();
+    void Layout();
+    void CreateControls();
+    void AddMenuHandlers();
+    bool acceptsDrop(const QMimeData* data) const;
+
+    DesignSurface* surface_ = nullptr;
+    std::string acceptedFileType_;
+};
+
+}  // namespace ui
