@@ -1,0 +1,45 @@
+#pragma once
+// The wait window: shown without blocking while long work runs, closed by
+// the program when the work ends. The user cannot close it: it has no close
+// button, and Escape and the window manager's close request are refused.
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+
+namespace dialogs {
+struct WindowDesign;
+const WindowDesign& dlgModalWaitDesign();
+}  // namespace dialogs
+
+class dlgModalWait : public QDialog {
+    Q_OBJECT
+public:
+    // The shared wait window: the open one, or a newly built one when none
+    // is open (a closed window is never returned again). Building does not
+    // show it: callers use show() and close(). A new window is centred over
+    // the active window.
+    static dlgModalWait* instance();
+    // The open wait window, or nullptr; builds nothing.
+    static dlgModalWait* openInstance();
+
+    // Design steps, run once by the construction.
+    void Layout();
+    void CreateControls();
+    void CreateControls0();
+
+    // Control accessors: looked up by design name at every call.
+    QProgressBar* ChasingArrows1() const;
+    QLabel* PleaseWaitText() const;
+    QLabel* ImageWell1() const;
+
+    ~dlgModalWait() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    explicit dlgModalWait(QWidget* parent);
+};

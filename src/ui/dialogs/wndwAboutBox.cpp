@@ -1,0 +1,231 @@
+#include "ui/dialogs/wndwAboutBox.h"
+
+#include "ui/dialogs/DialogDesign.h"
+#include "ui/dialogs/ResourcePictures.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+
+#include <exception>
+
+namespace dialogs {
+
+const WindowDesign& wndwAboutBoxDesign() {
+    static const WindowDesign design{
+        .width = 354,
+        .height = 498,
+        .type = 1,
+        .title = "About",
+        .hasCloseButton = true,
+        .hasMaximizeButton = false,
+        .hasMinimizeButton = false,
+        .resizeable = false,
+        .defaultLocation = 4,
+        .controls =
+            {
+                {.cls = ControlClass::Canvas, .name = "Canvas1",
+                 .left = 77, .top = 233, .width = 200, .height = 151,
+                 .locks = LockLeft | LockBottom, .allowFocus = false},
+                {.cls = ControlClass::Label, .name = "StaticText1",
+                 .left = 15, .top = 7, .width = 248, .height = 44,
+                 .locks = LockLeft | LockTop | LockRight, .caption = "Quorvel",
+                 .font = {.name = "Arial", .size = 14, .bold = true}},
+                {.cls = ControlClass::Label, .name = "StaticText2",
+                 .left = 77, .top = 396, .width = 200, .height = 59,
+                 .locks = LockLeft | LockRight | LockBottom,
+                 .caption = "Linux Edition\rWritten by the Quorvel authors, 2026\r\r"
+                            "https://quorvel.example.org/",
+                 .font = {.name = "System", .size = 10},
+                 .multiline = true, .alignment = Align::Center},
+                {.cls = ControlClass::PushButton, .name = "PushButton1",
+                 .left = 117, .top = 467, .width = 120, .height = 22,
+                 .locks = LockLeft | LockRight | LockBottom, .caption = "Close",
+                 .font = {.name = "System", .size = 12}, .isDefault = true},
+                {.cls = ControlClass::Separator, .name = "Separator1",
+                 .left = 15, .top = 47, .width = 243, .height = 4,
+                 .locks = LockLeft | LockTop | LockRight},
+                {.cls = ControlClass::Label, .name = "StaticText3",
+                 .left = 15, .top = 63, .width = 324, .height = 158,
+                 .locks = LockLeft | LockTop | LockRight | LockBottom,
+                 .caption = "sample mapping converter\r\r...works with most EXS24 mkI and mkII file "
+                            "formats up to Logic 7.0. Newer formats are not supported!\r\rLogic and "
+                            "EXS24 are trademarks of Apple Inc., registered in the U.S. and other "
+                            "countries. This software Quorvel is in no way associated or affiliated "
+                            "with Apple Inc.\r\rAll trademarks belong to their respective owners and "
+                            "are used for information only.",
+                 .font = {.name = "System", .size = 10}, .multiline = true},
+                {.cls = ControlClass::Canvas, .name = "Canvas2",
+                 .left = 275, .top = 20, .width = 64, .height = 64,
+                 .locks = LockTop | LockRight, .allowFocus = false},
+            },
+    };
+    return design;
+}
+
+}  // namespace dialogs
+
+namespace {
+
+QPointer<wndwAboutBox> registered;  // the open box; cleared the moment it closes
+std::function<QString()> nameAndVersionSource;
+std::function<void(const QUrl&)> urlOpener;
+
+// Every entry from the event loop runs through here: a failure ends that
+// handler only and never crosses the event loop.
+template <class F>
+bool guarded(const char* where, F&& work) noexcept {
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        qWarning("%s failed: %s", where, e.what());
+    } catch (...) {
+        qWarning("%s failed", where);
+    }
+    return true;  // the event is taken: the handler has had it
+}
+
+bool isModifierOnly(int key) {
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+wndwAboutBox* wndwAboutBox::instance() {
+    if (registered) return registered;
+    return new wndwAboutBox(QApplication::activeWindow());
+}
+
+wndwAboutBox* wndwAboutBox::openInstance() { return registered; }
+
+void wndwAboutBox::setNameAndVersionSource(std::function<QString()> source) {
+    nameAndVersionSource = std::move(source);
+}
+
+void wndwAboutBox::setUrlOpener(std::function<void(const QUrl&)> opener) { urlOpener = std::move(opener); }
+
+wndwAboutBox::wndwAboutBox(QWidget* parent) : QDialog(parent) {
+    registered = this;
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+    Layout();
+    CreateControls();
+    // Staggered from the window it opens over, not centred on it.
+    if (parent) move(parent->geometry().topLeft() + QPoint(24, 24));
+    // The Open events: the controls' first, then the box's own.
+    StaticText3_Open(StaticText3());
+    Event_Open();
+}
+
+wndwAboutBox::~wndwAboutBox() {
+    if (registered == this) registered = nullptr;
+}
+
+void wndwAboutBox::ShowModal() { exec(); }
+
+void wndwAboutBox::Layout() { dialogs::applyWindowValues(this, dialogs::wndwAboutBoxDesign()); }
+
+void wndwAboutBox::CreateControls() { CreateControls0(); }
+
+void wndwAboutBox::CreateControls0() {
+    for (const auto& design : dialogs::wndwAboutBoxDesign().controls) {
+        QWidget* control = dialogs::addControl(this, design);
+        const QString name = control->objectName();
+        if (name == QLatin1String("Canvas1")) dialogs::setPicture(control, dialogs::imagevx());
+        if (name == QLatin1String("Canvas2")) dialogs::setPicture(control, dialogs::quorvel_64_64());
+        dialogs::applyControlValues(control, design);
+        if (name == QLatin1String("StaticText2")) {
+            control->installEventFilter(this);  // MouseDown
+        } else if (name == QLatin1String("PushButton1")) {
+            auto* button = static_cast<QPushButton*>(control);
+            connect(button, &QPushButton::clicked, this, [this, button] {
+                guarded("PushButton1_Action", [&] {
+                    PushButton1_Action(button);
+                    return true;
+                });
+            });
+            button->installEventFilter(this);  // keys that reach the box through its focused button
+        }
+    }
+}
+
+QLabel* wndwAboutBox::Canvas1() const { return dialogs::controlByName<QLabel>(this, "Canvas1"); }
+QLabel* wndwAboutBox::StaticText1() const { return dialogs::controlByName<QLabel>(this, "StaticText1"); }
+QLabel* wndwAboutBox::StaticText2() const { return dialogs::controlByName<QLabel>(this, "StaticText2"); }
+QPushButton* wndwAboutBox::PushButton1() const { return dialogs::controlByName<QPushButton>(this, "PushButton1"); }
+QFrame* wndwAboutBox::Separator1() const { return dialogs::controlByName<QFrame>(this, "Separator1"); }
+QLabel* wndwAboutBox::StaticText3() const { return dialogs::controlByName<QLabel>(this, "StaticText3"); }
+QLabel* wndwAboutBox::Canvas2() const { return dialogs::controlByName<QLabel>(this, "Canvas2"); }
+
+void wndwAboutBox::Event_Open() {
+    if (nameAndVersionSource) StaticText1()->setText(nameAndVersionSource());
+    PushButton1()->setFocus();
+}
+
+bool wndwAboutBox::Event_KeyDown(const QString& /*key*/) {
+    if (wndwAboutBox* box = instance()) box->close();
+    return false;
+}
+
+void wndwAboutBox::PushButton1_Action(QPushButton* /*button*/) {
+    if (wndwAboutBox* box = instance()) box->close();
+}
+
+bool wndwAboutBox::StaticText2_MouseDown(QLabel* /*label*/, qint64 /*x*/, qint64 /*y*/) {
+    const QUrl address(QString::fromLatin1(dialogs::kMakerWebAddress));
+    if (urlOpener)
+        urlOpener(address);
+    else
+        QDesktopServices::openUrl(address);
+    return false;
+}
+
+void wndwAboutBox::StaticText3_Open(QLabel* /*label*/) {}
+
+bool wndwAboutBox::handleKey(QKeyEvent* event) {
+    if (isModifierOnly(event->key())) return false;
+    // Every other key closes the box, whatever it is; the key is taken.
+    guarded("Event_KeyDown", [&] { return Event_KeyDown(event->text()); });
+    return true;
+}
+
+void wndwAboutBox::keyPressEvent(QKeyEvent* event) {
+    if (!handleKey(event)) QDialog::keyPressEvent(event);
+}
+
+bool wndwAboutBox::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched == PushButton1())
+        return handleKey(static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::MouseButtonPress && watched == StaticText2()) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const QPoint at = press->position().toPoint();
+        return guarded("StaticText2_MouseDown", [&] { return StaticText2_MouseDown(StaticText2(), at.x(), at.y()); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void wndwAboutBox::done(int result) {
+    if (registered == this) registered = nullptr;
+    QDialog::done(result);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The about box: a modal dialog with the name-and-version line, the program
+// icon, a picture, a description and credits. "Close" (the default button)
+// and any key close it; a press on the credits opens the maker's web address
+// in the default browser.
+
+#include <QDialog>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QLabel;
+class QFrame;
+class QPushButton;
+
+namespace dialogs {
+struct WindowDesign;
+const WindowDesign& wndwAboutBoxDesign();
+
+// The maker's web address, shown on the last line of the credits.
+inline constexpr char kMakerWebAddress[] = "https://quorvel.example.org/";
+}  // namespace dialogs
+
+class wndwAboutBox : public QDialog {
+    Q_OBJECT
+public:
+    // The shared about box: the open one, or a newly built one (design, then
+    // its Open handlers) when none is open. A closed box is never returned
+    // again.
+    static wndwAboutBox* instance();
+    // The open about box, or nullptr; builds nothing.
+    static wndwAboutBox* openInstance();
+
+    // Where each newly opened box takes its title line from (the
+    // application's name-and-version text). Without a source the title line
+    // keeps its design text.
+    static void setNameAndVersionSource(std::function<QString()> source);
+    // How a web address is handed to the browser; by default
+    // QDesktopServices::openUrl. Tests put a recorder here.
+    static void setUrlOpener(std::function<void(const QUrl&)> opener);
+
+    // Shows the box modally; returns when it has been closed. The box is
+    // deleted on return: do not use the pointer afterwards.
+    void ShowModal();
+
+    // Design steps, run once by the construction.
+    void Layout();
+    void CreateControls();
+    void CreateControls0();
+
+    // Control accessors, in tab order: looked up by design name at every call.
+    QLabel* Canvas1() const;
+    QLabel* StaticText1() const;
+    QLabel* StaticText2() const;
+    QPushButton* PushButton1() const;
+    QFrame* Separator1() const;
+    QLabel* StaticText3() const;
+    QLabel* Canvas2() const;
+
+    // Handlers.
+    bool StaticText2_MouseDown(QLabel* label, qint64 x, qint64 y);
+    void PushButton1_Action(QPushButton* button);
+    void StaticText3_Open(QLabel* label);
+    bool Event_KeyDown(const QString& key);
+    void Event_Open();
+
+    ~wndwAboutBox() override;
+
+    // Closing by any path ends the box's registration at once.
+    void done(int result) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit wndwAboutBox(QWidget* parent);
+    bool handleKey(QKeyEvent* event);
+};

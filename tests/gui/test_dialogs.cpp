@@ -1,0 +1,367 @@
+// The wait window and the about box, with real widgets offscreen.
+
+#include "ui/dialogs/DialogDesign.h"
+#include "ui/dialogs/ResourcePictures.h"
+#include "ui/dialogs/dlgModalWait.h"
+#include "ui/dialogs/wndwAboutBox.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QtTest/qtestspontaneevent.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+// The window manager's close request (title-bar button, Alt+F4): a close
+// event that comes from outside the program, so Qt marks it spontaneous.
+bool windowManagerClose(QWidget* w) {
+    QCloseEvent event;
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    // Straight to the widget: QCoreApplication::sendEvent would clear the mark.
+    static_cast<QObject*>(w)->event(&event);
+    return event.isAccepted();
+}
+
+std::vector<QString> namesOf(const QWidget* window) {
+    std::vector<QString> names;
+    for (QWidget* w : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        names.push_back(w->objectName());
+    return names;
+}
+
+void expectFixedSize(const QWidget* w, int width, int height) {
+    EXPECT_EQ(w->size(), QSize(width, height));
+    EXPECT_EQ(w->minimumSize(), QSize(width, height));
+    EXPECT_EQ(w->maximumSize(), QSize(width, height));
+}
+
+// ---- wait window ----------------------------------------------------------
+
+class WaitWindow : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (dlgModalWait* w = dlgModalWait::openInstance()) w->close();
+        flushDeletes();
+    }
+};
+
+TEST_F(WaitWindow, IsBuiltFromItsDesign) {
+    dlgModalWait* w = dlgModalWait::instance();
+    expectFixedSize(w, 446, 68);
+    EXPECT_EQ(w->windowTitle(), "Please wait...");
+    const Qt::WindowFlags flags = w->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+
+    EXPECT_EQ(namesOf(w), (std::vector<QString>{"ChasingArrows1", "PleaseWaitText", "ImageWell1"}));
+    ASSERT_NE(w->ChasingArrows1(), nullptr);
+    ASSERT_NE(w->PleaseWaitText(), nullptr);
+    ASSERT_NE(w->ImageWell1(), nullptr);
+    EXPECT_EQ(w->ChasingArrows1()->geometry(), QRect(364, 26, 48, 16));
+    EXPECT_EQ(w->PleaseWaitText()->geometry(), QRect(106, 20, 246, 28));
+    EXPECT_EQ(w->ImageWell1()->geometry(), QRect(30, 2, 64, 64));
+    EXPECT_EQ(w->ChasingArrows1()->maximum(), 0);  // busy, no amount
+
+    QLabel* text = w->PleaseWaitText();
+    EXPECT_EQ(text->text(), "Please wait... Quorvel is working...");
+    EXPECT_EQ(text->font().pixelSize(), 12);
+    EXPECT_FALSE(text->font().bold());
+    EXPECT_FALSE(text->wordWrap());
+    EXPECT_TRUE(text->alignment() & Qt::AlignLeft);
+    EXPECT_EQ(text->textInteractionFlags(), Qt::NoTextInteraction);
+
+    EXPECT_EQ(w->ImageWell1()->pixmap().cacheKey(), dialogs::quorvel_64_64().cacheKey());
+    EXPECT_FALSE(w->ImageWell1()->pixmap().isNull());
+    // The accessors find the same controls at every call.
+    EXPECT_EQ(w->PleaseWaitText(), w->PleaseWaitText());
+}
+
+TEST_F(WaitWindow, ShowsWithoutBlockingAndOnlyOnce) {
+    dlgModalWait* w = dlgModalWait::instance();
+    w->show();  // returns at once
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(dlgModalWait::instance(), w);
+    dlgModalWait::instance()->show();
+    int shown = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<dlgModalWait*>(top) && top->isVisible()) ++shown;
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(WaitWindow, EscapeAndWindowManagerDoNotCloseIt) {
+    dlgModalWait* w = dlgModalWait::instance();
+    w->show();
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(windowManagerClose(w));
+    flushDeletes();
+    ASSERT_EQ(dlgModalWait::openInstance(), w);
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(WaitWindow, CloseEndsItAndNextFetchBuildsAnother) {
+    QPointer<dlgModalWait> first = dlgModalWait::instance();
+    first->show();
+    first->close();
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(dlgModalWait::openInstance(), nullptr);
+    flushDeletes();
+    EXPECT_TRUE(first.isNull());
+
+    dlgModalWait* second = dlgModalWait::instance();
+    EXPECT_EQ(second->PleaseWaitText()->text(), "Please wait... Quorvel is working...");
+    EXPECT_EQ(second->ImageWell1()->pixmap().cacheKey(), dialogs::quorvel_64_64().cacheKey());
+}
+
+TEST_F(WaitWindow, CloseWithoutShowLeavesNoWindow) {
+    QPointer<dlgModalWait> w = dlgModalWait::instance();
+    w->close();
+    flushDeletes();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(dlgModalWait::openInstance(), nullptr);
+}
+
+// ---- about box -------------------------------------------------------------
+
+class AboutBox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wndwAboutBox::setNameAndVersionSource([] { return QStringLiteral("Quorvel 1.2.3 - Beta v4 (Linux)"); });
+        wndwAboutBox::setUrlOpener([this](const QUrl& url) { opened.push_back(url); });
+    }
+    void TearDown() override {
+        if (wndwAboutBox* box = wndwAboutBox::openInstance()) box->close();
+        flushDeletes();
+        wndwAboutBox::setNameAndVersionSource({});
+        wndwAboutBox::setUrlOpener({});
+    }
+
+    // Opens the box modally and runs `interaction` inside its modal loop. A
+    // box that is still open after a while is closed so the test ends.
+    void runModal(const std::function<void(wndwAboutBox*)>& interaction) {
+        wndwAboutBox* box = wndwAboutBox::instance();
+        QTimer::singleShot(0, box, [this, box, interaction] {
+            seenModal = QApplication::activeModalWidget() == box && box->isModal();
+            seenTitle = box->StaticText1()->text();
+            seenFocusOnClose = box->focusWidget() == box->PushButton1();
+            interaction(box);
+        });
+        QTimer rescue;
+        rescue.setSingleShot(true);
+        onTimeout(&rescue, box, [this] {
+            timedOut = true;
+            if (auto* b = wndwAboutBox::openInstance()) b->done(0);
+        });
+        rescue.start(5000);
+        box->ShowModal();
+        rescue.stop();
+    }
+
+    static void onTimeout(QTimer* t, QObject* context, std::function<void()> f) {
+        QObject::connect(t, &QTimer::timeout, context, std::move(f));
+    }
+
+    std::vector<QUrl> opened;
+    bool seenModal = false;
+    bool seenFocusOnClose = false;
+    bool timedOut = false;
+    QString seenTitle;
+};
+
+TEST_F(AboutBox, IsBuiltFromItsDesign) {
+    wndwAboutBox* box = wndwAboutBox::instance();
+    expectFixedSize(box, 354, 498);
+    EXPECT_EQ(box->windowTitle(), "About");
+    const Qt::WindowFlags flags = box->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+
+    EXPECT_EQ(namesOf(box), (std::vector<QString>{"Canvas1", "StaticText1", "StaticText2", "PushButton1",
+                                                  "Separator1", "StaticText3", "Canvas2"}));
+    const std::vector<std::pair<QWidget*, QRect>> places{
+        {box->Canvas1(), {77, 233, 200, 151}},    {box->StaticText1(), {15, 7, 248, 44}},
+        {box->StaticText2(), {77, 396, 200, 59}}, {box->PushButton1(), {117, 467, 120, 22}},
+        {box->Separator1(), {15, 47, 243, 4}},    {box->StaticText3(), {15, 63, 324, 158}},
+        {box->Canvas2(), {275, 20, 64, 64}}};
+    for (const auto& [control, rect] : places) {
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->geometry(), rect) << control->objectName().toStdString();
+    }
+    EXPECT_EQ(box->Separator1()->frameShape(), QFrame::HLine);
+    EXPECT_TRUE(box->PushButton1()->isDefault());
+    EXPECT_EQ(box->PushButton1()->text(), "Close");
+
+    EXPECT_TRUE(box->StaticText1()->font().bold());
+    EXPECT_EQ(box->StaticText1()->font().pixelSize(), 14);
+    EXPECT_EQ(box->StaticText3()->text(),
+              "sample mapping converter\n\n...works with most EXS24 mkI and mkII file formats up to Logic 7.0. "
+              "Newer formats are not supported!\n\nLogic and EXS24 are trademarks of Apple Inc., registered in "
+              "the U.S. and other countries. This software Quorvel is in no way associated or affiliated with "
+              "Apple Inc.\n\nAll trademarks belong to their respective owners and are used for information only.");
+    EXPECT_TRUE(box->StaticText3()->wordWrap());
+
+    const QStringList credits = box->StaticText2()->text().split('\n');
+    ASSERT_EQ(credits.size(), 4);
+    EXPECT_TRUE(credits[2].isEmpty());
+    EXPECT_EQ(credits[3], dialogs::kMakerWebAddress);
+    EXPECT_TRUE(box->StaticText2()->alignment() & Qt::AlignHCenter);
+
+    EXPECT_EQ(box->Canvas1()->pixmap().cacheKey(), dialogs::imagevx().cacheKey());
+    EXPECT_EQ(box->Canvas1()->pixmap().size(), QSize(200, 151));
+    EXPECT_EQ(box->Canvas2()->pixmap().cacheKey(), dialogs::quorvel_64_64().cacheKey());
+    EXPECT_EQ(box->Canvas1()->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(AboutBox, OpensModallyWithTitleAndClosesOnItsButton) {
+    QPointer<wndwAboutBox> box = wndwAboutBox::instance();
+    bool sameWhileOpen = false;
+    runModal([&](wndwAboutBox* b) {
+        sameWhileOpen = wndwAboutBox::instance() == b;
+        QTest::mouseClick(b->PushButton1(), Qt::LeftButton);
+    });
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(seenModal);
+    EXPECT_TRUE(sameWhileOpen);
+    EXPECT_EQ(seenTitle, "Quorvel 1.2.3 - Beta v4 (Linux)");
+    EXPECT_TRUE(seenFocusOnClose);
+    EXPECT_TRUE(box.isNull());  // gone once the modal show returns
+    EXPECT_EQ(wndwAboutBox::openInstance(), nullptr);
+}
+
+struct KeyCase {
+    const char* what;
+    Qt::Key key;
+    bool toButton;  // sent to the focused Close button, else to the box
+};
+
+class AboutBoxKeys : public AboutBox, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(AboutBoxKeys, AnyKeyClosesIt) {
+    runModal([](wndwAboutBox* b) {
+        QWidget* target = GetParam().toButton ? static_cast<QWidget*>(b->PushButton1()) : b;
+        QTest::keyClick(target, GetParam().key);
+    });
+    EXPECT_FALSE(timedOut) << GetParam().what;
+    EXPECT_EQ(wndwAboutBox::openInstance(), nullptr);
+    EXPECT_EQ(seenTitle, "Quorvel 1.2.3 - Beta v4 (Linux)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, AboutBoxKeys,
+                         ::testing::Values(KeyCase{"letter", Qt::Key_Q, true}, KeyCase{"digit", Qt::Key_7, true},
+                                           KeyCase{"escape", Qt::Key_Escape, true},
+                                           KeyCase{"arrow", Qt::Key_Left, true},
+                                           KeyCase{"return", Qt::Key_Return, true},
+                                           KeyCase{"space", Qt::Key_Space, true},
+                                           KeyCase{"letter to the box", Qt::Key_X, false},
+                                           KeyCase{"escape to the box", Qt::Key_Escape, false}));
+
+TEST_F(AboutBox, ModifierAloneLeavesItOpen) {
+    bool openAfterShift = false;
+    runModal([&](wndwAboutBox* b) {
+        QTest::keyClick(b->PushButton1(), Qt::Key_Shift);
+        openAfterShift = b->isVisible() && wndwAboutBox::openInstance() == b;
+        QTest::keyClick(b->PushButton1(), Qt::Key_A, Qt::ShiftModifier);
+    });
+    EXPECT_TRUE(openAfterShift);
+    EXPECT_FALSE(timedOut);
+}
+
+TEST_F(AboutBox, ClosesFromTitleBar) {
+    runModal([](wndwAboutBox* b) { windowManagerClose(b); });
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(wndwAboutBox::openInstance(), nullptr);
+}
+
+TEST_F(AboutBox, CreditsOpenWebAddressAndLeaveBoxOpen) {
+    bool stillOpen = false;
+    runModal([&](wndwAboutBox* b) {
+        QTest::mouseClick(b->StaticText2(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(b->StaticText2(), Qt::LeftButton, {}, QPoint(150, 50));
+        QTest::mouseClick(b->StaticText3(), Qt::LeftButton);
+        QTest::mouseClick(b->Canvas1(), Qt::LeftButton);
+        stillOpen = b->isVisible() && wndwAboutBox::openInstance() == b;
+        b->PushButton1()->click();
+    });
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], QUrl(dialogs::kMakerWebAddress));
+    EXPECT_EQ(opened[1], QUrl(dialogs::kMakerWebAddress));
+}
+
+TEST_F(AboutBox, SecondOpeningBuildsNewBoxWithTitleAndFocus) {
+    runModal([](wndwAboutBox* b) { b->PushButton1()->click(); });
+    wndwAboutBox::setNameAndVersionSource([] { return QStringLiteral("Quorvel 2.0"); });
+    seenTitle.clear();
+    seenFocusOnClose = false;
+    QPointer<wndwAboutBox> second = wndwAboutBox::instance();
+    runModal([](wndwAboutBox* b) { b->PushButton1()->click(); });
+    EXPECT_EQ(seenTitle, "Quorvel 2.0");
+    EXPECT_TRUE(seenFocusOnClose);
+    EXPECT_TRUE(second.isNull());
+}
+
+// ---- pictures --------------------------------------------------------------
+
+TEST(ResourcePictures, LoadOnceAndShareOnePicture) {
+    const QPixmap icon = dialogs::quorvel_64_64();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.size(), QSize(64, 64));
+    EXPECT_EQ(dialogs::quorvel_64_64().cacheKey(), icon.cacheKey());
+    const QPixmap about = dialogs::imagevx();
+    ASSERT_FALSE(about.isNull());
+    EXPECT_EQ(about.size(), QSize(200, 151));
+    EXPECT_EQ(dialogs::imagevx().cacheKey(), about.cacheKey());
+}
+
+TEST(ResourcePictures, EmptyLoadIsTriedAgainUntilOneGivesAPicture) {
+    int loads = 0;
+    bool available = false;
+    dialogs::PictureItem item("icon.png", [&](const QString& name) {
+        ++loads;
+        EXPECT_EQ(name, "icon.png");
+        if (!available) return QPixmap();
+        QPixmap p(8, 8);
+        p.fill(Qt::red);
+        return p;
+    });
+    EXPECT_TRUE(item.get().isNull());
+    EXPECT_TRUE(item.get().isNull());
+    EXPECT_EQ(loads, 2);
+    available = true;
+    const qint64 key = item.get().cacheKey();
+    EXPECT_EQ(item.get().cacheKey(), key);
+    EXPECT_EQ(loads, 3);
+}
+
+TEST(ResourcePictures, LoaderFailurePassesAndNextCallLoadsAgain) {
+    int loads = 0;
+    dialogs::PictureItem item("about.bmp", [&](const QString&) -> QPixmap {
+        if (++loads == 1) throw std::runtime_error("unreadable");
+        QPixmap p(4, 4);
+        p.fill(Qt::blue);
+        return p;
+    });
+    EXPECT_THROW(item.get(), std::runtime_error);
+    EXPECT_FALSE(item.get().isNull());
+    EXPECT_EQ(loads, 2);
+}
+
+TEST(ResourcePictures, MissingResourceGivesNoPicture) {
+    EXPECT_TRUE(dialogs::loadResourcePicture("no-such-picture.png").isNull());
+}
+
+}  // namespace
