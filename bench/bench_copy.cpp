@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +84,8 @@ Setup& setup() {
     return s;
 }
 
+bool runOurs(const std::string& from, const std::string& into) { return platform::copyFileOrFolder(from, into); }
+
 bool runCpR(const std::string& from, const std::string& into) {
     std::vector<std::string> args{"cp", "-r", from, into};
     std::vector<char*> argv;
@@ -97,34 +100,37 @@ bool runCpR(const std::string& from, const std::string& into) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-template <typename Copy>
-void runCopies(benchmark::State& state, Copy copy) {
+using CopyFn = bool (*)(const std::string& from, const std::string& into);
+
+// Each timed copy is preceded by an untimed copy with the other method, so
+// both methods meet the same state of the page cache and the disk.
+void runCopies(benchmark::State& state, CopyFn copy, CopyFn other) {
     Setup& s = setup();
-    int round = 0;
+    const auto copyOnce = [&](CopyFn fn) {
+        const std::string into = s.dir.mkdir("copy");
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = fn(s.source, into);
+        const auto end = std::chrono::steady_clock::now();
+        std::filesystem::remove_all(into);
+        ::sync();
+        return ok ? std::chrono::duration<double>(end - start).count() : -1.0;
+    };
     for (auto _ : state) {
-        state.PauseTiming();
-        const std::string into = s.dir.mkdir("copy" + std::to_string(round++));
-        state.ResumeTiming();
-        if (!copy(s.source, into)) {
+        copyOnce(other);
+        const double seconds = copyOnce(copy);
+        if (seconds < 0) {
             state.SkipWithError("copy failed");
             break;
         }
-        state.PauseTiming();
-        std::filesystem::remove_all(into);
-        ::sync();
-        state.ResumeTiming();
+        state.SetIterationTime(seconds);
     }
     state.SetBytesProcessed(state.iterations() * s.totalBytes);
     state.counters["files"] = static_cast<double>(s.files);
 }
 
-void BM_CopyFileOrFolder(benchmark::State& state) {
-    runCopies(state, [](const std::string& from, const std::string& into) {
-        return platform::copyFileOrFolder(from, into);
-    });
-}
+void BM_CopyFileOrFolder(benchmark::State& state) { runCopies(state, runOurs, runCpR); }
 
-void BM_CpR(benchmark::State& state) { runCopies(state, runCpR); }
+void BM_CpR(benchmark::State& state) { runCopies(state, runCpR, runOurs); }
 
 // Keeps the throughput of every run for the closing comparison.
 class Reporter : public benchmark::ConsoleReporter {
@@ -150,9 +156,9 @@ int main(int argc, char** argv) {
                 static_cast<long long>(setup().totalBytes), iterations);
     benchmark::RegisterBenchmark("CopyFileOrFolder", BM_CopyFileOrFolder)
         ->Iterations(iterations)
-        ->UseRealTime()
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("cp -r", BM_CpR)->Iterations(iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("cp -r", BM_CpR)->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

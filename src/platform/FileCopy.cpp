@@ -110,6 +110,10 @@ private:
         if (!in.valid()) return false;
         struct stat src;
         if (::fstat(in.get(), &src) != 0 || !S_ISREG(src.st_mode)) return false;
+        // Opened without blocking only in case a pipe took the file's place;
+        // a regular file is read in the ordinary way.
+        const int flags = ::fcntl(in.get(), F_GETFL);
+        if (flags < 0 || ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
 
         struct stat existing;
         const bool replacing = ::fstatat(destinationDir, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
