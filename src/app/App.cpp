@@ -55,10 +55,13 @@ void App::rebuildNameAndVersion() { strAppNameAndVersion = nameAndVersion(versio
 
 void App::showMainWindow() {
     ui::Window1* window = ui::Window1::shared();
+    const bool wasShown = window->isVisible();
     window->show();
-    // A file handed over later brings the window to the front.
-    window->raise();
-    window->activateWindow();
+    if (wasShown) {
+        // A file handed over later brings the window to the front.
+        window->raise();
+        window->activateWindow();
+    }
     ui::Window1::shared()->setWindowTitle(QString::fromStdString(app()->strAppNameAndVersion));
 }
 

@@ -191,10 +191,10 @@ void Window1::dropEvent(QDropEvent* event) {
 // ---- Work methods ----
 
 void Window1::ConversionCycle() {
+    ++conversionCycles_;
     EingabeMoeglich(false);
     DoTheConversion();
     EingabeMoeglich(true);
-    emit conversionCycleFinished();
 }
 
 void Window1::DoTheConversion() {}

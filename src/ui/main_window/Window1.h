@@ -98,9 +98,8 @@ public:
     // The file type whose files may be dropped on the window ("" none).
     const std::string& acceptedFileType() const { return acceptedFileType_; }
 
-signals:
-    // Emitted at the end of every conversion cycle.
-    void conversionCycleFinished();
+    // How many conversion cycles this window has started.
+    int conversionCycles() const { return conversionCycles_; }
 
 public slots:
     // Control handlers, bound by name to the control events of the design.
@@ -169,6 +168,7 @@ private:
 
     DesignSurface* surface_ = nullptr;
     std::string acceptedFileType_;
+    int conversionCycles_ = 0;
 };
 
 }  // namespace ui

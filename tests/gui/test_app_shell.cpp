@@ -1,0 +1,262 @@
+// The application shell: the name-and-version rule, the open-document
+// outcomes, the menu bar's 18 entries, the document types and the hand-over
+// of files from a second launch.
+
+#include "app/App.h"
+#include "app/FileTypes.h"
+#include "app/MenuBar1.h"
+#include "app/Startup.h"
+#include "platform/qt/SingleInstance.h"
+#include "support/TempDir.h"
+#include "ui/main_window/Window1.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TEST(AppShell, NameAndVersionRule) {
+    struct Case {
+        app::VersionRecord v;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{2, 0, 0, 5, 3}, "Quorvel 2.0"},
+        {{3, 4, 1, 7, 2}, "Quorvel 3.4.1 - Beta v7 (Linux)"},
+        {{2, 10, 0, 12, 0}, "Quorvel 2.10 - Development v12 (Linux)"},
+        {{5, 2, -1, 3, 1}, "Quorvel 5.2 - Alpha v3 (Linux)"},
+        {{4, 0, 3, 9, 7}, "Quorvel 4.0.3"},
+        {{1, 2, 0, 4, -1}, "Quorvel 1.2"},
+        {app::buildVersion(), "Quorvel 1.1.9 - Beta v13 (Linux)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(app::nameAndVersion(c.v), c.text);
+}
+
+TEST(AppShell, ApplicationObjectStartsEmptyAndIsReachable) {
+    app::FileTypes::Initialize();
+    EXPECT_THROW(app::app(), std::logic_error);
+    {
+        app::App application;
+        EXPECT_EQ(app::app(), &application);
+        EXPECT_FALSE(application.globalfolderitem);
+        EXPECT_TRUE(application.strAppNameAndVersion.empty());
+        EXPECT_EQ(application.version().MajorVersion, 1);
+        EXPECT_EQ(application.version().MinorVersion, 1);
+        EXPECT_EQ(application.version().BugVersion, 9);
+        EXPECT_EQ(application.version().NonReleaseVersion, 13);
+        EXPECT_EQ(application.version().StageCode, 2);
+        EXPECT_EQ(application.MenuBar(), app::MenuBar1::shared());
+        EXPECT_THROW(app::App second, std::logic_error);
+        application.Event_Open();
+        EXPECT_EQ(ui::Window1::existing(), nullptr);  // the Open event makes no window
+    }
+    EXPECT_THROW(app::app(), std::logic_error);
+}
+
+TEST(AppShell, OpenDocumentOutcomes) {
+    exstest::TempDir dir;
+    const std::string usable = dir.write("Piano.exs", "not checked here");
+    const std::string other = dir.write("Other.EXS", "x");
+    const std::string folder = dir.mkdir("Folder.exs");
+    const std::string missing = dir / "Missing.exs";
+
+    struct Case {
+        const char* label;
+        bool windowBefore;
+        const std::string* currentBefore;  // nullptr: none
+        const std::string* handed;         // nullptr: no item
+        const std::string* currentAfter;
+        int cycles;  // conversion cycles the event led to
+    };
+    const Case cases[] = {
+        {"first event with a usable file", false, nullptr, &usable, &usable, 1},
+        {"first event with a missing file", false, nullptr, &missing, nullptr, 0},
+        {"first event without an item", false, nullptr, nullptr, nullptr, 0},
+        {"first event with a folder", false, nullptr, &folder, nullptr, 0},
+        {"window open, usable file", true, nullptr, &usable, &usable, 0},
+        {"window open, missing file", true, nullptr, &missing, nullptr, 0},
+        {"window open, instrument current, usable file", true, &other, &usable, &other, 0},
+        {"window open, instrument current, missing file", true, &other, &missing, &other, 0},
+    };
+    app::FileTypes::Initialize();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        app::App application;
+        if (c.currentBefore) application.globalfolderitem = platform::FileItem::fromPath(*c.currentBefore);
+        if (c.windowBefore) application.Event_NewDocument();
+        const int cyclesBefore = c.windowBefore ? ui::Window1::existing()->conversionCycles() : 0;
+
+        application.Event_OpenDocument(c.handed ? platform::FileItem::fromPath(*c.handed) : std::nullopt);
+
+        ui::Window1* window = ui::Window1::existing();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(ui::Window1::shared(), window);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(application.strAppNameAndVersion, "Quorvel 1.1.9 - Beta v13 (Linux)");
+        EXPECT_EQ(window->windowTitle().toStdString(), application.strAppNameAndVersion);
+        if (c.currentAfter) {
+            ASSERT_TRUE(application.globalfolderitem);
+            EXPECT_EQ(application.globalfolderitem->path(), *c.currentAfter);
+        } else {
+            EXPECT_FALSE(application.globalfolderitem);
+        }
+        EXPECT_EQ(window->conversionCycles() - cyclesBefore, c.cycles);
+        delete window;
+    }
+}
+
+TEST(AppShell, LaunchArgumentsBecomeOpenDocumentEvents) {
+    exstest::TempDir dir;
+    const std::string first = dir.write("A.exs", "x");
+    dir.write("B.exs", "x");
+    app::FileTypes::Initialize();
+    app::App application;
+    const QString oldCurrent = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(dir.path()));
+    const QStringList paths = app::documentPaths({QStringLiteral("A.exs"), QStringLiteral("./sub/../B.exs")});
+    QDir::setCurrent(oldCurrent);
+    ASSERT_EQ(paths.size(), 2);
+    EXPECT_EQ(paths[0].toStdString(), first);
+    EXPECT_EQ(paths[1].toStdString(), dir / "B.exs");
+
+    // Each path is one open-document event: the first file becomes current,
+    // the second finds an instrument current and is ignored.
+    app::dispatchDocuments(paths);
+    ASSERT_TRUE(application.globalfolderitem);
+    EXPECT_EQ(application.globalfolderitem->path(), first);
+    EXPECT_TRUE(ui::Window1::existing()->isVisible());
+    delete ui::Window1::existing();
+
+    // Without paths: the new-document event.
+    app::App* a = app::app();
+    a->globalfolderitem.reset();
+    app::dispatchDocuments({});
+    EXPECT_TRUE(ui::Window1::existing() && ui::Window1::existing()->isVisible());
+    EXPECT_FALSE(a->globalfolderitem);
+    delete ui::Window1::existing();
+}
+
+TEST(AppShell, SecondLaunchHandsItsFilesOver) {
+    exstest::TempDir dir;
+    const QString name = QString::fromStdString(dir / "instance.socket");
+    platform::qt::SingleInstance running(name);
+    platform::qt::SingleInstance later(name);
+    EXPECT_FALSE(later.handOver({QStringLiteral("/nobody/listens.exs")}, 200));
+    ASSERT_TRUE(running.listen());
+    QSignalSpy received(&running, &platform::qt::SingleInstance::filesHandedOver);
+
+    const QStringList cases[] = {
+        {QStringLiteral("/a folder/Piano.exs"), QStringLiteral("/b/Ünïcode $name.EXS")},
+        {},
+    };
+    for (const QStringList& paths : cases) {
+        ASSERT_TRUE(later.handOver(paths));
+        ASSERT_TRUE(received.wait(3000));
+        EXPECT_EQ(received.takeFirst().at(0).toStringList(), paths);
+    }
+}
+
+TEST(AppShell, MenuBarEntries) {
+    using K = app::MenuBar1::Kind;
+    struct Row {
+        const char* name;
+        K kind;
+        const char* text;
+        const char* shortcut;  // as designed; nullptr: never set
+        QKeySequence keys;
+        const char* parent;
+    };
+    const Row rows[] = {
+        {"FileMenu", K::TopMenu, "&File", "", {}, ""},
+        {"FileOpenEXS24file", K::Item, "Open EXS24 file", "Cmd+o", QKeySequence(Qt::CTRL | Qt::Key_O), "FileMenu"},
+        {"UntitledSeparator", K::Separator, "-", nullptr, {}, "FileMenu"},
+        {"FileLoadnextfile", K::Item, "Load next file", "Cmd+Shift+n", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
+         "FileMenu"},
+        {"FileLoadpreviousfile", K::Item, "Load previous file", "Cmd+Shift+p",
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), "FileMenu"},
+        {"UntitledSeparator0", K::Separator, "-", nullptr, {}, "FileMenu"},
+        {"FileExportSFZfile", K::Item, "Export SFZ file", "Cmd+s", QKeySequence(Qt::CTRL | Qt::Key_S), "FileMenu"},
+        {"UntitledSeparator1", K::Separator, "-", nullptr, {}, "FileMenu"},
+        {"FileQuit", K::QuitItem, "E&xit", "Cmd+Q", QKeySequence(Qt::CTRL | Qt::Key_Q), "FileMenu"},
+        {"FileAboutQuorvel", K::ApplicationItem, "About Quorvel", "", {}, "FileMenu"},
+        {"SettingsMenu", K::TopMenu, "Settings", "", {}, ""},
+        {"SettingsCopySFZtexttoclipboard", K::Item, "Copy SFZ text to clipboard", "Cmd+Shift+c",
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "SettingsMenu"},
+        {"SettingsHideconvertedfiles", K::Item, "Hide converted files", "Cmd+Shift+h",
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H), "SettingsMenu"},
+        {"SettingsIncludeloopinfo", K::Item, "Include loop info in SFZ file", "Cmd+Shift+i",
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), "SettingsMenu"},
+        {"SettingsQuitafterexport", K::Item, "Quit after export", "Cmd+Shift+q",
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q), "SettingsMenu"},
+        {"SettingsCopysamplestoSFZdirectory", K::Item, "Copy all samples to SFZ directory", "Cmd+Shift+d",
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), "SettingsMenu"},
+        {"UntitledSeparator2", K::Separator, "-", nullptr, {}, "SettingsMenu"},
+        {"SettingsOpenOrvaline", K::Item, "Open Orvaline", "Cmd+Shift+b",
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), "SettingsMenu"},
+    };
+    app::MenuBar1* bar = app::MenuBar1::shared();
+    EXPECT_EQ(app::MenuBar1::shared(), bar);
+    const auto& entries = bar->entries();
+    ASSERT_EQ(entries.size(), std::size(rows));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Row& r = rows[i];
+        const auto& e = entries[i];
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(e.name, r.name);
+        EXPECT_EQ(e.kind, r.kind);
+        EXPECT_EQ(bar->lookup(e.name), e.action);  // one entry per name
+        EXPECT_EQ(e.parentName, r.parent);
+        EXPECT_EQ(e.shortcutSet, r.shortcut != nullptr);
+        if (r.shortcut) {
+            EXPECT_EQ(e.shortcutText, r.shortcut);
+        }
+        EXPECT_TRUE(e.action->isVisible());
+        EXPECT_TRUE(e.action->isEnabled());
+        EXPECT_FALSE(e.action->isChecked());
+        if (r.kind == K::TopMenu) {
+            EXPECT_EQ(bar->child(e.name)->title(), r.text);
+        } else {
+            EXPECT_EQ(e.action->isSeparator(), r.kind == K::Separator);
+            if (r.kind != K::Separator) {
+                EXPECT_EQ(e.action->text(), r.text);
+            }
+            EXPECT_EQ(e.action->shortcut(), r.keys);
+            // Each item is the next one of its top menu.
+            EXPECT_TRUE(bar->child(e.parentName)->actions().contains(e.action));
+        }
+    }
+    EXPECT_EQ(bar->child(QStringLiteral("FileMenu"))->actions().size(), 9);
+    EXPECT_EQ(bar->child(QStringLiteral("SettingsMenu"))->actions().size(), 7);
+    EXPECT_EQ(bar->lookup(QStringLiteral("FileQuit"))->menuRole(), QAction::QuitRole);
+    EXPECT_EQ(bar->lookup(QStringLiteral("FileAboutQuorvel"))->menuRole(), QAction::AboutRole);
+    EXPECT_EQ(bar->lookup(QStringLiteral("NoSuchEntry")), nullptr);
+}
+
+TEST(AppShell, DocumentTypes) {
+    app::FileTypes::Initialize();
+    app::FileTypes::Initialize();
+    const auto& all = app::FileTypes::all();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0], app::FileTypes::textfile());
+    EXPECT_EQ(all[1], app::FileTypes::exsfiles());
+    EXPECT_EQ(all[0]->Name, "text");
+    EXPECT_EQ(all[1]->Name, "EXS-Sampler-Files");
+    EXPECT_EQ(all[1]->Extensions, "EXS");
+    EXPECT_EQ(app::FileTypes::dialogFilter("EXS-Sampler-Files"), QStringLiteral("EXS-Sampler-Files (*.exs)"));
+    struct Case {
+        const char* name;
+        bool instrument;
+    };
+    const Case cases[] = {{"Piano.exs", true}, {"Piano.EXS", true}, {"Piano.Exs", true}, {" Piano.exs ", true},
+                          {".exs", true},      {"Piano.sfz", false}, {"Piano.exs.bak", false}, {"exs", false}};
+    for (const Case& c : cases) EXPECT_EQ(app::FileTypes::matches("EXS-Sampler-Files", c.name), c.instrument) << c.name;
+    EXPECT_FALSE(app::FileTypes::matches("no such type", "Piano.exs"));
+}
+
+}  // namespace

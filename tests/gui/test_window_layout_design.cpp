@@ -1,0 +1,170 @@
+// The common construction of a window from its design table: controls in
+// tab order, events bound by handler name, Open after all controls exist,
+// failures inside handlers kept from the event loop, and the first failure
+// of a construction stopping it.
+
+#include "ui/DesignTable.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+class Recorder : public QObject {
+    Q_OBJECT
+public:
+    QStringList calls;
+    QWidget* surface = nullptr;
+
+public slots:
+    void Field_Open(QLineEdit* field) {
+        // Every control exists when Open comes.
+        calls << QStringLiteral("Field_Open:%1").arg(surface->findChildren<QWidget*>().size() > 4);
+        Q_UNUSED(field);
+    }
+    bool Field_KeyDown(QLineEdit* field, const QString& key) {
+        calls << field->objectName() + QStringLiteral("_KeyDown:") + key;
+        return key == QStringLiteral("x");  // consumes x only
+    }
+    void Go_Action(QPushButton* button) { calls << button->objectName() + QStringLiteral("_Action"); }
+    void Tick_Action(QCheckBox* box) { calls << QStringLiteral("Tick_Action:%1").arg(box->isChecked()); }
+    void List_DoubleClick(QListWidget* list) { calls << QStringLiteral("List_DoubleClick:%1").arg(list->currentRow()); }
+    void List_Change(QListWidget* list) { calls << QStringLiteral("List_Change:%1").arg(list->currentRow()); }
+    bool Note_MouseDown(QLabel* label, qint64 x, qint64 y) {
+        calls << label->objectName() + QStringLiteral("_MouseDown:%1,%2").arg(x).arg(y);
+        return false;
+    }
+    void Broken_Action(QPushButton*) { throw std::runtime_error("failure inside a handler"); }
+    void WrongKind_Action(QCheckBox*) {}
+};
+
+using ui::ControlClass;
+using ui::ControlDesign;
+
+ui::WindowDesign testDesign(std::vector<ControlDesign> controls) {
+    ui::WindowDesign d;
+    d.width = 300;
+    d.height = 200;
+    d.minimumWidth = 300;
+    d.minimumHeight = 200;
+    d.title = "Test";
+    d.controls = std::move(controls);
+    return d;
+}
+
+TEST(DesignConstruction, BindsEventsByHandlerName) {
+    const ui::WindowDesign design = testDesign({
+        {.cls = ControlClass::TextField, .name = "Field", .left = 10, .top = 10, .width = 100, .height = 22,
+         .events = {"Open", "KeyDown"}},
+        {.cls = ControlClass::PushButton, .name = "Go", .left = 10, .top = 40, .width = 80, .height = 22,
+         .caption = "Go", .events = {"Action"}},
+        {.cls = ControlClass::CheckBox, .name = "Tick", .left = 10, .top = 70, .width = 80, .height = 20,
+         .caption = "Tick", .events = {"Action"}},
+        {.cls = ControlClass::Listbox, .name = "List", .left = 120, .top = 10, .width = 150, .height = 100,
+         .events = {"DoubleClick", "Change"}},
+        {.cls = ControlClass::Label, .name = "Note", .left = 10, .top = 100, .width = 100, .height = 40,
+         .caption = "one\rtwo", .font = {.name = "Arial", .size = 14, .bold = true}, .multiline = true,
+         .events = {"MouseDown"}},
+    });
+    Recorder recorder;
+    ui::DesignSurface surface(design);
+    recorder.surface = &surface;
+    surface.createControls(&recorder);
+    surface.show();
+    ASSERT_EQ(recorder.calls.join(QLatin1Char('|')).toStdString(), "Field_Open:1");
+    recorder.calls.clear();
+
+    auto* field = surface.controlAs<QLineEdit>("Field");
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("xy"));
+    EXPECT_EQ(field->text(), QStringLiteral("y"));  // x was consumed
+    QTest::mouseClick(surface.controlAs<QPushButton>("Go"), Qt::LeftButton);
+    QTest::mouseClick(surface.controlAs<QCheckBox>("Tick"), Qt::LeftButton);
+    auto* list = surface.controlAs<QListWidget>("List");
+    list->addItems({QStringLiteral("a"), QStringLiteral("b")});
+    list->setCurrentRow(1);
+    list->doItemsLayout();
+    const QRect second = list->visualItemRect(list->item(1));
+    // A double click is a press followed by a double-click press.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    QTest::mouseClick(surface.control("Note"), Qt::LeftButton, Qt::NoModifier, QPoint(5, 7));
+
+    const QStringList expected = {
+        QStringLiteral("Field_KeyDown:x"),  QStringLiteral("Field_KeyDown:y"), QStringLiteral("Go_Action"),
+        QStringLiteral("Tick_Action:1"),    QStringLiteral("List_Change:1"),   QStringLiteral("List_DoubleClick:1"),
+        QStringLiteral("Note_MouseDown:5,7"),
+    };
+    EXPECT_EQ(recorder.calls.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+
+    // The label's CR is a line break; "Arial" is served by Liberation Sans.
+    auto* note = surface.controlAs<QLabel>("Note");
+    EXPECT_EQ(note->text(), QStringLiteral("one\ntwo"));
+    EXPECT_EQ(note->font().family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(note->font().pixelSize(), 14);
+    EXPECT_THROW(surface.controlAs<QPushButton>("Note"), ui::DesignError);
+    EXPECT_THROW(surface.control("Nothing"), ui::DesignError);
+}
+
+TEST(DesignConstruction, AFailureInsideAHandlerStaysInsideIt) {
+    const ui::WindowDesign design = testDesign({
+        {.cls = ControlClass::PushButton, .name = "Broken", .left = 10, .top = 10, .width = 80, .height = 22,
+         .events = {"Action"}},
+        {.cls = ControlClass::PushButton, .name = "Go", .left = 10, .top = 40, .width = 80, .height = 22,
+         .events = {"Action"}},
+    });
+    Recorder recorder;
+    ui::DesignSurface surface(design);
+    surface.createControls(&recorder);
+    surface.controlAs<QPushButton>("Broken")->click();
+    surface.controlAs<QPushButton>("Go")->click();
+    EXPECT_EQ(recorder.calls, QStringList{QStringLiteral("Go_Action")});
+}
+
+TEST(DesignConstruction, StopsAtTheFirstControlThatCannotBeBound) {
+    struct Case {
+        const char* label;
+        ControlDesign failing;
+    };
+    const Case cases[] = {
+        {"no handler of that name",
+         {.cls = ControlClass::PushButton, .name = "Missing", .left = 0, .top = 30, .width = 80, .height = 22,
+          .events = {"Action"}}},
+        {"a handler for another class",
+         {.cls = ControlClass::PushButton, .name = "WrongKind", .left = 0, .top = 30, .width = 80, .height = 22,
+          .events = {"Action"}}},
+        {"an event the class does not have",
+         {.cls = ControlClass::Label, .name = "Note", .left = 0, .top = 30, .width = 80, .height = 22,
+          .events = {"Action"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ui::WindowDesign design = testDesign({
+            {.cls = ControlClass::PushButton, .name = "Go", .left = 0, .top = 0, .width = 80, .height = 22,
+             .events = {"Action"}},
+            c.failing,
+            {.cls = ControlClass::CheckBox, .name = "Tick", .left = 0, .top = 60, .width = 80, .height = 20,
+             .events = {"Action"}},
+        });
+        Recorder recorder;
+        ui::DesignSurface surface(design);
+        EXPECT_THROW(surface.createControls(&recorder), ui::DesignError);
+        // The controls before the failure stay, complete; none after it is made.
+        ASSERT_EQ(surface.controls().size(), 2u);
+        surface.controlAs<QPushButton>("Go")->click();
+        EXPECT_EQ(recorder.calls.value(0), QStringLiteral("Go_Action"));
+        EXPECT_THROW(surface.control("Tick"), ui::DesignError);
+    }
+}
+
+}  // namespace
+
+#include "test_window_layout_design.moc"
