@@ -36,6 +36,8 @@ struct EncodingCase {
     std::string expected;
 };
 
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.what; }
+
 class Windows1252 : public ::testing::TestWithParam<EncodingCase> {};
 
 TEST_P(Windows1252, Converts) {
@@ -45,14 +47,15 @@ TEST_P(Windows1252, Converts) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, Windows1252,
     ::testing::Values(
-        EncodingCase{"empty", "", ""},
-        EncodingCase{"ASCII and line ends stay", "<region> sample=a.wav\n\r\t", "<region> sample=a.wav\n\r\t"},
-        EncodingCase{"Latin-1 letters", "Fl\xC3\xBC" "gel caf\xC3\xA9", "Fl\xFC" "gel caf\xE9"},
-        EncodingCase{"the 0x80 row", "\xE2\x82\xAC \xC5\x92 \xE2\x80\x9Cq\xE2\x80\x9D", "\x80 \x8C \x93q\x94"},
-        EncodingCase{"no Windows-1252 form", "a\xE4\xB8\xAD" "b\xF0\x9F\x8E\xB9" "c\xC5\x91", "a?b?c?"},
-        EncodingCase{"bytes that are no UTF-8", "x\xFF\xFEy\xE9z", "x??y?z"},
-        EncodingCase{"cut-short sequence at the end", "end\xE2\x82", "end??"},
-        EncodingCase{"zero byte kept", std::string("a\0b", 3), std::string("a\0b", 3)}));
+        EncodingCase{"Empty", "", ""},
+        EncodingCase{"AsciiAndLineEnds", "<region> sample=a.wav\n\r\t", "<region> sample=a.wav\n\r\t"},
+        EncodingCase{"Latin1Letters", "Fl\xC3\xBC" "gel caf\xC3\xA9", "Fl\xFC" "gel caf\xE9"},
+        EncodingCase{"Row0x80", "\xE2\x82\xAC \xC5\x92 \xE2\x80\x9Cq\xE2\x80\x9D", "\x80 \x8C \x93q\x94"},
+        EncodingCase{"NoWindows1252Form", "a\xE4\xB8\xAD" "b\xF0\x9F\x8E\xB9" "c\xC5\x91", "a?b?c?"},
+        EncodingCase{"NotUtf8", "x\xFF\xFEy\xE9z", "x??y?z"},
+        EncodingCase{"CutShortAtEnd", "end\xE2\x82", "end??"},
+        EncodingCase{"ZeroByte", std::string("a\0b", 3), std::string("a\0b", 3)}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Windows1252, LongTextKeepsEveryByte) {
     std::string text;

@@ -248,6 +248,8 @@ struct KeyCase {
     bool toButton;  // sent to the focused Close button, else to the box
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.what; }
+
 class AboutBoxKeys : public AboutBox, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(AboutBoxKeys, AnyKeyClosesIt) {
@@ -261,13 +263,14 @@ TEST_P(AboutBoxKeys, AnyKeyClosesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, AboutBoxKeys,
-                         ::testing::Values(KeyCase{"letter", Qt::Key_Q, true}, KeyCase{"digit", Qt::Key_7, true},
-                                           KeyCase{"escape", Qt::Key_Escape, true},
-                                           KeyCase{"arrow", Qt::Key_Left, true},
-                                           KeyCase{"return", Qt::Key_Return, true},
-                                           KeyCase{"space", Qt::Key_Space, true},
-                                           KeyCase{"letter to the box", Qt::Key_X, false},
-                                           KeyCase{"escape to the box", Qt::Key_Escape, false}));
+                         ::testing::Values(KeyCase{"Letter", Qt::Key_Q, true}, KeyCase{"Digit", Qt::Key_7, true},
+                                           KeyCase{"Escape", Qt::Key_Escape, true},
+                                           KeyCase{"Arrow", Qt::Key_Left, true},
+                                           KeyCase{"Return", Qt::Key_Return, true},
+                                           KeyCase{"Space", Qt::Key_Space, true},
+                                           KeyCase{"LetterToTheBox", Qt::Key_X, false},
+                                           KeyCase{"EscapeToTheBox", Qt::Key_Escape, false}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(AboutBox, ModifierAloneLeavesItOpen) {
     bool openAfterShift = false;
