@@ -5,8 +5,10 @@
 
 #include "app/App.h"
 #include "app/FileTypes.h"
+#include "app/MenuBar1.h"
 #include "ui/main_window/Window1.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QMenuBar>
@@ -240,6 +242,23 @@ TEST_F(MainWindowLayout, FrameTitleLimitsAndMenuBar) {
     EXPECT_EQ(actions[1]->objectName(), QStringLiteral("SettingsMenu"));
     EXPECT_TRUE(window->acceptDrops());
     EXPECT_EQ(window->acceptedFileType(), "EXS-Sampler-Files");
+}
+
+TEST_F(MainWindowLayout, MenuShortcutsReachTheirEntriesFromTheWindow) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const std::pair<const char*, QKeyCombination> cases[] = {
+        {"FileOpenEXS24file", Qt::CTRL | Qt::Key_O},
+        {"FileLoadnextfile", Qt::CTRL | Qt::SHIFT | Qt::Key_N},
+        {"SettingsQuitafterexport", Qt::CTRL | Qt::SHIFT | Qt::Key_Q},
+        {"SettingsOpenOrvaline", Qt::CTRL | Qt::SHIFT | Qt::Key_B},
+    };
+    for (const auto& [name, keys] : cases) {
+        SCOPED_TRACE(name);
+        QSignalSpy triggered(app::MenuBar1::shared()->lookup(QString::fromUtf8(name)), &QAction::triggered);
+        QTest::keyClick(window->EditField4(), keys.key(), keys.keyboardModifiers());
+        EXPECT_EQ(triggered.count(), 1);
+    }
 }
 
 TEST_F(MainWindowLayout, ReturnPressesTheCurrentDefaultButton) {

@@ -24,7 +24,9 @@ QSettings& UserDefaults::store() {
 }
 
 std::string UserDefaults::load(std::string_view key) {
-    return store().value(keyOf(key)).toString().toStdString();
+    const QString k = keyOf(key);
+    if (k.isEmpty()) return {};  // nothing is ever stored under the empty key
+    return store().value(k).toString().toStdString();
 }
 
 void UserDefaults::save(std::string_view key, std::string_view value) {
