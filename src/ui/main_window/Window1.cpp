@@ -217,7 +217,6 @@ bool Window1::EditField2_KeyDown(QPlainTextEdit*, const QString&) { return false
 void Window1::CheckBoxLoopInfos_Action(QCheckBox*) {}
 void Window1::chkBoxCopySFZSamples_Action(QCheckBox*) {}
 void Window1::LoadButton_Action(QPushButton*) {}
-void Window1::btn_Export_Action(QPushButton*) {}
 void Window1::btnAbout_Action(QPushButton*) {}
 void Window1::lstBoxFileList_CellAction(QListWidget*, int, int) {}
 void Window1::lstBoxFileList_DoubleClick(QListWidget*) {}
@@ -234,19 +233,5 @@ void Window1::RadioButton4_Action(QRadioButton*) {}
 void Window1::PushButton1_Action(QPushButton*) {}
 void Window1::CheckBoxCopySFZToClipboard_Action(QCheckBox*) {}
 void Window1::CheckBoxUsePitchKeycenter_Action(QCheckBox*) {}
-
-// ---- Menu actions ----
-
-bool Window1::FileOpenEXS24file_Action() { return true; }
-bool Window1::FileLoadnextfile_Action() { return true; }
-bool Window1::FileLoadpreviousfile_Action() { return true; }
-bool Window1::FileExportSFZfile_Action() { return true; }
-bool Window1::FileAboutQuorvel_Action() { return true; }
-bool Window1::SettingsHideconvertedfiles_Action() { return true; }
-bool Window1::SettingsIncludeloopinfo_Action() { return true; }
-bool Window1::SettingsQuitafterexport_Action() { return true; }
-bool Window1::SettingsCopysamplestoSFZdirectory_Action() { return true; }
-bool Window1::SettingsCopySFZtexttoclipboard_Action() { return true; }
-bool Window1::SettingsOpenOrvaline_Action() { return true; }
 
 }  // namespace ui
