@@ -2,6 +2,8 @@
 #include "platform/FileItem.h"
 #include "support/TempDir.h"
 
+#include "support/ExsWriter.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -15,12 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using exstest::readFile;
 
 // Every entry below `root`, relative, sorted; folders end with "/", links
 // show their target text.
