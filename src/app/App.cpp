@@ -5,6 +5,7 @@
 #include "platform/qt/OsVersion.h"
 #include "platform/qt/UserDefaults.h"
 #include "platform/qt/WindowTabbing.h"
+#include "ui/dialogs/wndwAboutBox.h"
 #include "ui/main_window/Window1.h"
 
 #include <QCheckBox>
@@ -40,10 +41,15 @@ App::App(VersionRecord version, QObject* parent)
     Constructor();
     menuBar_ = MenuBar1::shared();
     g_app = this;
+    // The about box's title line shows this application's name and version.
+    wndwAboutBox::setNameAndVersionSource([this] { return QString::fromStdString(strAppNameAndVersion); });
 }
 
 App::~App() {
-    if (g_app == this) g_app = nullptr;
+    if (g_app == this) {
+        g_app = nullptr;
+        wndwAboutBox::setNameAndVersionSource({});
+    }
 }
 
 App* app() {

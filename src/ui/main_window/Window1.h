@@ -13,6 +13,7 @@
 #include "platform/FileItem.h"
 #include "ui/DesignTable.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDropEvent>
 #include <QFrame>
@@ -87,6 +88,28 @@ public:
     QCheckBox* CheckBoxCopySFZToClipboard() const;
     QCheckBox* CheckBoxUsePitchKeycenter() const;
 
+    // Menu item accessors: the item of that name in the window's menu bar
+    // (the shared one), searched at every call, top menus included. Throws
+    // DesignError when the window has no menu bar or no such item.
+    QAction* SettingsMenu() const;
+    QAction* SettingsOpenOrvaline() const;
+    QAction* UntitledSeparator2() const;
+    QAction* SettingsCopysamplestoSFZdirectory() const;
+    QAction* SettingsQuitafterexport() const;
+    QAction* SettingsIncludeloopinfo() const;
+    QAction* SettingsHideconvertedfiles() const;
+    QAction* SettingsCopySFZtexttoclipboard() const;
+    QAction* FileMenu() const;
+    QAction* FileAboutQuorvel() const;
+    QAction* FileQuit() const;
+    QAction* UntitledSeparator1() const;
+    QAction* FileExportSFZfile() const;
+    QAction* UntitledSeparator0() const;
+    QAction* FileLoadpreviousfile() const;
+    QAction* FileLoadnextfile() const;
+    QAction* UntitledSeparator() const;
+    QAction* FileOpenEXS24file() const;
+
     // Work methods.
     void DoTheConversion();
     void EingabeMoeglich(bool inputPossible);
@@ -94,6 +117,13 @@ public:
     void DropFileOnWindow(QDropEvent* drop);
     // Busy state on, DoTheConversion, busy state off.
     void ConversionCycle();
+    // The one-letter commands of the menu: pushes the button or toggles the
+    // check box of the letter ("q", "h", "o", "p", "n", "c", "i", "e", any
+    // letter case) when that control is enabled; anything else does nothing.
+    void BehandleTastaturEingaben(const QString& letter);
+    // Copies a sample file, or a folder with everything in it, into the
+    // folder `destinationFolder`; false when anything could not be copied.
+    bool CopyFileOrFolder(const platform::FileItem& source, const platform::FileItem& destinationFolder);
 
     // The file type whose files may be dropped on the window ("" none).
     const std::string& acceptedFileType() const { return acceptedFileType_; }

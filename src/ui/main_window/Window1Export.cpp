@@ -1,7 +1,141 @@
+// The export: the SFZ text of the last conversion goes into "<base name>.sfz"
+// beside the instrument; when "Copy Samples to SFZ-Directory" is ticked, every
+// sample file of the copy list goes into the folder "<base name> Samples"
+// beside it; when "Quit after export..." is ticked, the application quits
+// afterwards, but only after an export in which everything arrived.
+//
+// The copy works on what it finds when the export starts: the copy list is
+// taken whole and the sample folder is fixed once, so nothing that runs
+// during the pending-event passes of the copy can change either.
+
 #include "ui/main_window/Window1.h"
 
-namespace ui {
+#include "app/App.h"
+#include "model/EXS24Records.h"
+#include "platform/FileCopy.h"
+#include "platform/TextOutput.h"
 
-void Window1::btn_Export_Action(QPushButton*) {}
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace ui {
+namespace {
+
+// True while an export runs; a second one started from inside the first
+// (through a pending-event pass) does nothing.
+bool g_exportRunning = false;
+
+// The SFZ text decides by its length in characters, not bytes. Bytes that
+// do not begin a UTF-8 sequence (continuation bytes) are not counted.
+std::size_t characterCount(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+void showExportMessage(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Export SFZ"), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+// Leaves the busy state on every way out of the copy, a failure included.
+class BusyState {
+public:
+    explicit BusyState(Window1* w) : w_(w) { w_->EingabeMoeglich(false); }
+    ~BusyState() {
+        if (w_) w_->EingabeMoeglich(true);
+    }
+    // Leaves it now; a failure here passes on to the caller.
+    void leave() {
+        Window1* w = w_;
+        w_ = nullptr;
+        w->EingabeMoeglich(true);
+    }
+    BusyState(const BusyState&) = delete;
+    BusyState& operator=(const BusyState&) = delete;
+
+private:
+    Window1* w_;
+};
+
+struct RunningFlag {
+    RunningFlag() { g_exportRunning = true; }
+    ~RunningFlag() { g_exportRunning = false; }
+};
+
+}  // namespace
+
+bool Window1::CopyFileOrFolder(const platform::FileItem& source, const platform::FileItem& destinationFolder) {
+    return platform::copyFileOrFolder(source, destinationFolder);
+}
+
+void Window1::btn_Export_Action(QPushButton*) {
+    if (g_exportRunning) return;
+    RunningFlag running;
+
+    // Everything the export works on, taken once now.
+    const std::string sfzText = textfilestring;
+    const std::optional<platform::FileItem> instrument = app::app()->globalfolderitem;
+    std::optional<platform::FileItem> folder;
+    if (instrument) folder = instrument->parent();
+    if (characterCount(sfzText) <= 20 || !folder) {
+        EingabeMoeglich(true);
+        return;
+    }
+
+    const std::string baseName = model::BaseName(instrument->name());
+    const std::string folderPath = folder->nativePath();
+    const std::optional<platform::FileItem> sfzFile = platform::FileItem::fromPath(folderPath + "/" + baseName + ".sfz");
+    if (!sfzFile || !platform::writeWindows1252File(sfzFile->path(), sfzText)) {
+        EingabeMoeglich(true);
+        showExportMessage(this, QStringLiteral("The SFZ file \"%1.sfz\" could not be written.")
+                                    .arg(QString::fromStdString(baseName)));
+        return;
+    }
+
+    std::size_t notCopied = 0;
+    std::string samplesFolderName;
+    if (chkBoxCopySFZSamples()->isChecked()) {
+        const std::vector<std::string> entries = ListeMitSamples;
+        const std::optional<platform::FileItem> destination =
+            platform::FileItem::fromPath(folderPath + "/" + baseName + " Samples/");
+        samplesFolderName = baseName + " Samples";
+        BusyState busy(this);
+        for (const std::string& entry : entries) {
+            std::error_code ignored;
+            if (destination) std::filesystem::create_directory(destination->path(), ignored);
+            const std::optional<platform::FileItem> source = platform::FileItem::fromPath(entry);
+            if (!source || !destination) {
+                ++notCopied;
+                continue;
+            }
+            // Keeps the window painted; clicks and keys wait for the end.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (!CopyFileOrFolder(*source, *destination)) ++notCopied;
+        }
+        busy.leave();
+    } else {
+        EingabeMoeglich(true);
+    }
+
+    const bool quit = btn_AutoQuit()->isChecked() && notCopied == 0;
+    EingabeMoeglich(true);
+
+    if (notCopied > 0) {
+        const QString what = notCopied == 1 ? QStringLiteral("1 sample could not be copied")
+                                            : QStringLiteral("%1 samples could not be copied").arg(notCopied);
+        showExportMessage(this, QStringLiteral("%1 into the folder \"%2\". The SFZ file was written.")
+                                    .arg(what, QString::fromStdString(samplesFolderName)));
+    }
+    // Runs once the export has returned to the event loop.
+    if (quit) QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
 
 }  // namespace ui
