@@ -1,0 +1,304 @@
+// The export from the main window: the SFZ file beside the instrument, the
+// sample copy into "<base name> Samples", the failure message, and the quit
+// after an export in which everything arrived. Each test sets what a
+// conversion leaves behind (the SFZ text, the copy list, the current
+// instrument) and pushes "Export SFZ".
+
+#include "test_commands_helpers.h"
+
+#include "support/ExsWriter.h"
+#include "support/TempDir.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using exstest::readFile;
+
+// Every name below `folder`, sorted; folders end with "/", links show their
+// target.
+std::vector<std::string> treeOf(const std::string& folder) {
+    std::vector<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string rel = it->path().lexically_relative(folder).string();
+        if (it->is_symlink())
+            names.push_back(rel + " -> " + fs::read_symlink(it->path()).string());
+        else
+            names.push_back(rel + (it->is_directory() ? "/" : ""));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::string kSfz = "// Piano\n\n<group>\n<region> sample=C3.wav key=60\n";
+
+class Export : public cmdtest::MainWindowTest {
+protected:
+    // Makes `name` the current instrument (in the temporary folder) with the
+    // given SFZ text and copy list, and the two options as given.
+    void prepare(const std::string& name, const std::string& text, std::vector<std::string> copyList = {},
+                 bool copySamples = false, bool quit = false) {
+        instrument = dir.write(name, "instrument bytes");
+        application->globalfolderitem = platform::FileItem::fromPath(instrument);
+        window->textfilestring = text;
+        window->ListeMitSamples = std::move(copyList);
+        window->chkBoxCopySFZSamples()->setChecked(copySamples);  // the tick alone decides
+        window->btn_AutoQuit()->setChecked(quit);
+    }
+    // The button's click, as the user's: runs the export before it returns.
+    void pushExport() { window->btn_Export()->click(); }
+
+    exstest::TempDir dir;
+    std::string instrument;
+    cmdtest::ModalHand hand;
+};
+
+// ---- the SFZ file -----------------------------------------------------------
+
+struct BytesCase {
+    const char* what;
+    std::string text;
+    std::string bytes;
+};
+void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.what; }
+
+class ExportBytes : public Export, public ::testing::WithParamInterface<BytesCase> {};
+
+TEST_P(ExportBytes, FileHoldsTheTextInWindows1252AsItIs) {
+    prepare("Piano.exs", GetParam().text);
+    pushExport();
+    EXPECT_EQ(readFile(dir / "Piano.sfz"), GetParam().bytes);
+    EXPECT_TRUE(hand.seen.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ExportBytes,
+    ::testing::Values(
+        BytesCase{"NoLineEndingAdded", "// Piano\n<region> sample=C3.wav", "// Piano\n<region> sample=C3.wav"},
+        BytesCase{"LineEndingsKept", "// Piano\n\n<region>\r\nsample=C3.wav\n\n", "// Piano\n\n<region>\r\nsample=C3.wav\n\n"},
+        BytesCase{"Windows1252Letters", "// Flügel café € – Ž\n<region>", "// Fl\xFCgel caf\xE9 \x80 \x96 \x8E\n<region>"},
+        BytesCase{"NoWindows1252FormBecomesQuestionMark", "// Klavier 中文 \xF0\x9F\x8E\xB9\n<region>",
+                  "// Klavier ?? ?\n<region>"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct LengthCase {
+    const char* what;
+    std::string text;
+    bool exported;
+};
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.what; }
+
+class ExportThreshold : public Export, public ::testing::WithParamInterface<LengthCase> {};
+
+// The text's length in characters decides, not in bytes; nothing is written,
+// copied or quit for a text of 20 characters or fewer.
+TEST_P(ExportThreshold, TwentyCharactersOrFewerExportNothing) {
+    prepare("Piano.exs", GetParam().text, {dir.write("samples/C3.wav", "pcm")}, true, true);
+    pushExport();
+    EXPECT_EQ(fs::exists(dir / "Piano.sfz"), GetParam().exported);
+    EXPECT_EQ(fs::exists(dir / "Piano Samples/C3.wav"), GetParam().exported);
+    EXPECT_EQ(cmdtest::quitRequested(), GetParam().exported);
+    EXPECT_TRUE(hand.seen.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, ExportThreshold,
+    ::testing::Values(LengthCase{"Empty", "", false}, LengthCase{"Twenty", std::string(20, 'x'), false},
+                      LengthCase{"TwentyOne", std::string(21, 'x'), true},
+                      LengthCase{"TwentyTwoByteLetters", [] { std::string s; for (int i = 0; i < 20; ++i) s += "\xC3\xA9"; return s; }(), false},
+                      LengthCase{"TwentyOneTwoByteLetters", [] { std::string s; for (int i = 0; i < 21; ++i) s += "\xC3\xA9"; return s; }(), true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct NameCase {
+    const char* instrument;
+    const char* baseName;
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.instrument; }
+
+class ExportNames : public Export, public ::testing::WithParamInterface<NameCase> {};
+
+// The SFZ file and the sample folder are named by the base name: the file
+// name with every ".exs" removed, in any letter case.
+TEST_P(ExportNames, FileAndFolderTakeTheBaseName) {
+    const std::string sample = dir.write("samples/C3.wav", "pcm");
+    prepare(GetParam().instrument, kSfz, {sample}, true);
+    pushExport();
+    const std::string base = GetParam().baseName;
+    EXPECT_EQ(readFile(dir / (base + ".sfz")), kSfz);
+    EXPECT_EQ(treeOf(dir / (base + " Samples")), std::vector<std::string>{"C3.wav"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ExportNames,
+                         ::testing::Values(NameCase{"Piano.exs", "Piano"}, NameCase{"Strings.EXS", "Strings"},
+                                           NameCase{"Choir.Exs", "Choir"}, NameCase{"Bells.eXs", "Bells"},
+                                           NameCase{"Old.exs copy.exs", "Old copy"},
+                                           NameCase{"Pad.inst", "Pad.inst"},
+                                           NameCase{"it's $HOME; \"a\".exs", "it's $HOME; \"a\""}),
+                         [](const auto& info) {
+                             std::string n = info.param.instrument;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n + "_" + std::to_string(info.index);
+                         });
+
+TEST_F(Export, SecondExportReplacesTheWholeFile) {
+    dir.write("Piano.sfz", "// an older and much longer export of this instrument\n" + std::string(5000, 'x'));
+    prepare("Piano.exs", kSfz);
+    pushExport();
+    EXPECT_EQ(readFile(dir / "Piano.sfz"), kSfz);
+    EXPECT_EQ(treeOf(dir.path()), (std::vector<std::string>{"Piano.exs", "Piano.sfz"}));
+}
+
+// A write that fails half way (here: the file size limit) leaves the previous
+// SFZ file whole; the user is told, nothing is copied and the application
+// does not quit.
+TEST_F(Export, FailedWriteKeepsPreviousFileAndIsReported) {
+    const std::string previous = "// previous export\n<region> sample=a.wav";
+    dir.write("Piano.sfz", previous);
+    prepare("Piano.exs", std::string(100000, 'x'), {dir.write("samples/C3.wav", "pcm")}, true, true);
+
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = saved;
+    limit.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    pushExport();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(readFile(dir / "Piano.sfz"), previous);
+    EXPECT_FALSE(fs::exists(dir / "Piano Samples"));
+    ASSERT_EQ(hand.messages().size(), 1u);
+    EXPECT_EQ(hand.messages()[0], "The SFZ file \"Piano.sfz\" could not be written.");
+    EXPECT_FALSE(cmdtest::quitRequested());
+    EXPECT_TRUE(window->btn_Export()->isEnabled());
+}
+
+// ---- the sample copy --------------------------------------------------------
+
+TEST_F(Export, CopyWithDuplicatesGivesOneFileEach) {
+    const std::string c3 = dir.write("samples/C3.wav", "pcm C3");
+    const std::string e3 = dir.write("samples/E3.wav", "pcm E3");
+    prepare("Piano.exs", kSfz, {c3, e3, c3, c3}, true, true);
+    pushExport();
+    EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"C3.wav", "E3.wav"}));
+    EXPECT_EQ(readFile(dir / "Piano Samples/E3.wav"), "pcm E3");
+    EXPECT_TRUE(hand.seen.empty());
+    EXPECT_TRUE(cmdtest::quitRequested());
+}
+
+TEST_F(Export, SampleKeptInTheSampleFolderStaysIntact) {
+    const std::string kept = dir.write("Piano Samples/C3.wav", "pcm C3");
+    prepare("Piano.exs", kSfz, {kept}, true);
+    pushExport();
+    EXPECT_EQ(treeOf(dir / "Piano Samples"), std::vector<std::string>{"C3.wav"});
+    EXPECT_EQ(readFile(kept), "pcm C3");
+    EXPECT_TRUE(hand.seen.empty());
+}
+
+TEST_F(Export, EmptyListCreatesNoFolderAndQuits) {
+    prepare("Piano.exs", kSfz, {}, true, true);
+    pushExport();
+    EXPECT_EQ(treeOf(dir.path()), (std::vector<std::string>{"Piano.exs", "Piano.sfz"}));
+    EXPECT_TRUE(cmdtest::quitRequested());
+}
+
+TEST_F(Export, UntickedCopyOptionCopiesNothing) {
+    prepare("Piano.exs", kSfz, {dir.write("samples/C3.wav", "pcm")}, false, true);
+    pushExport();
+    EXPECT_FALSE(fs::exists(dir / "Piano Samples"));
+    EXPECT_TRUE(cmdtest::quitRequested());
+}
+
+// An entry that names a folder is copied whole; a link in it that leads back
+// up is copied as a link, so the walk ends.
+TEST_F(Export, FolderWithLinkLoopIsCopiedAndEnds) {
+    dir.write("Strings/A4.wav", "a");
+    dir.write("Strings/soft/A4.wav", "s");
+    fs::create_directory_symlink("..", dir / "Strings/up");
+    prepare("Piano.exs", kSfz, {dir / "Strings"}, true, true);
+    pushExport();
+    EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"Strings/", "Strings/A4.wav", "Strings/soft/",
+                                                                      "Strings/soft/A4.wav", "Strings/up -> .."}));
+    EXPECT_TRUE(hand.seen.empty());
+    EXPECT_TRUE(cmdtest::quitRequested());
+}
+
+struct FailureCase {
+    const char* what;
+    // Given the temporary folder: the copy list; what is set up beside it.
+    std::function<std::vector<std::string>(const exstest::TempDir&)> list;
+    const char* message;
+    std::vector<std::string> copied;
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
+
+class ExportFailures : public Export, public ::testing::WithParamInterface<FailureCase> {};
+
+// Entries that cannot be copied are counted and told in one message after the
+// export; the others are copied, the SFZ file is written, and "Quit after
+// export..." does not quit.
+TEST_P(ExportFailures, AreToldOnceAndKeepTheApplicationRunning) {
+    prepare("Piano.exs", kSfz, GetParam().list(dir), true, true);
+    pushExport();
+    EXPECT_EQ(readFile(dir / "Piano.sfz"), kSfz);
+    EXPECT_EQ(treeOf(dir / "Piano Samples"), GetParam().copied);
+    ASSERT_EQ(hand.messages().size(), 1u);
+    EXPECT_EQ(hand.messages()[0], GetParam().message);
+    EXPECT_TRUE(hand.seen[0].modal);
+    EXPECT_FALSE(cmdtest::quitRequested());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportFailures,
+    ::testing::Values(
+        FailureCase{"MissingSamples",
+                    [](const exstest::TempDir& d) {
+                        return std::vector<std::string>{d / "samples/gone.wav", d.write("samples/C3.wav", "pcm"),
+                                                        d / "samples/also gone.wav"};
+                    },
+                    "2 samples could not be copied into the folder \"Piano Samples\". The SFZ file was written.",
+                    {"C3.wav"}},
+        FailureCase{"EntryThatIsNoPath",
+                    [](const exstest::TempDir& d) {
+                        return std::vector<std::string>{"samples/C3.wav", d.write("samples/E3.wav", "pcm")};
+                    },
+                    "1 sample could not be copied into the folder \"Piano Samples\". The SFZ file was written.",
+                    {"E3.wav"}},
+        // The instrument's own folder holds the sample folder: copying it
+        // there would copy the folder into itself, which is refused.
+        FailureCase{"FolderIntoItself",
+                    [](const exstest::TempDir& d) {
+                        return std::vector<std::string>{d.path(), d.write("samples/C3.wav", "pcm")};
+                    },
+                    "1 sample could not be copied into the folder \"Piano Samples\". The SFZ file was written.",
+                    {"C3.wav"}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// The copy works on the list and the folder as they were when the export
+// started: what runs during its pending-event passes changes neither.
+TEST_F(Export, CopyUsesListAndFolderFixedAtTheStart) {
+    const std::string c3 = dir.write("samples/C3.wav", "pcm C3");
+    const std::string e3 = dir.write("samples/E3.wav", "pcm E3");
+    const std::string other = dir.write("elsewhere/Organ.exs", "instrument bytes");
+    prepare("Piano.exs", kSfz, {c3, e3}, true);
+    bool changed = false;
+    QTimer::singleShot(0, window, [&] {
+        window->ListeMitSamples = {dir.write("samples/X.wav", "x")};
+        application->globalfolderitem = platform::FileItem::fromPath(other);
+        changed = true;
+    });
+    pushExport();
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"C3.wav", "E3.wav"}));
+    EXPECT_FALSE(fs::exists(dir / "elsewhere/Organ Samples"));
+}
+
+}  // namespace
