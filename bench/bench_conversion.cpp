@@ -4,10 +4,12 @@
 // per sample path. Also reports the peak extra memory of one conversion.
 #include "conversion/ConversionRun.h"
 #include "platform/FileItem.h"
+#include "platform/Memory.h"
 #include "support/ExsWriter.h"
 #include "support/TempDir.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -87,6 +89,7 @@ double peakExtraMegabytes(const Fixture& f, const conversion::ConversionOptions&
     if (::pipe(pipeFds) != 0) return -1;
     const pid_t pid = ::fork();
     if (pid == 0) {
+        malloc_trim(0);  // start from the memory in use, not what is kept for reuse
         if (std::FILE* c = std::fopen("/proc/self/clear_refs", "w")) {
             std::fputs("5", c);
             std::fclose(c);
@@ -132,4 +135,11 @@ void BM_Conversion(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Conversion)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The application keeps freed memory the same way.
+    platform::KeepFreedMemoryForReuse();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

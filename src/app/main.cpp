@@ -1,3 +1,7 @@
 #include "app/Startup.h"
+#include "platform/Memory.h"
 
-int main(int argc, char** argv) { return app::runQuorvel(argc, argv); }
+int main(int argc, char** argv) {
+    platform::KeepFreedMemoryForReuse();
+    return app::runQuorvel(argc, argv);
+}

@@ -78,6 +78,8 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     if (!inst.zones.empty()) {
         const auto groupCount = static_cast<std::int64_t>(inst.groups.size());
         const auto sampleCount = static_cast<std::int64_t>(inst.samples.size());
+        enum class Located : unsigned char { NotYet, Found, Missing };
+        std::vector<Located> located(inst.samples.size(), Located::NotYet);
         std::vector<std::vector<std::size_t>> zonesOf(inst.groups.size() + 1);
         for (std::size_t i = 0; i < inst.zones.size(); ++i) {
             const auto& z = inst.zones[i];
@@ -94,9 +96,15 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
                 const auto& zone = inst.zones[i];
                 auto& sample = inst.samples[static_cast<std::size_t>(zone.SampleNumber)];
                 AppendRegionLine(sfz, zone, sample, options.usePitchKeycenter, options.includeLoopInfo);
-                sample.CorrectSamplePath(instrument, probe);
+                // Within one run the file system's answers are remembered, so
+                // a sample searched for once settles the same way every time.
+                auto& state = located[static_cast<std::size_t>(zone.SampleNumber)];
+                if (state == Located::NotYet) {
+                    sample.CorrectSamplePath(instrument, probe);
+                    state = sample.IfFileExists(probe) ? Located::Found : Located::Missing;
+                }
                 if (hooks.afterEachRegion) hooks.afterEachRegion();
-                if (sample.IfFileExists(probe)) {
+                if (state == Located::Found) {
                     if (missing == 0) r.copyList.push_back(sample.SamplePath + sample.SampleName);
                 } else {
                     ++missing;
