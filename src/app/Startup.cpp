@@ -51,7 +51,10 @@ int runQuorvel(int argc, char** argv) {
     ui::guarded("Open", [&] { application.Event_Open(); });
 
     QObject::connect(&instance, &platform::qt::SingleInstance::filesHandedOver, &application,
-                     [](const QStringList& handed) { dispatchDocuments(handed); });
+                     [](const QStringList& handed) {
+                         // Never inside the main window's running work: after it.
+                         ui::Window1::whenIdle("Hand-over", [handed] { dispatchDocuments(handed); });
+                     });
     QTimer::singleShot(0, &application, [paths] { dispatchDocuments(paths); });
     const int code = QApplication::exec();
     delete ui::Window1::existing();

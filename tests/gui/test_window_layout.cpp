@@ -10,11 +10,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -32,6 +34,10 @@ protected:
         application->Event_NewDocument();
         window = ui::Window1::existing();
         ASSERT_NE(window, nullptr);
+        QObject::connect(&cancelOpenDialog, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) dialog->reject();
+        });
+        cancelOpenDialog.start(5);
     }
     void TearDown() override {
         delete ui::Window1::existing();
@@ -44,6 +50,8 @@ protected:
 
     std::unique_ptr<app::App> application;
     ui::Window1* window = nullptr;
+    // "Load EXS" opens the modal open dialog: cancel it whenever it comes up.
+    QTimer cancelOpenDialog;
 };
 
 QString captionOf(const QWidget* w) {

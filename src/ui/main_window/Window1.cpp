@@ -188,50 +188,8 @@ void Window1::dropEvent(QDropEvent* event) {
     guarded("Window1 DropObject", [&] { Event_DropObject(event, int(event->dropAction())); });
 }
 
-// ---- Work methods ----
-
-void Window1::ConversionCycle() {
-    ++conversionCycles_;
-    EingabeMoeglich(false);
-    DoTheConversion();
-    EingabeMoeglich(true);
-}
-
-void Window1::DoTheConversion() {}
-
-void Window1::EingabeMoeglich(bool) {}
-
-void Window1::FuelleFileListe(const platform::FileItem&) {}
-
-void Window1::DropFileOnWindow(QDropEvent*) {}
-
-// ---- Control handlers ----
-// The instrument view and the inert fields take no action of their own; the
-// key handlers leave every key to the control.
-
-void Window1::FileName_Open(QLineEdit*) {}
-void Window1::FileName_DropObject(QLineEdit*, QDropEvent*, int) {}
-bool Window1::FileName_KeyDown(QLineEdit*, const QString&) { return false; }
-void Window1::ListBox1_Change(QListWidget*) {}
-bool Window1::EditField2_KeyDown(QPlainTextEdit*, const QString&) { return false; }
-void Window1::CheckBoxLoopInfos_Action(QCheckBox*) {}
-void Window1::chkBoxCopySFZSamples_Action(QCheckBox*) {}
-void Window1::LoadButton_Action(QPushButton*) {}
-void Window1::btnAbout_Action(QPushButton*) {}
-void Window1::lstBoxFileList_CellAction(QListWidget*, int, int) {}
-void Window1::lstBoxFileList_DoubleClick(QListWidget*) {}
-void Window1::lstBoxFileList_Change(QListWidget*) {}
-void Window1::btn_Prev_Action(QPushButton*) {}
-void Window1::btn_Next_Action(QPushButton*) {}
-void Window1::btnIgnoreConvertedFiles_Action(QCheckBox*) {}
-void Window1::RadioButton1_Action(QRadioButton*) {}
-void Window1::RadioButton2_Action(QRadioButton*) {}
-void Window1::RadioButton3_Action(QRadioButton*) {}
-bool Window1::EditField1_KeyDown(QLineEdit*, const QString&) { return false; }
-bool Window1::EditField3_KeyDown(QLineEdit*, const QString&) { return false; }
-void Window1::RadioButton4_Action(QRadioButton*) {}
-void Window1::PushButton1_Action(QPushButton*) {}
-void Window1::CheckBoxCopySFZToClipboard_Action(QCheckBox*) {}
-void Window1::CheckBoxUsePitchKeycenter_Action(QCheckBox*) {}
+// The work methods and control handlers are in Window1Conversion.cpp,
+// Window1FileList.cpp, Window1Loading.cpp, Window1Export.cpp and
+// Window1Commands.cpp.
 
 }  // namespace ui

@@ -10,12 +10,14 @@
 // it on first use. Controls are reached by their design names through the
 // accessors, which look the control up on every call.
 
+#include "conversion/ConversionRun.h"
 #include "platform/FileItem.h"
 #include "ui/DesignTable.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +27,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,8 +119,25 @@ public:
     void EingabeMoeglich(bool inputPossible);
     void FuelleFileListe(const platform::FileItem& folder);
     void DropFileOnWindow(QDropEvent* drop);
-    // Busy state on, DoTheConversion, busy state off.
+    // Busy state on, DoTheConversion, busy state off; the busy state is left
+    // also when the conversion fails. Runs through `runWhenIdle`.
     void ConversionCycle();
+    // While "Hide converted files" is ticked: whether `folder` holds the SFZ
+    // file of the instrument file `fileName` (its name in lower case without
+    // the final ".exs", then ".sfz"), in any letter case. Lists the folder once.
+    bool GibtEsHierzuSFZFile_Fast(const platform::FileItem& folder, const std::string& fileName);
+
+    // The window's work never nests. Conversion cycles, loads, refills of the
+    // folder list (and anything else that must not run inside them) go
+    // through here: `work` runs at once when no such work runs; otherwise it
+    // waits and runs right after the running work, in arrival order. A
+    // failure inside `work` is logged and ends that work only.
+    void runWhenIdle(const char* where, std::function<void()> work);
+    // The same for callers outside the window; runs at once when there is
+    // no main window.
+    static void whenIdle(const char* where, std::function<void()> work);
+    // Whether work started through `runWhenIdle` is running.
+    bool isWorking() const { return working_; }
     // The one-letter commands of the menu: pushes the button or toggles the
     // check box of the letter ("q", "h", "o", "p", "n", "c", "i", "e", any
     // letter case) when that control is enabled; anything else does nothing.
@@ -195,6 +216,22 @@ private:
     void CreateControls();
     void AddMenuHandlers();
     bool acceptsDrop(const QMimeData* data) const;
+
+    // Conversion cycle and loads, run inside `runWhenIdle`.
+    void cycleNow();
+    conversion::ConversionOptions conversionOptions() const;
+    void showNoInstrument();
+    void regionPass();
+    void loadFromFolderList(const platform::FileItem& folder, const std::string& fileName);
+    void loadNeighbour(bool next);
+
+    struct PendingWork {
+        std::string where;
+        std::function<void()> work;
+    };
+    bool working_ = false;
+    std::deque<PendingWork> pending_;
+    QElapsedTimer lastRegionPass_;
 
     DesignSurface* surface_ = nullptr;
     std::string acceptedFileType_;

@@ -1,0 +1,244 @@
+// The conversion cycle of the main window: the busy state with its wait
+// window, the window's step over the conversion engine (options read from the
+// controls, the result written back onto them), the guard that keeps the
+// window's work from nesting, and the option controls that convert again.
+
+#include "ui/main_window/Window1.h"
+
+#include "app/App.h"
+#include "conversion/ConversionRun.h"
+#include "ui/Guard.h"
+#include "ui/dialogs/dlgModalWait.h"
+#include "ui/dialogs/wndwAboutBox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QStringList>
+
+#include <utility>
+
+namespace ui {
+namespace {
+
+// During a conversion the event loop gets a pass once per written region,
+// but not more often than this: a pass costs far more than writing a region,
+// and painting the wait window needs no more than this rate.
+constexpr qint64 kRegionPassIntervalMs = 15;
+
+QString fromBytes(const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+// One pass of the event loop. User input stays queued until the work ends.
+void pendingEventPass() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+}  // namespace
+
+// ---- Work that never nests ----
+
+void Window1::runWhenIdle(const char* where, std::function<void()> work) {
+    if (working_) {
+        pending_.push_back({where, std::move(work)});
+        return;
+    }
+    working_ = true;
+    guarded(where, work);
+    while (!pending_.empty()) {
+        PendingWork next = std::move(pending_.front());
+        pending_.pop_front();
+        guarded(next.where.c_str(), next.work);
+    }
+    working_ = false;
+}
+
+void Window1::whenIdle(const char* where, std::function<void()> work) {
+    if (Window1* window = existing()) {
+        window->runWhenIdle(where, std::move(work));
+        return;
+    }
+    guarded(where, work);
+}
+
+// ---- Conversion cycle ----
+
+void Window1::ConversionCycle() {
+    runWhenIdle("Conversion cycle", [this] { cycleNow(); });
+}
+
+void Window1::cycleNow() {
+    ++conversionCycles_;
+    // The busy state is left on every way out: a failure inside never leaves
+    // the window disabled or the wait window open.
+    if (guarded("Entering the busy state", [this] { EingabeMoeglich(false); })) {
+        if (!guarded("Conversion", [this] { DoTheConversion(); }))
+            guarded("Conversion", [this] { showNoInstrument(); });
+    }
+    guarded("Leaving the busy state", [this] { EingabeMoeglich(true); });
+}
+
+void Window1::EingabeMoeglich(bool inputPossible) {
+    if (!inputPossible) {
+        dlgModalWait* wait = dlgModalWait::instance();
+        wait->show();
+        wait->raise();
+        LoadButton()->setEnabled(false);
+        btn_Export()->setEnabled(false);
+        CheckBoxLoopInfos()->setEnabled(false);
+        chkBoxCopySFZSamples()->setVisible(false);
+        btn_AutoQuit()->setEnabled(false);
+    } else {
+        // Leaving closes the open wait window and never makes one.
+        if (dlgModalWait* wait = dlgModalWait::openInstance()) wait->close();
+        // The window that the wait window stood in front of takes the keys again.
+        if (isVisible() && !QApplication::activeWindow()) activateWindow();
+        LoadButton()->setEnabled(true);
+        btn_Export()->setEnabled(true);
+        CheckBoxLoopInfos()->setEnabled(true);
+        chkBoxCopySFZSamples()->setVisible(true);
+        btn_AutoQuit()->setEnabled(true);
+    }
+    pendingEventPass();
+}
+
+void Window1::regionPass() {
+    if (lastRegionPass_.isValid() && lastRegionPass_.elapsed() < kRegionPassIntervalMs) return;
+    pendingEventPass();
+    lastRegionPass_.start();
+}
+
+conversion::ConversionOptions Window1::conversionOptions() const {
+    using conversion::SamplePathMode;
+    conversion::ConversionOptions o;
+    // The first selected mode counts.
+    if (RadioButton1()->isChecked())
+        o.pathMode = SamplePathMode::NoPathOffset;
+    else if (RadioButton2()->isChecked())
+        o.pathMode = SamplePathMode::TopFolder;
+    else if (RadioButton3()->isChecked())
+        o.pathMode = SamplePathMode::FullPath;
+    else if (RadioButton4()->isChecked())
+        o.pathMode = SamplePathMode::FreeText;
+    o.freeTextFolder = EditField4()->text().toUtf8().toStdString();
+    o.usePitchKeycenter = CheckBoxUsePitchKeycenter()->isChecked();
+    o.includeLoopInfo = CheckBoxLoopInfos()->isChecked();
+    o.copyOptionEnabled = chkBoxCopySFZSamples()->isEnabled();
+    o.copyOptionTicked = chkBoxCopySFZSamples()->isChecked();
+    o.appNameAndVersion = app::app()->strAppNameAndVersion;
+    return o;
+}
+
+void Window1::DoTheConversion() {
+    app::App* application = app::app();
+    if (!application->globalfolderitem) return;  // nothing changes
+    const platform::FileItem instrument = *application->globalfolderitem;
+
+    // Every run starts from nothing.
+    ListeMitSamples.clear();
+    EditField2()->clear();
+    ListBox1()->clear();
+    if (const auto folder = instrument.parent()) FuelleFileListe(*folder);
+    FileName()->setText(QFile::decodeName(QByteArray::fromStdString(instrument.name())));
+
+    conversion::ConversionHooks hooks;
+    hooks.listingReady = [this](const std::vector<std::string>& lines) {
+        QStringList rows;
+        rows.reserve(qsizetype(lines.size()));
+        for (const std::string& line : lines) rows << fromBytes(line);
+        ListBox1()->addItems(rows);
+        LoadButton()->setDefault(false);
+        btn_Export()->setDefault(true);
+    };
+    hooks.loopTuneWarning = [this] {
+        QMessageBox box(QMessageBox::NoIcon, QString(), QString::fromUtf8(conversion::kLoopTuneMessage),
+                        QMessageBox::Ok, this);
+        box.exec();
+    };
+    hooks.afterEachRegion = [this] { regionPass(); };
+    lastRegionPass_.invalidate();
+
+    conversion::ConversionResult r = conversion::DoTheConversion(instrument.path(), conversionOptions(), hooks);
+
+    using Outcome = conversion::ConversionResult::Outcome;
+    switch (r.outcome) {
+    case Outcome::NoInstrument:
+        return;
+    case Outcome::Failed:
+        qWarning("Conversion of %s failed: %s", instrument.path().c_str(), r.failure.c_str());
+        [[fallthrough]];
+    case Outcome::NotAnInstrument:
+        // No instrument to show: empty views and text, the copy option off.
+        chkBoxCopySFZSamples()->setEnabled(false);
+        chkBoxCopySFZSamples()->setText(fromBytes(r.copyOptionCaption));
+        chkBoxCopySFZSamples()->setChecked(r.copyOptionTicked);  // from code: starts nothing
+        ListBox1()->clear();
+        EditField2()->clear();
+        textfilestring.clear();
+        return;
+    case Outcome::Converted:
+        break;
+    }
+
+    if (r.exportIsDefault) {
+        LoadButton()->setDefault(false);
+        btn_Export()->setDefault(true);
+    }
+    textfilestring = std::move(r.sfzText);
+    if (r.surveyWritten) {
+        EditField3()->setText(fromBytes(r.fullPath));
+        EditField1()->setText(fromBytes(r.topFolder));
+        StaticText4()->setText(fromBytes(r.statusText));
+    }
+    ListeMitSamples = std::move(r.copyList);
+    chkBoxCopySFZSamples()->setEnabled(r.copyOptionEnabled);
+    chkBoxCopySFZSamples()->setText(fromBytes(r.copyOptionCaption));
+    chkBoxCopySFZSamples()->setChecked(r.copyOptionTicked);  // from code: starts nothing
+
+    // A plain-text view: large previews stay responsive.
+    const QString sfz = fromBytes(textfilestring);
+    EditField2()->setPlainText(sfz);
+    if (CheckBoxCopySFZToClipboard()->isChecked()) QGuiApplication::clipboard()->setText(sfz);
+}
+
+void Window1::showNoInstrument() {
+    ListeMitSamples.clear();
+    ListBox1()->clear();
+    EditField2()->clear();
+    textfilestring.clear();
+    chkBoxCopySFZSamples()->setEnabled(false);
+    chkBoxCopySFZSamples()->setChecked(false);
+    chkBoxCopySFZSamples()->setText(QString::fromUtf8(conversion::kCopyCaption));
+}
+
+// ---- Option controls: each change converts again ----
+
+void Window1::CheckBoxLoopInfos_Action(QCheckBox*) { ConversionCycle(); }
+void Window1::chkBoxCopySFZSamples_Action(QCheckBox*) { ConversionCycle(); }
+void Window1::RadioButton1_Action(QRadioButton*) { ConversionCycle(); }
+void Window1::RadioButton2_Action(QRadioButton*) { ConversionCycle(); }
+void Window1::RadioButton3_Action(QRadioButton*) { ConversionCycle(); }
+void Window1::RadioButton4_Action(QRadioButton*) { ConversionCycle(); }
+void Window1::PushButton1_Action(QPushButton*) { ConversionCycle(); }
+void Window1::CheckBoxUsePitchKeycenter_Action(QCheckBox*) { ConversionCycle(); }
+
+// The conversion reads the box itself.
+void Window1::CheckBoxCopySFZToClipboard_Action(QCheckBox*) {}
+
+// The box's title line comes from the application's name and version.
+void Window1::btnAbout_Action(QPushButton*) { wndwAboutBox::instance()->ShowModal(); }
+
+// ---- Inert handlers: the views and the read-only fields act on nothing,
+// and the key handlers leave every key to the control ----
+
+void Window1::FileName_Open(QLineEdit*) {}
+bool Window1::FileName_KeyDown(QLineEdit*, const QString&) { return false; }
+void Window1::ListBox1_Change(QListWidget*) {}
+bool Window1::EditField2_KeyDown(QPlainTextEdit*, const QString&) { return false; }
+bool Window1::EditField1_KeyDown(QLineEdit*, const QString&) { return false; }
+bool Window1::EditField3_KeyDown(QLineEdit*, const QString&) { return false; }
+
+}  // namespace ui

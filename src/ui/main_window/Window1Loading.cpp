@@ -1,0 +1,62 @@
+// Loading an instrument through the open dialog and by a drop on the window.
+
+#include "ui/main_window/Window1.h"
+
+#include "app/App.h"
+#include "app/FileTypes.h"
+#include "platform/Text.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace ui {
+
+void Window1::LoadButton_Action(QPushButton*) {
+    runWhenIdle("Load EXS", [this] {
+        {
+            // The desktop's own dialog filters by letter case; Qt's matches
+            // "*.exs" in any case.
+            QFileDialog dialog(this, QStringLiteral("Select a EXS24 file"),
+                               QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                               app::FileTypes::dialogFilter(app::FileTypes::kExsTypeName));
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+                const auto chosen =
+                    platform::FileItem::fromPath(QFile::encodeName(dialog.selectedFiles().first()).toStdString());
+                if (chosen) {
+                    app::app()->globalfolderitem = *chosen;
+                    LoadButton()->setDefault(false);
+                }
+            }
+        }
+        // After Cancel too: the current instrument is converted again.
+        cycleNow();
+    });
+}
+
+void Window1::DropFileOnWindow(QDropEvent* drop) {
+    // Only the first dropped item counts.
+    const QMimeData* data = drop ? drop->mimeData() : nullptr;
+    if (!data || !data->hasUrls() || data->urls().isEmpty()) return;
+    const QUrl url = data->urls().first();
+    if (!url.isLocalFile()) return;
+    const auto file = platform::FileItem::fromPath(QFile::encodeName(url.toLocalFile()).toStdString());
+    if (!file || !file->exists() || file->isFolder()) return;
+    if (!platform::endsWithIgnoreCase(platform::trim(file->name()), ".exs")) return;
+    // The file as dropped; the load may have to wait for running work.
+    runWhenIdle("Drop", [this, file = *file] {
+        app::app()->globalfolderitem = file;
+        LoadButton()->setDefault(false);
+        cycleNow();
+    });
+}
+
+// Files are taken by the window, not by the name field.
+void Window1::FileName_DropObject(QLineEdit*, QDropEvent*, int) {}
+
+}  // namespace ui

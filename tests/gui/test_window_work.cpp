@@ -1,0 +1,748 @@
+// The main window at work, with real widgets offscreen and instruments built
+// byte by byte in temporary folders: loading by drop, open dialog, double
+// click, Previous and Next; every option change converting again with the
+// preview equal to the engine's SFZ text; hiding converted files; the busy
+// state with its wait window; damaged instruments; work that never nests.
+
+#include "app/App.h"
+#include "app/FileTypes.h"
+#include "conversion/ConversionRun.h"
+#include "support/ExsWriter.h"
+#include "support/TempDir.h"
+#include "ui/dialogs/dlgModalWait.h"
+#include "ui/dialogs/wndwAboutBox.h"
+#include "ui/main_window/Window1.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListWidgetItem>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Outcome = conversion::ConversionResult::Outcome;
+
+// An instrument with one group, `zones` zones and one sample whose file lies
+// in `sampleFolder` under the name "C3.wav".
+std::string instrumentBytes(const std::string& sampleFolder, int zones = 3, std::int8_t loopTune = 0) {
+    exstest::ExsBuilder b;
+    b.name("Piano").group({.name = "Soft"}).sample({.name = "C3.wav", .path = sampleFolder});
+    for (int z = 0; z < zones; ++z)
+        b.zone({.rootKey = static_cast<std::uint8_t>(60 + z), .end = 1000, .loopStart = 10, .loopEnd = 900,
+                .loopTune = loopTune, .loopOn = static_cast<std::uint8_t>(z % 2), .group = 0, .sample = 0});
+    return b.build();
+}
+
+std::vector<std::string> rowsOf(const QListWidget* list) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < list->count(); ++i) rows.push_back(list->item(i)->text().toStdString());
+    return rows;
+}
+
+std::vector<std::string> boldRowsOf(const QListWidget* list) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->font().bold()) rows.push_back(list->item(i)->text().toStdString());
+    return rows;
+}
+
+// Answers the modal boxes that come up while a click runs: the loop-tune
+// message, the open dialog (through `openDialog`) and the about box.
+class ModalHand {
+public:
+    ModalHand() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start(5);
+    }
+    std::function<void(QFileDialog*)> openDialog = [](QFileDialog* d) { d->reject(); };
+    std::vector<QString> messages;
+    std::vector<QString> aboutTitles;
+    int openDialogs = 0;
+
+private:
+    void look() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || w == last_) return;
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            last_ = w;
+            messages.push_back(box->text());
+            box->done(QMessageBox::Ok);
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+            last_ = w;
+            ++openDialogs;
+            openDialog(dialog);
+        } else if (auto* about = qobject_cast<wndwAboutBox*>(w)) {
+            last_ = w;
+            aboutTitles.push_back(about->StaticText1()->text());
+            about->PushButton1()->click();
+        }
+    }
+    QTimer timer_;
+    QPointer<QWidget> last_;
+};
+
+class WindowWork : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app::FileTypes::Initialize();
+        application = std::make_unique<app::App>();
+        application->Event_NewDocument();
+        window = ui::Window1::existing();
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override {
+        delete ui::Window1::existing();
+        application.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // An instrument of that name in the temporary folder, its sample beside it.
+    std::string instrument(const std::string& name, int zones = 3) {
+        dir.write("C3.wav", "RIFF");
+        return dir.write(name, instrumentBytes(dir.path(), zones));
+    }
+
+    // Drops the files on the window as the desktop does.
+    void drop(const std::vector<std::string>& paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const auto& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
+        data.setUrls(urls);
+        const QPoint at = window->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &enter);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &dropped);
+    }
+
+    std::string current() const {
+        return application->globalfolderitem ? application->globalfolderitem->path() : std::string();
+    }
+
+    // The options as the controls hold them, and the copy option as the
+    // previous run left it: what a run reads when it starts.
+    conversion::ConversionOptions optionsNow() const {
+        conversion::ConversionOptions o;
+        using M = conversion::SamplePathMode;
+        o.pathMode = window->RadioButton1()->isChecked()   ? M::NoPathOffset
+                     : window->RadioButton2()->isChecked() ? M::TopFolder
+                     : window->RadioButton3()->isChecked() ? M::FullPath
+                                                           : M::FreeText;
+        o.freeTextFolder = window->EditField4()->text().toStdString();
+        o.usePitchKeycenter = window->CheckBoxUsePitchKeycenter()->isChecked();
+        o.includeLoopInfo = window->CheckBoxLoopInfos()->isChecked();
+        o.copyOptionEnabled = window->chkBoxCopySFZSamples()->isEnabled();
+        o.copyOptionTicked = window->chkBoxCopySFZSamples()->isChecked();
+        o.appNameAndVersion = application->strAppNameAndVersion;
+        return o;
+    }
+
+    // Runs `trigger` and records the options at the moment the conversion
+    // starts (the first pending-event pass of the busy state).
+    conversion::ConversionOptions optionsOfRun(const std::function<void()>& trigger) {
+        conversion::ConversionOptions seen;
+        QTimer::singleShot(0, [&] { seen = optionsNow(); });
+        trigger();
+        return seen;
+    }
+
+    // The window shows exactly what the engine makes of the current instrument.
+    void expectShowsEngineResult(const conversion::ConversionOptions& o) {
+        const auto r = conversion::DoTheConversion(current(), o);
+        ASSERT_EQ(r.outcome, Outcome::Converted);
+        EXPECT_EQ(window->EditField2()->toPlainText(), QString::fromStdString(r.sfzText));
+        EXPECT_EQ(window->textfilestring, r.sfzText);
+        EXPECT_EQ(rowsOf(window->ListBox1()), r.listingLines);
+        EXPECT_EQ(window->ListeMitSamples, r.copyList);
+        EXPECT_EQ(window->chkBoxCopySFZSamples()->isEnabled(), r.copyOptionEnabled);
+        EXPECT_EQ(window->chkBoxCopySFZSamples()->isChecked(), r.copyOptionTicked);
+        EXPECT_EQ(window->chkBoxCopySFZSamples()->text().toStdString(), r.copyOptionCaption);
+        EXPECT_EQ(window->StaticText4()->text().toStdString(), r.statusText);
+        EXPECT_EQ(window->EditField1()->text().toStdString(), r.topFolder);
+        EXPECT_EQ(window->EditField3()->text().toStdString(), r.fullPath);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(r.sfzText));
+    }
+
+    void expectIdle() {
+        EXPECT_FALSE(window->isWorking());
+        EXPECT_EQ(dlgModalWait::openInstance(), nullptr);
+        EXPECT_TRUE(window->LoadButton()->isEnabled());
+        EXPECT_TRUE(window->btn_Export()->isEnabled());
+        EXPECT_TRUE(window->CheckBoxLoopInfos()->isEnabled());
+        EXPECT_FALSE(window->chkBoxCopySFZSamples()->isHidden());
+        EXPECT_TRUE(window->btn_AutoQuit()->isEnabled());
+    }
+
+    exstest::TempDir dir;
+    std::unique_ptr<app::App> application;
+    ui::Window1* window = nullptr;
+    ModalHand hand;
+};
+
+// ---- loading by drop ----------------------------------------------------------
+
+TEST_F(WindowWork, DropTakesTheFirstExistingInstrumentFileInAnyLetterCase) {
+    const std::string piano = instrument("Piano.EXS");
+    const std::string blank = instrument("Organ.Exs ");
+    const std::string notes = dir.write("Piano.exs.txt", "text");
+    const std::string folder = dir.mkdir("Strings.exs");
+    struct Case {
+        const char* what;
+        std::vector<std::string> dropped;
+        std::string taken;  // "" nothing
+    };
+    const Case cases[] = {
+        {"capital extension", {piano}, piano},
+        {"blank after the extension", {blank}, blank},
+        {"first of several", {piano, blank}, piano},
+        {"other file first", {notes, piano}, ""},
+        {"a folder named like an instrument", {folder}, ""},
+        {"a file that does not exist", {dir / "Gone.exs"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        application->globalfolderitem.reset();
+        window->LoadButton()->setDefault(true);
+        window->btn_AutoQuit()->setChecked(true);
+        const int cycles = window->conversionCycles();
+        drop(c.dropped);
+        EXPECT_EQ(current(), c.taken);
+        EXPECT_EQ(window->conversionCycles(), cycles + (c.taken.empty() ? 0 : 1));
+        EXPECT_EQ(window->LoadButton()->isDefault(), c.taken.empty());
+        EXPECT_TRUE(window->btn_AutoQuit()->isChecked());
+        if (!c.taken.empty()) {
+            EXPECT_EQ(window->FileName()->text().toStdString(), fs::path(c.taken).filename().string());
+            EXPECT_TRUE(window->btn_Export()->isDefault());
+            EXPECT_FALSE(window->textfilestring.empty());
+        }
+        expectIdle();
+    }
+}
+
+// ---- the instrument folder list ----------------------------------------------
+
+// A folder that mixes ".exs" and ".EXS", with files and a folder that are no
+// instruments: the list, its bold row and neighbours, and the walk through it
+// by Previous, Next and double click, each opening the real file.
+TEST_F(WindowWork, PreviousNextAndDoubleClickOpenTheRealFiles) {
+    const std::string bass = instrument("Bass.exs");
+    const std::string choir = instrument("Choir.EXS");
+    const std::string piano = instrument("piano.Exs");
+    dir.write("notes.txt", "text");
+    dir.mkdir("Drums.exs");
+    drop({bass});
+    EXPECT_EQ(rowsOf(window->lstBoxFileList()), (std::vector<std::string>{"Bass", "Choir", "piano"}));
+
+    struct Step {
+        const char* what;
+        std::function<void()> press;
+        std::string current, bold, previous, next;
+    };
+    auto doubleClick = [this](int row) {
+        return [this, row] {
+            QListWidget* list = window->lstBoxFileList();
+            list->setCurrentRow(row);
+            list->doItemsLayout();
+            const QRect r = list->visualItemRect(list->item(row));
+            // A double click begins with a click.
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        };
+    };
+    const Step steps[] = {
+        {"Next from the first", [this] { window->btn_Next()->click(); }, choir, "Choir", "Bass.exs", "piano.Exs"},
+        {"Next to the last", [this] { window->btn_Next()->click(); }, piano, "piano", "Choir.EXS", ""},
+        {"Previous to a capital extension", [this] { window->btn_Prev()->click(); }, choir, "Choir", "Bass.exs",
+         "piano.Exs"},
+        {"Previous to the first", [this] { window->btn_Prev()->click(); }, bass, "Bass", "", "Choir.EXS"},
+        {"double click on a capital extension", doubleClick(2), piano, "piano", "Choir.EXS", ""},
+        {"double click on the bold row", doubleClick(2), piano, "piano", "Choir.EXS", ""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        window->btn_AutoQuit()->setChecked(true);
+        window->LoadButton()->setDefault(true);
+        const int cycles = window->conversionCycles();
+        s.press();
+        EXPECT_EQ(window->conversionCycles(), cycles + 1);
+        EXPECT_EQ(current(), s.current);
+        EXPECT_EQ(boldRowsOf(window->lstBoxFileList()), std::vector<std::string>{s.bold});
+        EXPECT_EQ(window->fllist_PreviousFilename, s.previous);
+        EXPECT_EQ(window->fllist_NextFilename, s.next);
+        EXPECT_EQ(window->btn_Prev()->isEnabled(), !s.previous.empty());
+        EXPECT_EQ(window->btn_Next()->isEnabled(), !s.next.empty());
+        EXPECT_FALSE(window->btn_AutoQuit()->isChecked());
+        EXPECT_FALSE(window->LoadButton()->isDefault());
+        expectShowsEngineResult(optionsNow());
+        expectIdle();
+    }
+}
+
+TEST_F(WindowWork, LoadsFromTheListThatFindNoFileChangeNothing) {
+    const std::string a = instrument("A.exs");
+    const std::string b = instrument("B.exs");
+    drop({a});
+    fs::remove(b);
+    struct Case {
+        const char* what;
+        std::function<void()> press;
+    };
+    const Case cases[] = {
+        {"Next to a file deleted since", [this] { window->btn_Next()->click(); }},
+        {"double click on its row", [this] {
+             window->lstBoxFileList()->setCurrentRow(1);
+             window->lstBoxFileList_DoubleClick(window->lstBoxFileList());
+         }},
+        {"double click without a selected row", [this] {
+             window->lstBoxFileList()->clearSelection();
+             window->lstBoxFileList_DoubleClick(window->lstBoxFileList());
+         }},
+        {"Previous without a neighbour", [this] { window->btn_Prev_Action(window->btn_Prev()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->btn_AutoQuit()->setChecked(true);
+        const int cycles = window->conversionCycles();
+        c.press();
+        EXPECT_EQ(window->conversionCycles(), cycles);
+        EXPECT_EQ(current(), a);
+        EXPECT_TRUE(window->btn_AutoQuit()->isChecked());
+        EXPECT_EQ(rowsOf(window->lstBoxFileList()), (std::vector<std::string>{"A", "B"}));
+    }
+}
+
+// "Hide converted files" refills the list at once, without a conversion; an
+// SFZ file counts in any letter case of its name.
+TEST_F(WindowWork, HideConvertedFilesRefillsTheListOnly) {
+    const std::string a = instrument("A.exs");
+    instrument("B.EXS");
+    instrument("C.exs");
+    instrument("D.exs");
+    dir.write("b.sfz", "");
+    dir.write("C.SFZ", "");
+    drop({a});
+    const std::string preview = window->EditField2()->toPlainText().toStdString();
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        bool hide;
+        std::vector<std::string> rows;
+        std::string bold, next;
+    };
+    const Step steps[] = {
+        {"ticked", [] {}, true, {"A", "D"}, "A", "D.exs"},
+        {"unticked", [] {}, false, {"A", "B", "C", "D"}, "A", "B.EXS"},
+        {"ticked with the current one converted", [this] { dir.write("A.sfz", ""); }, true, {"D"}, "", ""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.before();
+        const int cycles = window->conversionCycles();
+        window->btnIgnoreConvertedFiles()->click();
+        EXPECT_EQ(window->btnIgnoreConvertedFiles()->isChecked(), s.hide);
+        EXPECT_EQ(window->conversionCycles(), cycles);
+        EXPECT_EQ(rowsOf(window->lstBoxFileList()), s.rows);
+        EXPECT_EQ(boldRowsOf(window->lstBoxFileList()),
+                  s.bold.empty() ? std::vector<std::string>{} : std::vector<std::string>{s.bold});
+        EXPECT_EQ(window->fllist_NextFilename, s.next);
+        EXPECT_EQ(window->btn_Next()->isEnabled(), !s.next.empty());
+        EXPECT_FALSE(window->btn_Prev()->isEnabled());
+        EXPECT_EQ(window->EditField2()->toPlainText().toStdString(), preview);
+        EXPECT_EQ(current(), a);
+    }
+    // The test itself, from one listing of the folder.
+    const auto folder = *platform::FileItem::fromPath(dir.path());
+    EXPECT_TRUE(window->GibtEsHierzuSFZFile_Fast(folder, "B.EXS"));
+    EXPECT_TRUE(window->GibtEsHierzuSFZFile_Fast(folder, "c.exs"));
+    EXPECT_FALSE(window->GibtEsHierzuSFZFile_Fast(folder, "D.exs"));
+    window->btnIgnoreConvertedFiles()->setChecked(false);
+    EXPECT_FALSE(window->GibtEsHierzuSFZFile_Fast(folder, "B.EXS"));
+}
+
+TEST_F(WindowWork, HideConvertedFilesWithoutAnInstrumentDoesNothing) {
+    const int cycles = window->conversionCycles();
+    window->btnIgnoreConvertedFiles()->click();
+    EXPECT_TRUE(window->btnIgnoreConvertedFiles()->isChecked());
+    EXPECT_EQ(window->conversionCycles(), cycles);
+    EXPECT_EQ(window->lstBoxFileList()->count(), 0);
+    EXPECT_EQ(dlgModalWait::openInstance(), nullptr);
+}
+
+// ---- options convert again ---------------------------------------------------
+
+// Every option control runs one whole cycle, and the window then shows what
+// the engine makes of the instrument with the options of that moment.
+TEST_F(WindowWork, EveryOptionChangeConvertsAgainAsTheEngineDoes) {
+    const std::string piano = instrument("Piano.exs");
+    drop({piano});
+    window->EditField4()->setText(QStringLiteral("My Samples/"));
+    struct Case {
+        const char* what;
+        std::function<void()> click;
+    };
+    const Case cases[] = {
+        {"...no path offset", [this] { window->RadioButton1()->click(); }},
+        {"copy option ticked", [this] { window->chkBoxCopySFZSamples()->click(); }},
+        {"copy option unticked", [this] { window->chkBoxCopySFZSamples()->click(); }},
+        {"copy option ticked again", [this] { window->chkBoxCopySFZSamples()->click(); }},
+        {"...full path", [this] { window->RadioButton3()->click(); }},
+        {"...free text", [this] { window->RadioButton4()->click(); }},
+        {"...top folder", [this] { window->RadioButton2()->click(); }},
+        {"loop info off", [this] { window->CheckBoxLoopInfos()->click(); }},
+        {"loop info on", [this] { window->CheckBoxLoopInfos()->click(); }},
+        {"key= instead of pitch_keycenter=", [this] { window->CheckBoxUsePitchKeycenter()->click(); }},
+        {"refresh", [this] { window->PushButton1()->click(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int cycles = window->conversionCycles();
+        const conversion::ConversionOptions o = optionsOfRun(c.click);
+        EXPECT_EQ(window->conversionCycles(), cycles + 1);
+        expectShowsEngineResult(o);
+        expectIdle();
+    }
+}
+
+TEST_F(WindowWork, CopyOptionClearedByTheConversionStartsNothing) {
+    const std::string piano = instrument("Piano.exs");
+    drop({piano});
+    window->RadioButton1()->click();
+    window->chkBoxCopySFZSamples()->click();
+    ASSERT_TRUE(window->chkBoxCopySFZSamples()->isEnabled());
+    ASSERT_TRUE(window->chkBoxCopySFZSamples()->isChecked());
+    fs::remove(dir / "C3.wav");
+    const int cycles = window->conversionCycles();
+    window->PushButton1()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->conversionCycles(), cycles + 1);
+    EXPECT_FALSE(window->chkBoxCopySFZSamples()->isEnabled());
+    EXPECT_FALSE(window->chkBoxCopySFZSamples()->isChecked());
+    EXPECT_EQ(window->chkBoxCopySFZSamples()->text(), QStringLiteral("Copy Samples to SFZ-Directory (3 files not found!)"));
+}
+
+TEST_F(WindowWork, ClipboardOnlyWhileCopyToClipboardIsTicked) {
+    const std::string piano = instrument("Piano.exs");
+    window->CheckBoxCopySFZToClipboard()->click();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    drop({piano});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    window->CheckBoxCopySFZToClipboard()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    window->PushButton1()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), window->EditField2()->toPlainText());
+}
+
+TEST_F(WindowWork, OptionChangeWithoutAnInstrumentOnlyEntersAndLeavesTheBusyState) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    bool wasBusy = false;
+    QTimer::singleShot(0, [&] { wasBusy = dlgModalWait::openInstance() && !window->LoadButton()->isEnabled(); });
+    window->RadioButton3()->click();
+    EXPECT_TRUE(wasBusy);
+    expectIdle();
+    EXPECT_EQ(window->ListBox1()->count(), 0);
+    EXPECT_TRUE(window->EditField2()->toPlainText().isEmpty());
+    EXPECT_TRUE(window->FileName()->text().isEmpty());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
+TEST_F(WindowWork, LoopTuneWarningShowsOncePerRun) {
+    dir.write("C3.wav", "RIFF");
+    const std::string tuned = dir.write("Tuned.exs", instrumentBytes(dir.path(), 3, 5));
+    drop({tuned});
+    EXPECT_EQ(hand.messages, std::vector<QString>{QString::fromUtf8(conversion::kLoopTuneMessage)});
+    expectShowsEngineResult(optionsNow());
+    expectIdle();
+}
+
+// ---- the busy state ----------------------------------------------------------
+
+TEST_F(WindowWork, BusyStateHoldsTheFiveControlsAndTheWaitWindow) {
+    const std::string piano = instrument("Piano.exs");
+    struct Seen {
+        bool waitShown, load, exportButton, loopInfo, copyHidden, autoQuit, prev;
+    };
+    std::optional<Seen> seen;
+    QTimer::singleShot(0, [&] {
+        dlgModalWait* wait = dlgModalWait::openInstance();
+        seen = Seen{wait && wait->isVisible(),
+                    window->LoadButton()->isEnabled(),
+                    window->btn_Export()->isEnabled(),
+                    window->CheckBoxLoopInfos()->isEnabled(),
+                    window->chkBoxCopySFZSamples()->isHidden(),
+                    window->btn_AutoQuit()->isEnabled(),
+                    window->btn_Prev()->isEnabled()};
+    });
+    drop({piano});
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(seen->waitShown);
+    EXPECT_FALSE(seen->load);
+    EXPECT_FALSE(seen->exportButton);
+    EXPECT_FALSE(seen->loopInfo);
+    EXPECT_TRUE(seen->copyHidden);
+    EXPECT_FALSE(seen->autoQuit);
+    EXPECT_TRUE(seen->prev);  // the busy state touches no other control
+    expectIdle();
+}
+
+TEST_F(WindowWork, BusyStateSwitchSetsItsStatesOutright) {
+    struct Case {
+        const char* what;
+        std::vector<bool> calls;
+        bool busy;
+    };
+    const Case cases[] = {
+        {"entered", {false}, true},
+        {"entered twice: one wait window", {false, false}, true},
+        {"entered twice, left once", {false, false, true}, false},
+        {"left without entering: no wait window made", {true}, false},
+        {"left twice", {false, true, true}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool inputPossible : c.calls) window->EingabeMoeglich(inputPossible);
+        EXPECT_EQ(dlgModalWait::openInstance() != nullptr, c.busy);
+        if (c.busy) {
+            EXPECT_TRUE(dlgModalWait::openInstance()->isVisible());
+        }
+        EXPECT_EQ(window->LoadButton()->isEnabled(), !c.busy);
+        EXPECT_EQ(window->btn_Export()->isEnabled(), !c.busy);
+        EXPECT_EQ(window->CheckBoxLoopInfos()->isEnabled(), !c.busy);
+        EXPECT_EQ(window->chkBoxCopySFZSamples()->isHidden(), c.busy);
+        EXPECT_EQ(window->btn_AutoQuit()->isEnabled(), !c.busy);
+        EXPECT_FALSE(window->chkBoxCopySFZSamples()->isEnabled());  // left as the design made it
+        window->EingabeMoeglich(true);
+        EXPECT_EQ(dlgModalWait::openInstance(), nullptr);
+    }
+}
+
+// ---- damaged instruments -----------------------------------------------------
+
+// A file that is no instrument, or that fails to read, leaves empty views, no
+// SFZ text, the copy option off and an enabled window; its name and its
+// folder list stay shown.
+TEST_F(WindowWork, DamagedInstrumentLeavesEmptyViewsAndAnEnabledWindow) {
+    const std::string good = instrument("Good.exs");
+    exstest::ExsBuilder cut;
+    cut.counts(1, 0, 1).raw({exstest::kZoneKind, "z", 0, std::string(16, '\0')});
+    struct Case {
+        const char* what;
+        std::string path;
+        Outcome outcome;
+        bool deletedBeforeTheRun;
+    };
+    const Case cases[] = {
+        {"empty file", dir.write("Empty.exs", ""), Outcome::NotAnInstrument, false},
+        {"text file", dir.write("Text.exs", std::string(400, 'x')), Outcome::NotAnInstrument, false},
+        {"read outside the data", dir.write("Cut.exs", cut.build()), Outcome::Failed, false},
+        {"deleted before the run", dir.write("Gone.exs", instrumentBytes(dir.path())), Outcome::Converted, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(conversion::DoTheConversion(c.path, {}).outcome, c.outcome);
+        drop({good});
+        window->RadioButton1()->click();
+        window->chkBoxCopySFZSamples()->click();
+        ASSERT_TRUE(window->chkBoxCopySFZSamples()->isChecked());
+        const QString status = window->StaticText4()->text();
+
+        if (c.deletedBeforeTheRun) {
+            application->globalfolderitem = platform::FileItem::fromPath(c.path);
+            fs::remove(c.path);
+            window->PushButton1()->click();
+        } else {
+            drop({c.path});
+        }
+        EXPECT_EQ(window->FileName()->text().toStdString(), fs::path(c.path).filename().string());
+        EXPECT_EQ(window->ListBox1()->count(), 0);
+        EXPECT_TRUE(window->EditField2()->toPlainText().isEmpty());
+        EXPECT_TRUE(window->textfilestring.empty());
+        EXPECT_TRUE(window->ListeMitSamples.empty());
+        EXPECT_FALSE(window->chkBoxCopySFZSamples()->isEnabled());
+        EXPECT_FALSE(window->chkBoxCopySFZSamples()->isChecked());
+        EXPECT_EQ(window->chkBoxCopySFZSamples()->text(), QStringLiteral("Copy Samples to SFZ-Directory"));
+        EXPECT_EQ(window->StaticText4()->text(), status);
+        EXPECT_GE(window->lstBoxFileList()->count(), 1);
+        expectIdle();
+        // The window goes on working.
+        drop({good});
+        expectShowsEngineResult(optionsNow());
+    }
+}
+
+// ---- work never nests --------------------------------------------------------
+
+// Triggers that arrive while a cycle runs (here from a timer, which the
+// cycle's pending-event passes serve) wait and run after it, in order.
+TEST_F(WindowWork, TriggerDuringARunningCycleWaitsForIt) {
+    const std::string a = instrument("A.exs");
+    const std::string b = instrument("B.EXS");
+    dir.write("A.sfz", "");  // hidden as converted once "Hide converted files" is ticked
+    struct Case {
+        const char* what;
+        std::function<void()> trigger;
+        std::string currentAfter;
+        int cyclesAfter;
+    };
+    const Case cases[] = {
+        {"option click", [this] { window->RadioButton3()->click(); }, a, 1},
+        {"drop", [&] { drop({b}); }, b, 1},
+        {"Next", [this] { window->btn_Next()->click(); }, b, 1},
+        {"hide converted files", [this] { window->btnIgnoreConvertedFiles()->click(); }, a, 0},
+        {"work from outside the window", [this] { ui::Window1::whenIdle("test", [this] { window->PushButton1()->click(); }); },
+         a, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->btnIgnoreConvertedFiles()->setChecked(false);
+        drop({a});
+        const int before = window->conversionCycles();
+        bool ranInside = true, working = false;
+        QTimer::singleShot(0, [&] {
+            working = window->isWorking();
+            const int inside = window->conversionCycles();
+            const auto rows = rowsOf(window->lstBoxFileList());
+            c.trigger();
+            ranInside = window->conversionCycles() != inside || rowsOf(window->lstBoxFileList()) != rows ||
+                        current() != a;
+        });
+        window->PushButton1()->click();
+        EXPECT_TRUE(working);
+        EXPECT_FALSE(ranInside);
+        EXPECT_EQ(window->conversionCycles(), before + 1 + c.cyclesAfter);
+        EXPECT_EQ(current(), c.currentAfter);
+        expectShowsEngineResult(optionsNow());
+        expectIdle();
+    }
+}
+
+TEST_F(WindowWork, FailureInsideQueuedWorkEndsThatWorkOnly) {
+    int ran = 0;
+    window->runWhenIdle("outer", [&] {
+        window->runWhenIdle("failing", [] { throw std::runtime_error("broken"); });
+        window->runWhenIdle("after", [&] { ++ran; });
+        EXPECT_EQ(ran, 0);
+    });
+    EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(window->isWorking());
+}
+
+// ---- the open dialog and the about box ---------------------------------------
+
+TEST_F(WindowWork, OpenDialogStartsInDocumentsAndMatchesExsInAnyCase) {
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(dir.path()));
+    dir.mkdir("Documents");
+    QStringList shown;
+    QString title, startFolder;
+    hand.openDialog = [&](QFileDialog* d) {
+        title = d->windowTitle();
+        startFolder = d->directory().absolutePath();
+        d->setDirectory(QString::fromStdString(dir.path()));
+        auto* model = d->findChild<QFileSystemModel*>();
+        const QModelIndex root = model->index(QString::fromStdString(dir.path()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(root) >= 4; }, 2000));
+        QTest::qWait(50);
+        for (int i = 0; i < model->rowCount(root); ++i) {
+            const QModelIndex index = model->index(i, 0, root);
+            if (!model->isDir(index) && model->flags(index).testFlag(Qt::ItemIsEnabled))
+                shown << model->fileName(index);
+        }
+        d->reject();
+    };
+    for (const char* name : {"a.exs", "B.EXS", "c.Exs", "d.sfz", "e.txt"}) dir.write(name, "");
+    window->LoadButton()->click();
+    qputenv("HOME", oldHome);
+    EXPECT_EQ(title, QStringLiteral("Select a EXS24 file"));
+    EXPECT_EQ(startFolder, QString::fromStdString(dir / "Documents"));
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"B.EXS", "a.exs", "c.Exs"}));
+}
+
+TEST_F(WindowWork, OpenDialogChoiceOrCancelRunsTheCycle) {
+    const std::string piano = instrument("Piano.EXS");
+    struct Case {
+        const char* what;
+        bool choose;
+        bool currentBefore;
+        std::string currentAfter;
+        bool loadDefaultAfter;
+    };
+    const Case cases[] = {
+        {"cancel with none current", false, false, "", true},
+        {"choice", true, false, piano, false},
+        // The conversion of the current instrument takes the default role.
+        {"cancel converts the current one again", false, true, piano, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.currentBefore) application->globalfolderitem.reset();
+        window->LoadButton()->setDefault(true);
+        window->btn_AutoQuit()->setChecked(true);
+        hand.openDialog = [&](QFileDialog* d) {
+            if (!c.choose) return d->reject();
+            d->selectFile(QString::fromStdString(piano));
+            static_cast<QDialog*>(d)->accept();
+        };
+        const int cycles = window->conversionCycles();
+        const int dialogs = hand.openDialogs;
+        window->LoadButton()->click();
+        EXPECT_EQ(hand.openDialogs, dialogs + 1);
+        EXPECT_EQ(window->conversionCycles(), cycles + 1);
+        EXPECT_EQ(current(), c.currentAfter);
+        EXPECT_EQ(window->LoadButton()->isDefault(), c.loadDefaultAfter);
+        EXPECT_TRUE(window->btn_AutoQuit()->isChecked());
+        if (!c.currentAfter.empty()) expectShowsEngineResult(optionsNow());
+        expectIdle();
+    }
+}
+
+TEST_F(WindowWork, AboutButtonShowsTheBoxWithTheNameAndVersion) {
+    window->btnAbout()->click();
+    EXPECT_EQ(hand.aboutTitles, std::vector<QString>{QString::fromStdString(application->strAppNameAndVersion)});
+    EXPECT_EQ(wndwAboutBox::openInstance(), nullptr);
+}
+
+// ---- opening with an instrument handed over ----------------------------------
+
+TEST(WindowOpening, InstrumentHandedOverAtLaunchIsConvertedWhileTheWindowOpens) {
+    exstest::TempDir dir;
+    dir.write("C3.wav", "RIFF");
+    const std::string piano = dir.write("Piano.exs", instrumentBytes(dir.path()));
+    app::FileTypes::Initialize();
+    {
+        app::App application;
+        application.Event_OpenDocument(platform::FileItem::fromPath(piano));
+        ui::Window1* window = ui::Window1::existing();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->conversionCycles(), 1);
+        conversion::ConversionOptions o;
+        o.appNameAndVersion = application.strAppNameAndVersion;
+        const auto r = conversion::DoTheConversion(piano, o);
+        EXPECT_EQ(window->textfilestring, r.sfzText);
+        EXPECT_EQ(rowsOf(window->ListBox1()), r.listingLines);
+        EXPECT_EQ(window->FileName()->text(), QStringLiteral("Piano.exs"));
+        EXPECT_EQ(dlgModalWait::openInstance(), nullptr);
+        delete window;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
