@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -68,7 +69,8 @@ private:
     }
 
     QTimer timer_;
-    QWidget* last_ = nullptr;
+    // The box last answered, while it lives: a later box may take its address.
+    QPointer<QWidget> last_;
 };
 
 // Whether the application has a quit request waiting: runs the event loop
