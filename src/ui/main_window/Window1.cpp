@@ -60,7 +60,13 @@ void Window1::Layout() {
     applyWindowDesign(this, surface_, window1Design(), QSize(0, menuBar()->sizeHint().height()));
 }
 
-void Window1::CreateControls() { surface_->createControls(this); }
+void Window1::CreateControls() {
+    surface_->createControls(this);
+    // Every row of the two lists has the height of one line of their font:
+    // they lay out tens of thousands of rows without measuring each.
+    ListBox1()->setUniformItemSizes(true);
+    lstBoxFileList()->setUniformItemSizes(true);
+}
 
 void Window1::AddMenuHandlers() {
     app::MenuBar1* bar = app::MenuBar1::shared();

@@ -7,16 +7,15 @@
 
 #include "app/App.h"
 #include "conversion/ConversionRun.h"
+#include "platform/qt/Clipboard.h"
 #include "ui/Guard.h"
 #include "ui/dialogs/dlgModalWait.h"
 #include "ui/dialogs/wndwAboutBox.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -201,7 +200,7 @@ void Window1::DoTheConversion() {
     // A plain-text view: large previews stay responsive.
     const QString sfz = fromBytes(textfilestring);
     EditField2()->setPlainText(sfz);
-    if (CheckBoxCopySFZToClipboard()->isChecked()) QGuiApplication::clipboard()->setText(sfz);
+    if (CheckBoxCopySFZToClipboard()->isChecked()) platform::qt::setClipboardText(sfz);
 }
 
 void Window1::showNoInstrument() {

@@ -1,0 +1,145 @@
+// The main window at work, offscreen with real widgets:
+// - converting the 10,000-zone instrument (64 groups, 2,000 samples whose
+//   files exist) through the "refresh" button: busy state with the wait
+//   window, folder list, listing, per-region event passes, preview and
+//   clipboard; reported next to the engine's own time for the same file,
+//   measured in the same run, and their ratio;
+// - filling the instrument folder list of a folder with 10,000 instruments
+//   and 5,000 SFZ files, "Hide converted files" ticked.
+#include "app/App.h"
+#include "app/FileTypes.h"
+#include "conversion/ConversionRun.h"
+#include "support/ExsWriter.h"
+#include "support/TempDir.h"
+#include "ui/main_window/Window1.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kGroups = 64;
+constexpr int kSamples = 2000;
+
+ui::Window1* window() { return ui::Window1::existing(); }
+
+struct BenchInstrument {
+    exstest::TempDir dir;
+    std::string path;
+};
+
+const BenchInstrument& benchInstrument() {
+    static const std::unique_ptr<BenchInstrument> made = [] {
+        auto f = std::make_unique<BenchInstrument>();
+        const std::string folder = f->dir.mkdir("Library/Bench Samples");
+        exstest::ExsBuilder b;
+        b.name("Bench");
+        for (int g = 0; g < kGroups; ++g)
+            b.group({.name = "Group " + std::to_string(g), .veloLow = 0, .veloHigh = 100});
+        for (int s = 0; s < kSamples; ++s) {
+            const std::string name = "Sample " + std::to_string(s) + ".wav";
+            f->dir.write("Library/Bench Samples/" + name, "RIFF");
+            b.sample({.name = name, .path = folder, .length = 100000});
+        }
+        for (int z = 0; z < 10000; ++z)
+            b.zone({.flags = static_cast<std::uint8_t>(z % 3 == 0 ? 8 : 0),
+                    .rootKey = static_cast<std::uint8_t>(z % 128), .veloLow = 1, .veloHigh = 99, .start = z % 7,
+                    .end = 5000, .loopStart = 100, .loopEnd = 4000, .loopOn = static_cast<std::uint8_t>(z % 2),
+                    .group = z % kGroups, .sample = z % kSamples});
+        f->path = f->dir / "Library/Bench.exs";
+        exstest::writeFile(f->path, b.build());
+        return f;
+    }();
+    return *made;
+}
+
+conversion::ConversionOptions defaultOptions() {
+    conversion::ConversionOptions o;
+    o.appNameAndVersion = app::app()->strAppNameAndVersion;
+    return o;
+}
+
+void BM_EngineConversion(benchmark::State& state) {
+    const std::string& path = benchInstrument().path;
+    for (auto _ : state) {
+        const auto r = conversion::DoTheConversion(path, defaultOptions());
+        if (!r.converted()) state.SkipWithError("conversion failed");
+        benchmark::DoNotOptimize(r);
+    }
+}
+
+// Each iteration converts once through the window (timed) and once through
+// the engine alone (not timed by the benchmark, timed here), so both see the
+// same machine load; the ratio is that of the sums.
+void BM_WindowConversion(benchmark::State& state) {
+    const std::string& path = benchInstrument().path;
+    app::app()->globalfolderitem = platform::FileItem::fromPath(path);
+    ui::Window1* w = window();
+    using Clock = std::chrono::steady_clock;
+    double windowSeconds = 0, engineSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        w->PushButton1()->click();
+        windowSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        state.PauseTiming();
+        if (w->textfilestring.empty()) state.SkipWithError("nothing converted");
+        // What the event loop does once the click has returned: deletes the
+        // closed wait window.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(conversion::DoTheConversion(path, defaultOptions()));
+        engineSeconds += std::chrono::duration<double>(Clock::now() - t1).count();
+        state.ResumeTiming();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["engine_ms"] = engineSeconds / n * 1e3;
+    state.counters["window_ms"] = windowSeconds / n * 1e3;
+    state.counters["window_per_engine"] = windowSeconds / engineSeconds;
+    state.counters["preview_lines"] = w->EditField2()->blockCount();
+}
+
+void BM_WindowFolderList(benchmark::State& state) {
+    static exstest::TempDir dir;
+    static bool made = false;
+    if (!made) {
+        for (int i = 0; i < 10000; ++i) {
+            const std::string base = "Instrument " + std::to_string(i);
+            dir.write(base + (i % 3 ? ".exs" : ".EXS"), "");
+            if (i % 2 == 0) dir.write(base + ".sfz", "");
+        }
+        made = true;
+    }
+    app::app()->globalfolderitem = platform::FileItem::fromPath(dir / "Instrument 5001.exs");
+    ui::Window1* w = window();
+    w->btnIgnoreConvertedFiles()->setChecked(true);
+    const auto folder = *platform::FileItem::fromPath(dir.path());
+    for (auto _ : state) w->FuelleFileListe(folder);
+    w->btnIgnoreConvertedFiles()->setChecked(false);
+    state.counters["rows"] = w->lstBoxFileList()->count();
+}
+
+}  // namespace
+
+BENCHMARK(BM_EngineConversion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowConversion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFolderList)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    app::FileTypes::Initialize();
+    app::App application;
+    application.Event_NewDocument();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete ui::Window1::existing();
+    return 0;
+}
