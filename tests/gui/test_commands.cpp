@@ -341,4 +341,37 @@ TEST_F(CompanionLaunch, NoCurrentInstrumentStartsItWithoutArguments) {
     EXPECT_TRUE(args->empty());
 }
 
+// While the busy state holds, the commands of the controls it disables do
+// nothing; "h" and "c" (while the box is enabled) still toggle.
+TEST_F(MainWindow, BusyStateHoldsOffItsFourCommands) {
+    window->chkBoxCopySFZSamples()->setEnabled(true);
+    window->EingabeMoeglich(false);
+    ASSERT_FALSE(window->chkBoxCopySFZSamples()->isVisible());
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (const LetterCase& c : kLetters)
+        spies.push_back(std::make_unique<QSignalSpy>(c.control(*window), &QAbstractButton::clicked));
+    for (const char* letter : {"o", "e", "i", "q", "h", "c"}) window->BehandleTastaturEingaben(letter);
+    for (std::size_t i = 0; i < spies.size(); ++i) {
+        const std::string letter = kLetters[i].letter;
+        const int expected = letter == "h" || letter == "c" ? 1 : 0;
+        EXPECT_EQ(spies[i]->count(), expected) << letter;
+    }
+    window->EingabeMoeglich(true);
+}
+
+// A check box toggled by its letter runs its action: "i" and "c" run the
+// conversion cycle, "h" refills the list without one.
+TEST_F(MainWindow, ToggledCheckBoxesRunTheirActions) {
+    window->chkBoxCopySFZSamples()->setEnabled(true);
+    struct Case {
+        const char* letter;
+        int cycles;
+    };
+    for (const Case& c : {Case{"i", 1}, Case{"c", 1}, Case{"h", 0}, Case{"q", 0}}) {
+        const int before = window->conversionCycles();
+        window->BehandleTastaturEingaben(c.letter);
+        EXPECT_EQ(window->conversionCycles() - before, c.cycles) << c.letter;
+    }
+}
+
 }  // namespace

@@ -6,8 +6,11 @@
 
 #include "test_commands_helpers.h"
 
+#include "platform/TextOutput.h"
+
 #include "support/ExsWriter.h"
 #include "support/TempDir.h"
+#include "ui/dialogs/dlgModalWait.h"
 
 #include <sys/resource.h>
 
@@ -299,6 +302,70 @@ TEST_F(Export, CopyUsesListAndFolderFixedAtTheStart) {
     ASSERT_TRUE(changed);
     EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"C3.wav", "E3.wav"}));
     EXPECT_FALSE(fs::exists(dir / "elsewhere/Organ Samples"));
+}
+
+// The copy runs inside the busy state: the wait window is up and the
+// controls that start work are disabled; afterwards all is back.
+TEST_F(Export, CopyRunsInsideTheBusyState) {
+    prepare("Piano.exs", kSfz, {dir.write("samples/C3.wav", "pcm")}, true);
+    bool waitShown = false, exportEnabled = true, loadEnabled = true, loopEnabled = true, quitEnabled = true,
+         copyVisible = true;
+    QTimer::singleShot(0, window, [&] {
+        waitShown = dlgModalWait::openInstance() && dlgModalWait::openInstance()->isVisible();
+        exportEnabled = window->btn_Export()->isEnabled();
+        loadEnabled = window->LoadButton()->isEnabled();
+        loopEnabled = window->CheckBoxLoopInfos()->isEnabled();
+        quitEnabled = window->btn_AutoQuit()->isEnabled();
+        copyVisible = window->chkBoxCopySFZSamples()->isVisible();
+    });
+    pushExport();
+    EXPECT_TRUE(waitShown);
+    EXPECT_FALSE(exportEnabled || loadEnabled || loopEnabled || quitEnabled || copyVisible);
+    EXPECT_EQ(dlgModalWait::openInstance(), nullptr);
+    EXPECT_TRUE(window->btn_Export()->isEnabled() && window->LoadButton()->isEnabled() &&
+                window->CheckBoxLoopInfos()->isEnabled() && window->btn_AutoQuit()->isEnabled() &&
+                window->chkBoxCopySFZSamples()->isVisible());
+}
+
+// A conversion asked for while the copy runs waits for the export's end.
+TEST_F(Export, ConversionWaitsForTheCopy) {
+    prepare("Piano.exs", kSfz, {dir.write("samples/C3.wav", "pcm")}, true);
+    const int before = window->conversionCycles();
+    int duringCopy = -1;
+    QTimer::singleShot(0, window, [&] {
+        window->ConversionCycle();
+        duringCopy = window->conversionCycles();
+    });
+    pushExport();
+    EXPECT_EQ(duringCopy, before);
+    EXPECT_EQ(window->conversionCycles(), before + 1);
+    EXPECT_EQ(treeOf(dir / "Piano Samples"), std::vector<std::string>{"C3.wav"});
+}
+
+// From an instrument on disk to the exported files: the conversion fills
+// the SFZ text and the copy list, the export writes and copies them.
+TEST_F(Export, ConvertedInstrumentIsExportedWithItsSamples) {
+    dir.write("Inst/s0.wav", "pcm 0");
+    dir.write("Inst/s1.wav", "pcm 1");
+    exstest::ExsBuilder b;
+    b.sample({.name = "s0.wav", .path = "/Nowhere"}).sample({.name = "s1.wav", .path = "/Nowhere"});
+    b.zone({.name = "Fl\xC3\xBCgel", .sample = 0}).zone({.sample = 1}).zone({.sample = 0});
+    instrument = dir.write("Inst/Grand.exs", b.build());
+    application->globalfolderitem = platform::FileItem::fromPath(instrument);
+    window->RadioButton1()->click();  // samples beside the SFZ file: the copy can be chosen
+    ASSERT_TRUE(window->chkBoxCopySFZSamples()->isEnabled());
+    ASSERT_EQ(window->ListeMitSamples.size(), 3u);
+    window->chkBoxCopySFZSamples()->setChecked(true);
+    window->btn_AutoQuit()->setChecked(true);
+    const std::string text = window->textfilestring;
+    ASSERT_NE(text.find("<region>"), std::string::npos);
+
+    pushExport();
+    EXPECT_EQ(readFile(dir / "Inst/Grand.sfz"), platform::toWindows1252(text));
+    EXPECT_EQ(treeOf(dir / "Inst/Grand Samples"), (std::vector<std::string>{"s0.wav", "s1.wav"}));
+    EXPECT_EQ(readFile(dir / "Inst/Grand Samples/s1.wav"), "pcm 1");
+    EXPECT_TRUE(hand.seen.empty());
+    EXPECT_TRUE(cmdtest::quitRequested());
 }
 
 }  // namespace

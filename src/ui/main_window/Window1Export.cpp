@@ -14,6 +14,7 @@
 #include "model/EXS24Records.h"
 #include "platform/FileCopy.h"
 #include "platform/TextOutput.h"
+#include "ui/Guard.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -26,10 +27,6 @@
 
 namespace ui {
 namespace {
-
-// True while an export runs; a second one started from inside the first
-// (through a pending-event pass) does nothing.
-bool g_exportRunning = false;
 
 // The SFZ text decides by its length in characters, not bytes. Bytes that
 // do not begin a UTF-8 sequence (continuation bytes) are not counted.
@@ -50,7 +47,7 @@ class BusyState {
 public:
     explicit BusyState(Window1* w) : w_(w) { w_->EingabeMoeglich(false); }
     ~BusyState() {
-        if (w_) w_->EingabeMoeglich(true);
+        if (w_) guarded("Leaving the busy state", [this] { w_->EingabeMoeglich(true); });
     }
     // Leaves it now; a failure here passes on to the caller.
     void leave() {
@@ -65,28 +62,14 @@ private:
     Window1* w_;
 };
 
-struct RunningFlag {
-    RunningFlag() { g_exportRunning = true; }
-    ~RunningFlag() { g_exportRunning = false; }
-};
-
-}  // namespace
-
-bool Window1::CopyFileOrFolder(const platform::FileItem& source, const platform::FileItem& destinationFolder) {
-    return platform::copyFileOrFolder(source, destinationFolder);
-}
-
-void Window1::btn_Export_Action(QPushButton*) {
-    if (g_exportRunning) return;
-    RunningFlag running;
-
+void exportNow(Window1& w) {
     // Everything the export works on, taken once now.
-    const std::string sfzText = textfilestring;
+    const std::string sfzText = w.textfilestring;
     const std::optional<platform::FileItem> instrument = app::app()->globalfolderitem;
     std::optional<platform::FileItem> folder;
     if (instrument) folder = instrument->parent();
     if (characterCount(sfzText) <= 20 || !folder) {
-        EingabeMoeglich(true);
+        w.EingabeMoeglich(true);
         return;
     }
 
@@ -94,20 +77,20 @@ void Window1::btn_Export_Action(QPushButton*) {
     const std::string folderPath = folder->nativePath();
     const std::optional<platform::FileItem> sfzFile = platform::FileItem::fromPath(folderPath + "/" + baseName + ".sfz");
     if (!sfzFile || !platform::writeWindows1252File(sfzFile->path(), sfzText)) {
-        EingabeMoeglich(true);
-        showExportMessage(this, QStringLiteral("The SFZ file \"%1.sfz\" could not be written.")
-                                    .arg(QString::fromStdString(baseName)));
+        w.EingabeMoeglich(true);
+        showExportMessage(&w, QStringLiteral("The SFZ file \"%1.sfz\" could not be written.")
+                                  .arg(QString::fromStdString(baseName)));
         return;
     }
 
     std::size_t notCopied = 0;
     std::string samplesFolderName;
-    if (chkBoxCopySFZSamples()->isChecked()) {
-        const std::vector<std::string> entries = ListeMitSamples;
+    if (w.chkBoxCopySFZSamples()->isChecked()) {
+        const std::vector<std::string> entries = w.ListeMitSamples;
         const std::optional<platform::FileItem> destination =
             platform::FileItem::fromPath(folderPath + "/" + baseName + " Samples/");
         samplesFolderName = baseName + " Samples";
-        BusyState busy(this);
+        BusyState busy(&w);
         for (const std::string& entry : entries) {
             std::error_code ignored;
             if (destination) std::filesystem::create_directory(destination->path(), ignored);
@@ -118,24 +101,36 @@ void Window1::btn_Export_Action(QPushButton*) {
             }
             // Keeps the window painted; clicks and keys wait for the end.
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            if (!CopyFileOrFolder(*source, *destination)) ++notCopied;
+            if (!w.CopyFileOrFolder(*source, *destination)) ++notCopied;
         }
         busy.leave();
     } else {
-        EingabeMoeglich(true);
+        w.EingabeMoeglich(true);
     }
 
-    const bool quit = btn_AutoQuit()->isChecked() && notCopied == 0;
-    EingabeMoeglich(true);
+    const bool quit = w.btn_AutoQuit()->isChecked() && notCopied == 0;
+    w.EingabeMoeglich(true);
 
     if (notCopied > 0) {
         const QString what = notCopied == 1 ? QStringLiteral("1 sample could not be copied")
                                             : QStringLiteral("%1 samples could not be copied").arg(notCopied);
-        showExportMessage(this, QStringLiteral("%1 into the folder \"%2\". The SFZ file was written.")
-                                    .arg(what, QString::fromStdString(samplesFolderName)));
+        showExportMessage(&w, QStringLiteral("%1 into the folder \"%2\". The SFZ file was written.")
+                                  .arg(what, QString::fromStdString(samplesFolderName)));
     }
     // Runs once the export has returned to the event loop.
     if (quit) QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+bool Window1::CopyFileOrFolder(const platform::FileItem& source, const platform::FileItem& destinationFolder) {
+    return platform::copyFileOrFolder(source, destinationFolder);
+}
+
+// The export runs as the window's work: no conversion, load or refill of the
+// folder list starts while it runs (one that comes up waits for its end).
+void Window1::btn_Export_Action(QPushButton*) {
+    runWhenIdle("Export", [this] { exportNow(*this); });
 }
 
 }  // namespace ui
