@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDropEvent>
 #include <QFontDatabase>
 #include <QFrame>
@@ -183,10 +184,17 @@ QWidget* DesignSurface::makeControl(const ControlDesign& d) {
         w = p;
         break;
     }
-    case ControlClass::ImageWell:
+    case ControlClass::ImageWell: {
+        auto* l = new QLabel(this);
+        l->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        l->setAlignment(Qt::AlignCenter);
+        w = l;
+        break;
+    }
     case ControlClass::Canvas: {
         auto* l = new QLabel(this);
-        l->setAlignment(d.cls == ControlClass::ImageWell ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setFocusPolicy(d.allowFocus ? Qt::StrongFocus : Qt::NoFocus);
         w = l;
         break;
     }
@@ -390,6 +398,14 @@ void placeAtDefaultLocation(QWidget* window, const WindowDesign& d) {
     } else if (d.defaultLocation == 4 && other) {
         window->move(other->pos() + QPoint(24, 24));
     }
+}
+
+DesignSurface* layOutDialog(QDialog* dialog, const WindowDesign& design) {
+    auto* surface = new DesignSurface(design, dialog);
+    surface->move(0, 0);
+    applyWindowDesign(dialog, surface, design);
+    placeAtDefaultLocation(dialog, design);
+    return surface;
 }
 
 }  // namespace ui

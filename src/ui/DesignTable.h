@@ -28,6 +28,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QDialog;
 
 namespace ui {
 
@@ -46,7 +47,7 @@ enum class ControlClass {
     RadioButton,    // QRadioButton
     Separator,      // QFrame line, horizontal when wider than high
     ProgressWheel,  // QProgressBar in its busy form
-    ImageWell,      // QLabel showing a picture centred
+    ImageWell,      // QLabel showing a picture centred, in a sunken frame
     Canvas,         // QLabel showing a backdrop picture from its top left
 };
 
@@ -85,6 +86,7 @@ struct ControlDesign {
     bool hasHorizontalScrollbar = false; // text area: long lines are not wrapped
     Align alignment = Align::Default;
     bool tabStop = true;
+    bool allowFocus = false;             // canvas: takes the keyboard focus
     const char* tooltip = "";
     QPixmap (*picture)() = nullptr;      // image well picture / canvas backdrop
     std::vector<const char*> events{};   // bound in this order
@@ -183,10 +185,16 @@ QFont designFont(const FontDesign& font);
 // a main window: the menu bar's height), so that the surface gets the design
 // size. Call after the surface is in place.
 void applyWindowDesign(QWidget* window, DesignSurface* surface, const WindowDesign& design,
-                       QSize frame = {});
+                       QSize frame = QSize(0, 0));
 
 // Moves a window to its design's default location (centred over its parent,
 // staggered from the active window, or left to the desktop).
 void placeAtDefaultLocation(QWidget* window, const WindowDesign& design);
+
+// The design steps of a dialog's `Layout`: puts a new surface for `design`
+// at the dialog's top left as its content area, applies the window's own
+// values and moves the dialog to its default location. The dialog owns the
+// surface; its controls are then made by the surface's createControls.
+DesignSurface* layOutDialog(QDialog* dialog, const WindowDesign& design);
 
 }  // namespace ui

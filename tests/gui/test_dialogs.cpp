@@ -1,6 +1,6 @@
 // The wait window and the about box, with real widgets offscreen.
 
-#include "ui/dialogs/DialogDesign.h"
+#include "ui/DesignTable.h"
 #include "ui/dialogs/ResourcePictures.h"
 #include "ui/dialogs/dlgModalWait.h"
 #include "ui/dialogs/wndwAboutBox.h"
@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -39,6 +40,16 @@ std::vector<QString> namesOf(const QWidget* window) {
     for (QWidget* w : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         names.push_back(w->objectName());
     return names;
+}
+
+// The names of a window's controls, in creation order. The controls lie on
+// the window's content surface, which is the window's only child.
+std::vector<QString> controlNamesOf(const QWidget* window, const ui::DesignSurface* surface) {
+    const QList<QWidget*> children = window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    EXPECT_EQ(children.size(), 1);
+    EXPECT_TRUE(children.value(0) == surface);
+    EXPECT_EQ(surface->geometry(), window->rect());
+    return namesOf(surface);
 }
 
 void expectFixedSize(const QWidget* w, int width, int height) {
@@ -66,7 +77,8 @@ TEST_F(WaitWindow, IsBuiltFromItsDesign) {
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
 
-    EXPECT_EQ(namesOf(w), (std::vector<QString>{"ChasingArrows1", "PleaseWaitText", "ImageWell1"}));
+    EXPECT_EQ(controlNamesOf(w, w->surface()),
+              (std::vector<QString>{"ChasingArrows1", "PleaseWaitText", "ImageWell1"}));
     ASSERT_NE(w->ChasingArrows1(), nullptr);
     ASSERT_NE(w->PleaseWaitText(), nullptr);
     ASSERT_NE(w->ImageWell1(), nullptr);
@@ -85,6 +97,7 @@ TEST_F(WaitWindow, IsBuiltFromItsDesign) {
 
     EXPECT_EQ(w->ImageWell1()->pixmap().cacheKey(), dialogs::quorvel_64_64().cacheKey());
     EXPECT_FALSE(w->ImageWell1()->pixmap().isNull());
+    EXPECT_EQ(w->ImageWell1()->frameShadow(), QFrame::Sunken);
     // The accessors find the same controls at every call.
     EXPECT_EQ(w->PleaseWaitText(), w->PleaseWaitText());
 }
@@ -93,6 +106,9 @@ TEST_F(WaitWindow, ShowsWithoutBlockingAndOnlyOnce) {
     dlgModalWait* w = dlgModalWait::instance();
     w->show();  // returns at once
     EXPECT_TRUE(w->isVisible());
+    // It keeps no input from the other windows while the work runs.
+    EXPECT_FALSE(w->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(dlgModalWait::instance(), w);
     dlgModalWait::instance()->show();
     int shown = 0;
@@ -190,8 +206,9 @@ TEST_F(AboutBox, IsBuiltFromItsDesign) {
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
 
-    EXPECT_EQ(namesOf(box), (std::vector<QString>{"Canvas1", "StaticText1", "StaticText2", "PushButton1",
-                                                  "Separator1", "StaticText3", "Canvas2"}));
+    EXPECT_EQ(controlNamesOf(box, box->surface()),
+              (std::vector<QString>{"Canvas1", "StaticText1", "StaticText2", "PushButton1", "Separator1",
+                                    "StaticText3", "Canvas2"}));
     const std::vector<std::pair<QWidget*, QRect>> places{
         {box->Canvas1(), {77, 233, 200, 151}},    {box->StaticText1(), {15, 7, 248, 44}},
         {box->StaticText2(), {77, 396, 200, 59}}, {box->PushButton1(), {117, 467, 120, 22}},
@@ -315,6 +332,43 @@ TEST_F(AboutBox, SecondOpeningBuildsNewBoxWithTitleAndFocus) {
     EXPECT_EQ(seenTitle, "Quorvel 2.0");
     EXPECT_TRUE(seenFocusOnClose);
     EXPECT_TRUE(second.isNull());
+}
+
+// ---- placement -------------------------------------------------------------
+
+// Both windows open over the active window: the wait window centred on it,
+// the about box staggered from its top left corner.
+class DialogPlacement : public ::testing::Test {
+protected:
+    void SetUp() override {
+        main.setGeometry(200, 150, 876, 595);
+        main.show();
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    }
+    void TearDown() override {
+        if (dlgModalWait* w = dlgModalWait::openInstance()) w->close();
+        if (wndwAboutBox* box = wndwAboutBox::openInstance()) box->close();
+        flushDeletes();
+    }
+    QWidget main;
+};
+
+TEST_F(DialogPlacement, WaitWindowIsCentredOverTheActiveWindow) {
+    dlgModalWait* w = dlgModalWait::instance();
+    w->show();
+    EXPECT_EQ(w->parentWidget(), &main);
+    // Centres of even sizes lie between two pixels: one pixel either way.
+    const QPoint off = w->frameGeometry().center() - main.frameGeometry().center();
+    EXPECT_LE(std::abs(off.x()), 1) << off.x();
+    EXPECT_LE(std::abs(off.y()), 1) << off.y();
+}
+
+TEST_F(DialogPlacement, AboutBoxIsStaggeredFromTheActiveWindow) {
+    wndwAboutBox* box = wndwAboutBox::instance();
+    box->show();
+    EXPECT_EQ(box->parentWidget(), &main);
+    EXPECT_EQ(box->pos(), main.pos() + QPoint(24, 24));
 }
 
 // ---- pictures --------------------------------------------------------------

@@ -1,6 +1,6 @@
 #include "ui/dialogs/dlgModalWait.h"
 
-#include "ui/dialogs/DialogDesign.h"
+#include "ui/DesignTable.h"
 #include "ui/dialogs/ResourcePictures.h"
 
 #include <QApplication>
@@ -11,10 +11,13 @@
 
 namespace dialogs {
 
-const WindowDesign& dlgModalWaitDesign() {
-    static const WindowDesign design{
+const ui::WindowDesign& dlgModalWaitDesign() {
+    using ui::ControlClass;
+    static const ui::WindowDesign design{
         .width = 446,
         .height = 68,
+        .minimumWidth = 64,
+        .minimumHeight = 64,
         .type = 1,
         .title = "Please wait...",
         .hasCloseButton = false,
@@ -22,6 +25,7 @@ const WindowDesign& dlgModalWaitDesign() {
         .hasMinimizeButton = false,
         .resizeable = false,
         .defaultLocation = 1,
+        .liveResize = false,
         .controls =
             {
                 {.cls = ControlClass::ProgressWheel, .name = "ChasingArrows1",
@@ -31,7 +35,7 @@ const WindowDesign& dlgModalWaitDesign() {
                  .caption = "Please wait... Quorvel is working...",
                  .font = {.name = "System", .size = 12}},
                 {.cls = ControlClass::ImageWell, .name = "ImageWell1",
-                 .left = 30, .top = 2, .width = 64, .height = 64},
+                 .left = 30, .top = 2, .width = 64, .height = 64, .picture = quorvel_64_64},
             },
     };
     return design;
@@ -62,25 +66,24 @@ dlgModalWait::~dlgModalWait() {
     if (registered == this) registered = nullptr;
 }
 
-void dlgModalWait::Layout() { dialogs::applyWindowValues(this, dialogs::dlgModalWaitDesign()); }
+void dlgModalWait::Layout() {
+    surface_ = ui::layOutDialog(this, dialogs::dlgModalWaitDesign());
+    // Shown while the work runs on this same thread: show() returns at once
+    // and the window keeps no input from the main window, whose busy state
+    // switches its own controls off.
+    setWindowModality(Qt::NonModal);
+}
 
 void dlgModalWait::CreateControls() { CreateControls0(); }
 
-void dlgModalWait::CreateControls0() {
-    for (const auto& design : dialogs::dlgModalWaitDesign().controls) {
-        QWidget* control = dialogs::addControl(this, design);
-        if (design.cls == dialogs::ControlClass::ImageWell) dialogs::setPicture(control, dialogs::quorvel_64_64());
-        dialogs::applyControlValues(control, design);
-    }
-}
+// No control event is bound: the window runs no code of its own.
+void dlgModalWait::CreateControls0() { surface_->createControls(this); }
 
-QProgressBar* dlgModalWait::ChasingArrows1() const {
-    return dialogs::controlByName<QProgressBar>(this, "ChasingArrows1");
-}
+QProgressBar* dlgModalWait::ChasingArrows1() const { return surface_->controlAs<QProgressBar>("ChasingArrows1"); }
 
-QLabel* dlgModalWait::PleaseWaitText() const { return dialogs::controlByName<QLabel>(this, "PleaseWaitText"); }
+QLabel* dlgModalWait::PleaseWaitText() const { return surface_->controlAs<QLabel>("PleaseWaitText"); }
 
-QLabel* dlgModalWait::ImageWell1() const { return dialogs::controlByName<QLabel>(this, "ImageWell1"); }
+QLabel* dlgModalWait::ImageWell1() const { return surface_->controlAs<QLabel>("ImageWell1"); }
 
 void dlgModalWait::closeEvent(QCloseEvent* event) {
     // A close from the window manager (or the user's key for it) arrives as

@@ -8,9 +8,13 @@
 class QLabel;
 class QProgressBar;
 
-namespace dialogs {
+namespace ui {
 struct WindowDesign;
-const WindowDesign& dlgModalWaitDesign();
+class DesignSurface;
+}  // namespace ui
+
+namespace dialogs {
+const ui::WindowDesign& dlgModalWaitDesign();
 }  // namespace dialogs
 
 class dlgModalWait : public QDialog {
@@ -29,6 +33,9 @@ public:
     void CreateControls();
     void CreateControls0();
 
+    // The content area that holds the controls.
+    ui::DesignSurface* surface() const { return surface_; }
+
     // Control accessors: looked up by design name at every call.
     QProgressBar* ChasingArrows1() const;
     QLabel* PleaseWaitText() const;
@@ -42,4 +49,6 @@ protected:
 
 private:
     explicit dlgModalWait(QWidget* parent);
+
+    ui::DesignSurface* surface_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "ui/dialogs/wndwAboutBox.h"
 
-#include "ui/dialogs/DialogDesign.h"
+#include "ui/DesignTable.h"
+#include "ui/Guard.h"
 #include "ui/dialogs/ResourcePictures.h"
 
 #include <QApplication>
@@ -8,18 +9,20 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 
-#include <exception>
-
 namespace dialogs {
 
-const WindowDesign& wndwAboutBoxDesign() {
-    static const WindowDesign design{
+const ui::WindowDesign& wndwAboutBoxDesign() {
+    using ui::Align;
+    using ui::ControlClass;
+    using ui::LockBottom, ui::LockLeft, ui::LockRight, ui::LockTop;
+    static const ui::WindowDesign design{
         .width = 354,
         .height = 498,
+        .minimumWidth = 64,
+        .minimumHeight = 64,
         .type = 1,
         .title = "About",
         .hasCloseButton = true,
@@ -27,11 +30,12 @@ const WindowDesign& wndwAboutBoxDesign() {
         .hasMinimizeButton = false,
         .resizeable = false,
         .defaultLocation = 4,
+        .liveResize = false,
         .controls =
             {
                 {.cls = ControlClass::Canvas, .name = "Canvas1",
                  .left = 77, .top = 233, .width = 200, .height = 151,
-                 .locks = LockLeft | LockBottom, .allowFocus = false},
+                 .locks = LockLeft | LockBottom, .allowFocus = false, .picture = imagevx},
                 {.cls = ControlClass::Label, .name = "StaticText1",
                  .left = 15, .top = 7, .width = 248, .height = 44,
                  .locks = LockLeft | LockTop | LockRight, .caption = "Quorvel",
@@ -42,11 +46,11 @@ const WindowDesign& wndwAboutBoxDesign() {
                  .caption = "Linux Edition\rWritten by the Quorvel authors, 2026\r\r"
                             "https://quorvel.example.org/",
                  .font = {.name = "System", .size = 10},
-                 .multiline = true, .alignment = Align::Center},
+                 .multiline = true, .alignment = Align::Center, .events = {"MouseDown"}},
                 {.cls = ControlClass::PushButton, .name = "PushButton1",
                  .left = 117, .top = 467, .width = 120, .height = 22,
                  .locks = LockLeft | LockRight | LockBottom, .caption = "Close",
-                 .font = {.name = "System", .size = 12}, .isDefault = true},
+                 .font = {.name = "System", .size = 12}, .isDefault = true, .events = {"Action"}},
                 {.cls = ControlClass::Separator, .name = "Separator1",
                  .left = 15, .top = 47, .width = 243, .height = 4,
                  .locks = LockLeft | LockTop | LockRight},
@@ -59,10 +63,10 @@ const WindowDesign& wndwAboutBoxDesign() {
                             "countries. This software Quorvel is in no way associated or affiliated "
                             "with Apple Inc.\r\rAll trademarks belong to their respective owners and "
                             "are used for information only.",
-                 .font = {.name = "System", .size = 10}, .multiline = true},
+                 .font = {.name = "System", .size = 10}, .multiline = true, .events = {"Open"}},
                 {.cls = ControlClass::Canvas, .name = "Canvas2",
                  .left = 275, .top = 20, .width = 64, .height = 64,
-                 .locks = LockTop | LockRight, .allowFocus = false},
+                 .locks = LockTop | LockRight, .allowFocus = false, .picture = quorvel_64_64},
             },
     };
     return design;
@@ -75,20 +79,6 @@ namespace {
 QPointer<wndwAboutBox> registered;  // the open box; cleared the moment it closes
 std::function<QString()> nameAndVersionSource;
 std::function<void(const QUrl&)> urlOpener;
-
-// Every entry from the event loop runs through here: a failure ends that
-// handler only and never crosses the event loop.
-template <class F>
-bool guarded(const char* where, F&& work) noexcept {
-    try {
-        return work();
-    } catch (const std::exception& e) {
-        qWarning("%s failed: %s", where, e.what());
-    } catch (...) {
-        qWarning("%s failed", where);
-    }
-    return true;  // the event is taken: the handler has had it
-}
 
 bool isModifierOnly(int key) {
     switch (key) {
@@ -130,11 +120,9 @@ wndwAboutBox::wndwAboutBox(QWidget* parent) : QDialog(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
     Layout();
-    CreateControls();
-    // Staggered from the window it opens over, not centred on it.
-    if (parent) move(parent->geometry().topLeft() + QPoint(24, 24));
-    // The Open events: the controls' first, then the box's own.
-    StaticText3_Open(StaticText3());
+    CreateControls();  // runs the controls' Open events once they all exist
+    // The box's KeyDown: keys reach the box through its focused button too.
+    PushButton1()->installEventFilter(this);
     Event_Open();
 }
 
@@ -144,39 +132,19 @@ wndwAboutBox::~wndwAboutBox() {
 
 void wndwAboutBox::ShowModal() { exec(); }
 
-void wndwAboutBox::Layout() { dialogs::applyWindowValues(this, dialogs::wndwAboutBoxDesign()); }
+void wndwAboutBox::Layout() { surface_ = ui::layOutDialog(this, dialogs::wndwAboutBoxDesign()); }
 
 void wndwAboutBox::CreateControls() { CreateControls0(); }
 
-void wndwAboutBox::CreateControls0() {
-    for (const auto& design : dialogs::wndwAboutBoxDesign().controls) {
-        QWidget* control = dialogs::addControl(this, design);
-        const QString name = control->objectName();
-        if (name == QLatin1String("Canvas1")) dialogs::setPicture(control, dialogs::imagevx());
-        if (name == QLatin1String("Canvas2")) dialogs::setPicture(control, dialogs::quorvel_64_64());
-        dialogs::applyControlValues(control, design);
-        if (name == QLatin1String("StaticText2")) {
-            control->installEventFilter(this);  // MouseDown
-        } else if (name == QLatin1String("PushButton1")) {
-            auto* button = static_cast<QPushButton*>(control);
-            connect(button, &QPushButton::clicked, this, [this, button] {
-                guarded("PushButton1_Action", [&] {
-                    PushButton1_Action(button);
-                    return true;
-                });
-            });
-            button->installEventFilter(this);  // keys that reach the box through its focused button
-        }
-    }
-}
+void wndwAboutBox::CreateControls0() { surface_->createControls(this); }
 
-QLabel* wndwAboutBox::Canvas1() const { return dialogs::controlByName<QLabel>(this, "Canvas1"); }
-QLabel* wndwAboutBox::StaticText1() const { return dialogs::controlByName<QLabel>(this, "StaticText1"); }
-QLabel* wndwAboutBox::StaticText2() const { return dialogs::controlByName<QLabel>(this, "StaticText2"); }
-QPushButton* wndwAboutBox::PushButton1() const { return dialogs::controlByName<QPushButton>(this, "PushButton1"); }
-QFrame* wndwAboutBox::Separator1() const { return dialogs::controlByName<QFrame>(this, "Separator1"); }
-QLabel* wndwAboutBox::StaticText3() const { return dialogs::controlByName<QLabel>(this, "StaticText3"); }
-QLabel* wndwAboutBox::Canvas2() const { return dialogs::controlByName<QLabel>(this, "Canvas2"); }
+QLabel* wndwAboutBox::Canvas1() const { return surface_->controlAs<QLabel>("Canvas1"); }
+QLabel* wndwAboutBox::StaticText1() const { return surface_->controlAs<QLabel>("StaticText1"); }
+QLabel* wndwAboutBox::StaticText2() const { return surface_->controlAs<QLabel>("StaticText2"); }
+QPushButton* wndwAboutBox::PushButton1() const { return surface_->controlAs<QPushButton>("PushButton1"); }
+QFrame* wndwAboutBox::Separator1() const { return surface_->controlAs<QFrame>("Separator1"); }
+QLabel* wndwAboutBox::StaticText3() const { return surface_->controlAs<QLabel>("StaticText3"); }
+QLabel* wndwAboutBox::Canvas2() const { return surface_->controlAs<QLabel>("Canvas2"); }
 
 void wndwAboutBox::Event_Open() {
     if (nameAndVersionSource) StaticText1()->setText(nameAndVersionSource());
@@ -206,7 +174,7 @@ void wndwAboutBox::StaticText3_Open(QLabel* /*label*/) {}
 bool wndwAboutBox::handleKey(QKeyEvent* event) {
     if (isModifierOnly(event->key())) return false;
     // Every other key closes the box, whatever it is; the key is taken.
-    guarded("Event_KeyDown", [&] { return Event_KeyDown(event->text()); });
+    ui::guarded("Event_KeyDown", [&] { Event_KeyDown(event->text()); });
     return true;
 }
 
@@ -217,11 +185,6 @@ void wndwAboutBox::keyPressEvent(QKeyEvent* event) {
 bool wndwAboutBox::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched == PushButton1())
         return handleKey(static_cast<QKeyEvent*>(event));
-    if (event->type() == QEvent::MouseButtonPress && watched == StaticText2()) {
-        const auto* press = static_cast<QMouseEvent*>(event);
-        const QPoint at = press->position().toPoint();
-        return guarded("StaticText2_MouseDown", [&] { return StaticText2_MouseDown(StaticText2(), at.x(), at.y()); });
-    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -14,9 +14,13 @@ class QLabel;
 class QFrame;
 class QPushButton;
 
-namespace dialogs {
+namespace ui {
 struct WindowDesign;
-const WindowDesign& wndwAboutBoxDesign();
+class DesignSurface;
+}  // namespace ui
+
+namespace dialogs {
+const ui::WindowDesign& wndwAboutBoxDesign();
 
 // The maker's web address, shown on the last line of the credits.
 inline constexpr char kMakerWebAddress[] = "https://quorvel.example.org/";
@@ -49,6 +53,9 @@ public:
     void CreateControls();
     void CreateControls0();
 
+    // The content area that holds the controls.
+    ui::DesignSurface* surface() const { return surface_; }
+
     // Control accessors, in tab order: looked up by design name at every call.
     QLabel* Canvas1() const;
     QLabel* StaticText1() const;
@@ -58,10 +65,14 @@ public:
     QLabel* StaticText3() const;
     QLabel* Canvas2() const;
 
-    // Handlers.
+public slots:
+    // Control handlers, bound by name to the control events of the design.
     bool StaticText2_MouseDown(QLabel* label, qint64 x, qint64 y);
     void PushButton1_Action(QPushButton* button);
     void StaticText3_Open(QLabel* label);
+
+public:
+    // The box's own events.
     bool Event_KeyDown(const QString& key);
     void Event_Open();
 
@@ -77,4 +88,6 @@ protected:
 private:
     explicit wndwAboutBox(QWidget* parent);
     bool handleKey(QKeyEvent* event);
+
+    ui::DesignSurface* surface_ = nullptr;
 };
