@@ -9,6 +9,7 @@
 #include "app/App.h"
 #include "app/FileTypes.h"
 #include "conversion/ConversionRun.h"
+#include "platform/Memory.h"
 #include "support/ExsWriter.h"
 #include "support/TempDir.h"
 #include "ui/main_window/Window1.h"
@@ -101,7 +102,7 @@ void BM_WindowConversion(benchmark::State& state) {
     state.counters["engine_ms"] = engineSeconds / n * 1e3;
     state.counters["window_ms"] = windowSeconds / n * 1e3;
     state.counters["window_per_engine"] = windowSeconds / engineSeconds;
-    state.counters["preview_lines"] = w->EditField2()->blockCount();
+    state.counters["preview_lines"] = w->EditField2()->lineCount();
 }
 
 void BM_WindowFolderList(benchmark::State& state) {
@@ -132,6 +133,7 @@ BENCHMARK(BM_WindowFolderList)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::KeepFreedMemoryForReuse();  // as the application does
     QApplication qapp(argc, argv);
     app::FileTypes::Initialize();
     app::App application;

@@ -1,4 +1,5 @@
 #include "ui/DesignTable.h"
+#include "ui/PlainTextView.h"
 
 #include "ui/Guard.h"
 
@@ -15,7 +16,6 @@
 #include <QMainWindow>
 #include <QMetaMethod>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -121,12 +121,11 @@ QWidget* DesignSurface::makeControl(const ControlDesign& d) {
         break;
     }
     case ControlClass::TextArea: {
-        auto* t = new QPlainTextEdit(this);
-        t->setReadOnly(d.readOnly);
+        // The system's text areas show text only: a read-only view that lays
+        // out just the lines it paints, so long SFZ texts show at once.
+        auto* t = new PlainTextView(this);
         t->setPlainText(QString::fromUtf8(d.caption));
-        t->setLineWrapMode(d.hasHorizontalScrollbar ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
         t->setFrameShape(d.hasBorder ? QFrame::StyledPanel : QFrame::NoFrame);
-        t->setTabChangesFocus(true);
         w = t;
         break;
     }

@@ -39,7 +39,7 @@ public:
 
 enum class ControlClass {
     TextField,      // QLineEdit
-    TextArea,       // QPlainTextEdit
+    TextArea,       // ui::PlainTextView (read-only)
     Listbox,        // QListWidget, one column
     Label,          // QLabel
     CheckBox,       // QCheckBox

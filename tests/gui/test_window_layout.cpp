@@ -58,7 +58,7 @@ QString captionOf(const QWidget* w) {
     if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
     if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
     if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
-    if (auto* t = qobject_cast<const QPlainTextEdit*>(w)) return t->toPlainText();
+    if (auto* t = qobject_cast<const ui::PlainTextView*>(w)) return t->toPlainText();
     return {};
 }
 
@@ -81,7 +81,7 @@ struct ControlRow {
 const ControlRow kControls[] = {
     {"FileName", "QLineEdit", "", 12, true, false, NoTick, false, ACC(FileName)},
     {"ListBox1", "QListWidget", "", 10, false, true, NoTick, false, ACC(ListBox1)},
-    {"EditField2", "QPlainTextEdit", "", 10, false, true, NoTick, false, ACC(EditField2)},
+    {"EditField2", "ui::PlainTextView", "", 10, false, true, NoTick, false, ACC(EditField2)},
     {"StaticText1", "QLabel", "EXS Mapping", 12, false, true, NoTick, false, ACC(StaticText1)},
     {"StaticText2", "QLabel", "SFZ Mapping Preview", 12, false, true, NoTick, false, ACC(StaticText2)},
     {"CheckBoxLoopInfos", "QCheckBox", "Include loop info", 12, false, true, Ticked, false, ACC(CheckBoxLoopInfos)},

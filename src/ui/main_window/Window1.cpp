@@ -93,7 +93,7 @@ void Window1::AddMenuHandlers() {
     Class* Window1::Name() const { return surface_->controlAs<Class>(#Name); }
 QUORVEL_ACCESSOR(FileName, QLineEdit)
 QUORVEL_ACCESSOR(ListBox1, QListWidget)
-QUORVEL_ACCESSOR(EditField2, QPlainTextEdit)
+QUORVEL_ACCESSOR(EditField2, PlainTextView)
 QUORVEL_ACCESSOR(StaticText1, QLabel)
 QUORVEL_ACCESSOR(StaticText2, QLabel)
 QUORVEL_ACCESSOR(CheckBoxLoopInfos, QCheckBox)

@@ -13,6 +13,7 @@
 #include "conversion/ConversionRun.h"
 #include "platform/FileItem.h"
 #include "ui/DesignTable.h"
+#include "ui/PlainTextView.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -64,7 +64,7 @@ public:
     // Control accessors, in tab order.
     QLineEdit* FileName() const;
     QListWidget* ListBox1() const;
-    QPlainTextEdit* EditField2() const;
+    PlainTextView* EditField2() const;
     QLabel* StaticText1() const;
     QLabel* StaticText2() const;
     QCheckBox* CheckBoxLoopInfos() const;
@@ -158,7 +158,7 @@ public slots:
     void FileName_DropObject(QLineEdit* control, QDropEvent* drop, int action);
     bool FileName_KeyDown(QLineEdit* control, const QString& key);
     void ListBox1_Change(QListWidget* control);
-    bool EditField2_KeyDown(QPlainTextEdit* control, const QString& key);
+    bool EditField2_KeyDown(ui::PlainTextView* control, const QString& key);
     void CheckBoxLoopInfos_Action(QCheckBox* control);
     void chkBoxCopySFZSamples_Action(QCheckBox* control);
     void LoadButton_Action(QPushButton* control);

@@ -236,7 +236,7 @@ void Window1::btnAbout_Action(QPushButton*) { wndwAboutBox::instance()->ShowModa
 void Window1::FileName_Open(QLineEdit*) {}
 bool Window1::FileName_KeyDown(QLineEdit*, const QString&) { return false; }
 void Window1::ListBox1_Change(QListWidget*) {}
-bool Window1::EditField2_KeyDown(QPlainTextEdit*, const QString&) { return false; }
+bool Window1::EditField2_KeyDown(PlainTextView*, const QString&) { return false; }
 bool Window1::EditField1_KeyDown(QLineEdit*, const QString&) { return false; }
 bool Window1::EditField3_KeyDown(QLineEdit*, const QString&) { return false; }
 
