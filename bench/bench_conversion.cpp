@@ -5,7 +5,7 @@
 #include "conversion/ConversionRun.h"
 #include "platform/FileItem.h"
 #include "platform/Memory.h"
-#include "support/ExsWriter.h"
+#include "support/BenchInstruments.h"
 #include "support/TempDir.h"
 
 #include <benchmark/benchmark.h>
@@ -24,9 +24,6 @@
 
 namespace {
 
-constexpr int kGroups = 64;
-constexpr int kSamples = 2000;
-
 struct Fixture {
     exstest::TempDir dir;
     std::string instrument;
@@ -39,23 +36,8 @@ Fixture& fixture(int zones) {
     auto& f = cache[zones];
     if (f) return *f;
     f = std::make_unique<Fixture>();
-    const std::string folder = f->dir.mkdir("Library/Bench Samples");
-    exstest::ExsBuilder b;
-    b.name("Bench");
-    for (int g = 0; g < kGroups; ++g) b.group({.name = "Group " + std::to_string(g), .veloLow = 0, .veloHigh = 100});
-    for (int s = 0; s < kSamples; ++s) {
-        const std::string name = "Sample " + std::to_string(s) + ".wav";
-        f->samplePaths.push_back(f->dir.write("Library/Bench Samples/" + name, "RIFF"));
-        b.sample({.name = name, .path = folder, .length = 100000});
-    }
-    for (int z = 0; z < zones; ++z)
-        b.zone({.flags = static_cast<std::uint8_t>(z % 3 == 0 ? 8 : 0), .rootKey = static_cast<std::uint8_t>(z % 128),
-                .veloLow = 1, .veloHigh = 99, .start = z % 7, .end = 5000, .loopStart = 100, .loopEnd = 4000,
-                .loopOn = static_cast<std::uint8_t>(z % 2), .group = z % kGroups, .sample = z % kSamples});
-    const std::string bytes = b.build();
-    f->fileSize = bytes.size();
-    f->instrument = f->dir / "Library/Bench.exs";
-    exstest::writeFile(f->instrument, bytes);
+    f->instrument = exstest::writeBenchInstrument(f->dir, zones, &f->samplePaths);
+    f->fileSize = platform::FileItem::fromPath(f->instrument)->readAll().size();
     return *f;
 }
 
@@ -116,6 +98,9 @@ void BM_Conversion(benchmark::State& state) {
     conversion::ConversionOptions o;
     o.appNameAndVersion = "Quorvel bench";
     std::size_t sfzSize = 0;
+    // One conversion first, as an application has made before: the memory it
+    // frees is what the next one reuses.
+    benchmark::DoNotOptimize(conversion::DoTheConversion(f.instrument, o));
     for (auto _ : state) {
         const auto r = conversion::DoTheConversion(f.instrument, o);
         if (!r.converted()) state.SkipWithError("conversion failed");

@@ -3,7 +3,7 @@
 // folder and the sorted rows with their neighbours.
 #include "model/InstrumentFolder.h"
 #include "platform/FileItem.h"
-#include "support/TempDir.h"
+#include "support/BenchInstruments.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,11 +13,7 @@ void BM_FolderList(benchmark::State& state) {
     static exstest::TempDir dir;
     static bool made = false;
     if (!made) {
-        for (int i = 0; i < 10000; ++i) {
-            const std::string base = "Instrument " + std::to_string(i);
-            dir.write(base + (i % 3 ? ".exs" : ".EXS"), "");
-            if (i % 2 == 0) dir.write(base + ".sfz", "");
-        }
+        exstest::writeInstrumentFolder(dir);
         made = true;
     }
     const auto folder = *platform::FileItem::fromPath(dir.path());

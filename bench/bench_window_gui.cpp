@@ -10,8 +10,7 @@
 #include "app/FileTypes.h"
 #include "conversion/ConversionRun.h"
 #include "platform/Memory.h"
-#include "support/ExsWriter.h"
-#include "support/TempDir.h"
+#include "support/BenchInstruments.h"
 #include "ui/main_window/Window1.h"
 
 #include <QApplication>
@@ -25,9 +24,6 @@
 
 namespace {
 
-constexpr int kGroups = 64;
-constexpr int kSamples = 2000;
-
 ui::Window1* window() { return ui::Window1::existing(); }
 
 struct BenchInstrument {
@@ -38,23 +34,7 @@ struct BenchInstrument {
 const BenchInstrument& benchInstrument() {
     static const std::unique_ptr<BenchInstrument> made = [] {
         auto f = std::make_unique<BenchInstrument>();
-        const std::string folder = f->dir.mkdir("Library/Bench Samples");
-        exstest::ExsBuilder b;
-        b.name("Bench");
-        for (int g = 0; g < kGroups; ++g)
-            b.group({.name = "Group " + std::to_string(g), .veloLow = 0, .veloHigh = 100});
-        for (int s = 0; s < kSamples; ++s) {
-            const std::string name = "Sample " + std::to_string(s) + ".wav";
-            f->dir.write("Library/Bench Samples/" + name, "RIFF");
-            b.sample({.name = name, .path = folder, .length = 100000});
-        }
-        for (int z = 0; z < 10000; ++z)
-            b.zone({.flags = static_cast<std::uint8_t>(z % 3 == 0 ? 8 : 0),
-                    .rootKey = static_cast<std::uint8_t>(z % 128), .veloLow = 1, .veloHigh = 99, .start = z % 7,
-                    .end = 5000, .loopStart = 100, .loopEnd = 4000, .loopOn = static_cast<std::uint8_t>(z % 2),
-                    .group = z % kGroups, .sample = z % kSamples});
-        f->path = f->dir / "Library/Bench.exs";
-        exstest::writeFile(f->path, b.build());
+        f->path = exstest::writeBenchInstrument(f->dir, 10000);
         return f;
     }();
     return *made;
@@ -109,11 +89,7 @@ void BM_WindowFolderList(benchmark::State& state) {
     static exstest::TempDir dir;
     static bool made = false;
     if (!made) {
-        for (int i = 0; i < 10000; ++i) {
-            const std::string base = "Instrument " + std::to_string(i);
-            dir.write(base + (i % 3 ? ".exs" : ".EXS"), "");
-            if (i % 2 == 0) dir.write(base + ".sfz", "");
-        }
+        exstest::writeInstrumentFolder(dir);
         made = true;
     }
     app::app()->globalfolderitem = platform::FileItem::fromPath(dir / "Instrument 5001.exs");

@@ -112,7 +112,7 @@ TEST(ChunkWalk, DeletedChunksAndLinks) {
 TEST(GroupChunk, FieldsDependOnChunkLengthAndSelector) {
     struct Case {
         const char* what;
-        GroupSpec spec;
+        GroupSpec group;
         bool trigger, keySwitch, ctrlSwitch;
         std::int64_t note, ctrl, start, end, keyLow, keyHigh;
     };
@@ -127,7 +127,7 @@ TEST(GroupChunk, FieldsDependOnChunkLengthAndSelector) {
     };
     for (const auto& c : cases) {
         ExsBuilder b;
-        b.group(c.spec).zone({});
+        b.group(c.group).zone({});
         const auto inst = ReadInstrument(b.build());
         ASSERT_EQ(inst.groups.size(), 1u) << c.what;
         const auto& g = inst.groups[0];

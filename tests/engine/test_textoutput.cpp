@@ -1,13 +1,12 @@
 #include "platform/TextOutput.h"
 #include "support/ExsWriter.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -125,15 +124,11 @@ TEST(SfzFile, FailedWriteKeepsPreviousFile) {
     const std::string previous = "// previous export\n<region> sample=a.wav";
     const std::string path = dir.write("Piano.sfz", previous);
 
-    struct rlimit saved;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = saved;
-    limit.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const bool ok = platform::writeWindows1252File(path, std::string(100000, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool ok;
+    {
+        exstest::FileSizeLimit limit(4096);
+        ok = platform::writeWindows1252File(path, std::string(100000, 'x'));
+    }
 
     EXPECT_FALSE(ok);
     EXPECT_EQ(readFile(path), previous);

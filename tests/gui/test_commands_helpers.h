@@ -7,6 +7,7 @@
 #include "app/FileTypes.h"
 #include "ui/dialogs/wndwAboutBox.h"
 #include "ui/main_window/Window1.h"
+#include "main_window_fixture.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -83,24 +84,6 @@ inline bool quitRequested() {
     return QApplication::exec() == 0;
 }
 
-// A main window as the application's new-document event brings it up.
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        app::FileTypes::Initialize();
-        application = std::make_unique<app::App>();
-        application->Event_NewDocument();
-        window = ui::Window1::existing();
-        ASSERT_NE(window, nullptr);
-    }
-    void TearDown() override {
-        delete ui::Window1::existing();
-        application.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    std::unique_ptr<app::App> application;
-    ui::Window1* window = nullptr;
-};
+using MainWindowTest = guitest::MainWindowFixture;
 
 }  // namespace cmdtest

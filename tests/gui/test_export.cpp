@@ -9,13 +9,12 @@
 #include "platform/TextOutput.h"
 
 #include "support/ExsWriter.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "ui/dialogs/dlgModalWait.h"
 
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 
 namespace {
@@ -166,15 +165,10 @@ TEST_F(Export, FailedWriteKeepsPreviousFileAndIsReported) {
     dir.write("Piano.sfz", previous);
     prepare("Piano.exs", std::string(100000, 'x'), {dir.write("samples/C3.wav", "pcm")}, true, true);
 
-    struct rlimit saved;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = saved;
-    limit.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    pushExport();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        exstest::FileSizeLimit limit(4096);
+        pushExport();
+    }
 
     EXPECT_EQ(readFile(dir / "Piano.sfz"), previous);
     EXPECT_FALSE(fs::exists(dir / "Piano Samples"));

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "main_window_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -26,30 +28,20 @@
 
 namespace {
 
-class MainWindowLayout : public ::testing::Test {
+class MainWindowLayout : public guitest::MainWindowFixture {
 protected:
     void SetUp() override {
-        app::FileTypes::Initialize();
-        application = std::make_unique<app::App>();
-        application->Event_NewDocument();
-        window = ui::Window1::existing();
-        ASSERT_NE(window, nullptr);
+        guitest::MainWindowFixture::SetUp();
         QObject::connect(&cancelOpenDialog, &QTimer::timeout, [] {
             if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) dialog->reject();
         });
         cancelOpenDialog.start(5);
-    }
-    void TearDown() override {
-        delete ui::Window1::existing();
-        application.reset();
     }
     // Resizes the window so that its content area gets `content`.
     void resizeContent(QSize content) {
         window->resize(content + (window->size() - window->surface()->size()));
     }
 
-    std::unique_ptr<app::App> application;
-    ui::Window1* window = nullptr;
     // "Load EXS" opens the modal open dialog: cancel it whenever it comes up.
     QTimer cancelOpenDialog;
 };

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "main_window_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -99,20 +101,8 @@ private:
     QPointer<QWidget> last_;
 };
 
-class WindowWork : public ::testing::Test {
+class WindowWork : public guitest::MainWindowFixture {
 protected:
-    void SetUp() override {
-        app::FileTypes::Initialize();
-        application = std::make_unique<app::App>();
-        application->Event_NewDocument();
-        window = ui::Window1::existing();
-        ASSERT_NE(window, nullptr);
-    }
-    void TearDown() override {
-        delete ui::Window1::existing();
-        application.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 
     // An instrument of that name in the temporary folder, its sample beside it.
     std::string instrument(const std::string& name, int zones = 3) {
@@ -192,8 +182,6 @@ protected:
     }
 
     exstest::TempDir dir;
-    std::unique_ptr<app::App> application;
-    ui::Window1* window = nullptr;
     ModalHand hand;
 };
 
