@@ -64,7 +64,11 @@ void EXS24Sample::CorrectSamplePath(const platform::FileItem& instrument, FilePr
     // The sample folders beside the instrument. A folder that exists is
     // settled on, whether or not it holds the file.
     const std::string B = BaseName(instrument.name());
-    if (B.size() < 2) return;
+    // Fewer than two characters (not bytes: a name may hold UTF-8).
+    std::size_t characters = 0;
+    for (const char c : B)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+    if (characters < 2) return;
     const std::array<std::string, 7> candidates = {
         B + " Samples/",      B + " Multisamples/",        "Multisamples " + B + "/", "Multisamples/",
         "Samples " + B + "/", "SFZ Samples " + B + "/", "SFZ Samples/",

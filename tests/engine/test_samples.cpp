@@ -42,6 +42,8 @@ TEST(SampleLocator, SettlesOnTheFirstPlaceThatAccepts) {
         {"folder named in any letter case", {"Inst/Multisamples Strings/C3.wav"}, "Nowhere",
          "Inst/Strings.EXS", "Inst/Multisamples Strings/", true},
         {"one-letter base name", {"Inst/a Samples/C3.wav"}, "Nowhere", "Inst/a.exs", "Nowhere/", false},
+        {"one-character base name of two bytes", {"Inst/\u00e9 Samples/C3.wav"}, "Nowhere", "Inst/\u00e9.exs",
+         "Nowhere/", false},
     };
     for (const auto& c : cases) {
         TempDir dir;
