@@ -6,6 +6,7 @@
 
 #include "app/App.h"
 #include "app/FileTypes.h"
+#include "app/Startup.h"
 #include "conversion/ConversionRun.h"
 #include "support/ExsWriter.h"
 #include "support/TempDir.h"
@@ -731,6 +732,33 @@ TEST(WindowOpening, InstrumentHandedOverAtLaunchIsConvertedWhileTheWindowOpens) 
         delete window;
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The wait window (and the loop-tune message) of the conversion at opening
+// close before the main window is shown; the application must go on running.
+TEST(WindowOpening, InstrumentHandedOverAtLaunchKeepsTheApplicationRunning) {
+    for (const std::int8_t loopTune : {std::int8_t{0}, std::int8_t{5}}) {
+        SCOPED_TRACE(loopTune);
+        exstest::TempDir dir;
+        dir.write("C3.wav", "RIFF");
+        const std::string piano = dir.write("Piano.exs", instrumentBytes(dir.path(), 3, loopTune));
+        app::FileTypes::Initialize();
+        {
+            app::App application;
+            ModalHand hand;
+            constexpr int kStillRunning = 7;
+            QTimer::singleShot(0, [&] { app::dispatchDocuments({QString::fromStdString(piano)}); });
+            QTimer::singleShot(300, [] { QCoreApplication::exit(kStillRunning); });
+            EXPECT_EQ(QApplication::exec(), kStillRunning);
+            EXPECT_EQ(hand.messages.size(), loopTune != 0 ? 1u : 0u);
+            ui::Window1* window = ui::Window1::existing();
+            ASSERT_NE(window, nullptr);
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_EQ(window->conversionCycles(), 1);
+            delete window;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace

@@ -58,6 +58,9 @@ dlgModalWait* dlgModalWait::openInstance() { return registered; }
 dlgModalWait::dlgModalWait(QWidget* parent) : QDialog(parent) {
     registered = this;
     setAttribute(Qt::WA_DeleteOnClose);
+    // Closing it never ends the application, also when it closes before the
+    // main window is shown (the conversion of a file opened at launch).
+    setAttribute(Qt::WA_QuitOnClose, false);
     Layout();
     CreateControls();
 }
