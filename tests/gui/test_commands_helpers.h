@@ -23,56 +23,7 @@
 
 namespace cmdtest {
 
-// Answers every modal box that comes up: records what it was and closes it.
-// A message box records its text; the about box records its title line and
-// is closed through `aboutBox` (by default its Close button).
-class ModalHand {
-public:
-    struct Seen {
-        QString kind;  // "message", "open dialog", "about box"
-        QString text;
-        bool modal = false;
-    };
-
-    ModalHand() {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
-        timer_.start();
-    }
-
-    std::function<void(wndwAboutBox*)> aboutBox = [](wndwAboutBox* b) { b->PushButton1()->click(); };
-    std::vector<Seen> seen;
-
-    std::vector<QString> messages() const {
-        std::vector<QString> texts;
-        for (const Seen& s : seen)
-            if (s.kind == "message") texts.push_back(s.text);
-        return texts;
-    }
-
-private:
-    void look() {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || w == last_) return;
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            last_ = w;
-            seen.push_back({"message", box->text(), box->isModal()});
-            box->done(QMessageBox::Ok);
-        } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-            last_ = w;
-            seen.push_back({"open dialog", dialog->windowTitle(), dialog->isModal()});
-            dialog->reject();
-        } else if (auto* about = qobject_cast<wndwAboutBox*>(w)) {
-            last_ = w;
-            seen.push_back({"about box", about->StaticText1()->text(), about->isModal()});
-            aboutBox(about);
-        }
-    }
-
-    QTimer timer_;
-    // The box last answered, while it lives: a later box may take its address.
-    QPointer<QWidget> last_;
-};
+using ModalHand = guitest::ModalHand;
 
 // Whether the application has a quit request waiting: runs the event loop
 // until the request ends it, or until a short while has passed without one.

@@ -67,40 +67,7 @@ std::vector<std::string> boldRowsOf(const QListWidget* list) {
     return rows;
 }
 
-// Answers the modal boxes that come up while a click runs: the loop-tune
-// message, the open dialog (through `openDialog`) and the about box.
-class ModalHand {
-public:
-    ModalHand() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
-        timer_.start(5);
-    }
-    std::function<void(QFileDialog*)> openDialog = [](QFileDialog* d) { d->reject(); };
-    std::vector<QString> messages;
-    std::vector<QString> aboutTitles;
-    int openDialogs = 0;
-
-private:
-    void look() {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || w == last_) return;
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            last_ = w;
-            messages.push_back(box->text());
-            box->done(QMessageBox::Ok);
-        } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-            last_ = w;
-            ++openDialogs;
-            openDialog(dialog);
-        } else if (auto* about = qobject_cast<wndwAboutBox*>(w)) {
-            last_ = w;
-            aboutTitles.push_back(about->StaticText1()->text());
-            about->PushButton1()->click();
-        }
-    }
-    QTimer timer_;
-    QPointer<QWidget> last_;
-};
+using guitest::ModalHand;
 
 class WindowWork : public guitest::MainWindowFixture {
 protected:
@@ -456,7 +423,7 @@ TEST_F(WindowWork, LoopTuneWarningShowsOncePerRun) {
     dir.write("C3.wav", "RIFF");
     const std::string tuned = dir.write("Tuned.exs", instrumentBytes(dir.path(), 3, 5));
     drop({tuned});
-    EXPECT_EQ(hand.messages, std::vector<QString>{QString::fromUtf8(conversion::kLoopTuneMessage)});
+    EXPECT_EQ(hand.messages(), std::vector<QString>{QString::fromUtf8(conversion::kLoopTuneMessage)});
     expectShowsEngineResult(optionsNow());
     expectIdle();
 }
@@ -691,9 +658,9 @@ TEST_F(WindowWork, OpenDialogChoiceOrCancelRunsTheCycle) {
             static_cast<QDialog*>(d)->accept();
         };
         const int cycles = window->conversionCycles();
-        const int dialogs = hand.openDialogs;
+        const int dialogs = hand.count("open dialog");
         window->LoadButton()->click();
-        EXPECT_EQ(hand.openDialogs, dialogs + 1);
+        EXPECT_EQ(hand.count("open dialog"), dialogs + 1);
         EXPECT_EQ(window->conversionCycles(), cycles + 1);
         EXPECT_EQ(current(), c.currentAfter);
         EXPECT_EQ(window->LoadButton()->isDefault(), c.loadDefaultAfter);
@@ -705,7 +672,7 @@ TEST_F(WindowWork, OpenDialogChoiceOrCancelRunsTheCycle) {
 
 TEST_F(WindowWork, AboutButtonShowsTheBoxWithTheNameAndVersion) {
     window->btnAbout()->click();
-    EXPECT_EQ(hand.aboutTitles, std::vector<QString>{QString::fromStdString(application->strAppNameAndVersion)});
+    EXPECT_EQ(hand.texts("about box"), std::vector<QString>{QString::fromStdString(application->strAppNameAndVersion)});
     EXPECT_EQ(wndwAboutBox::openInstance(), nullptr);
 }
 
@@ -750,7 +717,7 @@ TEST(WindowOpening, InstrumentHandedOverAtLaunchKeepsTheApplicationRunning) {
             QTimer::singleShot(0, [&] { app::dispatchDocuments({QString::fromStdString(piano)}); });
             QTimer::singleShot(300, [] { QCoreApplication::exit(kStillRunning); });
             EXPECT_EQ(QApplication::exec(), kStillRunning);
-            EXPECT_EQ(hand.messages.size(), loopTune != 0 ? 1u : 0u);
+            EXPECT_EQ(hand.messages().size(), loopTune != 0 ? 1u : 0u);
             ui::Window1* window = ui::Window1::existing();
             ASSERT_NE(window, nullptr);
             EXPECT_TRUE(window->isVisible());
