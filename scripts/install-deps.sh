@@ -1,11 +1,20 @@
 #!/bin/sh
-# Installs the Debian packages that building and testing Quorvel needs,
-# only those that are missing; uses sudo only when not running as root.
+# Installs the Debian packages that building Quorvel needs, only those that
+# are missing; uses sudo only when not running as root.
+# With --tests it also installs what only the test suite needs (an SFZ
+# player to load exported files, an X server with real input, the desktop's
+# file-type tools, the formatter); users of the application do not need them.
 set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev \
 libbenchmark-dev qt6-base-dev clang libclang-rt-14-dev fonts-liberation \
 shared-mime-info desktop-file-utils"
-[ "${QUORVEL_WITH_X:-0}" = 1 ] && PACKAGES="$PACKAGES xvfb xauth"
+TEST_PACKAGES="polyphone xvfb xauth xdotool clang-format xdg-utils libfile-mimeinfo-perl"
+for arg in "$@"; do
+    case "$arg" in
+        --tests) PACKAGES="$PACKAGES $TEST_PACKAGES" ;;
+        *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+    esac
+done
 missing=""
 for p in $PACKAGES; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
