@@ -1,12 +1,12 @@
 #include "platform/FileItem.h"
 
-#include <dirent.h>
+#include "platform/Posix.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace platform {
 
@@ -65,48 +65,38 @@ FileItem FileItem::child(std::string_view childName) const {
 }
 
 std::vector<std::string> FileItem::fileNames() const {
-    DIR* dir = ::opendir(path_.c_str());
-    if (!dir) throw FileError("cannot list folder " + path_ + ": " + std::strerror(errno));
+    const posix::UniqueFd folder(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* n = entry->d_name;
-        if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
-        bool folder = false;
-        if (entry->d_type == DT_DIR) {
-            folder = true;
-        } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+    const bool listed = folder && posix::listFolder(folder.get(), [&](const char* n, unsigned char type) {
+        bool isFolder = type == DT_DIR;
+        if (type == DT_LNK || type == DT_UNKNOWN) {
             struct stat st;
-            folder = ::fstatat(::dirfd(dir), n, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            isFolder = ::fstatat(folder.get(), n, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
-        if (!folder) names.emplace_back(n);
-    }
-    ::closedir(dir);
+        if (!isFolder) names.emplace_back(n);
+    });
+    if (!listed) throw FileError("cannot list folder " + path_ + ": " + posix::errnoText(errno));
     return names;
 }
 
 std::string FileItem::readAll() const {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw FileError("cannot open " + path_ + ": " + std::strerror(errno));
+    const posix::UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) throw FileError("cannot open " + path_ + ": " + posix::errnoText(errno));
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        throw FileError("cannot read " + path_);
-    }
+    if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) throw FileError("cannot read " + path_);
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;
     for (;;) {
         if (done == bytes.size()) bytes.resize(bytes.size() + 65536);  // file grew
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            throw FileError("cannot read " + path_ + ": " + std::strerror(errno));
+            throw FileError("cannot read " + path_ + ": " + posix::errnoText(errno));
         }
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
     }
-    ::close(fd);
     bytes.resize(done);
     return bytes;
 }

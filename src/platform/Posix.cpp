@@ -1,0 +1,93 @@
+#include "platform/Posix.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::posix {
+
+void UniqueFd::reset(int fd) {
+    if (fd_ >= 0) {
+        const int saved = errno;
+        ::close(fd_);
+        errno = saved;
+    }
+    fd_ = fd;
+}
+
+bool UniqueFd::close() {
+    const int fd = release();
+    return fd < 0 || ::close(fd) == 0;
+}
+
+DirStream DirStream::fromFd(int folderFd) {
+    const int copy = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return DirStream();
+    DIR* dir = ::fdopendir(copy);
+    if (!dir) {
+        const int saved = errno;
+        ::close(copy);
+        errno = saved;
+        return DirStream();
+    }
+    ::rewinddir(dir);  // the duplicate shares the original's position
+    return DirStream(dir);
+}
+
+DirStream DirStream::open(const std::string& path) { return DirStream(::opendir(path.c_str())); }
+
+void DirStream::reset() {
+    if (dir_) {
+        const int saved = errno;
+        ::closedir(dir_);
+        errno = saved;
+        dir_ = nullptr;
+    }
+}
+
+namespace {
+
+bool listStream(const DirStream& dir, const FolderVisitor& visit) {
+    if (!dir) return false;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry) return errno == 0;
+        const char* n = entry->d_name;
+        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+        visit(n, entry->d_type);
+    }
+}
+
+}  // namespace
+
+bool listFolder(int folderFd, const FolderVisitor& visit) { return listStream(DirStream::fromFd(folderFd), visit); }
+
+bool listFolder(const std::string& path, const FolderVisitor& visit) { return listStream(DirStream::open(path), visit); }
+
+std::string realPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return {};
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::string errnoText(int error) { return std::strerror(error); }
+
+}  // namespace platform::posix

@@ -1,0 +1,95 @@
+#pragma once
+// Small owners and helpers over the POSIX calls that the platform layer
+// uses. Descriptors and directory streams are closed by their owners, so
+// none leaks when an exception passes. Every helper that fails leaves the
+// reason in errno for the caller (see errnoText).
+
+#include <dirent.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace platform::posix {
+
+// An owning file descriptor; -1 holds none.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    explicit operator bool() const { return valid(); }
+    int release() { return std::exchange(fd_, -1); }
+    void reset(int fd = -1);
+    // Closes now and tells whether the close went well (errno set if not);
+    // true when nothing was open.
+    bool close();
+
+private:
+    int fd_ = -1;
+};
+
+// An owning directory stream.
+class DirStream {
+public:
+    DirStream() = default;
+    explicit DirStream(DIR* dir) : dir_(dir) {}
+    ~DirStream() { reset(); }
+    DirStream(DirStream&& other) noexcept : dir_(std::exchange(other.dir_, nullptr)) {}
+    DirStream& operator=(DirStream&& other) noexcept {
+        if (this != &other) {
+            reset();
+            dir_ = std::exchange(other.dir_, nullptr);
+        }
+        return *this;
+    }
+    DirStream(const DirStream&) = delete;
+    DirStream& operator=(const DirStream&) = delete;
+
+    // A stream over the folder `folderFd` names; `folderFd` stays open and
+    // owned by the caller (the stream reads a duplicate of it).
+    static DirStream fromFd(int folderFd);
+    static DirStream open(const std::string& path);
+
+    DIR* get() const { return dir_; }
+    bool valid() const { return dir_ != nullptr; }
+    explicit operator bool() const { return valid(); }
+    void reset();
+
+private:
+    DIR* dir_ = nullptr;
+};
+
+// The entry type as readdir reports it (DT_REG, DT_DIR, DT_LNK, DT_UNKNOWN, ...).
+using FolderVisitor = std::function<void(const char* name, unsigned char type)>;
+
+// Calls `visit` once for every entry of the folder `folderFd` (or `path`)
+// except "." and "..", in the order the file system gives them. False (with
+// errno set) when the folder cannot be opened or read.
+bool listFolder(int folderFd, const FolderVisitor& visit);
+bool listFolder(const std::string& path, const FolderVisitor& visit);
+
+// The absolute path with every link, "." and ".." resolved; "" (errno set)
+// when the path cannot be resolved.
+std::string realPath(const std::string& path);
+
+// Writes every byte, going on after short writes and interruptions. False
+// (errno set) at the first failure.
+bool writeAll(int fd, std::string_view bytes);
+
+// The system's text for an errno value.
+std::string errnoText(int error);
+
+}  // namespace platform::posix

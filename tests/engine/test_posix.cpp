@@ -1,0 +1,72 @@
+#include "platform/Posix.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <thread>
+#include <vector>
+
+using exstest::TempDir;
+namespace posix = platform::posix;
+
+TEST(Posix, ListFolderGivesEveryEntryButDotsAndReportsAMissingFolder) {
+    TempDir dir;
+    dir.write("a.exs");
+    dir.mkdir("sub");
+    ASSERT_EQ(::symlink("a.exs", (dir / "link").c_str()), 0);
+    std::vector<std::string> names;
+    ASSERT_TRUE(posix::listFolder(dir.path(), [&](const char* n, unsigned char) { names.emplace_back(n); }));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.exs", "link", "sub"}));
+
+    // Through a descriptor: the caller's descriptor stays open and usable.
+    posix::UniqueFd fd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
+    int count = 0;
+    ASSERT_TRUE(posix::listFolder(fd.get(), [&](const char*, unsigned char) { ++count; }));
+    ASSERT_TRUE(posix::listFolder(fd.get(), [&](const char*, unsigned char) { ++count; }));
+    EXPECT_EQ(count, 6);
+
+    errno = 0;
+    EXPECT_FALSE(posix::listFolder(dir / "none", [](const char*, unsigned char) {}));
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(Posix, RealPathResolvesLinksAndDotsOrGivesNothing) {
+    TempDir dir;
+    dir.mkdir("real");
+    ASSERT_EQ(::symlink("real", (dir / "alias").c_str()), 0);
+    const std::string real = posix::realPath(dir / "real");
+    ASSERT_FALSE(real.empty());
+    EXPECT_EQ(posix::realPath(dir / "alias/../alias"), real);
+    EXPECT_EQ(posix::realPath(dir / "none"), "");
+}
+
+TEST(Posix, WriteAllPutsEveryByteThroughShortWritesAndOwnersClose) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    posix::UniqueFd readEnd(ends[0]);
+    posix::UniqueFd writeEnd(ends[1]);
+    const std::string bytes(1 << 20, 'q');  // far more than a pipe holds at once
+    std::string got;
+    std::thread reader([&] {
+        char buf[4096];
+        for (ssize_t n; (n = ::read(readEnd.get(), buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    });
+    EXPECT_TRUE(posix::writeAll(writeEnd.get(), bytes));
+    EXPECT_TRUE(writeEnd.close());
+    reader.join();
+    EXPECT_EQ(got, bytes);
+    EXPECT_FALSE(writeEnd.valid());
+
+    // A failing write stops with the reason kept.
+    EXPECT_FALSE(posix::writeAll(-1, "x"));
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_FALSE(posix::errnoText(EPIPE).empty());
+}
