@@ -5,10 +5,13 @@
 #include "platform/qt/OsVersion.h"
 #include "platform/qt/UserDefaults.h"
 #include "platform/qt/WindowTabbing.h"
+#include "ui/dialogs/ResourcePictures.h"
 #include "ui/dialogs/wndwAboutBox.h"
 #include "ui/main_window/Window1.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QString>
 
 #include <stdexcept>
@@ -41,6 +44,8 @@ App::App(VersionRecord version, QObject* parent)
     Constructor();
     menuBar_ = MenuBar1::shared();
     g_app = this;
+    // Every window shows the program icon, the picture the desktop entry names.
+    QGuiApplication::setWindowIcon(QIcon(dialogs::quorvel_64_64()));
     // The about box's title line shows this application's name and version.
     wndwAboutBox::setNameAndVersionSource([this] { return QString::fromStdString(strAppNameAndVersion); });
 }

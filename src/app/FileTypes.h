@@ -5,7 +5,7 @@
 // window's drop acceptance take "EXS-Sampler-Files". A file is of a type
 // when its name ends in "." and the type's extension, in any letter case.
 // Outside the program the desktop learns the instrument type from
-// resources/quorvel-exs.xml and resources/quorvel.desktop.
+// resources/quorvel-exs.xml and resources/quorvel.desktop.in.
 
 #include <QString>
 
