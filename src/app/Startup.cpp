@@ -7,29 +7,104 @@
 #include "ui/main_window/Window1.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
+#include <QByteArrayList>
+#include <QFile>
+#include <QMessageBox>
 #include <QTimer>
 
-namespace app {
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
-QStringList documentPaths(const QStringList& arguments) {
-    QStringList paths;
-    for (const QString& a : arguments)
-        if (!a.isEmpty()) paths << QDir::cleanPath(QFileInfo(a).absoluteFilePath());
+namespace app {
+namespace {
+
+// "a//b/./c/../d" → "a/b/d", by the text alone (links are not followed: the
+// user named this path). ".." above the root stays at the root.
+std::string cleanAbsolutePath(const std::string& path) {
+    std::vector<std::string_view> parts;
+    const std::string_view text(path);
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = text.find('/', pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view part = text.substr(pos, end - pos);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        pos = end + 1;
+    }
+    std::string out;
+    for (const auto& p : parts) (out += '/') += p;
+    return out.empty() ? std::string("/") : out;
+}
+
+QString displayText(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+
+}  // namespace
+
+std::vector<std::string> documentPaths(const std::vector<std::string>& arguments) {
+    std::vector<std::string> paths;
+    std::string folder;
+    for (const std::string& a : arguments) {
+        if (a.empty()) continue;
+        if (a.front() == '/') {
+            paths.push_back(cleanAbsolutePath(a));
+            continue;
+        }
+        if (folder.empty()) {
+            std::error_code error;
+            folder = std::filesystem::current_path(error).native();
+            if (error || folder.empty()) folder = "/";
+        }
+        paths.push_back(cleanAbsolutePath(folder + "/" + a));
+    }
     return paths;
 }
 
-void dispatchDocuments(const QStringList& paths) {
-    if (paths.isEmpty()) {
+void dispatchDocuments(const std::vector<std::string>& paths) {
+    if (paths.empty()) {
         ui::guarded("NewDocument", [] { app()->Event_NewDocument(); });
         return;
     }
-    for (const QString& p : paths) {
-        ui::guarded("OpenDocument", [&] {
-            app()->Event_OpenDocument(platform::FileItem::fromPath(QFile::encodeName(p).toStdString()));
-        });
+    for (const std::string& p : paths)
+        ui::guarded("OpenDocument", [&] { app()->Event_OpenDocument(platform::FileItem::fromPath(p)); });
+}
+
+std::string noAnswerText(const std::vector<std::string>& paths, int timeoutMs) {
+    std::string text = "The running Quorvel did not answer within " + std::to_string((timeoutMs + 999) / 1000) +
+                       (timeoutMs > 1000 ? " seconds" : " second");
+    if (paths.empty()) return text + ".";
+    text += paths.size() == 1 ? "; this file was not opened:" : "; these files were not opened:";
+    for (const std::string& p : paths) text += "\n" + p;
+    return text;
+}
+
+std::optional<int> becomeInstanceOrHandOver(platform::qt::SingleInstance& instance,
+                                            const std::vector<std::string>& paths, int timeoutMs) {
+    QByteArrayList list;
+    for (const std::string& p : paths) list << QByteArray::fromStdString(p);
+    using Start = platform::qt::SingleInstance::Start;
+    switch (instance.start(list, timeoutMs)) {
+    case Start::Listening:
+        return std::nullopt;
+    case Start::HandedOver:
+        return 0;
+    case Start::Alone:
+        std::fprintf(stderr, "Quorvel: %s; files opened later will not reach this instance\n",
+                     instance.aloneReason().toLocal8Bit().constData());
+        return std::nullopt;
+    case Start::NoAnswer:
+        break;
     }
+    const std::string text = noAnswerText(paths, timeoutMs);
+    std::fprintf(stderr, "Quorvel: %s\n", text.c_str());
+    std::fflush(stderr);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quorvel"), displayText(text), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return 1;
 }
 
 int runQuorvel(int argc, char** argv) {
@@ -39,21 +114,25 @@ int runQuorvel(int argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromStdString(buildVersion().ShortVersion));
     QApplication::setDesktopFileName(QStringLiteral("quorvel"));
 
-    // Every argument is a file to open (Qt has taken its own options).
-    const QStringList paths = documentPaths(qapp.arguments().mid(1));
+    // Every argument that Qt has left is a file to open, taken as the bytes
+    // the system gave (QApplication::arguments() would decode them).
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    const std::vector<std::string> paths = documentPaths(arguments);
 
     platform::qt::SingleInstance instance;
-    if (instance.handOver(paths)) return 0;
-    if (!instance.listen()) qWarning("Quorvel: files handed over later will not reach this instance");
+    if (const auto code = becomeInstanceOrHandOver(instance, paths)) return *code;
 
     FileTypes::Initialize();
     App application;
     ui::guarded("Open", [&] { application.Event_Open(); });
 
     QObject::connect(&instance, &platform::qt::SingleInstance::filesHandedOver, &application,
-                     [](const QStringList& handed) {
+                     [](const QByteArrayList& handed) {
+                         std::vector<std::string> handedPaths;
+                         for (const QByteArray& p : handed) handedPaths.push_back(p.toStdString());
                          // Never inside the main window's running work: after it.
-                         ui::Window1::whenIdle("Hand-over", [handed] { dispatchDocuments(handed); });
+                         ui::Window1::whenIdle("Hand-over", [handedPaths] { dispatchDocuments(handedPaths); });
                      });
     QTimer::singleShot(0, &application, [paths] { dispatchDocuments(paths); });
     const int code = QApplication::exec();

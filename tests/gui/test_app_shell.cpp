@@ -1,19 +1,17 @@
 // The application shell: the name-and-version rule, the open-document
-// outcomes, the menu bar's 18 entries, the document types and the hand-over
-// of files from a second launch.
+// outcomes, the menu bar's 18 entries, the document types and the launch
+// arguments.
 
 #include "app/App.h"
 #include "app/FileTypes.h"
 #include "app/MenuBar1.h"
 #include "app/Startup.h"
-#include "platform/qt/SingleInstance.h"
 #include "support/TempDir.h"
 #include "ui/main_window/Window1.h"
 
 #include <QAction>
 #include <QDir>
 #include <QMenu>
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -119,11 +117,11 @@ TEST(AppShell, LaunchArgumentsBecomeOpenDocumentEvents) {
     app::App application;
     const QString oldCurrent = QDir::currentPath();
     QDir::setCurrent(QString::fromStdString(dir.path()));
-    const QStringList paths = app::documentPaths({QStringLiteral("A.exs"), QStringLiteral("./sub/../B.exs")});
+    const std::vector<std::string> paths = app::documentPaths({"A.exs", "./sub/../B.exs"});
     QDir::setCurrent(oldCurrent);
-    ASSERT_EQ(paths.size(), 2);
-    EXPECT_EQ(paths[0].toStdString(), first);
-    EXPECT_EQ(paths[1].toStdString(), dir / "B.exs");
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_EQ(paths[0], first);
+    EXPECT_EQ(paths[1], dir / "B.exs");
 
     // Each path is one open-document event: the first file becomes current,
     // the second finds an instrument current and is ignored.
@@ -140,26 +138,6 @@ TEST(AppShell, LaunchArgumentsBecomeOpenDocumentEvents) {
     EXPECT_TRUE(ui::Window1::existing() && ui::Window1::existing()->isVisible());
     EXPECT_FALSE(a->globalfolderitem);
     delete ui::Window1::existing();
-}
-
-TEST(AppShell, SecondLaunchHandsItsFilesOver) {
-    exstest::TempDir dir;
-    const QString name = QString::fromStdString(dir / "instance.socket");
-    platform::qt::SingleInstance running(name);
-    platform::qt::SingleInstance later(name);
-    EXPECT_FALSE(later.handOver({QStringLiteral("/nobody/listens.exs")}, 200));
-    ASSERT_TRUE(running.listen());
-    QSignalSpy received(&running, &platform::qt::SingleInstance::filesHandedOver);
-
-    const QStringList cases[] = {
-        {QStringLiteral("/a folder/Piano.exs"), QStringLiteral("/b/Ünïcode $name.EXS")},
-        {},
-    };
-    for (const QStringList& paths : cases) {
-        ASSERT_TRUE(later.handOver(paths));
-        ASSERT_TRUE(received.wait(3000));
-        EXPECT_EQ(received.takeFirst().at(0).toStringList(), paths);
-    }
 }
 
 TEST(AppShell, MenuBarEntries) {

@@ -714,7 +714,7 @@ TEST(WindowOpening, InstrumentHandedOverAtLaunchKeepsTheApplicationRunning) {
             app::App application;
             ModalHand hand;
             constexpr int kStillRunning = 7;
-            QTimer::singleShot(0, [&] { app::dispatchDocuments({QString::fromStdString(piano)}); });
+            QTimer::singleShot(0, [&] { app::dispatchDocuments({piano}); });
             QTimer::singleShot(300, [] { QCoreApplication::exit(kStillRunning); });
             EXPECT_EQ(QApplication::exec(), kStillRunning);
             EXPECT_EQ(hand.messages().size(), loopTune != 0 ? 1u : 0u);

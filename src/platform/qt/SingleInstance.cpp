@@ -1,11 +1,18 @@
 #include "platform/qt/SingleInstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QThread>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +22,46 @@ namespace {
 
 // A hand-over is a few paths; anything far larger is not ours.
 constexpr qint64 kMaxMessageBytes = 4 * 1024 * 1024;
+
+// The message: each path followed by a zero byte, then one more zero byte.
+// The answer: this one byte, sent once the whole message has been read.
+constexpr char kAcknowledgement = '\x06';
+
+// How long a later launch waits between two tries to reach an instance that
+// holds the lock but does not listen yet (it is starting).
+constexpr unsigned long kRetryMs = 25;
+
+enum class Owner { Nobody, Us, Other };
+
+// Who owns the entry at `path`: nothing there, this user with the expected
+// kind of entry, or someone else (another user, or an entry of another kind,
+// such as a link, which could lead anywhere).
+Owner ownerOf(const QString& path, mode_t kind) {
+    struct stat st;
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) != 0) return Owner::Nobody;
+    return st.st_uid == ::getuid() && (st.st_mode & S_IFMT) == kind ? Owner::Us : Owner::Other;
+}
+
+// The paths of a complete message, or nothing while it is incomplete.
+std::optional<QByteArrayList> parseMessage(const QByteArray& bytes) {
+    QByteArrayList paths;
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype end = bytes.indexOf('\0', pos);
+        if (end < 0) return std::nullopt;
+        if (end == pos) return paths;  // the empty record ends the message
+        paths << bytes.mid(pos, end - pos);
+        pos = end + 1;
+    }
+}
+
+void logHandedOver(const QByteArrayList& paths) {
+    // The path's own bytes: a name need not be UTF-8.
+    for (const QByteArray& p : paths) std::fprintf(stderr, "Quorvel: file handed over: %s\n", p.constData());
+    if (paths.isEmpty()) std::fprintf(stderr, "Quorvel: a launch without a file handed over\n");
+    std::fflush(stderr);
+}
 
 }  // namespace
 
@@ -28,59 +75,99 @@ QString SingleInstance::defaultServerName() {
     return dir + QStringLiteral("/quorvel-") + QString::number(::getuid()) + QStringLiteral(".socket");
 }
 
-bool SingleInstance::socketIsOurs() const {
-    // A socket placed there by another user would receive our paths.
-    struct stat st;
-    const QByteArray path = QFile::encodeName(name_);
-    if (::lstat(path.constData(), &st) != 0) return true;  // nothing there yet
-    return st.st_uid == ::getuid() && S_ISSOCK(st.st_mode);
+SingleInstance::Start SingleInstance::alone(QString reason) {
+    aloneReason_ = std::move(reason);
+    return Start::Alone;
 }
 
-bool SingleInstance::handOver(const QStringList& paths, int timeoutMs) {
-    if (!socketIsOurs()) return false;
-    QLocalSocket socket;
-    socket.connectToServer(name_);
-    if (!socket.waitForConnected(timeoutMs)) return false;
-    // Each path in UTF-8 followed by a zero byte; the message ends when the
-    // connection closes.
+SingleInstance::Start SingleInstance::start(const QByteArrayList& paths, int timeoutMs) {
+    const QString lockName = lockFileName();
+    lock_ = std::make_unique<QLockFile>(lockName);
+    // Stale only when the process that made it has gone; never by its age,
+    // since an instance may run for days.
+    lock_->setStaleLockTime(0);
+
     QByteArray message;
-    for (const QString& p : paths) message += p.toUtf8() + '\0';
-    socket.write(message);
-    bool sent = true;
-    while (sent && socket.bytesToWrite() > 0) sent = socket.waitForBytesWritten(timeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
-    return sent;
+    for (const QByteArray& p : paths) message += p + '\0';
+    message += '\0';
+
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        // A lock file or socket that another user placed there could make
+        // us hand our paths to a stranger, or wait for one.
+        if (ownerOf(lockName, S_IFREG) == Owner::Other)
+            return alone(QStringLiteral("the lock file %1 belongs to someone else").arg(lockName));
+        if (lock_->tryLock(0)) {
+            if (listen()) return Start::Listening;
+            lock_->unlock();  // the next launch finds the same and runs alone too
+            return alone(QStringLiteral("cannot listen on %1").arg(name_));
+        }
+        if (lock_->error() != QLockFile::LockFailedError)
+            return alone(QStringLiteral("cannot make the lock file %1").arg(lockName));
+        if (ownerOf(name_, S_IFSOCK) == Owner::Other)
+            return alone(QStringLiteral("the socket %1 belongs to someone else").arg(name_));
+
+        // A live instance holds the lock; it listens once it has started.
+        QLocalSocket socket;
+        socket.connectToServer(name_);
+        if (socket.waitForConnected(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0)))) {
+            socket.write(message);
+            bool answered = false;
+            while (!answered && socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired()) {
+                if (socket.bytesToWrite() > 0)
+                    socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
+                else if (socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+                    answered = socket.read(1) == QByteArray(1, kAcknowledgement);
+            }
+            socket.abort();
+            return answered ? Start::HandedOver : Start::NoAnswer;
+        }
+        if (deadline.hasExpired()) return Start::NoAnswer;
+        QThread::msleep(kRetryMs);
+    }
 }
 
 bool SingleInstance::listen() {
-    if (!socketIsOurs()) return false;
+    if (ownerOf(name_, S_IFSOCK) == Owner::Other) return false;
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
+    // This process holds the lock, so no live instance listens here: a
+    // socket file left behind is one of an instance that has ended.
+    QLocalServer::removeServer(name_);
     if (!server_->listen(name_)) {
-        // A socket left behind by an instance that ended without cleaning up.
-        QLocalServer::removeServer(name_);
-        if (!server_->listen(name_)) return false;
+        delete server_;
+        server_ = nullptr;
+        return false;
     }
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            auto buffer = std::make_shared<QByteArray>();
-            connect(socket, &QLocalSocket::readyRead, this, [socket, buffer] {
-                *buffer += socket->readAll();
-                if (buffer->size() > kMaxMessageBytes) socket->abort();
-            });
-            connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
-                *buffer += socket->readAll();
-                socket->deleteLater();
-                if (buffer->size() > kMaxMessageBytes) return;
-                QStringList paths;
-                for (const QByteArray& part : buffer->split('\0'))
-                    if (!part.isEmpty()) paths << QString::fromUtf8(part);
-                emit filesHandedOver(paths);
-            });
-        }
-    });
+    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::serve);
     return true;
+}
+
+void SingleInstance::serve() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        struct Received {
+            QByteArray bytes;
+            bool done = false;
+        };
+        auto received = std::make_shared<Received>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, received] {
+            if (received->done) return;
+            received->bytes += socket->readAll();
+            const auto paths = parseMessage(received->bytes);
+            if (!paths) {
+                if (received->bytes.size() > kMaxMessageBytes) socket->abort();
+                return;
+            }
+            received->done = true;
+            logHandedOver(*paths);
+            // Acknowledged once read: the files are opened when the window
+            // is free, which may be later.
+            socket->write(&kAcknowledgement, 1);
+            socket->disconnectFromServer();
+            emit filesHandedOver(*paths);
+        });
+    }
 }
 
 }  // namespace platform::qt

@@ -1,15 +1,20 @@
 #pragma once
-// One running instance per user. A later launch hands its file arguments to
-// the running instance over a local socket and ends; the running instance
-// receives them as open-document requests. The socket lies in the user's
-// runtime folder (else the temporary folder) and only its owner may connect.
+// One running instance per user. The instance holds a per-user lock file
+// beside its socket, so of several launches at the same moment exactly one
+// runs; every later launch hands its file arguments to that instance over
+// the socket, waits for its one-byte acknowledgement and ends. The running
+// instance receives them as open-document requests. Socket and lock lie in
+// the user's runtime folder (else the temporary folder); only their owner
+// may use them. File paths travel as bytes, whatever their encoding.
 
+#include <QByteArrayList>
 #include <QObject>
 #include <QString>
-#include <QStringList>
+
+#include <memory>
 
 class QLocalServer;
-class QLocalSocket;
+class QLockFile;
 
 namespace platform::qt {
 
@@ -19,25 +24,38 @@ public:
     explicit SingleInstance(QString serverName = defaultServerName(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The per-user socket path.
+    // The per-user socket path; the lock file is this path + ".lock".
     static QString defaultServerName();
+    QString lockFileName() const { return name_ + QStringLiteral(".lock"); }
 
-    // Hands the paths (possibly none) to a running instance. False when no
-    // instance listens, so this one should run.
-    bool handOver(const QStringList& paths, int timeoutMs = 2000);
+    enum class Start {
+        Listening,   // this launch holds the lock and listens: it is the instance
+        HandedOver,  // the running instance acknowledged `paths`: this launch ends
+        NoAnswer,    // an instance holds the lock but did not acknowledge in time
+        Alone,       // the lock or the socket belongs to someone else (or cannot be
+                     // made): this launch runs on its own, unreachable for others
+    };
 
-    // Starts listening for later launches. False when that is not possible
-    // (this instance then runs on its own).
-    bool listen();
+    // Takes the lock and listens, or hands `paths` (possibly none) to the
+    // instance that holds it and waits at most `timeoutMs` for its
+    // acknowledgement. Never removes a socket that a live instance may use.
+    Start start(const QByteArrayList& paths, int timeoutMs = 10000);
+
+    // Why `start` gave Alone, for the warning.
+    const QString& aloneReason() const { return aloneReason_; }
 
 signals:
     // A later launch handed these paths over (an empty list: it had none).
-    void filesHandedOver(const QStringList& paths);
+    void filesHandedOver(const QByteArrayList& paths);
 
 private:
-    bool socketIsOurs() const;
+    bool listen();
+    Start alone(QString reason);
+    void serve();
 
     QString name_;
+    QString aloneReason_;
+    std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
 };
 
