@@ -1,7 +1,8 @@
 #pragma once
 // Starting another program. The program is started directly, with its
-// arguments as a list: no shell reads them, so quotes, spaces, "$", ";" and
-// the like in a file name reach the program unchanged, and nothing else runs.
+// arguments as a list of bytes: no shell reads them, so quotes, spaces, "$",
+// ";" and the like in a file name reach the program unchanged, and nothing
+// else runs; a name that is not UTF-8 arrives as the same bytes.
 
 #include <string>
 #include <vector>

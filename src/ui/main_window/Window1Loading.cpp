@@ -13,6 +13,18 @@
 #include <QUrl>
 
 namespace ui {
+namespace {
+
+// The path of a local file URL as the bytes of the file's name: a name that
+// is not UTF-8 comes percent-encoded ("%FF") and must not pass through a
+// QString. "" for anything else.
+std::string localPathOf(const QUrl& url) {
+    if (!url.isLocalFile()) return {};
+    if (!url.host().isEmpty() && url.host() != QStringLiteral("localhost")) return {};
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
+
+}  // namespace
 
 void Window1::LoadButton_Action(QPushButton*) {
     runWhenIdle("Load EXS", [this] {
@@ -43,9 +55,7 @@ void Window1::DropFileOnWindow(QDropEvent* drop) {
     // Only the first dropped item counts.
     const QMimeData* data = drop ? drop->mimeData() : nullptr;
     if (!data || !data->hasUrls() || data->urls().isEmpty()) return;
-    const QUrl url = data->urls().first();
-    if (!url.isLocalFile()) return;
-    const auto file = platform::FileItem::fromPath(QFile::encodeName(url.toLocalFile()).toStdString());
+    const auto file = platform::FileItem::fromPath(localPathOf(data->urls().first()));
     if (!file || !file->exists() || file->isFolder()) return;
     if (!platform::endsWithIgnoreCase(platform::trim(file->name()), ".exs")) return;
     // The file as dropped; the load may have to wait for running work.
