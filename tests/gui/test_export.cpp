@@ -1,6 +1,7 @@
-// The export from the main window: the SFZ file beside the instrument, the
-// sample copy into "<base name> Samples", the failure message, and the quit
-// after an export in which everything arrived. Each test sets what a
+// The export from the main window: what the window adds to the engine's
+// export (tests/engine/test_export.cpp): the busy state around the copy, the
+// messages, and the quit after an export in which everything arrived. Each
+// test sets what a
 // conversion leaves behind (the SFZ text, the copy list, the current
 // instrument) and pushes "Export SFZ".
 
@@ -12,7 +13,6 @@
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "ui/dialogs/dlgModalWait.h"
-
 
 #include <algorithm>
 #include <filesystem>
@@ -61,100 +61,17 @@ protected:
     cmdtest::ModalHand hand;
 };
 
-// ---- the SFZ file -----------------------------------------------------------
+// ---- what the window adds to the engine's export ----------------------------
 
-struct BytesCase {
-    const char* what;
-    std::string text;
-    std::string bytes;
-};
-void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.what; }
-
-class ExportBytes : public Export, public ::testing::WithParamInterface<BytesCase> {};
-
-TEST_P(ExportBytes, FileHoldsTheTextInWindows1252AsItIs) {
-    prepare("Piano.exs", GetParam().text);
+// A text of 20 characters or fewer exports nothing: no file, no copy, no
+// message, no quit; the window is left idle.
+TEST_F(Export, ShortTextOnlyLeavesTheBusyState) {
+    prepare("Piano.exs", std::string(20, 'x'), {dir.write("samples/C3.wav", "pcm")}, true, true);
     pushExport();
-    EXPECT_EQ(readFile(dir / "Piano.sfz"), GetParam().bytes);
+    EXPECT_EQ(treeOf(dir.path()), (std::vector<std::string>{"Piano.exs", "samples/", "samples/C3.wav"}));
+    EXPECT_FALSE(cmdtest::quitRequested());
     EXPECT_TRUE(hand.seen.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ExportBytes,
-    ::testing::Values(
-        BytesCase{"NoLineEndingAdded", "// Piano\n<region> sample=C3.wav", "// Piano\n<region> sample=C3.wav"},
-        BytesCase{"LineEndingsKept", "// Piano\n\n<region>\r\nsample=C3.wav\n\n", "// Piano\n\n<region>\r\nsample=C3.wav\n\n"},
-        BytesCase{"Windows1252Letters", "// Flügel café € – Ž\n<region>", "// Fl\xFCgel caf\xE9 \x80 \x96 \x8E\n<region>"},
-        BytesCase{"NoWindows1252FormBecomesQuestionMark", "// Klavier 中文 \xF0\x9F\x8E\xB9\n<region>",
-                  "// Klavier ?? ?\n<region>"}),
-    [](const auto& info) { return std::string(info.param.what); });
-
-struct LengthCase {
-    const char* what;
-    std::string text;
-    bool exported;
-};
-void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.what; }
-
-class ExportThreshold : public Export, public ::testing::WithParamInterface<LengthCase> {};
-
-// The text's length in characters decides, not in bytes; nothing is written,
-// copied or quit for a text of 20 characters or fewer.
-TEST_P(ExportThreshold, TwentyCharactersOrFewerExportNothing) {
-    prepare("Piano.exs", GetParam().text, {dir.write("samples/C3.wav", "pcm")}, true, true);
-    pushExport();
-    EXPECT_EQ(fs::exists(dir / "Piano.sfz"), GetParam().exported);
-    EXPECT_EQ(fs::exists(dir / "Piano Samples/C3.wav"), GetParam().exported);
-    EXPECT_EQ(cmdtest::quitRequested(), GetParam().exported);
-    EXPECT_TRUE(hand.seen.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, ExportThreshold,
-    ::testing::Values(LengthCase{"Empty", "", false}, LengthCase{"Twenty", std::string(20, 'x'), false},
-                      LengthCase{"TwentyOne", std::string(21, 'x'), true},
-                      LengthCase{"TwentyTwoByteLetters", [] { std::string s; for (int i = 0; i < 20; ++i) s += "\xC3\xA9"; return s; }(), false},
-                      LengthCase{"TwentyOneTwoByteLetters", [] { std::string s; for (int i = 0; i < 21; ++i) s += "\xC3\xA9"; return s; }(), true}),
-    [](const auto& info) { return std::string(info.param.what); });
-
-struct NameCase {
-    const char* instrument;
-    const char* baseName;
-};
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.instrument; }
-
-class ExportNames : public Export, public ::testing::WithParamInterface<NameCase> {};
-
-// The SFZ file and the sample folder are named by the base name: the file
-// name with every ".exs" removed, in any letter case.
-TEST_P(ExportNames, FileAndFolderTakeTheBaseName) {
-    const std::string sample = dir.write("samples/C3.wav", "pcm");
-    prepare(GetParam().instrument, kSfz, {sample}, true);
-    pushExport();
-    const std::string base = GetParam().baseName;
-    EXPECT_EQ(readFile(dir / (base + ".sfz")), kSfz);
-    EXPECT_EQ(treeOf(dir / (base + " Samples")), std::vector<std::string>{"C3.wav"});
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, ExportNames,
-                         ::testing::Values(NameCase{"Piano.exs", "Piano"}, NameCase{"Strings.EXS", "Strings"},
-                                           NameCase{"Choir.Exs", "Choir"}, NameCase{"Bells.eXs", "Bells"},
-                                           NameCase{"Old.exs copy.exs", "Old copy"},
-                                           NameCase{"Pad.inst", "Pad.inst"},
-                                           NameCase{"it's $HOME; \"a\".exs", "it's $HOME; \"a\""}),
-                         [](const auto& info) {
-                             std::string n = info.param.instrument;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n + "_" + std::to_string(info.index);
-                         });
-
-TEST_F(Export, SecondExportReplacesTheWholeFile) {
-    dir.write("Piano.sfz", "// an older and much longer export of this instrument\n" + std::string(5000, 'x'));
-    prepare("Piano.exs", kSfz);
-    pushExport();
-    EXPECT_EQ(readFile(dir / "Piano.sfz"), kSfz);
-    EXPECT_EQ(treeOf(dir.path()), (std::vector<std::string>{"Piano.exs", "Piano.sfz"}));
+    EXPECT_TRUE(window->btn_Export()->isEnabled());
 }
 
 // A write that fails half way (here: the file size limit) leaves the previous
@@ -180,7 +97,7 @@ TEST_F(Export, FailedWriteKeepsPreviousFileAndIsReported) {
 
 // ---- the sample copy --------------------------------------------------------
 
-TEST_F(Export, CopyWithDuplicatesGivesOneFileEach) {
+TEST_F(Export, CompleteCopyIsFollowedByTheQuit) {
     const std::string c3 = dir.write("samples/C3.wav", "pcm C3");
     const std::string e3 = dir.write("samples/E3.wav", "pcm E3");
     prepare("Piano.exs", kSfz, {c3, e3, c3, c3}, true, true);
@@ -189,15 +106,6 @@ TEST_F(Export, CopyWithDuplicatesGivesOneFileEach) {
     EXPECT_EQ(readFile(dir / "Piano Samples/E3.wav"), "pcm E3");
     EXPECT_TRUE(hand.seen.empty());
     EXPECT_TRUE(cmdtest::quitRequested());
-}
-
-TEST_F(Export, SampleKeptInTheSampleFolderStaysIntact) {
-    const std::string kept = dir.write("Piano Samples/C3.wav", "pcm C3");
-    prepare("Piano.exs", kSfz, {kept}, true);
-    pushExport();
-    EXPECT_EQ(treeOf(dir / "Piano Samples"), std::vector<std::string>{"C3.wav"});
-    EXPECT_EQ(readFile(kept), "pcm C3");
-    EXPECT_TRUE(hand.seen.empty());
 }
 
 TEST_F(Export, EmptyListCreatesNoFolderAndQuits) {
@@ -211,20 +119,6 @@ TEST_F(Export, UntickedCopyOptionCopiesNothing) {
     prepare("Piano.exs", kSfz, {dir.write("samples/C3.wav", "pcm")}, false, true);
     pushExport();
     EXPECT_FALSE(fs::exists(dir / "Piano Samples"));
-    EXPECT_TRUE(cmdtest::quitRequested());
-}
-
-// An entry that names a folder is copied whole; a link in it that leads back
-// up is copied as a link, so the walk ends.
-TEST_F(Export, FolderWithLinkLoopIsCopiedAndEnds) {
-    dir.write("Strings/A4.wav", "a");
-    dir.write("Strings/soft/A4.wav", "s");
-    fs::create_directory_symlink("..", dir / "Strings/up");
-    prepare("Piano.exs", kSfz, {dir / "Strings"}, true, true);
-    pushExport();
-    EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"Strings/", "Strings/A4.wav", "Strings/soft/",
-                                                                      "Strings/soft/A4.wav", "Strings/up -> .."}));
-    EXPECT_TRUE(hand.seen.empty());
     EXPECT_TRUE(cmdtest::quitRequested());
 }
 

@@ -1,41 +1,29 @@
-// The export: the SFZ text of the last conversion goes into "<base name>.sfz"
-// beside the instrument; when "Copy Samples to SFZ-Directory" is ticked, every
-// sample file of the copy list goes into the folder "<base name> Samples"
-// beside it; when "Quit after export..." is ticked, the application quits
-// afterwards, but only after an export in which everything arrived.
+// The export from the main window. What is written and copied, and in which
+// order, is the engine's (conversion/Export.h); the window adds the busy
+// state around the copy, the pending-event pass before each copy, the
+// messages afterwards, and the quit, asked for only after an export in which
+// everything arrived.
 //
-// The copy works on what it finds when the export starts: the copy list is
-// taken whole and the sample folder is fixed once, so nothing that runs
-// during the pending-event passes of the copy can change either.
+// The copy works on what it finds when the export starts: the copy list and
+// the current instrument are taken once, so nothing that runs during the
+// pending-event passes of the copy can change either.
 
 #include "ui/main_window/Window1.h"
 
 #include "app/App.h"
-#include "model/EXS24Records.h"
+#include "conversion/Export.h"
 #include "platform/FileCopy.h"
-#include "platform/TextOutput.h"
 #include "ui/Guard.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 
-#include <filesystem>
+#include <optional>
 #include <string>
-#include <system_error>
-#include <vector>
 
 namespace ui {
 namespace {
-
-// The SFZ text decides by its length in characters, not bytes. Bytes that
-// do not begin a UTF-8 sequence (continuation bytes) are not counted.
-std::size_t characterCount(const std::string& text) {
-    std::size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
 
 void showExportMessage(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Export SFZ"), text, QMessageBox::Ok, parent);
@@ -63,59 +51,38 @@ private:
 };
 
 void exportNow(Window1& w) {
-    // Everything the export works on, taken once now.
-    const std::string sfzText = w.textfilestring;
-    const std::optional<platform::FileItem> instrument = app::app()->globalfolderitem;
-    std::optional<platform::FileItem> folder;
-    if (instrument) folder = instrument->parent();
-    if (characterCount(sfzText) <= 20 || !folder) {
+    conversion::ExportRequest request;
+    request.sfzText = w.textfilestring;
+    if (const auto& instrument = app::app()->globalfolderitem) request.instrumentPath = instrument->path();
+    request.copySamples = w.chkBoxCopySFZSamples()->isChecked();
+    if (request.copySamples) request.copyList = w.ListeMitSamples;
+
+    std::optional<BusyState> busy;
+    conversion::ExportHooks hooks;
+    hooks.copyStarts = [&] { busy.emplace(&w); };
+    // Keeps the window painted; clicks and keys wait for the end.
+    hooks.beforeEntry = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    hooks.copyEnds = [&] { busy->leave(); };
+    const conversion::ExportResult result = conversion::exportInstrument(request, hooks);
+
+    if (!result.written()) {
         w.EingabeMoeglich(true);
+        if (result.sfz == conversion::ExportResult::Sfz::Failed)
+            showExportMessage(&w, QStringLiteral("The SFZ file \"%1.sfz\" could not be written.")
+                                      .arg(QString::fromStdString(result.baseName)));
         return;
     }
+    if (!result.copyRan) w.EingabeMoeglich(true);
 
-    const std::string baseName = model::BaseName(instrument->name());
-    const std::string folderPath = folder->nativePath();
-    const std::optional<platform::FileItem> sfzFile = platform::FileItem::fromPath(folderPath + "/" + baseName + ".sfz");
-    if (!sfzFile || !platform::writeWindows1252File(sfzFile->path(), sfzText)) {
-        w.EingabeMoeglich(true);
-        showExportMessage(&w, QStringLiteral("The SFZ file \"%1.sfz\" could not be written.")
-                                  .arg(QString::fromStdString(baseName)));
-        return;
-    }
-
-    std::size_t notCopied = 0;
-    std::string samplesFolderName;
-    if (w.chkBoxCopySFZSamples()->isChecked()) {
-        const std::vector<std::string> entries = w.ListeMitSamples;
-        const std::optional<platform::FileItem> destination =
-            platform::FileItem::fromPath(folderPath + "/" + baseName + " Samples/");
-        samplesFolderName = baseName + " Samples";
-        BusyState busy(&w);
-        for (const std::string& entry : entries) {
-            std::error_code ignored;
-            if (destination) std::filesystem::create_directory(destination->path(), ignored);
-            const std::optional<platform::FileItem> source = platform::FileItem::fromPath(entry);
-            if (!source || !destination) {
-                ++notCopied;
-                continue;
-            }
-            // Keeps the window painted; clicks and keys wait for the end.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            if (!w.CopyFileOrFolder(*source, *destination)) ++notCopied;
-        }
-        busy.leave();
-    } else {
-        w.EingabeMoeglich(true);
-    }
-
-    const bool quit = w.btn_AutoQuit()->isChecked() && notCopied == 0;
+    const bool quit = w.btn_AutoQuit()->isChecked() && result.complete();
     w.EingabeMoeglich(true);
 
-    if (notCopied > 0) {
-        const QString what = notCopied == 1 ? QStringLiteral("1 sample could not be copied")
-                                            : QStringLiteral("%1 samples could not be copied").arg(notCopied);
+    if (result.notCopied > 0) {
+        const QString what = result.notCopied == 1
+                                 ? QStringLiteral("1 sample could not be copied")
+                                 : QStringLiteral("%1 samples could not be copied").arg(result.notCopied);
         showExportMessage(&w, QStringLiteral("%1 into the folder \"%2\". The SFZ file was written.")
-                                  .arg(what, QString::fromStdString(samplesFolderName)));
+                                  .arg(what, QString::fromStdString(result.baseName + " Samples")));
     }
     // Runs once the export has returned to the event loop.
     if (quit) QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
@@ -123,6 +90,8 @@ void exportNow(Window1& w) {
 
 }  // namespace
 
+// Kept as the window's copy operation; the export itself copies through the
+// engine (conversion/Export.h), which calls the same platform copy.
 bool Window1::CopyFileOrFolder(const platform::FileItem& source, const platform::FileItem& destinationFolder) {
     return platform::copyFileOrFolder(source, destinationFolder);
 }

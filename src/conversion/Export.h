@@ -1,0 +1,67 @@
+#pragma once
+// The export of a converted instrument, without any window: the SFZ text of
+// the last conversion goes into "<base name>.sfz" beside the instrument, and,
+// when asked, every entry of the copy list (a sample file, or a folder with
+// everything in it) into the folder "<base name> Samples" beside it.
+//
+// Order of one export: the length test, the SFZ file (written before any
+// hook runs, so the caller's busy state does not hold during the write),
+// then the copy between `copyStarts` and `copyEnds`. The quit after the
+// export and the messages are the caller's; the result says what happened.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace conversion {
+
+// Length of a text in characters: every byte that does not continue a UTF-8
+// sequence counts once.
+std::size_t characterCount(std::string_view text);
+
+// Only a text of more than 20 characters is exported; a shorter one (among
+// them the empty text before the first conversion) writes nothing.
+inline constexpr std::size_t kLongestTextNotExported = 20;
+
+struct ExportRequest {
+    std::string sfzText;                // textfilestring
+    std::string instrumentPath;         // the current instrument ("" when none)
+    bool copySamples = false;           // the tick of the copy-samples option
+    std::vector<std::string> copyList;  // ListeMitSamples, taken as it is now
+};
+
+// Calls made during the copy (none when nothing is copied). A failure raised
+// by a hook ends the export at that point and passes on to the caller.
+struct ExportHooks {
+    std::function<void()> copyStarts;   // before the first entry: enter the busy state
+    std::function<void()> beforeEntry;  // before each copy: the pending-event pass
+    std::function<void()> copyEnds;     // after the last entry: leave the busy state
+};
+
+struct ExportResult {
+    enum class Sfz {
+        NotExported,  // text of 20 characters or fewer, or no current instrument
+        Failed,       // the SFZ file could not be written: nothing was copied
+        Written,
+    };
+    Sfz sfz = Sfz::NotExported;
+    std::string baseName;      // the instrument's name without ".exs"
+    std::string sfzPath;       // the SFZ file, once known
+    std::string sfzFailure;    // why it was not written, for Failed
+
+    bool copyRan = false;       // the copy option was ticked (hooks were called)
+    std::string samplesFolder;  // path of "<base name> Samples"
+    std::size_t copied = 0;     // entries copied completely
+    std::size_t notCopied = 0;  // entries not (completely) copied
+    std::string firstFailure;   // the first entry that was not copied
+
+    bool written() const { return sfz == Sfz::Written; }
+    // The SFZ file is written and everything asked for was copied.
+    bool complete() const { return written() && notCopied == 0; }
+};
+
+ExportResult exportInstrument(const ExportRequest& request, const ExportHooks& hooks = {});
+
+}  // namespace conversion

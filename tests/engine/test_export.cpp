@@ -1,0 +1,364 @@
+// The export without a window: the SFZ file beside the instrument, the
+// sample copy into "<base name> Samples", the hooks around the copy and the
+// result that the window reports from.
+
+#include "conversion/ConversionRun.h"
+#include "conversion/Export.h"
+#include "platform/TextOutput.h"
+
+#include "support/ExsWriter.h"
+#include "support/FileSizeLimit.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+namespace fs = std::filesystem;
+using conversion::ExportRequest;
+using conversion::ExportResult;
+using exstest::readFile;
+
+// Every name below `folder`, sorted; folders end with "/", links show their
+// target.
+std::vector<std::string> treeOf(const std::string& folder) {
+    std::vector<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string rel = it->path().lexically_relative(folder).string();
+        if (it->is_symlink())
+            names.push_back(rel + " -> " + fs::read_symlink(it->path()).string());
+        else
+            names.push_back(rel + (it->is_directory() ? "/" : ""));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::string kSfz = "// Piano\n\n<group>\n<region> sample=C3.wav key=60\n";
+
+class Export : public ::testing::Test {
+protected:
+    // An export of `text` for the instrument `name` in the temporary folder.
+    ExportRequest request(const std::string& name, const std::string& text, std::vector<std::string> copyList = {},
+                          bool copySamples = false) {
+        ExportRequest r;
+        r.instrumentPath = dir.write(name, "instrument bytes");
+        r.sfzText = text;
+        r.copyList = std::move(copyList);
+        r.copySamples = copySamples;
+        return r;
+    }
+    // Hooks that note each call in `calls`.
+    conversion::ExportHooks recordingHooks() {
+        return {[this] { calls.push_back("start"); }, [this] { calls.push_back("entry"); },
+                [this] { calls.push_back("end"); }};
+    }
+
+    exstest::TempDir dir;
+    std::vector<std::string> calls;
+};
+
+// ---- the SFZ file -----------------------------------------------------------
+
+struct BytesCase {
+    const char* what;
+    std::string text;
+    std::string bytes;
+};
+void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.what; }
+
+class ExportBytes : public Export, public ::testing::WithParamInterface<BytesCase> {};
+
+TEST_P(ExportBytes, FileHoldsTheTextInWindows1252AsItIs) {
+    const ExportResult r = conversion::exportInstrument(request("Piano.exs", GetParam().text));
+    EXPECT_TRUE(r.complete());
+    EXPECT_EQ(r.sfzPath, dir / "Piano.sfz");
+    EXPECT_EQ(readFile(dir / "Piano.sfz"), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ExportBytes,
+    ::testing::Values(
+        BytesCase{"NoLineEndingAdded", "// Piano\n<region> sample=C3.wav", "// Piano\n<region> sample=C3.wav"},
+        BytesCase{"LineEndingsKept", "// Piano\n\n<region>\r\nsample=C3.wav\n\n",
+                  "// Piano\n\n<region>\r\nsample=C3.wav\n\n"},
+        BytesCase{"Windows1252Letters", "// Flügel café € – Ž\n<region>", "// Fl\xFCgel caf\xE9 \x80 \x96 \x8E\n<region>"},
+        BytesCase{"NoWindows1252FormBecomesQuestionMark", "// Klavier 中文 \xF0\x9F\x8E\xB9\n<region>",
+                  "// Klavier ?? ?\n<region>"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct LengthCase {
+    const char* what;
+    std::string text;
+    bool exported;
+};
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.what; }
+
+class ExportThreshold : public Export, public ::testing::WithParamInterface<LengthCase> {};
+
+// The text's length in characters decides, not in bytes; nothing is written
+// or copied for a text of 20 characters or fewer, and no hook runs.
+TEST_P(ExportThreshold, TwentyCharactersOrFewerExportNothing) {
+    const ExportResult r = conversion::exportInstrument(
+        request("Piano.exs", GetParam().text, {dir.write("samples/C3.wav", "pcm")}, true), recordingHooks());
+    EXPECT_EQ(r.written(), GetParam().exported);
+    EXPECT_EQ(r.sfz == ExportResult::Sfz::NotExported, !GetParam().exported);
+    EXPECT_EQ(fs::exists(dir / "Piano.sfz"), GetParam().exported);
+    EXPECT_EQ(fs::exists(dir / "Piano Samples/C3.wav"), GetParam().exported);
+    EXPECT_EQ(calls.empty(), !GetParam().exported);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, ExportThreshold,
+    ::testing::Values(LengthCase{"Empty", "", false}, LengthCase{"Twenty", std::string(20, 'x'), false},
+                      LengthCase{"TwentyOne", std::string(21, 'x'), true},
+                      LengthCase{"TwentyTwoByteLetters",
+                                 [] {
+                                     std::string s;
+                                     for (int i = 0; i < 20; ++i) s += "\xC3\xA9";
+                                     return s;
+                                 }(),
+                                 false},
+                      LengthCase{"TwentyOneTwoByteLetters",
+                                 [] {
+                                     std::string s;
+                                     for (int i = 0; i < 21; ++i) s += "\xC3\xA9";
+                                     return s;
+                                 }(),
+                                 true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(Export, NoCurrentInstrumentExportsNothing) {
+    ExportRequest r;
+    r.sfzText = kSfz;
+    r.copySamples = true;
+    r.copyList = {dir.write("samples/C3.wav", "pcm")};
+    EXPECT_EQ(conversion::exportInstrument(r, recordingHooks()).sfz, ExportResult::Sfz::NotExported);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(treeOf(dir.path()), (std::vector<std::string>{"samples/", "samples/C3.wav"}));
+}
+
+struct NameCase {
+    const char* instrument;
+    const char* baseName;
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.instrument; }
+
+class ExportNames : public Export, public ::testing::WithParamInterface<NameCase> {};
+
+// The SFZ file and the sample folder are named by the base name: the file
+// name with every ".exs" removed, in any letter case.
+TEST_P(ExportNames, FileAndFolderTakeTheBaseName) {
+    const std::string sample = dir.write("samples/C3.wav", "pcm");
+    const ExportResult r = conversion::exportInstrument(request(GetParam().instrument, kSfz, {sample}, true));
+    const std::string base = GetParam().baseName;
+    EXPECT_EQ(r.baseName, base);
+    EXPECT_EQ(readFile(dir / (base + ".sfz")), kSfz);
+    EXPECT_EQ(treeOf(dir / (base + " Samples")), std::vector<std::string>{"C3.wav"});
+    EXPECT_EQ(r.samplesFolder, dir / (base + " Samples"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ExportNames,
+                         ::testing::Values(NameCase{"Piano.exs", "Piano"}, NameCase{"Strings.EXS", "Strings"},
+                                           NameCase{"Choir.Exs", "Choir"}, NameCase{"Bells.eXs", "Bells"},
+                                           NameCase{"Old.exs copy.exs", "Old copy"},
+                                           NameCase{"Pad.inst", "Pad.inst"},
+                                           NameCase{"it's $HOME; \"a\".exs", "it's $HOME; \"a\""}),
+                         [](const auto& info) {
+                             std::string n = info.param.instrument;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n + "_" + std::to_string(info.index);
+                         });
+
+TEST_F(Export, SecondExportReplacesTheWholeFile) {
+    dir.write("Piano.sfz", "// an older and much longer export of this instrument\n" + std::string(5000, 'x'));
+    EXPECT_TRUE(conversion::exportInstrument(request("Piano.exs", kSfz)).complete());
+    EXPECT_EQ(readFile(dir / "Piano.sfz"), kSfz);
+    EXPECT_EQ(treeOf(dir.path()), (std::vector<std::string>{"Piano.exs", "Piano.sfz"}));
+}
+
+// A write that fails half way (here: the file size limit) leaves the previous
+// SFZ file whole; nothing is copied and no hook runs.
+TEST_F(Export, FailedWriteKeepsPreviousFileAndCopiesNothing) {
+    const std::string previous = "// previous export\n<region> sample=a.wav";
+    dir.write("Piano.sfz", previous);
+    const ExportRequest r = request("Piano.exs", std::string(100000, 'x'), {dir.write("samples/C3.wav", "pcm")}, true);
+    ExportResult result;
+    {
+        exstest::FileSizeLimit limit(4096);
+        result = conversion::exportInstrument(r, recordingHooks());
+    }
+    EXPECT_EQ(result.sfz, ExportResult::Sfz::Failed);
+    EXPECT_EQ(result.baseName, "Piano");
+    EXPECT_EQ(readFile(dir / "Piano.sfz"), previous);
+    EXPECT_FALSE(fs::exists(dir / "Piano Samples"));
+    EXPECT_TRUE(calls.empty());
+}
+
+// ---- the sample copy --------------------------------------------------------
+
+TEST_F(Export, CopyWithDuplicatesGivesOneFileEach) {
+    const std::string c3 = dir.write("samples/C3.wav", "pcm C3");
+    const std::string e3 = dir.write("samples/E3.wav", "pcm E3");
+    const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {c3, e3, c3, c3}, true));
+    EXPECT_TRUE(r.complete());
+    EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"C3.wav", "E3.wav"}));
+    EXPECT_EQ(readFile(dir / "Piano Samples/E3.wav"), "pcm E3");
+}
+
+TEST_F(Export, SampleKeptInTheSampleFolderStaysIntact) {
+    const std::string kept = dir.write("Piano Samples/C3.wav", "pcm C3");
+    EXPECT_TRUE(conversion::exportInstrument(request("Piano.exs", kSfz, {kept}, true)).complete());
+    EXPECT_EQ(treeOf(dir / "Piano Samples"), std::vector<std::string>{"C3.wav"});
+    EXPECT_EQ(readFile(kept), "pcm C3");
+}
+
+// The hooks frame the copy: the start before the first entry, the pass
+// before each entry that is copied, the end after the last; the folder is
+// made before each entry.
+TEST_F(Export, HooksFrameTheCopy) {
+    const std::string c3 = dir.write("samples/C3.wav", "pcm C3");
+    bool folderBeforeCopy = true;
+    auto hooks = recordingHooks();
+    hooks.beforeEntry = [&] {
+        calls.push_back("entry");
+        folderBeforeCopy = folderBeforeCopy && fs::is_directory(dir / "Piano Samples");
+    };
+    hooks.copyStarts = [&] {
+        calls.push_back("start");
+        EXPECT_TRUE(fs::exists(dir / "Piano.sfz"));  // written before the copy starts
+        EXPECT_FALSE(fs::exists(dir / "Piano Samples"));
+    };
+    const ExportResult r =
+        conversion::exportInstrument(request("Piano.exs", kSfz, {c3, "no path", c3}, true), hooks);
+    EXPECT_EQ(calls, (std::vector<std::string>{"start", "entry", "entry", "end"}));
+    EXPECT_TRUE(folderBeforeCopy);
+    EXPECT_EQ(r.copied, 2u);
+    EXPECT_EQ(r.notCopied, 1u);
+}
+
+TEST_F(Export, EmptyListCreatesNoFolderButRunsTheHooks) {
+    const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {}, true), recordingHooks());
+    EXPECT_TRUE(r.complete());
+    EXPECT_TRUE(r.copyRan);
+    EXPECT_EQ(calls, (std::vector<std::string>{"start", "end"}));
+    EXPECT_EQ(treeOf(dir.path()), (std::vector<std::string>{"Piano.exs", "Piano.sfz"}));
+}
+
+TEST_F(Export, UntickedCopyOptionCopiesNothing) {
+    const ExportResult r = conversion::exportInstrument(
+        request("Piano.exs", kSfz, {dir.write("samples/C3.wav", "pcm")}, false), recordingHooks());
+    EXPECT_TRUE(r.complete());
+    EXPECT_FALSE(r.copyRan);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(fs::exists(dir / "Piano Samples"));
+}
+
+// A failure raised by a hook ends the export at that point and passes on.
+TEST_F(Export, FailureInAHookEndsTheExport) {
+    const std::string c3 = dir.write("samples/C3.wav", "pcm C3");
+    const std::string e3 = dir.write("samples/E3.wav", "pcm E3");
+    auto hooks = recordingHooks();
+    int entries = 0;
+    hooks.beforeEntry = [&] {
+        if (++entries == 2) throw std::runtime_error("pass failed");
+    };
+    EXPECT_THROW(conversion::exportInstrument(request("Piano.exs", kSfz, {c3, e3}, true), hooks),
+                 std::runtime_error);
+    EXPECT_EQ(calls, std::vector<std::string>{"start"});
+    EXPECT_EQ(treeOf(dir / "Piano Samples"), std::vector<std::string>{"C3.wav"});
+}
+
+// An entry that names a folder is copied whole; a link in it that leads back
+// up is copied as a link, so the walk ends.
+TEST_F(Export, FolderWithLinkLoopIsCopiedAndEnds) {
+    dir.write("Strings/A4.wav", "a");
+    dir.write("Strings/soft/A4.wav", "s");
+    fs::create_directory_symlink("..", dir / "Strings/up");
+    const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {dir / "Strings"}, true));
+    EXPECT_TRUE(r.complete());
+    EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"Strings/", "Strings/A4.wav", "Strings/soft/",
+                                                                      "Strings/soft/A4.wav", "Strings/up -> .."}));
+}
+
+struct FailureCase {
+    const char* what;
+    // Given the temporary folder: the copy list; what is set up beside it.
+    std::function<std::vector<std::string>(const exstest::TempDir&)> list;
+    std::size_t notCopied;
+    std::function<std::string(const exstest::TempDir&)> firstFailure;
+    std::vector<std::string> copied;
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
+
+class ExportFailures : public Export, public ::testing::WithParamInterface<FailureCase> {};
+
+// Entries that cannot be copied are counted; the others are copied and the
+// SFZ file is written.
+TEST_P(ExportFailures, AreCountedAndTheRestIsCopied) {
+    const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, GetParam().list(dir), true));
+    EXPECT_TRUE(r.written());
+    EXPECT_FALSE(r.complete());
+    EXPECT_EQ(readFile(dir / "Piano.sfz"), kSfz);
+    EXPECT_EQ(treeOf(dir / "Piano Samples"), GetParam().copied);
+    EXPECT_EQ(r.notCopied, GetParam().notCopied);
+    EXPECT_EQ(r.firstFailure, GetParam().firstFailure(dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportFailures,
+    ::testing::Values(
+        FailureCase{"MissingSamples",
+                    [](const exstest::TempDir& d) {
+                        return std::vector<std::string>{d / "samples/gone.wav", d.write("samples/C3.wav", "pcm"),
+                                                        d / "samples/also gone.wav"};
+                    },
+                    2, [](const exstest::TempDir& d) { return d / "samples/gone.wav"; }, {"C3.wav"}},
+        FailureCase{"EntryThatIsNoPath",
+                    [](const exstest::TempDir& d) {
+                        return std::vector<std::string>{"samples/C3.wav", d.write("samples/E3.wav", "pcm")};
+                    },
+                    1, [](const exstest::TempDir&) { return std::string("samples/C3.wav"); }, {"E3.wav"}},
+        // The instrument's own folder holds the sample folder: copying it
+        // there would copy the folder into itself, which is refused.
+        FailureCase{"FolderIntoItself",
+                    [](const exstest::TempDir& d) {
+                        return std::vector<std::string>{d.path(), d.write("samples/C3.wav", "pcm")};
+                    },
+                    1, [](const exstest::TempDir& d) { return d.path(); }, {"C3.wav"}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// From an instrument on disk to the exported files: the conversion gives the
+// SFZ text and the copy list, the export writes and copies them.
+TEST_F(Export, ConvertedInstrumentIsExportedWithItsSamples) {
+    dir.write("Inst/s0.wav", "pcm 0");
+    dir.write("Inst/s1.wav", "pcm 1");
+    exstest::ExsBuilder b;
+    b.sample({.name = "s0.wav", .path = "/Nowhere"}).sample({.name = "s1.wav", .path = "/Nowhere"});
+    b.zone({.name = "Fl\xC3\xBCgel", .sample = 0}).zone({.sample = 1}).zone({.sample = 0});
+    const std::string instrument = dir.write("Inst/Grand.exs", b.build());
+    conversion::ConversionOptions options;
+    options.pathMode = conversion::SamplePathMode::NoPathOffset;
+    const conversion::ConversionResult converted = conversion::DoTheConversion(instrument, options);
+    ASSERT_TRUE(converted.converted());
+    ASSERT_TRUE(converted.copyOptionEnabled);
+    ASSERT_EQ(converted.copyList.size(), 3u);
+
+    ExportRequest r;
+    r.sfzText = converted.sfzText;
+    r.instrumentPath = instrument;
+    r.copySamples = true;
+    r.copyList = converted.copyList;
+    EXPECT_TRUE(conversion::exportInstrument(r).complete());
+    EXPECT_EQ(readFile(dir / "Inst/Grand.sfz"), platform::toWindows1252(converted.sfzText));
+    EXPECT_EQ(treeOf(dir / "Inst/Grand Samples"), (std::vector<std::string>{"s0.wav", "s1.wav"}));
+    EXPECT_EQ(readFile(dir / "Inst/Grand Samples/s1.wav"), "pcm 1");
+}
+
+}  // namespace
