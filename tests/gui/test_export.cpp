@@ -1,9 +1,8 @@
 // The export from the main window: what the window adds to the engine's
 // export (tests/engine/test_export.cpp): the busy state around the copy, the
 // messages, and the quit after an export in which everything arrived. Each
-// test sets what a
-// conversion leaves behind (the SFZ text, the copy list, the current
-// instrument) and pushes "Export SFZ".
+// test sets what a conversion leaves behind (the SFZ text, the copy list, the
+// current instrument) and pushes "Export SFZ".
 
 #include "test_commands_helpers.h"
 
