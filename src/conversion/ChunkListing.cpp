@@ -6,10 +6,16 @@
 
 namespace conversion {
 
+bool MayBeInstrument(std::string_view head) {
+    if (static_cast<std::int64_t>(head.size()) < exs::kMinimumFileSize) return false;
+    const auto mark = head.substr(exs::kByteOrderMark, 4);
+    return mark == "TBOS" || mark == "SOBT";
+}
+
 std::string LiesEXSEin(std::string_view data) {
     using namespace exs;
     const auto length = static_cast<std::int64_t>(data.size());
-    if (length < 100) return "";
+    if (!MayBeInstrument(data)) return "";
     if (data.find("TBOS") == std::string_view::npos && data.find("SOBT") == std::string_view::npos)
         return "";
 

@@ -10,4 +10,10 @@ namespace conversion {
 // is no EXS24 instrument.
 std::string LiesEXSEin(std::string_view data);
 
+// Whether data that begins with `head` (its first 100 bytes, or all of it
+// when shorter) can be an instrument at all: at least 100 bytes and a
+// byte-order mark, "TBOS" or "SOBT", at offset 16. LiesEXSEin gives "" for
+// any data for which this is false, whatever follows the head.
+bool MayBeInstrument(std::string_view head);
+
 }  // namespace conversion

@@ -1,6 +1,7 @@
 #include "conversion/ConversionRun.h"
 
 #include "conversion/ChunkListing.h"
+#include "conversion/ExsLayout.h"
 #include "conversion/InstrumentReader.h"
 #include "conversion/SamplePathModes.h"
 #include "conversion/SfzWriter.h"
@@ -31,7 +32,7 @@ void endWithoutInstrument(ConversionResult& r, Outcome outcome) {
     r.surveyWritten = false;
 }
 
-void convert(ConversionResult& r, const platform::FileItem& instrument, std::string bytes,
+void convert(ConversionResult& r, const platform::FileItem& instrument, std::string_view bytes,
              const ConversionOptions& options, const ConversionHooks& hooks) {
     const std::string listing = LiesEXSEin(bytes);
     if (listing.empty()) {
@@ -135,14 +136,14 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
 
 }  // namespace
 
-ConversionResult ConvertBytes(const std::string& instrumentPath, std::string bytes,
+ConversionResult ConvertBytes(const std::string& instrumentPath, std::string_view bytes,
                               const ConversionOptions& options, const ConversionHooks& hooks) {
     ConversionResult r;
     const auto instrument = platform::FileItem::fromPath(instrumentPath);
     if (!instrument) return r;  // no current instrument: nothing changes
     r.fileName = instrument->name();
     try {
-        convert(r, *instrument, std::move(bytes), options, hooks);
+        convert(r, *instrument, bytes, options, hooks);
         if (r.outcome == Outcome::NoInstrument) r.outcome = Outcome::Converted;
     } catch (const std::bad_alloc&) {
         endWithoutInstrument(r, Outcome::Failed);
@@ -158,17 +159,23 @@ ConversionResult DoTheConversion(const std::string& instrumentPath, const Conver
                                  const ConversionHooks& hooks) {
     const auto instrument = platform::FileItem::fromPath(instrumentPath);
     if (!instrument) return {};
-    std::string bytes;
-    try {
-        bytes = instrument->readAll();
-    } catch (const std::exception& e) {
+    const auto endedEarly = [&](Outcome outcome, std::string failure) {
         ConversionResult r;
         r.fileName = instrument->name();
-        endWithoutInstrument(r, Outcome::Failed);
-        r.failure = e.what();
+        endWithoutInstrument(r, outcome);
+        r.failure = std::move(failure);
         return r;
+    };
+    std::optional<platform::FileBytes> bytes;
+    try {
+        bytes = instrument->readAllIf(exs::kMinimumFileSize, MayBeInstrument);
+    } catch (const std::bad_alloc&) {
+        return endedEarly(Outcome::Failed, "out of memory");
+    } catch (const std::exception& e) {
+        return endedEarly(Outcome::Failed, e.what());
     }
-    return ConvertBytes(instrumentPath, std::move(bytes), options, hooks);
+    if (!bytes) return endedEarly(Outcome::NotAnInstrument, {});
+    return ConvertBytes(instrumentPath, bytes->view(), options, hooks);
 }
 
 }  // namespace conversion

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace conversion {
@@ -73,12 +74,14 @@ struct ConversionResult {
 };
 
 // Converts the instrument at `instrumentPath` (empty: no current instrument).
+// Only a regular file is read (anything else ends the run as Failed), and
+// only its first bytes when they show that it is no instrument.
 ConversionResult DoTheConversion(const std::string& instrumentPath, const ConversionOptions& options,
                                  const ConversionHooks& hooks = {});
 
 // Converts instrument bytes already in memory; `instrumentPath` names the
 // file for the header, the sample search and the survey.
-ConversionResult ConvertBytes(const std::string& instrumentPath, std::string bytes,
+ConversionResult ConvertBytes(const std::string& instrumentPath, std::string_view bytes,
                               const ConversionOptions& options, const ConversionHooks& hooks = {});
 
 }  // namespace conversion

@@ -5,6 +5,7 @@
 
 namespace conversion::exs {
 
+inline constexpr std::int64_t kMinimumFileSize = 100;  // shorter data is no instrument
 inline constexpr std::int64_t kChunkHeaderSize = 84;
 inline constexpr std::int64_t kKindWord = 0;
 inline constexpr std::int64_t kDataSize = 4;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace platform {
@@ -79,26 +80,47 @@ std::vector<std::string> FileItem::fileNames() const {
     return names;
 }
 
-std::string FileItem::readAll() const {
-    const posix::UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) throw FileError("cannot open " + path_ + ": " + posix::errnoText(errno));
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) throw FileError("cannot read " + path_);
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(st.st_size));
+FileBytes::FileBytes(std::size_t size) : data_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
+
+namespace {
+
+// Reads up to `count` bytes into `into`; fewer only at end of file.
+std::size_t readUpTo(int fd, char* into, std::size_t count, const std::string& path) {
     std::size_t done = 0;
-    for (;;) {
-        if (done == bytes.size()) bytes.resize(bytes.size() + 65536);  // file grew
-        const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+    while (done < count) {
+        const ssize_t n = ::read(fd, into + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw FileError("cannot read " + path_ + ": " + posix::errnoText(errno));
+            throw FileError("cannot read " + path + ": " + posix::errnoText(errno));
         }
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
     }
-    bytes.resize(done);
+    return done;
+}
+
+}  // namespace
+
+std::optional<FileBytes> FileItem::readAllIf(std::size_t headSize,
+                                             const std::function<bool(std::string_view head)>& wanted) const {
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer.
+    const posix::UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd) throw FileError("cannot open " + path_ + ": " + posix::errnoText(errno));
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) throw FileError("cannot read " + path_ + ": " + posix::errnoText(errno));
+    if (!S_ISREG(st.st_mode)) throw FileError("cannot read " + path_ + ": not a regular file");
+    const auto size = static_cast<std::size_t>(st.st_size);
+
+    std::string head(std::min(headSize, size), '\0');
+    head.resize(readUpTo(fd.get(), head.data(), head.size(), path_));
+    if (wanted && !wanted(head)) return std::nullopt;
+
+    FileBytes bytes(size);
+    std::copy(head.begin(), head.end(), bytes.data());
+    bytes.shrink(head.size() + readUpTo(fd.get(), bytes.data() + head.size(), size - head.size(), path_));
     return bytes;
 }
+
+FileBytes FileItem::readAll() const { return *readAllIf(0, {}); }
 
 }  // namespace platform

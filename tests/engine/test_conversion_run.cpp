@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 using namespace conversion;
 using Outcome = ConversionResult::Outcome;
 using exstest::ExsBuilder;
@@ -88,4 +95,61 @@ TEST(ConversionRun, ListingRowsAndDefaultButton) {
     const auto again = DoTheConversion(dir / "Piano.exs", {}, hooks);
     EXPECT_EQ(again.sfzText, r.sfzText);
     EXPECT_EQ(again.listingLines, r.listingLines);
+}
+
+TEST(ConversionRun, OnlyRegularFilesAreReadAndOnlyWhileTheyCanBeInstruments) {
+    // None of these may block, read without end or hold a large file in
+    // memory: a pipe without a writer, endless devices, a socket, a folder,
+    // and a large file whose first bytes already show it is no instrument.
+    exstest::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe.exs").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (dir / "zero.exs").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/urandom", (dir / "random.exs").c_str()), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = dir / "socket.exs";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    const std::string sparse = dir.write("sparse.exs", "");
+    ASSERT_EQ(::truncate(sparse.c_str(), off_t{2} << 30), 0);  // 2 GiB of zeros, no blocks
+
+    const std::string whole = ExsBuilder().sample({}).zone({}).build();
+    ASSERT_EQ(whole.substr(16, 4), "TBOS");
+    std::string wrongMark = whole;
+    wrongMark.replace(16, 4, "XBOS");
+
+    struct Case {
+        const char* what;
+        std::string path;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"FIFO", dir / "pipe.exs", Outcome::Failed},
+        {"link to /dev/zero", dir / "zero.exs", Outcome::Failed},
+        {"link to /dev/urandom", dir / "random.exs", Outcome::Failed},
+        {"socket", socketPath, Outcome::Failed},
+        {"folder", dir.mkdir("folder.exs"), Outcome::Failed},
+        {"2 GiB sparse file of zeros", sparse, Outcome::NotAnInstrument},
+        {"short file with a mark", dir.write("short.exs", whole.substr(0, 60)), Outcome::NotAnInstrument},
+        {"whole instrument without its mark", dir.write("nomark.exs", wrongMark), Outcome::NotAnInstrument},
+    };
+    for (const auto& c : cases) {
+        const auto r = DoTheConversion(c.path, enabledCopyOption());
+        EXPECT_EQ(r.outcome, c.outcome) << c.what;
+        EXPECT_TRUE(r.sfzText.empty() && r.copyList.empty() && r.listingLines.empty()) << c.what;
+        EXPECT_FALSE(r.copyOptionEnabled || r.copyOptionTicked) << c.what;
+        EXPECT_EQ(r.fileName, c.path.substr(c.path.rfind('/') + 1)) << c.what;
+        if (c.outcome == Outcome::Failed) {
+            EXPECT_NE(r.failure, "") << c.what;
+        }
+    }
+    ::close(sock);
+
+    // The file becomes readable as soon as it is one.
+    const auto r = DoTheConversion(dir.write("good.exs", whole), {});
+    EXPECT_TRUE(r.converted());
 }

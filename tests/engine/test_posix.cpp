@@ -1,3 +1,4 @@
+#include "platform/FileItem.h"
 #include "platform/Posix.h"
 #include "support/TempDir.h"
 
@@ -69,4 +70,33 @@ TEST(Posix, WriteAllPutsEveryByteThroughShortWritesAndOwnersClose) {
     EXPECT_FALSE(posix::writeAll(-1, "x"));
     EXPECT_EQ(errno, EBADF);
     EXPECT_FALSE(posix::errnoText(EPIPE).empty());
+}
+
+TEST(FileItemRead, ShowsOnlyTheHeadToTheCheckAndReadsTheRestOnlyWhenItPasses) {
+    TempDir dir;
+    std::string content(5000, 'a');
+    content.replace(0, 4, "HEAD");
+    const auto file = platform::FileItem::fromPath(dir.write("f.bin", content));
+
+    std::string seen;
+    const auto refused = file->readAllIf(10, [&](std::string_view head) {
+        seen = head;
+        return false;
+    });
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(seen, content.substr(0, 10));
+
+    const auto taken = file->readAllIf(10, [](std::string_view head) { return head.substr(0, 4) == "HEAD"; });
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->view(), content);
+    EXPECT_EQ(file->readAll().view(), content);
+
+    // A file shorter than the head shows all it has.
+    const auto tiny = platform::FileItem::fromPath(dir.write("tiny.bin", "abc"));
+    EXPECT_FALSE(tiny->readAllIf(10, [&](std::string_view head) { return seen = head, false; }));
+    EXPECT_EQ(seen, "abc");
+    EXPECT_EQ(platform::FileItem::fromPath(dir.write("empty.bin", ""))->readAll().size(), 0u);
+
+    EXPECT_THROW(platform::FileItem::fromPath(dir.path())->readAll(), platform::FileError);
+    EXPECT_THROW(platform::FileItem::fromPath(dir / "none")->readAll(), platform::FileError);
 }
