@@ -388,7 +388,7 @@ void applyWindowDesign(QWidget* window, DesignSurface* surface, const WindowDesi
 }
 
 void placeAtDefaultLocation(QWidget* window, const WindowDesign& d) {
-    QWidget* other = window->parentWidget() ? window->parentWidget()->window() : QApplication::activeWindow();
+    QWidget* other = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     if (other == window) other = nullptr;
     if (d.defaultLocation == 1) {
         const QRect over = other ? other->frameGeometry()

@@ -187,8 +187,9 @@ QFont designFont(const FontDesign& font);
 void applyWindowDesign(QWidget* window, DesignSurface* surface, const WindowDesign& design,
                        QSize frame = QSize(0, 0));
 
-// Moves a window to its design's default location (centred over its parent,
-// staggered from the active window, or left to the desktop).
+// Moves a window to its design's default location (centred over its parent
+// window or, without one, the screen; staggered from its parent window; or
+// left to the desktop).
 void placeAtDefaultLocation(QWidget* window, const WindowDesign& design);
 
 // The design steps of a dialog's `Layout`: puts a new surface for `design`

@@ -338,13 +338,18 @@ TEST_F(AboutBox, SecondOpeningBuildsNewBoxWithTitleAndFocus) {
 
 // Both windows open over the active window: the wait window centred on it,
 // the about box staggered from its top left corner.
+// The dialogs belong to the window they are made for, wherever the focus is:
+// here another window of the application is the active one.
 class DialogPlacement : public ::testing::Test {
 protected:
     void SetUp() override {
         main.setGeometry(200, 150, 876, 595);
         main.show();
-        main.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        other.setGeometry(700, 500, 300, 200);
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        ASSERT_FALSE(main.isActiveWindow());
     }
     void TearDown() override {
         if (dlgModalWait* w = dlgModalWait::openInstance()) w->close();
@@ -352,10 +357,11 @@ protected:
         flushDeletes();
     }
     QWidget main;
+    QWidget other;
 };
 
-TEST_F(DialogPlacement, WaitWindowIsCentredOverTheActiveWindow) {
-    dlgModalWait* w = dlgModalWait::instance();
+TEST_F(DialogPlacement, WaitWindowIsCentredOverItsWindowNotTheActiveOne) {
+    dlgModalWait* w = dlgModalWait::instance(&main);
     w->show();
     EXPECT_EQ(w->parentWidget(), &main);
     // Centres of even sizes lie between two pixels: one pixel either way.
@@ -364,11 +370,18 @@ TEST_F(DialogPlacement, WaitWindowIsCentredOverTheActiveWindow) {
     EXPECT_LE(std::abs(off.y()), 1) << off.y();
 }
 
-TEST_F(DialogPlacement, AboutBoxIsStaggeredFromTheActiveWindow) {
-    wndwAboutBox* box = wndwAboutBox::instance();
+TEST_F(DialogPlacement, AboutBoxIsStaggeredFromItsWindowNotTheActiveOne) {
+    wndwAboutBox* box = wndwAboutBox::instance(&main);
     box->show();
     EXPECT_EQ(box->parentWidget(), &main);
     EXPECT_EQ(box->pos(), main.pos() + QPoint(24, 24));
+}
+
+TEST_F(DialogPlacement, WithoutAWindowTheyTakeNoneOfTheActiveOne) {
+    dlgModalWait* w = dlgModalWait::instance();
+    EXPECT_EQ(w->parentWidget(), nullptr);
+    wndwAboutBox* box = wndwAboutBox::instance();
+    EXPECT_EQ(box->parentWidget(), nullptr);
 }
 
 // ---- pictures --------------------------------------------------------------

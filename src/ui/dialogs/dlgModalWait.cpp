@@ -48,9 +48,9 @@ namespace {
 QPointer<dlgModalWait> registered;
 }  // namespace
 
-dlgModalWait* dlgModalWait::instance() {
+dlgModalWait* dlgModalWait::instance(QWidget* parent) {
     if (registered) return registered;
-    return new dlgModalWait(QApplication::activeWindow());
+    return new dlgModalWait(parent);
 }
 
 dlgModalWait* dlgModalWait::openInstance() { return registered; }

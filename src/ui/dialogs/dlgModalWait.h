@@ -22,9 +22,10 @@ class dlgModalWait : public QDialog {
 public:
     // The shared wait window: the open one, or a newly built one when none
     // is open (a closed window is never returned again). Building does not
-    // show it: callers use show() and close(). A new window is centred over
-    // the active window.
-    static dlgModalWait* instance();
+    // show it: callers use show() and close(). A new window belongs to
+    // `parent` (the main window) and is centred over it; without a parent it
+    // is centred on the screen.
+    static dlgModalWait* instance(QWidget* parent = nullptr);
     // The open wait window, or nullptr; builds nothing.
     static dlgModalWait* openInstance();
 

@@ -2,6 +2,7 @@
 
 #include "ui/DesignTable.h"
 #include "ui/Guard.h"
+#include "ui/Modal.h"
 #include "ui/dialogs/ResourcePictures.h"
 
 #include <QApplication>
@@ -102,9 +103,9 @@ bool isModifierOnly(int key) {
 
 }  // namespace
 
-wndwAboutBox* wndwAboutBox::instance() {
+wndwAboutBox* wndwAboutBox::instance(QWidget* parent) {
     if (registered) return registered;
-    return new wndwAboutBox(QApplication::activeWindow());
+    return new wndwAboutBox(parent);
 }
 
 wndwAboutBox* wndwAboutBox::openInstance() { return registered; }
@@ -130,7 +131,7 @@ wndwAboutBox::~wndwAboutBox() {
     if (registered == this) registered = nullptr;
 }
 
-void wndwAboutBox::ShowModal() { exec(); }
+void wndwAboutBox::ShowModal() { ui::execModal(*this); }
 
 void wndwAboutBox::Layout() { surface_ = ui::layOutDialog(this, dialogs::wndwAboutBoxDesign()); }
 

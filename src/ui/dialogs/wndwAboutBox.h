@@ -31,8 +31,9 @@ class wndwAboutBox : public QDialog {
 public:
     // The shared about box: the open one, or a newly built one (design, then
     // its Open handlers) when none is open. A closed box is never returned
-    // again.
-    static wndwAboutBox* instance();
+    // again. A new box belongs to `parent` (the main window) and is placed
+    // staggered from it.
+    static wndwAboutBox* instance(QWidget* parent = nullptr);
     // The open about box, or nullptr; builds nothing.
     static wndwAboutBox* openInstance();
 

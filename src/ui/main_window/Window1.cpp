@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -47,6 +48,7 @@ Window1::Window1() : QMainWindow(nullptr) {
     Layout();
     CreateControls();
     AddMenuHandlers();
+    qApp->installEventFilter(this);
     // A failure while opening is logged; the window stays usable.
     guarded("Window1 Open", [this] { Event_Open(); });
 }
@@ -161,8 +163,23 @@ void Window1::keyPressEvent(QKeyEvent* event) {
 }
 
 void Window1::closeEvent(QCloseEvent* event) {
+    if (working_) {
+        // The window stays until the running work has returned, then the
+        // application quits.
+        quitAfterWork_ = true;
+        event->ignore();
+        return;
+    }
     event->accept();
     guarded("Window1 Close", [this] { Event_Close(); });
+}
+
+bool Window1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Quit && watched == qApp && working_) {
+        quitAfterWork_ = true;
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Window1::changeEvent(QEvent* event) {

@@ -138,6 +138,10 @@ public:
     static void whenIdle(const char* where, std::function<void()> work);
     // Whether work started through `runWhenIdle` is running.
     bool isWorking() const { return working_; }
+    // One pass of the event loop inside long work (the conversion's once per
+    // written region, the export's before each sample copy): draws the
+    // window and dispatches what is pending, user input included.
+    void pendingEventPass();
     // The one-letter commands of the menu: pushes the button or toggles the
     // check box of the letter ("q", "h", "o", "p", "n", "c", "i", "e", any
     // letter case) when that control is enabled; anything else does nothing.
@@ -205,6 +209,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Holds back the application's quit request while work runs.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -230,6 +236,9 @@ private:
         std::function<void()> work;
     };
     bool working_ = false;
+    // A quit (Ctrl+Q, File > Exit, closing the window) came while work ran:
+    // the application quits once that work has returned.
+    bool quitAfterWork_ = false;
     std::deque<PendingWork> pending_;
     QElapsedTimer lastRegionPass_;
 

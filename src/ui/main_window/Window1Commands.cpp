@@ -71,7 +71,7 @@ bool Window1::FileExportSFZfile_Action() {
 }
 
 bool Window1::FileAboutQuorvel_Action() {
-    wndwAboutBox::instance()->ShowModal();
+    wndwAboutBox::instance(this)->ShowModal();
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "conversion/ConversionRun.h"
 #include "platform/qt/Clipboard.h"
 #include "ui/Guard.h"
+#include "ui/Modal.h"
 #include "ui/dialogs/dlgModalWait.h"
 #include "ui/dialogs/wndwAboutBox.h"
 
@@ -16,7 +17,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
-#include <QMessageBox>
 #include <QStringList>
 
 #include <utility>
@@ -33,10 +33,12 @@ QString fromBytes(const std::string& bytes) {
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
-// One pass of the event loop. User input stays queued until the work ends.
-void pendingEventPass() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
-
 }  // namespace
+
+// User input is processed too: what arrives during the work reaches the
+// controls now, while the busy state has the four of them disabled, and is
+// never kept for later, when they take input again.
+void Window1::pendingEventPass() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 // ---- Work that never nests ----
 
@@ -47,12 +49,18 @@ void Window1::runWhenIdle(const char* where, std::function<void()> work) {
     }
     working_ = true;
     guarded(where, work);
-    while (!pending_.empty()) {
+    while (!pending_.empty() && !quitAfterWork_) {
         PendingWork next = std::move(pending_.front());
         pending_.pop_front();
         guarded(next.where.c_str(), next.work);
     }
     working_ = false;
+    if (quitAfterWork_) {
+        // The user asked to quit while the work ran: nothing that waited runs.
+        quitAfterWork_ = false;
+        pending_.clear();
+        QCoreApplication::quit();
+    }
 }
 
 void Window1::whenIdle(const char* where, std::function<void()> work) {
@@ -82,7 +90,7 @@ void Window1::cycleNow() {
 
 void Window1::EingabeMoeglich(bool inputPossible) {
     if (!inputPossible) {
-        dlgModalWait* wait = dlgModalWait::instance();
+        dlgModalWait* wait = dlgModalWait::instance(this);
         wait->show();
         wait->raise();
         LoadButton()->setEnabled(false);
@@ -91,6 +99,9 @@ void Window1::EingabeMoeglich(bool inputPossible) {
         chkBoxCopySFZSamples()->setVisible(false);
         btn_AutoQuit()->setEnabled(false);
     } else {
+        // Input that came during the work and is still queued reaches the
+        // controls while they are disabled, never after.
+        pendingEventPass();
         // Leaving closes the open wait window and never makes one.
         if (dlgModalWait* wait = dlgModalWait::openInstance()) wait->close();
         // The window that the wait window stood in front of takes the keys again.
@@ -152,11 +163,7 @@ void Window1::DoTheConversion() {
         LoadButton()->setDefault(false);
         btn_Export()->setDefault(true);
     };
-    hooks.loopTuneWarning = [this] {
-        QMessageBox box(QMessageBox::NoIcon, QString(), QString::fromUtf8(conversion::kLoopTuneMessage),
-                        QMessageBox::Ok, this);
-        box.exec();
-    };
+    hooks.loopTuneWarning = [this] { showMessage(this, QString(), QString::fromUtf8(conversion::kLoopTuneMessage)); };
     hooks.afterEachRegion = [this] { regionPass(); };
     lastRegionPass_.invalidate();
 
@@ -228,7 +235,7 @@ void Window1::CheckBoxUsePitchKeycenter_Action(QCheckBox*) { ConversionCycle(); 
 void Window1::CheckBoxCopySFZToClipboard_Action(QCheckBox*) {}
 
 // The box's title line comes from the application's name and version.
-void Window1::btnAbout_Action(QPushButton*) { wndwAboutBox::instance()->ShowModal(); }
+void Window1::btnAbout_Action(QPushButton*) { wndwAboutBox::instance(this)->ShowModal(); }
 
 // ---- Inert handlers: the views and the read-only fields act on nothing,
 // and the key handlers leave every key to the control ----

@@ -14,9 +14,9 @@
 #include "conversion/Export.h"
 #include "platform/FileCopy.h"
 #include "ui/Guard.h"
+#include "ui/Modal.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QMetaObject>
 
 #include <optional>
@@ -26,8 +26,7 @@ namespace ui {
 namespace {
 
 void showExportMessage(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Export SFZ"), text, QMessageBox::Ok, parent);
-    box.exec();
+    showMessage(parent, QStringLiteral("Export SFZ"), text, true);
 }
 
 // Leaves the busy state on every way out of the copy, a failure included.
@@ -60,8 +59,7 @@ void exportNow(Window1& w) {
     std::optional<BusyState> busy;
     conversion::ExportHooks hooks;
     hooks.copyStarts = [&] { busy.emplace(&w); };
-    // Keeps the window painted; clicks and keys wait for the end.
-    hooks.beforeEntry = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    hooks.beforeEntry = [&w] { w.pendingEventPass(); };
     hooks.copyEnds = [&] { busy->leave(); };
     const conversion::ExportResult result = conversion::exportInstrument(request, hooks);
 

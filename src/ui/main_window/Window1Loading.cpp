@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "app/FileTypes.h"
 #include "platform/Text.h"
+#include "ui/Modal.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -37,7 +38,7 @@ void Window1::LoadButton_Action(QPushButton*) {
             dialog.setOption(QFileDialog::DontUseNativeDialog);
             dialog.setAcceptMode(QFileDialog::AcceptOpen);
             dialog.setFileMode(QFileDialog::ExistingFile);
-            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            if (execModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
                 const auto chosen =
                     platform::FileItem::fromPath(QFile::encodeName(dialog.selectedFiles().first()).toStdString());
                 if (chosen) {

@@ -1,0 +1,186 @@
+// Input during the busy state, sent as real X input (xdotool, through the
+// XTest extension) to a virtual X server: clicks and keys go through the
+// window system's queue as a user's do, which QTest's synthetic events skip.
+// Runs under `xvfb-run` with the xcb platform (see tests/CMakeLists.txt).
+//
+// Each case starts a conversion of a large instrument and, inside the first
+// pending-event pass of its busy state, sends the input and waits until the
+// X server has delivered it to the application's queue; the conversion then
+// goes on, and whatever the window does with the input shows after the
+// cycle.
+
+#include "app/App.h"
+#include "app/FileTypes.h"
+#include "support/BenchInstruments.h"
+#include "support/TempDir.h"
+#include "ui/Modal.h"
+#include "ui/dialogs/dlgModalWait.h"
+#include "ui/main_window/Window1.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs xdotool with `arguments` and waits for it; false when it failed.
+bool xdotool(const QStringList& arguments) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    if (!p.waitForFinished(10000)) return false;
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QStringList clickAt(const QWidget* control) {
+    const QPoint at = control->mapToGlobal(control->rect().center());
+    return {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"};
+}
+
+class RealInputWhileBusy : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new exstest::TempDir();
+        instrument = new std::string(exstest::writeBenchInstrument(*dir, 100000));
+    }
+    static void TearDownTestSuite() {
+        delete instrument;
+        delete dir;
+    }
+
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under xvfb-run with QT_QPA_PLATFORM=xcb";
+        ASSERT_TRUE(xdotool({"version"})) << "xdotool is missing";
+        app::FileTypes::Initialize();
+        application = std::make_unique<app::App>();
+        application->globalfolderitem = platform::FileItem::fromPath(*instrument);
+        application->Event_NewDocument();  // shows the window and converts once
+        window = ui::Window1::existing();
+        ASSERT_NE(window, nullptr);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_GT(window->textfilestring.size(), 20u);
+        fs::remove(sfzPath());
+        boxes.clear();
+        previous = ui::setModalAnswerer([this](QDialog& box) {
+            boxes.push_back(qobject_cast<QFileDialog*>(&box) ? "open dialog" : box.metaObject()->className());
+            return int(QDialog::Rejected);
+        });
+    }
+    void TearDown() override {
+        ui::setModalAnswerer(previous);
+        delete ui::Window1::existing();
+        application.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fs::remove(sfzPath());
+    }
+
+    static std::string sfzPath() { return (fs::path(*instrument).parent_path() / "Bench.sfz").string(); }
+
+    // Starts a conversion cycle ("refresh") and, inside its busy state,
+    // sends each input; returns once the cycle and everything that waited
+    // for it have run, and a while more for input that might come late.
+    void convertWhileSending(const std::vector<QStringList>& inputs) {
+        bool sent = false, busyWhenSent = false;
+        QTimer::singleShot(0, window, [&] {
+            busyWhenSent = window->isWorking() && !window->LoadButton()->isEnabled() && dlgModalWait::openInstance();
+            for (const QStringList& input : inputs) ASSERT_TRUE(xdotool(input)) << input.join(' ').toStdString();
+            // Lets the X server's events reach the application's queue.
+            QThread::msleep(300);
+            sent = true;
+        });
+        window->PushButton1()->click();
+        EXPECT_TRUE(sent);
+        EXPECT_TRUE(busyWhenSent);
+        QTest::qWait(500);
+        EXPECT_FALSE(window->isWorking());
+        EXPECT_TRUE(window->LoadButton()->isEnabled());
+    }
+
+    static exstest::TempDir* dir;
+    static std::string* instrument;
+    std::unique_ptr<app::App> application;
+    ui::Window1* window = nullptr;
+    std::vector<std::string> boxes;
+    ui::ModalAnswerer previous;
+};
+
+exstest::TempDir* RealInputWhileBusy::dir = nullptr;
+std::string* RealInputWhileBusy::instrument = nullptr;
+
+TEST_F(RealInputWhileBusy, ExportLoadAndTheirKeysDoNothingLater) {
+    const int before = window->conversionCycles();
+    const bool loopInfo = window->CheckBoxLoopInfos()->isChecked();
+    convertWhileSending({clickAt(window->btn_Export()), {"key", "ctrl+s"}, {"key", "ctrl+o"},
+                         clickAt(window->LoadButton()), clickAt(window->CheckBoxLoopInfos())});
+    EXPECT_FALSE(fs::exists(sfzPath())) << "the export ran after the busy state";
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(window->CheckBoxLoopInfos()->isChecked(), loopInfo);
+    EXPECT_EQ(window->conversionCycles(), before + 1);
+}
+
+TEST_F(RealInputWhileBusy, ThePathButtonConvertsOnceMoreAfterTheCycle) {
+    const int before = window->conversionCycles();
+    const QString preview = window->EditField2()->toPlainText();
+    ASSERT_FALSE(window->RadioButton3()->isChecked());
+    convertWhileSending({clickAt(window->RadioButton3())});
+    EXPECT_TRUE(window->RadioButton3()->isChecked());
+    EXPECT_EQ(window->conversionCycles(), before + 2);
+    EXPECT_NE(window->EditField2()->toPlainText(), preview);
+}
+
+// The same input once the busy state has ended does its work: the cases
+// above show the busy state, not input that never arrives.
+TEST_F(RealInputWhileBusy, TheSameInputWorksWhenNotBusy) {
+    ASSERT_TRUE(xdotool(clickAt(window->btn_Export())));
+    QTest::qWait(300);
+    EXPECT_TRUE(fs::exists(sfzPath()));
+    ASSERT_TRUE(xdotool({"key", "ctrl+o"}));
+    QTest::qWait(300);
+    EXPECT_EQ(boxes, std::vector<std::string>{"open dialog"});
+}
+
+// Ctrl+Q while busy: the running work ends, nothing that waited for it runs,
+// and the application quits.
+TEST_F(RealInputWhileBusy, QuitWhileBusyEndsTheApplicationAfterTheWork) {
+    const int before = window->conversionCycles();
+    bool cycleReturned = false;
+    QTimer::singleShot(0, window, [&] {
+        QTimer::singleShot(0, window, [&] {
+            ASSERT_TRUE(xdotool(clickAt(window->RadioButton3())));
+            ASSERT_TRUE(xdotool({"key", "ctrl+q"}));
+            QThread::msleep(300);
+        });
+        window->PushButton1()->click();
+        cycleReturned = true;
+    });
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [] { QCoreApplication::exit(42); });
+    rescue.start(20000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(cycleReturned);
+    EXPECT_EQ(window->conversionCycles(), before + 1);
+    EXPECT_GT(window->textfilestring.size(), 20u);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
