@@ -48,10 +48,10 @@ void PlainTextView::appendText(const QString& text) {
 }
 
 void PlainTextView::findLines(int from) {
-    const QChar* data = text_.constData();
+    const QChar* chars = text_.constData();
     const int size = static_cast<int>(text_.size());
     for (int i = from; i < size; ++i)
-        if (data[i] == QLatin1Char('\n')) lineStarts_.push_back(i + 1);
+        if (chars[i] == QLatin1Char('\n')) lineStarts_.push_back(i + 1);
     // The line with most characters decides the width to scroll.
     for (int l = 0; l < lineCount(); ++l)
         if (line(l).size() > line(longestLine_).size()) longestLine_ = l;

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"NotUtf8", "x\xFF\xFEy\xE9z", "x??y?z"},
         EncodingCase{"CutShortAtEnd", "end\xE2\x82", "end??"},
         EncodingCase{"ZeroByte", std::string("a\0b", 3), std::string("a\0b", 3)}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 TEST(Windows1252, LongTextKeepsEveryByte) {
     std::string text;

@@ -81,7 +81,7 @@ TEST_P(MenuItemAccessor, FindsTheItemOfItsName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, MenuItemAccessor, ::testing::ValuesIn(kItems),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(MainWindow, HidingTheFoundItemHidesTheEntry) {
     QAction* item = window->SettingsOpenOrvaline();
@@ -160,7 +160,7 @@ TEST_P(LetterCommand, UpperCaseLetterActsAsLowerCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Letters, LetterCommand, ::testing::ValuesIn(kLetters),
-                         [](const auto& info) { return std::string(info.param.letter); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.letter); });
 
 TEST_F(MainWindow, OtherTextsDoNothing) {
     std::vector<std::unique_ptr<QSignalSpy>> spies;
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClipboardCase{"UntickedIsTickedAndCopies", false, "// Piano\n<region> sample=Flügel.wav",
                                     "// Piano\n<region> sample=Flügel.wav"},
                       ClipboardCase{"EmptyPreviewGivesEmptyText", false, "", ""}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 TEST_F(MainWindow, ClipboardCommandFromLaunchUnticksThenCopies) {
     window->EditField2()->setPlainText("// SFZ");

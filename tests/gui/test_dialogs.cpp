@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, AboutBoxKeys,
                                            KeyCase{"Space", Qt::Key_Space, true},
                                            KeyCase{"LetterToTheBox", Qt::Key_X, false},
                                            KeyCase{"EscapeToTheBox", Qt::Key_Escape, false}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 TEST_F(AboutBox, ModifierAloneLeavesItOpen) {
     bool openAfterShift = false;

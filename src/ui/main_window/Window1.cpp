@@ -188,9 +188,9 @@ void Window1::changeEvent(QEvent* event) {
         guarded("Window1 Maximize", [this] { Event_Maximize(); });
 }
 
-bool Window1::acceptsDrop(const QMimeData* data) const {
-    if (acceptedFileType_.empty() || !data || !data->hasUrls()) return false;
-    for (const QUrl& url : data->urls()) {
+bool Window1::acceptsDrop(const QMimeData* mime) const {
+    if (acceptedFileType_.empty() || !mime || !mime->hasUrls()) return false;
+    for (const QUrl& url : mime->urls()) {
         if (url.isLocalFile() && app::FileTypes::matches(acceptedFileType_, url.fileName().toStdString()))
             return true;
     }
