@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"Windows1252Letters", "// Flügel café € – Ž\n<region>", "// Fl\xFCgel caf\xE9 \x80 \x96 \x8E\n<region>"},
         BytesCase{"NoWindows1252FormBecomesQuestionMark", "// Klavier 中文 \xF0\x9F\x8E\xB9\n<region>",
                   "// Klavier ?? ?\n<region>"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 struct LengthCase {
     const char* what;
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      return s;
                                  }(),
                                  true}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 TEST_F(Export, NoCurrentInstrumentExportsNothing) {
     ExportRequest r;
@@ -169,11 +169,11 @@ INSTANTIATE_TEST_SUITE_P(Names, ExportNames,
                                            NameCase{"Old.exs copy.exs", "Old copy"},
                                            NameCase{"Pad.inst", "Pad.inst"},
                                            NameCase{"it's $HOME; \"a\".exs", "it's $HOME; \"a\""}),
-                         [](const auto& info) {
-                             std::string n = info.param.instrument;
+                         [](const auto& testInfo) {
+                             std::string n = testInfo.param.instrument;
                              for (char& c : n)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n + "_" + std::to_string(info.index);
+                             return n + "_" + std::to_string(testInfo.index);
                          });
 
 TEST_F(Export, SecondExportReplacesTheWholeFile) {
@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::vector<std::string>{d.path(), d.write("samples/C3.wav", "pcm")};
                     },
                     1, [](const exstest::TempDir& d) { return d.path(); }, {"C3.wav"}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 // From an instrument on disk to the exported files: the conversion gives the
 // SFZ text and the copy list, the export writes and copies them.

@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "1 sample could not be copied into the folder \"Piano Samples\". The SFZ file was written.",
                     {"C3.wav"}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 // The copy works on the list and the folder as they were when the export
 // started: what runs during its pending-event passes changes neither.

@@ -54,9 +54,9 @@ void Window1::LoadButton_Action(QPushButton*) {
 
 void Window1::DropFileOnWindow(QDropEvent* drop) {
     // Only the first dropped item counts.
-    const QMimeData* data = drop ? drop->mimeData() : nullptr;
-    if (!data || !data->hasUrls() || data->urls().isEmpty()) return;
-    const auto file = platform::FileItem::fromPath(localPathOf(data->urls().first()));
+    const QMimeData* mime = drop ? drop->mimeData() : nullptr;
+    if (!mime || !mime->hasUrls() || mime->urls().isEmpty()) return;
+    const auto file = platform::FileItem::fromPath(localPathOf(mime->urls().first()));
     if (!file || !file->exists() || file->isFolder()) return;
     if (!platform::endsWithIgnoreCase(platform::trim(file->name()), ".exs")) return;
     // The file as dropped; the load may have to wait for running work.
