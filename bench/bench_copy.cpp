@@ -84,7 +84,7 @@ Setup& setup() {
     return s;
 }
 
-bool runOurs(const std::string& from, const std::string& into) { return platform::copyFileOrFolder(from, into); }
+bool runOurs(const std::string& from, const std::string& into) { return platform::copyFileOrFolder(from, into).ok(); }
 
 bool runCpR(const std::string& from, const std::string& into) {
     std::vector<std::string> args{"cp", "-r", from, into};

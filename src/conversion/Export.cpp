@@ -1,13 +1,15 @@
 #include "conversion/Export.h"
 
 #include "model/EXS24Records.h"
-#include "platform/FileCopy.h"
 #include "platform/FileItem.h"
+#include "platform/Posix.h"
 #include "platform/TextOutput.h"
 
-#include <filesystem>
+#include <fcntl.h>
+
+#include <cerrno>
 #include <optional>
-#include <system_error>
+#include <set>
 
 namespace conversion {
 
@@ -24,28 +26,36 @@ void call(const std::function<void()>& hook) {
     if (hook) hook();
 }
 
-// Copies every entry into the folder at `folderPath`. The folder is asked
-// for before every entry (an entry that cannot be copied too); an existing
-// one stays with its content.
-void copyEntries(const std::vector<std::string>& entries, const std::string& folderPath, const ExportHooks& hooks,
-                 ExportResult& result) {
-    const std::optional<platform::FileItem> destination = platform::FileItem::fromPath(folderPath);
-    if (destination) result.samplesFolder = destination->path();
+// Copies every entry into the folder `folderName` inside the instrument's
+// folder. The folder is made before every entry (an entry that cannot be
+// copied too); an existing one stays with its content.
+void copyEntries(const std::vector<std::string>& entries, const std::string& instrumentFolder,
+                 const std::string& folderName, const ExportHooks& hooks, ExportResult& result) {
+    result.samplesFolder = instrumentFolder + "/" + folderName;
+    platform::posix::UniqueFd parent(::open(instrumentFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int parentError = errno;
+    platform::CopySession session;
+    std::set<std::string> failed;
     for (const std::string& entry : entries) {
-        std::error_code ignored;
-        if (destination) std::filesystem::create_directory(destination->path(), ignored);
-        const std::optional<platform::FileItem> source = platform::FileItem::fromPath(entry);
-        bool ok = false;
-        if (source && destination) {
-            call(hooks.beforeEntry);
-            ok = platform::copyFileOrFolder(*source, *destination);
+        if (failed.count(entry)) continue;
+        platform::IoStatus status = platform::IoStatus::fromErrno(parentError);
+        platform::posix::UniqueFd destination;
+        if (parent) destination.reset(platform::openDestinationFolder(parent.get(), folderName, status));
+        if (status.unsafeLink) {
+            result.samplesFolderRefused = true;
+            return;
         }
-        if (ok) {
-            ++result.copied;
+        platform::CopyResult copied;
+        if (!platform::FileItem::fromPath(entry)) {
+            copied.fail(entry, platform::IoStatus::fromErrno(ENOENT));
+        } else if (!destination) {
+            copied.fail(entry, status);
         } else {
-            if (result.notCopied == 0) result.firstFailure = entry;
-            ++result.notCopied;
+            call(hooks.beforeEntry);
+            copied = session.copyInto(entry, destination.get(), result.samplesFolder);
         }
+        if (!copied.ok()) failed.insert(entry);
+        result.copy.add(copied);
     }
 }
 
@@ -53,17 +63,19 @@ void copyEntries(const std::vector<std::string>& entries, const std::string& fol
 
 ExportResult exportInstrument(const ExportRequest& request, const ExportHooks& hooks) {
     ExportResult result;
+    const std::optional<platform::FileItem> instrument = platform::FileItem::fromPath(request.instrumentPath);
     std::optional<platform::FileItem> folder;
-    if (const auto instrument = platform::FileItem::fromPath(request.instrumentPath)) folder = instrument->parent();
+    if (instrument) folder = instrument->parent();
     if (characterCount(request.sfzText) <= kLongestTextNotExported || !folder) return result;
 
     // Worked out once: serves both the SFZ file and the sample folder.
-    result.baseName = model::BaseName(platform::FileItem::fromPath(request.instrumentPath)->name());
-    const std::string folderPath = folder->nativePath();
-    const std::optional<platform::FileItem> sfzFile = platform::FileItem::fromPath(folderPath + "/" + result.baseName + ".sfz");
-    if (sfzFile) result.sfzPath = sfzFile->path();
-    if (!sfzFile || !platform::writeWindows1252File(sfzFile->path(), request.sfzText)) {
-        result.sfz = ExportResult::Sfz::Failed;
+    result.baseName = model::BaseName(instrument->name());
+    const std::string folderPath = folder->path();
+    result.sfzPath = platform::FileItem::fromPath(folderPath + "/" + result.baseName + ".sfz")->path();
+    // The text's bytes as they are: names exactly as the instrument gives them.
+    result.sfzStatus = platform::writeFileAtomically(result.sfzPath, request.sfzText);
+    if (!result.sfzStatus.ok()) {
+        result.sfz = result.sfzStatus.unsafeLink ? ExportResult::Sfz::Refused : ExportResult::Sfz::Failed;
         return result;
     }
     result.sfz = ExportResult::Sfz::Written;
@@ -71,7 +83,7 @@ ExportResult exportInstrument(const ExportRequest& request, const ExportHooks& h
     if (!request.copySamples) return result;
     result.copyRan = true;
     call(hooks.copyStarts);
-    copyEntries(request.copyList, folderPath + "/" + result.baseName + " Samples/", hooks, result);
+    copyEntries(request.copyList, folderPath, result.baseName + " Samples", hooks, result);
     call(hooks.copyEnds);
     return result;
 }

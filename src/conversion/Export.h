@@ -9,6 +9,8 @@
 // then the copy between `copyStarts` and `copyEnds`. The quit after the
 // export and the messages are the caller's; the result says what happened.
 
+#include "platform/FileCopy.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -44,22 +46,26 @@ struct ExportResult {
     enum class Sfz {
         NotExported,  // text of 20 characters or fewer, or no current instrument
         Failed,       // the SFZ file could not be written: nothing was copied
+        Refused,      // the SFZ file is a link that is not followed: nothing written or copied
         Written,
     };
     Sfz sfz = Sfz::NotExported;
-    std::string baseName;      // the instrument's name without ".exs"
-    std::string sfzPath;       // the SFZ file, once known
-    std::string sfzFailure;    // why it was not written, for Failed
+    std::string baseName;         // the instrument's name without ".exs"
+    std::string sfzPath;          // the SFZ file, once known
+    platform::IoStatus sfzStatus;  // why it was not written, for Failed and Refused
 
-    bool copyRan = false;       // the copy option was ticked (hooks were called)
-    std::string samplesFolder;  // path of "<base name> Samples"
-    std::size_t copied = 0;     // entries copied completely
-    std::size_t notCopied = 0;  // entries not (completely) copied
-    std::string firstFailure;   // the first entry that was not copied
+    bool copyRan = false;             // the copy option was ticked (the hooks were called)
+    std::string samplesFolder;        // path of "<base name> Samples"
+    bool samplesFolderRefused = false;  // a link that is not followed: nothing copied there
+    // Files copied and not copied (a folder entry counts the files inside
+    // it), with the first failure and its reason. An entry whose file was
+    // copied before in this export is not copied again; an entry that failed
+    // before is not counted again.
+    platform::CopyResult copy;
 
     bool written() const { return sfz == Sfz::Written; }
     // The SFZ file is written and everything asked for was copied.
-    bool complete() const { return written() && notCopied == 0; }
+    bool complete() const { return written() && !samplesFolderRefused && copy.ok(); }
 };
 
 ExportResult exportInstrument(const ExportRequest& request, const ExportHooks& hooks = {});

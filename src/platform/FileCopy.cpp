@@ -1,6 +1,7 @@
 #include "platform/FileCopy.h"
 
 #include "platform/FileItem.h"
+#include "platform/Posix.h"
 #include "platform/TempName.h"
 
 #include <dirent.h>
@@ -11,59 +12,63 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <set>
-#include <utility>
 #include <vector>
 
 namespace platform {
+
+void CopyResult::fail(const std::string& path, const IoStatus& why, std::size_t count) {
+    if (notCopied == 0) {
+        failedPath = path;
+        status = why;
+    }
+    notCopied += count;
+}
+
+void CopyResult::add(const CopyResult& other) {
+    if (other.notCopied > 0) fail(other.failedPath, other.status, other.notCopied);
+    copied += other.copied;
+}
+
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now and tells whether the close went well.
-    bool close() {
-        const int fd = std::exchange(fd_, -1);
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
+using posix::UniqueFd;
 using FileId = std::pair<dev_t, ino_t>;
 FileId idOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
-// Copies from the current position of `in` to its end, appending at the
-// current position of `out`. Every method advances both file positions, so
-// a later method goes on where an earlier one gave up.
-bool copyContents(int in, int out, off_t sizeHint) {
+constexpr const char* kNotRegular = "not a regular file";
+constexpr const char* kIntoItself = "a folder cannot be copied into itself";
+
+// Copies `size` bytes from the start of `in` to `out`. Every method advances
+// both file positions, so a later method goes on where an earlier one gave
+// up. False (errno set) on failure.
+bool copyContents(int in, int out, off_t size) {
     constexpr size_t kChunk = size_t{1} << 30;
-    if (sizeHint > 0) {
-        for (;;) {
+    off_t done = 0;
+    if (size > 0) {
+        while (done < size) {
             const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
-            if (n > 0) continue;
+            if (n > 0) {
+                done += n;
+                faultPoint("copy chunk");
+                continue;
+            }
             if (n == 0) return true;
             if (errno == EINTR) continue;
             break;  // another file system, an old kernel, ...: try sendfile
         }
-        for (;;) {
+        while (done < size) {
             const ssize_t n = ::sendfile(out, in, nullptr, 0x7ffff000);
-            if (n > 0) continue;
+            if (n > 0) {
+                done += n;
+                faultPoint("copy chunk");
+                continue;
+            }
             if (n == 0) return true;
             if (errno == EINTR) continue;
             if (errno != EINVAL && errno != ENOSYS) return false;
             break;
         }
+        if (done >= size) return true;
     }
     // Files that report no size (or that nothing else could copy).
     std::vector<char> buffer(size_t{1} << 20);
@@ -74,186 +79,269 @@ bool copyContents(int in, int out, off_t sizeHint) {
             if (errno == EINTR) continue;
             return false;
         }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
-            if (put < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            done += put;
-        }
+        if (!posix::writeAll(out, std::string_view(buffer.data(), static_cast<size_t>(got)))) return false;
+        faultPoint("copy chunk");
     }
 }
 
+// Regular files below the open folder `folderFd` (1 for a folder that
+// cannot be listed): what a folder that cannot be copied leaves out.
+std::size_t countFiles(int folderFd, int depth = 0) {
+    std::size_t n = 0;
+    std::vector<std::string> folders;
+    const bool listed = posix::listFolder(folderFd, [&](const char* name, unsigned char type) {
+        if (type == DT_DIR) folders.emplace_back(name);
+        else if (type != DT_LNK) ++n;
+    });
+    if (!listed) return 1;
+    if (depth < 64) {
+        for (const std::string& name : folders) {
+            UniqueFd sub(::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (sub) n += countFiles(sub.get(), depth + 1);
+        }
+    }
+    return n;
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() != '/' ? folder + "/" + name : folder + name;
+}
+
+}  // namespace
+
 class Copier {
 public:
-    bool copyEntry(int sourceDir, const std::string& name, int destinationDir) {
+    Copier(CopySession& session, CopyResult& result) : session_(session), result_(result) {}
+
+    // `type` as readdir gives it (DT_UNKNOWN when not known).
+    // `destinationPath` names the open folder `destinationDir` in messages.
+    void copyEntry(int sourceDir, const std::string& sourcePath, const std::string& name, unsigned char type,
+                   int destinationDir, const std::string& destinationPath) {
+        if (type == DT_REG) {
+            copyFile(sourceDir, sourcePath, name, destinationDir, destinationPath, O_NOFOLLOW);
+            return;
+        }
         struct stat st;
-        if (::fstatat(sourceDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-        if (S_ISDIR(st.st_mode)) return copyFolder(sourceDir, name, destinationDir);
-        if (S_ISREG(st.st_mode)) return copyFile(sourceDir, name, destinationDir);
-        if (S_ISLNK(st.st_mode)) {
+        if (::fstatat(sourceDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            result_.fail(sourcePath, IoStatus::fromErrno(errno));
+            return;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            copyFolder(sourceDir, sourcePath, name, destinationDir, destinationPath);
+        } else if (S_ISREG(st.st_mode)) {
+            copyFile(sourceDir, sourcePath, name, destinationDir, destinationPath, O_NOFOLLOW);
+        } else if (S_ISLNK(st.st_mode)) {
             struct stat target;
             if (::fstatat(sourceDir, name.c_str(), &target, 0) == 0 && S_ISREG(target.st_mode))
-                return copyFile(sourceDir, name, destinationDir);
-            return copyLink(sourceDir, name, destinationDir);
+                copyFile(sourceDir, sourcePath, name, destinationDir, destinationPath, 0);
+            else
+                copyLink(sourceDir, sourcePath, name, destinationDir);
+        } else {
+            result_.fail(sourcePath, IoStatus::because(kNotRegular));  // devices, pipes, sockets
         }
-        return false;  // devices, pipes and sockets are no sample files
     }
 
     // A folder copy made or used by this walk: never walked as a source.
     void markOwn(const FileId& id) { own_.insert(id); }
 
 private:
-    bool copyFile(int sourceDir, const std::string& name, int destinationDir) {
-        Fd in(::openat(sourceDir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-        if (!in.valid()) return false;
-        struct stat src;
-        if (::fstat(in.get(), &src) != 0 || !S_ISREG(src.st_mode)) return false;
-        // Opened without blocking only in case a pipe took the file's place;
-        // a regular file is read in the ordinary way.
-        const int flags = ::fcntl(in.get(), F_GETFL);
-        if (flags < 0 || ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
+    void copyFile(int sourceDir, const std::string& sourcePath, const std::string& name, int destinationDir,
+                  const std::string& destinationPath, int extraFlags) {
+        UniqueFd in(::openat(sourceDir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | extraFlags));
+        if (!in) {
+            const int error = errno;
+            // The entry changed into a link since it was listed: look again.
+            if (error == ELOOP && extraFlags == O_NOFOLLOW) {
+                copyEntry(sourceDir, sourcePath, name, DT_UNKNOWN, destinationDir, destinationPath);
+                return;
+            }
+            result_.fail(sourcePath, IoStatus::fromErrno(error));
+            return;
+        }
+        struct stat src, dst;
+        if (::fstat(in.get(), &src) != 0 || ::fstat(destinationDir, &dst) != 0) {
+            result_.fail(sourcePath, IoStatus::fromErrno(errno));
+            return;
+        }
+        if (!S_ISREG(src.st_mode)) {
+            result_.fail(sourcePath, IoStatus::because(kNotRegular));
+            return;
+        }
+        auto key = std::make_tuple(src.st_dev, src.st_ino, dst.st_dev, dst.st_ino, name);
+        if (session_.copied_.count(key)) return;  // copied before in this session
 
         struct stat existing;
-        const bool replacing = ::fstatat(destinationDir, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
-        if (replacing) {
-            struct stat resolved;
+        if (::fstatat(destinationDir, name.c_str(), &existing, 0) == 0) {
             // The very file (or a link to it) already lies there: keep it.
-            if (::fstatat(destinationDir, name.c_str(), &resolved, 0) == 0 && idOf(resolved) == idOf(src))
-                return true;
-            if (S_ISDIR(existing.st_mode)) return false;
+            if (idOf(existing) == idOf(src)) {
+                session_.copied_.insert(std::move(key));
+                ++result_.copied;
+                return;
+            }
+            if (S_ISDIR(existing.st_mode)) {
+                result_.fail(sourcePath, IoStatus::fromErrno(EISDIR));
+                return;
+            }
         }
-
-        std::string tempName;
-        Fd out(createTempFile(destinationDir, src.st_mode & 0777, tempName));
-        if (!out.valid()) return false;
-        bool ok = copyContents(in.get(), out.get(), src.st_size);
-        // A file that is replaced reaches the disk before its name moves over.
-        if (ok && replacing) ok = ::fsync(out.get()) == 0;
-        ok = out.close() && ok;
-        if (ok) ok = ::renameat(destinationDir, tempName.c_str(), destinationDir, name.c_str()) == 0;
-        if (!ok) ::unlinkat(destinationDir, tempName.c_str(), 0);
-        return ok;
+        if (session_.cleaned_.insert(idOf(dst)).second) removeStaleTempFiles(destinationDir);
+        PendingFile out(destinationDir, src.st_mode & 0777);
+        if (!out.valid() || !copyContents(in.get(), out.fd(), src.st_size) || !out.commit(name, false)) {
+            result_.fail(sourcePath, IoStatus::fromErrno(errno));
+            return;
+        }
+        session_.copied_.insert(std::move(key));
+        ++result_.copied;
     }
 
-    bool copyLink(int sourceDir, const std::string& name, int destinationDir) {
+    void copyLink(int sourceDir, const std::string& sourcePath, const std::string& name, int destinationDir) {
         std::vector<char> buffer(PATH_MAX + 1);
         const ssize_t n = ::readlinkat(sourceDir, name.c_str(), buffer.data(), buffer.size());
-        if (n < 0 || static_cast<size_t>(n) >= buffer.size()) return false;
+        if (n < 0 || static_cast<size_t>(n) >= buffer.size()) {
+            result_.fail(sourcePath, IoStatus::fromErrno(n < 0 ? errno : ENAMETOOLONG));
+            return;
+        }
         const std::string target(buffer.data(), static_cast<size_t>(n));
 
         std::vector<char> present(PATH_MAX + 1);
         const ssize_t m = ::readlinkat(destinationDir, name.c_str(), present.data(), present.size());
-        if (m == n && std::string(present.data(), static_cast<size_t>(m)) == target) return true;
-
+        if (m == n && std::string(present.data(), static_cast<size_t>(m)) == target) {
+            ++result_.copied;
+            return;
+        }
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string tempName = makeTempName();
             if (::symlinkat(target.c_str(), destinationDir, tempName.c_str()) != 0) {
                 if (errno == EEXIST) continue;
-                return false;
+                break;
             }
-            if (::renameat(destinationDir, tempName.c_str(), destinationDir, name.c_str()) == 0) return true;
+            if (::renameat(destinationDir, tempName.c_str(), destinationDir, name.c_str()) == 0) {
+                ++result_.copied;
+                return;
+            }
+            const int error = errno;
             ::unlinkat(destinationDir, tempName.c_str(), 0);
-            return false;
+            errno = error;
+            break;
         }
-        return false;
+        result_.fail(sourcePath, IoStatus::fromErrno(errno));
     }
 
-    bool copyFolder(int sourceDir, const std::string& name, int destinationDir) {
-        Fd source(::openat(sourceDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!source.valid()) return false;
+    void copyFolder(int sourceDir, const std::string& sourcePath, const std::string& name, int destinationDir,
+                    const std::string& destinationPath) {
+        UniqueFd source(::openat(sourceDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat src;
-        if (::fstat(source.get(), &src) != 0) return false;
-        if (own_.count(idOf(src))) return true;      // a copy this walk made
-        if (!ancestors_.insert(idOf(src)).second) return false;  // a loop of mounts
-        const bool ok = copyFolderContents(source.get(), src, name, destinationDir);
+        if (!source || ::fstat(source.get(), &src) != 0) {
+            result_.fail(sourcePath, IoStatus::fromErrno(errno));
+            return;
+        }
+        if (own_.count(idOf(src))) return;  // a copy this walk made
+        if (!ancestors_.insert(idOf(src)).second) {  // a loop of mounts
+            result_.fail(sourcePath, IoStatus::fromErrno(ELOOP));
+            return;
+        }
+        copyFolderContents(source.get(), src, sourcePath, name, destinationDir, joined(destinationPath, name));
         ancestors_.erase(idOf(src));
-        return ok;
     }
 
-    bool copyFolderContents(int source, const struct stat& src, const std::string& name, int destinationDir) {
-        if (::mkdirat(destinationDir, name.c_str(), (src.st_mode & 0777) | S_IRWXU) != 0 && errno != EEXIST)
-            return false;
-        // An existing entry of that name must be a real folder, not a link.
-        Fd copy(::openat(destinationDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!copy.valid()) return false;
+    void copyFolderContents(int source, const struct stat& src, const std::string& sourcePath,
+                            const std::string& name, int destinationDir, const std::string& copyPath) {
+        IoStatus status;
+        UniqueFd copy(openDestinationFolder(destinationDir, name, status));
         struct stat made;
-        if (::fstat(copy.get(), &made) != 0) return false;
-        if (idOf(made) == idOf(src)) return true;  // the folder is its own copy
+        if (!copy || ::fstat(copy.get(), &made) != 0) {
+            if (status.ok()) status = IoStatus::fromErrno(errno);
+            // A refused folder is named by where the copy would have gone.
+            result_.fail(status.unsafeLink ? copyPath : sourcePath, status, countFiles(source));
+            return;
+        }
+        if (idOf(made) == idOf(src)) return;  // the folder is its own copy
         markOwn(idOf(made));
 
-        std::vector<std::string> names;
-        {
-            const int listFd = ::dup(source);
-            if (listFd < 0) return false;
-            DIR* dir = ::fdopendir(listFd);
-            if (!dir) {
-                ::close(listFd);
-                return false;
-            }
-            while (const dirent* entry = ::readdir(dir)) {
-                if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-                names.emplace_back(entry->d_name);
-            }
-            ::closedir(dir);
+        std::vector<std::pair<std::string, unsigned char>> entries;
+        if (!posix::listFolder(source, [&](const char* n, unsigned char type) { entries.emplace_back(n, type); })) {
+            result_.fail(sourcePath, IoStatus::fromErrno(errno));
+            return;
         }
-        bool ok = true;
-        for (const auto& entry : names) ok = copyEntry(source, entry, copy.get()) && ok;
-        return ok;
+        for (const auto& [entry, type] : entries)
+            copyEntry(source, joined(sourcePath, entry), entry, type, copy.get(), copyPath);
     }
 
+    CopySession& session_;
+    CopyResult& result_;
     std::set<FileId> own_;
     std::set<FileId> ancestors_;
 };
+
+namespace {
 
 std::string withoutTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
 }
 
-std::string realPath(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return {};
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
-}
-
-bool isSameOrBelow(const std::string& inner, const std::string& outer) {
-    if (outer == "/") return true;
-    return inner == outer || (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
-                              inner[outer.size()] == '/');
+// Whether the open folder `folderFd` is the folder `id` or lies below it.
+bool isSameOrBelow(int folderFd, const FileId& id) {
+    UniqueFd current(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    for (int depth = 0; current && depth < 4096; ++depth) {
+        struct stat st, up;
+        if (::fstat(current.get(), &st) != 0) return false;
+        if (idOf(st) == id) return true;
+        UniqueFd parent(::openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!parent || ::fstat(parent.get(), &up) != 0 || idOf(up) == idOf(st)) return false;  // the root
+        current = std::move(parent);
+    }
+    return false;
 }
 
 }  // namespace
 
-bool copyFileOrFolder(const std::string& sourceText, const std::string& destinationText) {
+CopyResult CopySession::copyInto(const std::string& sourceText, int destinationFd, const std::string& destinationPath) {
+    CopyResult result;
     const std::string source = withoutTrailingSlashes(sourceText);
-    if (source.empty() || source.front() != '/' || destinationText.empty()) return false;
     const auto slash = source.rfind('/');
+    if (source.empty() || source.front() != '/' || slash == std::string::npos) {
+        result.fail(sourceText, IoStatus::fromErrno(ENOENT));
+        return result;
+    }
     const std::string name = source.substr(slash + 1);
     const std::string parent = slash == 0 ? std::string("/") : source.substr(0, slash);
-    if (name.empty() || name == "." || name == "..") return false;
-
-    Fd sourceDir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    Fd destinationDir(::open(destinationText.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!sourceDir.valid() || !destinationDir.valid()) return false;
-
-    struct stat st;
-    if (::fstatat(sourceDir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (S_ISDIR(st.st_mode)) {
-        const std::string realSource = realPath(source);
-        const std::string realDestination = realPath(destinationText);
-        if (realSource.empty() || realDestination.empty()) return false;
-        if (isSameOrBelow(realDestination, realSource)) return false;
+    if (name.empty() || name == "." || name == "..") {
+        result.fail(sourceText, IoStatus::because(kIntoItself));
+        return result;
     }
-    Copier copier;
-    return copier.copyEntry(sourceDir.get(), name, destinationDir.get());
+    UniqueFd sourceDir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!sourceDir) {
+        result.fail(sourceText, IoStatus::fromErrno(errno));
+        return result;
+    }
+    struct stat st;
+    if (::fstatat(sourceDir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        result.fail(sourceText, IoStatus::fromErrno(errno));
+        return result;
+    }
+    if (S_ISDIR(st.st_mode) && isSameOrBelow(destinationFd, idOf(st))) {
+        UniqueFd folder(::openat(sourceDir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        result.fail(sourceText, IoStatus::because(kIntoItself), folder ? countFiles(folder.get()) : 1);
+        return result;
+    }
+    Copier copier(*this, result);
+    copier.copyEntry(sourceDir.get(), source, name, DT_UNKNOWN, destinationFd, destinationPath);
+    return result;
+}
+
+CopyResult copyFileOrFolder(const std::string& source, const std::string& destinationFolder) {
+    UniqueFd destination(::open(destinationFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!destination) {
+        CopyResult result;
+        result.fail(source, IoStatus::fromErrno(destinationFolder.empty() ? ENOENT : errno));
+        return result;
+    }
+    CopySession session;
+    return session.copyInto(source, destination.get(), destinationFolder);
 }
 
 bool copyFileOrFolder(const FileItem& source, const FileItem& destinationFolder) {
-    return copyFileOrFolder(source.path(), destinationFolder.path());
+    return copyFileOrFolder(source.path(), destinationFolder.path()).ok();
 }
 
 }  // namespace platform

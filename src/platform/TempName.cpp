@@ -1,15 +1,35 @@
 #include "platform/TempName.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <random>
+#include <vector>
 
 namespace platform {
+
+FaultHook faultHook = nullptr;
+
+namespace {
+
+constexpr std::string_view kPrefix = ".quorvel-";
+constexpr std::string_view kSuffix = ".tmp";
+
+// Whether files without a name can be made and named later here.
+bool procFdUsable() {
+    static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
+    return usable;
+}
+
+std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+}  // namespace
 
 std::string makeTempName() {
     static std::atomic<std::uint64_t> counter{0};
@@ -27,17 +47,91 @@ std::string makeTempName() {
     return name;
 }
 
-int createTempFile(int dirFd, mode_t mode, std::string& nameOut) {
+bool isTempName(std::string_view name) {
+    if (name.size() != kPrefix.size() + 16 + kSuffix.size()) return false;
+    if (name.substr(0, kPrefix.size()) != kPrefix || name.substr(name.size() - kSuffix.size()) != kSuffix)
+        return false;
+    for (char c : name.substr(kPrefix.size(), 16))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+void removeStaleTempFiles(int folderFd) {
+    std::vector<std::string> stale;
+    const std::time_t now = std::time(nullptr);
+    posix::listFolder(folderFd, [&](const char* name, unsigned char type) {
+        if ((type != DT_REG && type != DT_UNKNOWN) || !isTempName(name)) return;
+        struct stat st;
+        if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            now - st.st_mtime > 60)
+            stale.emplace_back(name);
+    });
+    for (const std::string& name : stale) ::unlinkat(folderFd, name.c_str(), 0);
+}
+
+PendingFile::PendingFile(int folderFd, mode_t mode) : folderFd_(folderFd) {
+    if (procFdUsable()) {
+        fd_.reset(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        if (fd_) return;
+        // EISDIR/EOPNOTSUPP: the kernel or the file system has no O_TMPFILE.
+        if (errno != EISDIR && errno != EOPNOTSUPP && errno != EINVAL) return;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = makeTempName();
-        const int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-        if (fd >= 0) {
-            nameOut = std::move(name);
-            return fd;
+        fd_.reset(::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+        if (fd_) {
+            tempName_ = std::move(name);
+            return;
         }
-        if (errno != EEXIST) return -1;
+        if (errno != EEXIST) return;
     }
-    return -1;
+}
+
+PendingFile::~PendingFile() {
+    if (!tempName_.empty()) ::unlinkat(folderFd_, tempName_.c_str(), 0);
+}
+
+bool PendingFile::linkUnderTempName(std::string& tempName) {
+    const std::string source = procPath(fd_.get());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempName = makeTempName();
+        if (::linkat(AT_FDCWD, source.c_str(), folderFd_, tempName.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+bool PendingFile::commit(const std::string& name, bool syncNew) {
+    faultPoint("content written");
+    if (syncNew && ::fsync(fd_.get()) != 0) return false;
+    if (tempName_.empty()) {
+        // Anonymous: a new name is linked directly.
+        if (::linkat(AT_FDCWD, procPath(fd_.get()).c_str(), folderFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return fd_.close();
+        if (errno != EEXIST) return false;
+        // Replaces a file: complete on the disk before its name moves over.
+        if (!syncNew && ::fsync(fd_.get()) != 0) return false;
+        std::string tempName;
+        if (!linkUnderTempName(tempName)) return false;
+        faultPoint("linked under temporary name");
+        if (::renameat(folderFd_, tempName.c_str(), folderFd_, name.c_str()) != 0) {
+            const int error = errno;
+            ::unlinkat(folderFd_, tempName.c_str(), 0);
+            errno = error;
+            return false;
+        }
+        return fd_.close();
+    }
+    // Named from the start: a file that replaces another reaches the disk first.
+    struct stat existing;
+    if (!syncNew && ::fstatat(folderFd_, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ::fsync(fd_.get()) != 0)
+        return false;
+    if (!fd_.close()) return false;
+    faultPoint("linked under temporary name");
+    if (::renameat(folderFd_, tempName_.c_str(), folderFd_, name.c_str()) != 0) return false;
+    tempName_.clear();
+    return true;
 }
 
 }  // namespace platform

@@ -1,20 +1,68 @@
 #pragma once
-// Temporary files beside the file they will replace, for writes that end in
-// a rename. The names are short, hidden and unlikely to meet a user's file.
+// Files that get their name only when they are complete, for writes that
+// must never leave a half-written file under the final name.
+//
+// Where the kernel offers O_TMPFILE (and /proc is mounted), the file is
+// made without a name in the destination folder and linked into place
+// when complete; a kill before that leaves nothing. A file that replaces
+// another is linked under a temporary name ".quorvel-<16 hex digits>.tmp"
+// and renamed over the old one, so a kill leaves at most that one file.
+// Elsewhere the file is written under a temporary name from the start.
+// `removeStaleTempFiles` clears what a kill left.
+
+#include "platform/Posix.h"
 
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 // A fresh name of the form ".quorvel-<16 hex digits>.tmp".
 std::string makeTempName();
+// Whether `name` has that form.
+bool isTempName(std::string_view name);
 
-// Creates a new file of a fresh temporary name inside the folder `dirFd`
-// (O_EXCL, opened for writing, the process's umask applied to `mode`) and
-// gives its descriptor, with its name in `nameOut`; -1 when no file can be
-// made there.
-int createTempFile(int dirFd, mode_t mode, std::string& nameOut);
+// Removes the temporary files of that form older than a minute from the
+// open folder `folderFd` (left by a kill); younger ones may be in use.
+void removeStaleTempFiles(int folderFd);
+
+// Test seam: when set, called at fixed points of a write ("content written"
+// once the content is complete and before it is named, "linked under
+// temporary name" before the rename over an existing file, "copy chunk"
+// after each chunk of a file copy). Unset in the program.
+using FaultHook = void (*)(const char* point);
+extern FaultHook faultHook;
+inline void faultPoint(const char* point) {
+    if (faultHook) faultHook(point);
+}
+
+// A file being written in a folder, not yet under its final name.
+class PendingFile {
+public:
+    // Makes the file in the open folder `folderFd` (opened for writing, the
+    // umask applied to `mode`); check `valid()`, errno says why not.
+    PendingFile(int folderFd, mode_t mode);
+    ~PendingFile();  // a file not committed is removed
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    bool valid() const { return fd_.valid(); }
+    int fd() const { return fd_.get(); }
+
+    // Flushes the content to the disk, closes the file and gives it the name
+    // `name` in the folder; an existing entry of that name is replaced whole.
+    // `syncNew` also flushes a file that replaces nothing. False (errno set)
+    // when anything failed; the folder is then as it was.
+    bool commit(const std::string& name, bool syncNew);
+
+private:
+    bool linkUnderTempName(std::string& tempName);
+
+    int folderFd_;
+    posix::UniqueFd fd_;
+    std::string tempName_;  // the name of a named file ("" for an anonymous one)
+};
 
 }  // namespace platform

@@ -4,7 +4,7 @@
 
 #include "conversion/ConversionRun.h"
 #include "conversion/Export.h"
-#include "platform/TextOutput.h"
+#include "platform/TempName.h"
 
 #include "support/ExsWriter.h"
 #include "support/FileSizeLimit.h"
@@ -68,28 +68,28 @@ protected:
 struct BytesCase {
     const char* what;
     std::string text;
-    std::string bytes;
 };
 void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.what; }
 
 class ExportBytes : public Export, public ::testing::WithParamInterface<BytesCase> {};
 
-TEST_P(ExportBytes, FileHoldsTheTextInWindows1252AsItIs) {
+// The file holds the text's bytes as they are: names exactly as the
+// instrument gave them, so the file names in it are those on disk.
+TEST_P(ExportBytes, FileHoldsTheTextByteForByte) {
     const ExportResult r = conversion::exportInstrument(request("Piano.exs", GetParam().text));
     EXPECT_TRUE(r.complete());
     EXPECT_EQ(r.sfzPath, dir / "Piano.sfz");
-    EXPECT_EQ(readFile(dir / "Piano.sfz"), GetParam().bytes);
+    EXPECT_EQ(readFile(dir / "Piano.sfz"), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ExportBytes,
     ::testing::Values(
-        BytesCase{"NoLineEndingAdded", "// Piano\n<region> sample=C3.wav", "// Piano\n<region> sample=C3.wav"},
-        BytesCase{"LineEndingsKept", "// Piano\n\n<region>\r\nsample=C3.wav\n\n",
-                  "// Piano\n\n<region>\r\nsample=C3.wav\n\n"},
-        BytesCase{"Windows1252Letters", "// Flügel café € – Ž\n<region>", "// Fl\xFCgel caf\xE9 \x80 \x96 \x8E\n<region>"},
-        BytesCase{"NoWindows1252FormBecomesQuestionMark", "// Klavier 中文 \xF0\x9F\x8E\xB9\n<region>",
-                  "// Klavier ?? ?\n<region>"}),
+        BytesCase{"NoLineEndingAdded", "// Piano\n<region> sample=C3.wav"},
+        BytesCase{"LineEndingsKept", "// Piano\n\n<region>\r\nsample=C3.wav\n\n"},
+        BytesCase{"Utf8Names", "// Flügel café € – Ž 中文 \xF0\x9F\x8E\xB9\n<region> sample=Née 60.wav"},
+        BytesCase{"BytesThatAreNoUtf8", "// Caf\xE9 Keys\n<region> sample=\xFF\xFE bad.wav\n"},
+        BytesCase{"ZeroByte", std::string("// Piano\n<region> sample=a\0b.wav", 31)}),
     [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 struct LengthCase {
@@ -195,6 +195,7 @@ TEST_F(Export, FailedWriteKeepsPreviousFileAndCopiesNothing) {
         result = conversion::exportInstrument(r, recordingHooks());
     }
     EXPECT_EQ(result.sfz, ExportResult::Sfz::Failed);
+    EXPECT_EQ(result.sfzStatus.reason(), "File too large");
     EXPECT_EQ(result.baseName, "Piano");
     EXPECT_EQ(readFile(dir / "Piano.sfz"), previous);
     EXPECT_FALSE(fs::exists(dir / "Piano Samples"));
@@ -210,6 +211,30 @@ TEST_F(Export, CopyWithDuplicatesGivesOneFileEach) {
     EXPECT_TRUE(r.complete());
     EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"C3.wav", "E3.wav"}));
     EXPECT_EQ(readFile(dir / "Piano Samples/E3.wav"), "pcm E3");
+}
+
+int filesWritten = 0;
+void countWrites(const char* point) {
+    if (std::string(point) == "content written") ++filesWritten;
+}
+
+// A file (same device and inode) copied once in an export is not copied
+// again, whatever path the entry takes to it; another file of the same
+// name, or the same file under another name, is.
+TEST_F(Export, FileCopiedOnceIsNotCopiedAgain) {
+    const std::string c3 = dir.write("samples/C3.wav", "pcm C3");
+    fs::create_directories(dir / "hard");
+    fs::create_hard_link(c3, dir / "hard/C3.wav");
+    fs::create_hard_link(c3, dir / "hard/D3.wav");
+    fs::create_symlink(c3, dir / "hard/link.wav");
+    filesWritten = 0;
+    platform::faultHook = countWrites;
+    const ExportResult r = conversion::exportInstrument(request(
+        "Piano.exs", kSfz, {c3, c3, dir / "hard/C3.wav", dir / "hard/D3.wav", c3, dir / "hard/link.wav"}, true));
+    platform::faultHook = nullptr;
+    EXPECT_TRUE(r.complete());
+    EXPECT_EQ(filesWritten, 1 + 3);  // the SFZ file, C3.wav, D3.wav, link.wav
+    EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"C3.wav", "D3.wav", "link.wav"}));
 }
 
 TEST_F(Export, SampleKeptInTheSampleFolderStaysIntact) {
@@ -239,8 +264,8 @@ TEST_F(Export, HooksFrameTheCopy) {
         conversion::exportInstrument(request("Piano.exs", kSfz, {c3, "no path", c3}, true), hooks);
     EXPECT_EQ(calls, (std::vector<std::string>{"start", "entry", "entry", "end"}));
     EXPECT_TRUE(folderBeforeCopy);
-    EXPECT_EQ(r.copied, 2u);
-    EXPECT_EQ(r.notCopied, 1u);
+    EXPECT_EQ(r.copy.copied, 1u);  // the second entry of the same file is not copied again
+    EXPECT_EQ(r.copy.notCopied, 1u);
 }
 
 TEST_F(Export, EmptyListCreatesNoFolderButRunsTheHooks) {
@@ -293,6 +318,7 @@ struct FailureCase {
     std::function<std::vector<std::string>(const exstest::TempDir&)> list;
     std::size_t notCopied;
     std::function<std::string(const exstest::TempDir&)> firstFailure;
+    std::string reason;
     std::vector<std::string> copied;
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
@@ -307,8 +333,9 @@ TEST_P(ExportFailures, AreCountedAndTheRestIsCopied) {
     EXPECT_FALSE(r.complete());
     EXPECT_EQ(readFile(dir / "Piano.sfz"), kSfz);
     EXPECT_EQ(treeOf(dir / "Piano Samples"), GetParam().copied);
-    EXPECT_EQ(r.notCopied, GetParam().notCopied);
-    EXPECT_EQ(r.firstFailure, GetParam().firstFailure(dir));
+    EXPECT_EQ(r.copy.notCopied, GetParam().notCopied);
+    EXPECT_EQ(r.copy.failedPath, GetParam().firstFailure(dir));
+    EXPECT_EQ(r.copy.status.reason(), GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -319,19 +346,22 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::vector<std::string>{d / "samples/gone.wav", d.write("samples/C3.wav", "pcm"),
                                                         d / "samples/also gone.wav"};
                     },
-                    2, [](const exstest::TempDir& d) { return d / "samples/gone.wav"; }, {"C3.wav"}},
+                    2, [](const exstest::TempDir& d) { return d / "samples/gone.wav"; }, "No such file or directory", {"C3.wav"}},
         FailureCase{"EntryThatIsNoPath",
                     [](const exstest::TempDir& d) {
                         return std::vector<std::string>{"samples/C3.wav", d.write("samples/E3.wav", "pcm")};
                     },
-                    1, [](const exstest::TempDir&) { return std::string("samples/C3.wav"); }, {"E3.wav"}},
+                    1, [](const exstest::TempDir&) { return std::string("samples/C3.wav"); }, "No such file or directory",
+                    {"E3.wav"}},
         // The instrument's own folder holds the sample folder: copying it
         // there would copy the folder into itself, which is refused.
         FailureCase{"FolderIntoItself",
                     [](const exstest::TempDir& d) {
                         return std::vector<std::string>{d.path(), d.write("samples/C3.wav", "pcm")};
                     },
-                    1, [](const exstest::TempDir& d) { return d.path(); }, {"C3.wav"}}),
+                    // every file of the folder: the instrument, the SFZ file, the sample
+                    3, [](const exstest::TempDir& d) { return d.path(); }, "a folder cannot be copied into itself",
+                    {"C3.wav"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 // From an instrument on disk to the exported files: the conversion gives the
@@ -356,7 +386,7 @@ TEST_F(Export, ConvertedInstrumentIsExportedWithItsSamples) {
     r.copySamples = true;
     r.copyList = converted.copyList;
     EXPECT_TRUE(conversion::exportInstrument(r).complete());
-    EXPECT_EQ(readFile(dir / "Inst/Grand.sfz"), platform::toWindows1252(converted.sfzText));
+    EXPECT_EQ(readFile(dir / "Inst/Grand.sfz"), converted.sfzText);
     EXPECT_EQ(treeOf(dir / "Inst/Grand Samples"), (std::vector<std::string>{"s0.wav", "s1.wav"}));
     EXPECT_EQ(readFile(dir / "Inst/Grand Samples/s1.wav"), "pcm 1");
 }

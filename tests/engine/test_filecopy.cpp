@@ -226,8 +226,8 @@ TEST_F(FileCopy, AcrossFileSystems) {
         std::ofstream(other + "/far.wav", std::ios::binary) << bytes;
     }
     const auto to = dest();
-    const bool ok = platform::copyFileOrFolder(other + "/far.wav", to);
-    const bool back = platform::copyFileOrFolder(to + "/far.wav", other + "/");
+    const bool ok = platform::copyFileOrFolder(other + "/far.wav", to).ok();
+    const bool back = platform::copyFileOrFolder(to + "/far.wav", other + "/").ok();
     fs::remove_all(other);
     EXPECT_TRUE(ok);
     EXPECT_TRUE(back);

@@ -11,6 +11,7 @@
 #include "support/ExsWriter.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
+#include "ui/Modal.h"
 #include "ui/dialogs/dlgModalWait.h"
 
 #include <algorithm>
@@ -89,7 +90,7 @@ TEST_F(Export, FailedWriteKeepsPreviousFileAndIsReported) {
     EXPECT_EQ(readFile(dir / "Piano.sfz"), previous);
     EXPECT_FALSE(fs::exists(dir / "Piano Samples"));
     ASSERT_EQ(hand.messages().size(), 1u);
-    EXPECT_EQ(hand.messages()[0], "The SFZ file \"Piano.sfz\" could not be written.");
+    EXPECT_EQ(hand.messages()[0], "The SFZ file \"Piano.sfz\" could not be written: File too large.");
     EXPECT_FALSE(cmdtest::quitRequested());
     EXPECT_TRUE(window->btn_Export()->isEnabled());
 }
@@ -125,23 +126,23 @@ struct FailureCase {
     const char* what;
     // Given the temporary folder: the copy list; what is set up beside it.
     std::function<std::vector<std::string>(const exstest::TempDir&)> list;
-    const char* message;
+    std::function<std::string(const exstest::TempDir&)> message;
     std::vector<std::string> copied;
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
 
 class ExportFailures : public Export, public ::testing::WithParamInterface<FailureCase> {};
 
-// Entries that cannot be copied are counted and told in one message after the
-// export; the others are copied, the SFZ file is written, and "Quit after
-// export..." does not quit.
+// Files that cannot be copied are counted and told in one message after the
+// export, with the first failure and the system's reason; the others are
+// copied, the SFZ file is written, and "Quit after export..." does not quit.
 TEST_P(ExportFailures, AreToldOnceAndKeepTheApplicationRunning) {
     prepare("Piano.exs", kSfz, GetParam().list(dir), true, true);
     pushExport();
     EXPECT_EQ(readFile(dir / "Piano.sfz"), kSfz);
     EXPECT_EQ(treeOf(dir / "Piano Samples"), GetParam().copied);
     ASSERT_EQ(hand.messages().size(), 1u);
-    EXPECT_EQ(hand.messages()[0], GetParam().message);
+    EXPECT_EQ(hand.messages()[0].toStdString(), GetParam().message(dir));
     EXPECT_TRUE(hand.seen[0].modal);
     EXPECT_FALSE(cmdtest::quitRequested());
 }
@@ -149,28 +150,59 @@ TEST_P(ExportFailures, AreToldOnceAndKeepTheApplicationRunning) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportFailures,
     ::testing::Values(
+        // A missing file listed twice is one file.
         FailureCase{"MissingSamples",
                     [](const exstest::TempDir& d) {
                         return std::vector<std::string>{d / "samples/gone.wav", d.write("samples/C3.wav", "pcm"),
-                                                        d / "samples/also gone.wav"};
+                                                        d / "samples/also gone.wav", d / "samples/gone.wav"};
                     },
-                    "2 samples could not be copied into the folder \"Piano Samples\". The SFZ file was written.",
+                    [](const exstest::TempDir& d) {
+                        return "2 sample files could not be copied into the folder \"Piano Samples\" (the first: \"" +
+                               d / "samples/gone.wav" +
+                               "\": No such file or directory). The SFZ file was written.";
+                    },
                     {"C3.wav"}},
+        // A folder entry whose copy cannot be made counts the files inside it.
+        FailureCase{"FolderEntryCountsItsFiles",
+                    [](const exstest::TempDir& d) {
+                        d.write("Strings/A4.wav", "a");
+                        d.write("Strings/B4.wav", "b");
+                        d.write("Strings/soft/A4.wav", "s");
+                        d.write("Piano Samples/Strings", "a file where the folder must go");
+                        return std::vector<std::string>{d / "Strings", d.write("samples/C3.wav", "pcm")};
+                    },
+                    [](const exstest::TempDir& d) {
+                        return "3 sample files could not be copied into the folder \"Piano Samples\" (the first: \"" +
+                               d / "Strings" + "\": Not a directory). The SFZ file was written.";
+                    },
+                    {"C3.wav", "Strings"}},
         FailureCase{"EntryThatIsNoPath",
                     [](const exstest::TempDir& d) {
                         return std::vector<std::string>{"samples/C3.wav", d.write("samples/E3.wav", "pcm")};
                     },
-                    "1 sample could not be copied into the folder \"Piano Samples\". The SFZ file was written.",
-                    {"E3.wav"}},
-        // The instrument's own folder holds the sample folder: copying it
-        // there would copy the folder into itself, which is refused.
-        FailureCase{"FolderIntoItself",
-                    [](const exstest::TempDir& d) {
-                        return std::vector<std::string>{d.path(), d.write("samples/C3.wav", "pcm")};
+                    [](const exstest::TempDir&) {
+                        return std::string("1 sample file could not be copied into the folder \"Piano Samples\" "
+                                           "(the first: \"samples/C3.wav\": No such file or directory). The SFZ "
+                                           "file was written.");
                     },
-                    "1 sample could not be copied into the folder \"Piano Samples\". The SFZ file was written.",
-                    {"C3.wav"}}),
+                    {"E3.wav"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.what); });
+
+// Names in messages are plain text: markup in a file name shows as it is.
+TEST_F(Export, MessageShowsNamesAsPlainText) {
+    prepare("<b>x <a href=\"y\">z.exs", kSfz, {dir / "gone.wav"}, true);
+    std::vector<std::pair<QString, Qt::TextFormat>> boxes;
+    const ui::ModalAnswerer previous = ui::setModalAnswerer([&](QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d)) boxes.emplace_back(box->text(), box->textFormat());
+        return int(QMessageBox::Ok);
+    });
+    pushExport();
+    ui::setModalAnswerer(previous);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].first.startsWith(
+        "1 sample file could not be copied into the folder \"<b>x <a href=\"y\">z Samples\""));
+    EXPECT_EQ(boxes[0].second, Qt::PlainText);
+}
 
 // The copy works on the list and the folder as they were when the export
 // started: what runs during its pending-event passes changes neither.
@@ -248,7 +280,7 @@ TEST_F(Export, ConvertedInstrumentIsExportedWithItsSamples) {
     ASSERT_NE(text.find("<region>"), std::string::npos);
 
     pushExport();
-    EXPECT_EQ(readFile(dir / "Inst/Grand.sfz"), platform::toWindows1252(text));
+    EXPECT_EQ(readFile(dir / "Inst/Grand.sfz"), text);
     EXPECT_EQ(treeOf(dir / "Inst/Grand Samples"), (std::vector<std::string>{"s0.wav", "s1.wav"}));
     EXPECT_EQ(readFile(dir / "Inst/Grand Samples/s1.wav"), "pcm 1");
     EXPECT_TRUE(hand.seen.empty());

@@ -25,8 +25,35 @@
 namespace ui {
 namespace {
 
+// Every message of the export comes up here: modal, as plain text (file
+// names may hold anything).
 void showExportMessage(QWidget* parent, const QString& text) {
     showMessage(parent, QStringLiteral("Export SFZ"), text, true);
+}
+
+QString fromBytes(const std::string& bytes) { return QString::fromStdString(bytes); }
+
+// The message after the export, "" when everything arrived.
+QString exportMessage(const conversion::ExportResult& r) {
+    using Sfz = conversion::ExportResult::Sfz;
+    const QString sfzName = fromBytes(r.baseName + ".sfz");
+    const QString folderName = fromBytes(r.baseName + " Samples");
+    if (r.sfz == Sfz::Failed)
+        return QStringLiteral("The SFZ file \"%1\" could not be written: %2.")
+            .arg(sfzName, fromBytes(r.sfzStatus.reason()));
+    if (r.sfz == Sfz::Refused)
+        return QStringLiteral("The SFZ file \"%1\" was not written: it is %2.")
+            .arg(sfzName, fromBytes(platform::kUnsafeLinkReason));
+    if (r.sfz != Sfz::Written) return {};
+    if (r.samplesFolderRefused)
+        return QStringLiteral("No samples were copied: the folder \"%1\" is %2. The SFZ file was written.")
+            .arg(folderName, fromBytes(platform::kUnsafeLinkReason));
+    const std::size_t n = r.copy.notCopied;
+    if (n == 0) return {};
+    const QString what = n == 1 ? QStringLiteral("1 sample file could not be copied")
+                                : QStringLiteral("%1 sample files could not be copied").arg(n);
+    return QStringLiteral("%1 into the folder \"%2\" (the first: \"%3\": %4). The SFZ file was written.")
+        .arg(what, folderName, fromBytes(r.copy.failedPath), fromBytes(r.copy.status.reason()));
 }
 
 // Leaves the busy state on every way out of the copy, a failure included.
@@ -63,11 +90,10 @@ void exportNow(Window1& w) {
     hooks.copyEnds = [&] { busy->leave(); };
     const conversion::ExportResult result = conversion::exportInstrument(request, hooks);
 
+    const QString message = exportMessage(result);
     if (!result.written()) {
         w.EingabeMoeglich(true);
-        if (result.sfz == conversion::ExportResult::Sfz::Failed)
-            showExportMessage(&w, QStringLiteral("The SFZ file \"%1.sfz\" could not be written.")
-                                      .arg(QString::fromStdString(result.baseName)));
+        if (!message.isEmpty()) showExportMessage(&w, message);
         return;
     }
     if (!result.copyRan) w.EingabeMoeglich(true);
@@ -75,13 +101,7 @@ void exportNow(Window1& w) {
     const bool quit = w.btn_AutoQuit()->isChecked() && result.complete();
     w.EingabeMoeglich(true);
 
-    if (result.notCopied > 0) {
-        const QString what = result.notCopied == 1
-                                 ? QStringLiteral("1 sample could not be copied")
-                                 : QStringLiteral("%1 samples could not be copied").arg(result.notCopied);
-        showExportMessage(&w, QStringLiteral("%1 into the folder \"%2\". The SFZ file was written.")
-                                  .arg(what, QString::fromStdString(result.baseName + " Samples")));
-    }
+    if (!message.isEmpty()) showExportMessage(&w, message);
     // Runs once the export has returned to the event loop.
     if (quit) QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }
