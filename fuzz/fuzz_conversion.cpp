@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::size_t listings = 0, warnings = 0, regions = 0;
     conversion::ConversionHooks hooks;
-    hooks.listingReady = [&](const std::vector<std::string>&) { ++listings; };
+    hooks.listingReady = [&](const conversion::TextLines&) { ++listings; };
     hooks.loopTuneWarning = [&] { ++warnings; };
     hooks.afterEachRegion = [&] { ++regions; };
 

@@ -34,12 +34,12 @@ void endWithoutInstrument(ConversionResult& r, Outcome outcome) {
 
 void convert(ConversionResult& r, const platform::FileItem& instrument, std::string_view bytes,
              const ConversionOptions& options, const ConversionHooks& hooks) {
-    const std::string listing = LiesEXSEin(bytes);
+    std::string listing = LiesEXSEin(bytes);
     if (listing.empty()) {
         endWithoutInstrument(r, Outcome::NotAnInstrument);
         return;
     }
-    r.listingLines = platform::split(listing, platform::kLineEnding);
+    r.listingLines = TextLines(std::move(listing), platform::kLineEnding);
     if (hooks.listingReady) hooks.listingReady(r.listingLines);
     r.exportIsDefault = true;
 
@@ -75,38 +75,55 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     // index order with its zones in file order. Zones pointing at a group
     // or sample that does not exist, or at a deleted sample, are left out.
     std::int64_t missing = 0;
-    r.copyList.reserve(inst.zones.size());
     if (!inst.zones.empty()) {
         const auto groupCount = static_cast<std::int64_t>(inst.groups.size());
         const auto sampleCount = static_cast<std::int64_t>(inst.samples.size());
-        enum class Located : unsigned char { NotYet, Found, Missing };
-        std::vector<Located> located(inst.samples.size(), Located::NotYet);
-        std::vector<std::vector<std::size_t>> zonesOf(inst.groups.size() + 1);
-        for (std::size_t i = 0; i < inst.zones.size(); ++i) {
-            const auto& z = inst.zones[i];
-            if (z.GroupNumber < -1 || z.GroupNumber >= groupCount) continue;
-            if (z.SampleNumber < 0 || z.SampleNumber >= sampleCount) continue;
-            if (inst.samples[static_cast<std::size_t>(z.SampleNumber)].Deleted) continue;
-            zonesOf[static_cast<std::size_t>(z.GroupNumber + 1)].push_back(i);
+        const auto written = [&](const model::EXS24Zone& z) {
+            return z.GroupNumber >= -1 && z.GroupNumber < groupCount && z.SampleNumber >= 0 &&
+                   z.SampleNumber < sampleCount && !inst.samples[static_cast<std::size_t>(z.SampleNumber)].Deleted;
+        };
+        // The written zones ordered by group (slot 0: no group), each group's
+        // zones in file order: a counting sort into one list of numbers.
+        std::vector<std::uint32_t> firstOfGroup(inst.groups.size() + 2, 0);
+        for (const auto& z : inst.zones)
+            if (written(z)) ++firstOfGroup[static_cast<std::size_t>(z.GroupNumber + 2)];
+        for (std::size_t k = 1; k < firstOfGroup.size(); ++k) firstOfGroup[k] += firstOfGroup[k - 1];
+        std::vector<std::uint32_t> order(firstOfGroup.back());
+        {
+            std::vector<std::uint32_t> next(firstOfGroup.begin(), firstOfGroup.end() - 1);
+            for (std::size_t i = 0; i < inst.zones.size(); ++i)
+                if (written(inst.zones[i]))
+                    order[next[static_cast<std::size_t>(inst.zones[i].GroupNumber + 1)]++] =
+                        static_cast<std::uint32_t>(i);
         }
+        r.copyList.reserve(order.size());
+
+        // Per sample: not searched yet, missing, or found with the number of
+        // its path in the copy list.
+        constexpr std::uint32_t kNotYet = UINT32_MAX, kMissing = UINT32_MAX - 1, kFound = UINT32_MAX - 2;
+        std::vector<std::uint32_t> located(inst.samples.size(), kNotYet);
         for (std::int64_t k = -1; k < groupCount; ++k) {
-            const auto& members = zonesOf[static_cast<std::size_t>(k + 1)];
-            if (members.empty()) continue;
+            const std::uint32_t from = firstOfGroup[static_cast<std::size_t>(k + 1)];
+            const std::uint32_t to = firstOfGroup[static_cast<std::size_t>(k + 2)];
+            if (from == to) continue;
             AppendGroupLine(sfz, k, inst.groups);
-            for (const std::size_t i : members) {
-                const auto& zone = inst.zones[i];
+            for (std::uint32_t n = from; n < to; ++n) {
+                const auto& zone = inst.zones[order[n]];
                 auto& sample = inst.samples[static_cast<std::size_t>(zone.SampleNumber)];
                 AppendRegionLine(sfz, zone, sample, options.usePitchKeycenter, options.includeLoopInfo);
                 // Within one run the file system's answers are remembered, so
                 // a sample searched for once settles the same way every time.
                 auto& state = located[static_cast<std::size_t>(zone.SampleNumber)];
-                if (state == Located::NotYet) {
+                if (state == kNotYet) {
                     sample.CorrectSamplePath(instrument, probe);
-                    state = sample.IfFileExists(probe) ? Located::Found : Located::Missing;
+                    state = sample.IfFileExists(probe) ? kFound : kMissing;
                 }
                 if (hooks.afterEachRegion) hooks.afterEachRegion();
-                if (state == Located::Found) {
-                    if (missing == 0) r.copyList.push_back(sample.SamplePath + sample.SampleName);
+                if (state != kMissing) {
+                    if (missing == 0) {
+                        if (state == kFound) state = r.copyList.addPath(sample.SamplePath + sample.SampleName);
+                        r.copyList.pushShared(state);
+                    }
                 } else {
                     ++missing;
                     if (missing >= 2) r.copyList.clear();

@@ -3,6 +3,8 @@
 // The engine holds no global state: every run takes its options once at the
 // start and returns everything the window shows afterwards.
 
+#include "conversion/ResultLists.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,7 +29,7 @@ struct ConversionOptions {
 // Optional calls made while the run goes on, so a window can show the
 // listing early and keep painting. None of them may start another run.
 struct ConversionHooks {
-    std::function<void(const std::vector<std::string>& listingLines)> listingReady;
+    std::function<void(const TextLines& listingLines)> listingReady;
     std::function<void()> loopTuneWarning;  // once, after the SFZ header
     std::function<void()> afterEachRegion;  // the pending-event pass
 };
@@ -48,9 +50,9 @@ struct ConversionResult {
     std::string failure;  // what went wrong, for Failed
 
     std::string fileName;  // the instrument's file name (shown in FileName)
-    std::vector<std::string> listingLines;  // one row of the chunk listing each
-    std::string sfzText;                    // textfilestring
-    std::vector<std::string> copyList;      // ListeMitSamples
+    TextLines listingLines;  // one row of the chunk listing each
+    std::string sfzText;     // textfilestring
+    CopyList copyList;       // ListeMitSamples
 
     // Sample folders and counts (EditField3, EditField1, StaticText4); only
     // meaningful when `surveyWritten` is true, else the views keep theirs.

@@ -49,8 +49,8 @@ void AppendKeySwitchRange(std::string& sfz, const std::vector<model::EXS24Group>
     std::int64_t low = 128, high = -1;
     for (const auto& g : groups) {
         if (!g.KeySwitch) continue;
-        low = std::min(low, g.KeySwitchNoteNr);
-        high = std::max(high, g.KeySwitchNoteNr);
+        low = std::min<std::int64_t>(low, g.KeySwitchNoteNr);
+        high = std::max<std::int64_t>(high, g.KeySwitchNoteNr);
     }
     if (high < 0) return;
     sfz += NL;
@@ -154,7 +154,7 @@ void AppendRegionLine(std::string& sfz, const model::EXS24Zone& z, const model::
         sfz += " offset=";
         num(sfz, z.StartFrame);
     }
-    if (z.EndFrame > 0 && z.EndFrame < s.SampleLength - 1) {
+    if (z.EndFrame > 0 && z.EndFrame < std::int64_t{s.SampleLength} - 1) {
         sfz += " end=";
         num(sfz, z.EndFrame);
     }
@@ -167,7 +167,7 @@ void AppendRegionLine(std::string& sfz, const model::EXS24Zone& z, const model::
         sfz += " loop_mode=loop_continuous loop_start=";
         num(sfz, z.LoopStart);
         sfz += " loop_end=";
-        num(sfz, std::max(z.LoopStart, z.LoopEnd - 1));
+        num(sfz, std::max<std::int64_t>(z.LoopStart, std::int64_t{z.LoopEnd} - 1));
         if (z.Looptune != 0) {
             sfz += NL;
             sfz += "// (unsupported) loop_tune=";

@@ -14,57 +14,59 @@ namespace model {
 
 class FileProbe;
 
+// Every number is as wide as its field in the zone chunk.
 struct EXS24Zone {
     std::string Name;
-    std::int64_t RootKey = 0;
-    std::int64_t KeyZoneLow = 0;
-    std::int64_t KeyZoneHi = 0;
-    std::int64_t VeloZoneLow = 0;
-    std::int64_t VeloZoneHi = 0;
-    std::int64_t SampleNumber = 0;
+    std::int32_t SampleNumber = 0;
+    std::int32_t GroupNumber = 0;  // -1: the zone belongs to no group
+    std::int32_t LoopStart = 0;
+    std::int32_t LoopEnd = 0;
+    std::int32_t StartFrame = 0;
+    std::int32_t EndFrame = 0;
+    std::uint8_t RootKey = 0;
+    std::uint8_t KeyZoneLow = 0;
+    std::uint8_t KeyZoneHi = 0;
+    std::uint8_t VeloZoneLow = 0;
+    std::uint8_t VeloZoneHi = 0;
+    std::int8_t Panning = 0;
+    std::int8_t TuneSemitone = 0;
+    std::int8_t TuneCent = 0;
+    std::int8_t VolumeOffset = 0;
+    std::int8_t Looptune = 0;
     bool VeloZoneEnabled = false;
-    std::int64_t GroupNumber = 0;  // -1: the zone belongs to no group
-    std::int64_t Panning = 0;
-    std::int64_t TuneSemitone = 0;
-    std::int64_t TuneCent = 0;
-    std::int64_t VolumeOffset = 0;
     bool OneShot = false;
     bool DisablePitch = false;
-    std::int64_t LoopStart = 0;
-    std::int64_t LoopEnd = 0;
-    std::int64_t StartFrame = 0;
-    std::int64_t EndFrame = 0;
     bool LoopIsActive = false;
     bool DeactivateWithB0 = false;
-    std::int64_t Looptune = 0;
 };
 
+// Every number is as wide as its field in the group chunk.
 struct EXS24Group {
-    std::int64_t Volume = 0;
-    std::int64_t Panning = 0;
-    std::int64_t VeloLow = 0;
-    std::int64_t VeloHigh = 0;
     std::string Name;
+    std::int8_t Volume = 0;
+    std::int8_t Panning = 0;
+    std::uint8_t VeloLow = 0;
+    std::uint8_t VeloHigh = 0;
+    std::uint8_t KeySwitchNoteNr = 0;
+    std::uint8_t ControllerSwitchCtrlNr = 0;
+    std::uint8_t ControllerSwitchStartNr = 0;
+    std::uint8_t ControllerSwitchEndNr = 0;
+    std::uint8_t KeyLow = 0;
+    std::uint8_t KeyHigh = 0;
+    std::uint8_t Polyphony = 0;
     bool TriggerByAttack = false;
     bool KeySwitch = false;
     bool ControllerSwitch = false;
-    std::int64_t KeySwitchNoteNr = 0;
-    std::int64_t ControllerSwitchCtrlNr = 0;
-    std::int64_t ControllerSwitchStartNr = 0;
-    std::int64_t ControllerSwitchEndNr = 0;
-    std::int64_t KeyLow = 0;
-    std::int64_t KeyHigh = 0;
-    std::int64_t Polyphony = 0;
 };
 
 struct EXS24Sample {
     std::string SampleName;
     std::string SamplePath;
-    std::int64_t SampleLength = 0;
-    std::int64_t SampleFileSizeInbytes = 0;
+    std::int32_t SampleLength = 0;
+    std::int32_t SampleFileSizeInbytes = 0;
     std::string WAVEorAIFF;
-    std::int64_t OffsetWoDieSampleDatenLosgehen = 0;
-    std::int64_t SampleRate = 0;
+    std::int32_t OffsetWoDieSampleDatenLosgehen = 0;  // where the sample data begin in its file
+    std::int32_t SampleRate = 0;
     bool Deleted = false;
 
     // Whether the file SamplePath + SampleName exists. A sample without a

@@ -5,10 +5,13 @@
 namespace platform {
 
 void KeepFreedMemoryForReuse() {
-    // Blocks up to 64 MiB come from the heap, and up to 256 MiB of free heap
-    // stay with the process.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // Every block comes from the heap, however large: a block that came from
+    // its own mapping would go back to the system when freed, and the next
+    // conversion would pay again for every fresh page of its file and text.
+    // Up to 1 GiB of free heap stays with the process, so a second
+    // conversion of even a very large instrument reuses the first one's memory.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
 }
 
 }  // namespace platform

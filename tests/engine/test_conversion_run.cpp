@@ -77,7 +77,7 @@ TEST(ConversionRun, ListingRowsAndDefaultButton) {
     b.name("Two\nLines").sample({}).zone({.name = "z"});
     std::vector<std::string> shown;
     ConversionHooks hooks;
-    hooks.listingReady = [&](const std::vector<std::string>& lines) { shown = lines; };
+    hooks.listingReady = [&](const TextLines& lines) { shown = lines.toVector(); };
     const auto r = DoTheConversion(dir.write("Piano.exs", b.build()), {}, hooks);
     ASSERT_TRUE(r.converted());
     // The listing names chunks by position: the sample chunk comes first

@@ -53,7 +53,7 @@ public:
     // The SFZ text of the last conversion.
     std::string textfilestring;
     // The sample files to copy on export, one path per written region.
-    std::vector<std::string> ListeMitSamples;
+    conversion::CopyList ListeMitSamples;
     // File names of the instruments listed just above and just after the
     // current one in the instrument folder list ("" when there is none).
     std::string fllist_PreviousFilename;

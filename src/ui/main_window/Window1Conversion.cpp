@@ -29,7 +29,7 @@ namespace {
 // and painting the wait window needs no more than this rate.
 constexpr qint64 kRegionPassIntervalMs = 15;
 
-QString fromBytes(const std::string& bytes) {
+QString fromBytes(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
@@ -155,10 +155,10 @@ void Window1::DoTheConversion() {
     FileName()->setText(QFile::decodeName(QByteArray::fromStdString(instrument.name())));
 
     conversion::ConversionHooks hooks;
-    hooks.listingReady = [this](const std::vector<std::string>& lines) {
+    hooks.listingReady = [this](const conversion::TextLines& lines) {
         QStringList rows;
         rows.reserve(qsizetype(lines.size()));
-        for (const std::string& line : lines) rows << fromBytes(line);
+        for (const std::string_view line : lines) rows << fromBytes(line);
         ListBox1()->addItems(rows);
         LoadButton()->setDefault(false);
         btn_Export()->setDefault(true);

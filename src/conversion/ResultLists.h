@@ -1,0 +1,120 @@
+#pragma once
+// The two lists a conversion hands to the window, held compactly: a listing
+// of a million chunks or a copy list of a million regions makes no string
+// of its own per entry.
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace conversion {
+
+// Lines of one text, each seen as a view into that text. The separator is
+// not part of any line.
+class TextLines {
+public:
+    TextLines() = default;
+    TextLines(std::string text, std::string_view separator);
+    TextLines(std::initializer_list<std::string_view> lines);
+
+    std::size_t size() const { return starts_.size(); }
+    bool empty() const { return starts_.empty(); }
+    void clear();
+    std::string_view operator[](std::size_t i) const;
+    const std::string& text() const { return text_; }  // the lines and their separators
+    std::vector<std::string> toVector() const;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+        const_iterator() = default;
+        const_iterator(const TextLines* lines, std::size_t i) : lines_(lines), i_(i) {}
+        std::string_view operator*() const { return (*lines_)[i_]; }
+        const_iterator& operator++() { return ++i_, *this; }
+        const_iterator operator++(int) { return const_iterator(lines_, i_++); }
+        difference_type operator-(const const_iterator& o) const {
+            return static_cast<difference_type>(i_) - static_cast<difference_type>(o.i_);
+        }
+        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+
+    private:
+        const TextLines* lines_ = nullptr;
+        std::size_t i_ = 0;
+    };
+    using iterator = const_iterator;
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    friend bool operator==(const TextLines& a, const TextLines& b);
+    friend bool operator==(const TextLines& a, const std::vector<std::string>& b);
+
+private:
+    std::string text_;
+    std::size_t separatorSize_ = 0;
+    std::vector<std::uint32_t> starts_;  // where each line begins in text_
+};
+
+// The copy list (ListeMitSamples): one path per written region, in region
+// order, duplicates kept. Regions that share a sample share one path text.
+class CopyList {
+public:
+    CopyList() = default;
+    CopyList(std::initializer_list<std::string> paths);
+    CopyList(const std::vector<std::string>& paths);  // NOLINT: a list of paths is a copy list
+
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    void clear();
+    const std::string& operator[](std::size_t i) const { return paths_[entries_[i]]; }
+    void push_back(std::string path);
+    std::vector<std::string> toVector() const;
+
+    // Adds a path text that later entries can share; gives its number.
+    std::uint32_t addPath(std::string path);
+    // Appends an entry for a path added before.
+    void pushShared(std::uint32_t pathNumber) { entries_.push_back(pathNumber); }
+    void reserve(std::size_t entries) { entries_.reserve(entries); }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::string;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const std::string*;
+        using reference = const std::string&;
+        const_iterator() = default;
+        const_iterator(const CopyList* list, std::size_t i) : list_(list), i_(i) {}
+        const std::string& operator*() const { return (*list_)[i_]; }
+        const std::string* operator->() const { return &(*list_)[i_]; }
+        const_iterator& operator++() { return ++i_, *this; }
+        const_iterator operator++(int) { return const_iterator(list_, i_++); }
+        difference_type operator-(const const_iterator& o) const {
+            return static_cast<difference_type>(i_) - static_cast<difference_type>(o.i_);
+        }
+        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+
+    private:
+        const CopyList* list_ = nullptr;
+        std::size_t i_ = 0;
+    };
+    using iterator = const_iterator;
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    friend bool operator==(const CopyList& a, const CopyList& b);
+    friend bool operator==(const CopyList& a, const std::vector<std::string>& b);
+
+private:
+    std::vector<std::string> paths_;
+    std::vector<std::uint32_t> entries_;  // a number into paths_ per entry
+};
+
+}  // namespace conversion
