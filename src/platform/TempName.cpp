@@ -15,6 +15,7 @@
 namespace platform {
 
 FaultHook faultHook = nullptr;
+bool anonymousTempFiles = true;
 
 namespace {
 
@@ -70,7 +71,7 @@ void removeStaleTempFiles(int folderFd) {
 }
 
 PendingFile::PendingFile(int folderFd, mode_t mode) : folderFd_(folderFd) {
-    if (procFdUsable()) {
+    if (anonymousTempFiles && procFdUsable()) {
         fd_.reset(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
         if (fd_) return;
         // EISDIR/EOPNOTSUPP: the kernel or the file system has no O_TMPFILE.

@@ -38,6 +38,10 @@ inline void faultPoint(const char* point) {
     if (faultHook) faultHook(point);
 }
 
+// Test seam: false makes every file named from the start, as where the
+// kernel has no O_TMPFILE. True in the program.
+extern bool anonymousTempFiles;
+
 // A file being written in a folder, not yet under its final name.
 class PendingFile {
 public:

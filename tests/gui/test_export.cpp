@@ -14,6 +14,10 @@
 #include "ui/Modal.h"
 #include "ui/dialogs/dlgModalWait.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -202,6 +206,39 @@ TEST_F(Export, MessageShowsNamesAsPlainText) {
     EXPECT_TRUE(boxes[0].first.startsWith(
         "1 sample file could not be copied into the folder \"<b>x <a href=\"y\">z Samples\""));
     EXPECT_EQ(boxes[0].second, Qt::PlainText);
+}
+
+// A link that another user planted in a shared folder is refused with one
+// message naming it; nothing is written there and the application does not
+// quit.
+TEST_F(Export, PlantedLinksAreRefusedWithAMessage) {
+    const struct passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "planting another user's links needs root and a user nobody";
+    const std::string shared = dir.mkdir("shared");
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string victim = dir.write("victim/file.txt", "keep me");
+    const auto plant = [&](const std::string& target, const std::string& at) {
+        fs::create_symlink(target, at);
+        ASSERT_EQ(::lchown(at.c_str(), nobody->pw_uid, static_cast<gid_t>(-1)), 0);
+    };
+    plant(victim, shared + "/Piano.sfz");
+    prepare("shared/Piano.exs", kSfz, {dir.write("samples/C3.wav", "pcm")}, true, true);
+    pushExport();
+    EXPECT_EQ(readFile(victim), "keep me");
+    EXPECT_FALSE(cmdtest::quitRequested());
+
+    fs::remove(shared + "/Piano.sfz");
+    plant(dir / "victim", shared + "/Piano Samples");
+    pushExport();
+    EXPECT_EQ(readFile(shared + "/Piano.sfz"), kSfz);
+    EXPECT_EQ(treeOf(dir / "victim"), std::vector<std::string>{"file.txt"});
+    EXPECT_FALSE(cmdtest::quitRequested());
+
+    ASSERT_EQ(hand.messages().size(), 2u);
+    EXPECT_EQ(hand.messages()[0], "The SFZ file \"Piano.sfz\" was not written: it is a link that another user placed "
+                                  "in a folder that everyone may write to.");
+    EXPECT_EQ(hand.messages()[1], "No samples were copied: the folder \"Piano Samples\" is a link that another user "
+                                  "placed in a folder that everyone may write to. The SFZ file was written.");
 }
 
 // The copy works on the list and the folder as they were when the export

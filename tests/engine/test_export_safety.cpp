@@ -1,0 +1,302 @@
+// The export against the file system's hazards: a kill at any point leaves
+// only complete files (and at most one temporary file, which the next
+// export removes); links planted by another user in a shared folder are not
+// followed into the export's destinations; a sample that is a pipe never
+// holds the copy up.
+
+#include "conversion/Export.h"
+#include "platform/Destination.h"
+#include "platform/FileCopy.h"
+#include "platform/TempName.h"
+
+#include "support/ExsWriter.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using conversion::ExportRequest;
+using conversion::ExportResult;
+using exstest::readFile;
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> tempFilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& name : namesIn(folder))
+        if (platform::isTempName(name)) names.push_back(name);
+    return names;
+}
+
+std::string patterned(size_t size, unsigned seed) {
+    std::string s(size, '\0');
+    unsigned x = seed;
+    for (auto& c : s) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
+ExportRequest exportOf(const std::string& instrument, const std::string& text, std::vector<std::string> list = {}) {
+    ExportRequest r;
+    r.instrumentPath = instrument;
+    r.sfzText = text;
+    r.copySamples = !list.empty();
+    r.copyList = std::move(list);
+    return r;
+}
+
+// ---- a kill at fixed points -------------------------------------------------
+
+const char* killPoint = nullptr;
+void killHere(const char* point) {
+    if (std::strcmp(point, killPoint) == 0) ::kill(::getpid(), SIGKILL);
+}
+
+// Runs `work` in a child process that is killed when it first reaches the
+// fault point `point`; true when it was killed there.
+bool killedAt(const char* point, const std::function<void()>& work) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        killPoint = point;
+        platform::faultHook = killHere;
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// Makes a file look as if it was left long ago.
+void ageFile(const std::string& path) {
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - 120;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+class KilledExport : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { platform::anonymousTempFiles = GetParam(); }
+    void TearDown() override { platform::anonymousTempFiles = true; }
+    // At most one temporary file is left by a kill, none where files are
+    // made without a name and nothing was being replaced.
+    std::size_t allowedTempFiles(bool replacing) const { return replacing || !GetParam() ? 1 : 0; }
+
+    const std::string newText = "// the new export\n<region> sample=C3.wav\n";
+};
+
+// Killed while the new SFZ file is written: no SFZ file.
+TEST_P(KilledExport, DuringTheWriteOfANewSfzFile) {
+    exstest::TempDir dir;
+    const std::string instrument = dir.write("Piano.exs", "instrument bytes");
+    ASSERT_TRUE(killedAt("content written", [&] { conversion::exportInstrument(exportOf(instrument, newText)); }));
+    EXPECT_FALSE(fs::exists(dir / "Piano.sfz"));
+    EXPECT_LE(tempFilesIn(dir.path()).size(), allowedTempFiles(false));
+}
+
+// Killed while an SFZ file is replaced, before and after the new file got
+// its temporary name: the previous file stays whole, with at most one
+// temporary file beside it, which the next export removes once it is older
+// than a minute.
+TEST_P(KilledExport, DuringTheWriteOfAReplacingSfzFile) {
+    const std::string previous = "// the previous export\n<region> sample=A1.wav\n" + std::string(3000, 'p');
+    for (const char* point : {"content written", "linked under temporary name"}) {
+        exstest::TempDir dir;
+        const std::string instrument = dir.write("Piano.exs", "instrument bytes");
+        dir.write("Piano.sfz", previous);
+        ASSERT_TRUE(killedAt(point, [&] { conversion::exportInstrument(exportOf(instrument, newText)); })) << point;
+        EXPECT_EQ(readFile(dir / "Piano.sfz"), previous) << point;
+        const std::vector<std::string> left = tempFilesIn(dir.path());
+        EXPECT_LE(left.size(), allowedTempFiles(true)) << point;
+
+        // A young temporary file may belong to a running export: it stays.
+        EXPECT_TRUE(conversion::exportInstrument(exportOf(instrument, newText)).complete());
+        EXPECT_EQ(tempFilesIn(dir.path()), left);
+        for (const auto& name : left) ageFile(dir / name);
+        EXPECT_TRUE(conversion::exportInstrument(exportOf(instrument, newText)).complete());
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"Piano.exs", "Piano.sfz"})) << point;
+        EXPECT_EQ(readFile(dir / "Piano.sfz"), newText);
+    }
+}
+
+// Killed during the copy of a large sample, new or replacing an older copy:
+// the sample folder holds only complete files, and the next export clears
+// what the kill left.
+TEST_P(KilledExport, DuringALargeCopy) {
+    const std::string big = patterned(16 * 1024 * 1024 + 3, 5);
+    struct Case {
+        const char* point;
+        bool replacing;
+    };
+    for (const Case& c : {Case{"copy chunk", false}, Case{"copy chunk", true}, Case{"content written", true},
+                          Case{"linked under temporary name", true}}) {
+        exstest::TempDir dir;
+        const std::string instrument = dir.write("Piano.exs", "instrument bytes");
+        const std::string sample = dir.write("samples/Big.wav", big);
+        const std::string samples = dir.mkdir("Piano Samples");
+        if (c.replacing) dir.write("Piano Samples/Big.wav", "an older copy");
+        ASSERT_TRUE(killedAt(c.point, [&] { platform::copyFileOrFolder(sample, samples); })) << c.point;
+        if (c.replacing)
+            EXPECT_EQ(readFile(samples + "/Big.wav"), "an older copy") << c.point;
+        else
+            EXPECT_FALSE(fs::exists(samples + "/Big.wav")) << c.point;
+        const std::vector<std::string> left = tempFilesIn(samples);
+        EXPECT_LE(left.size(), allowedTempFiles(c.replacing)) << c.point;
+
+        for (const auto& name : left) ageFile(samples + "/" + name);
+        EXPECT_TRUE(conversion::exportInstrument(exportOf(instrument, newText, {sample})).complete());
+        EXPECT_EQ(namesIn(samples), std::vector<std::string>{"Big.wav"}) << c.point;
+        EXPECT_TRUE(readFile(samples + "/Big.wav") == big) << c.point;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TempFiles, KilledExport, ::testing::Values(true, false),
+                         [](const auto& testInfo) { return testInfo.param ? "Anonymous" : "Named"; });
+
+// ---- links into the destinations --------------------------------------------
+
+TEST(LinkRule, FollowsLikeProtectedSymlinks) {
+    constexpr uid_t me = 1000, other = 1001, owner = 0;
+    constexpr mode_t shared = S_IFDIR | S_ISVTX | 0777;
+    struct Case {
+        uid_t linkOwner, folderOwner;
+        mode_t folderMode;
+        bool follow;
+    };
+    const Case cases[] = {
+        {other, owner, shared, false},                        // planted by another user in /tmp
+        {me, owner, shared, true},                            // the user's own link
+        {owner, owner, shared, true},                         // the folder owner's link
+        {other, other, shared, true},                         // another user's own shared folder
+        {other, owner, S_IFDIR | 0777, true},                 // writable by all but not sticky
+        {other, owner, S_IFDIR | S_ISVTX | 0775, true},       // sticky, not writable by all
+        {other, owner, S_IFDIR | S_ISVTX | 0773, false},      // writable (not readable) by all
+        {other, me, S_IFDIR | 0755, true},                    // an ordinary folder
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::mayFollowLink(c.linkOwner, c.folderOwner, c.folderMode, me), c.follow)
+            << c.linkOwner << " " << c.folderOwner << " " << std::oct << c.folderMode;
+}
+
+class PlantedLinks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "planting another user's links needs root";
+        const struct passwd* nobody = ::getpwnam("nobody");
+        if (!nobody) GTEST_SKIP() << "no user nobody";
+        nobodyId = nobody->pw_uid;
+        shared = dir.mkdir("shared");
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        instrument = dir.write("shared/Piano.exs", "instrument bytes");
+        sample = dir.write("samples/C3.wav", "pcm C3");
+    }
+    // A link at `at` to `target`, owned by nobody (the link, not the target).
+    void plant(const std::string& target, const std::string& at) {
+        fs::create_symlink(target, at);
+        ASSERT_EQ(::lchown(at.c_str(), nobodyId, static_cast<gid_t>(-1)), 0);
+    }
+
+    exstest::TempDir dir;
+    uid_t nobodyId = 0;
+    std::string shared, instrument, sample;
+    const std::string text = "// Piano\n<region> sample=C3.wav\n";
+};
+
+TEST_F(PlantedLinks, SfzFileLinkIsRefused) {
+    const std::string victim = dir.write("victim/important.txt", "keep me");
+    plant(victim, shared + "/Piano.sfz");
+    const ExportResult r = conversion::exportInstrument(exportOf(instrument, text, {sample}));
+    EXPECT_EQ(r.sfz, ExportResult::Sfz::Refused);
+    EXPECT_EQ(readFile(victim), "keep me");
+    EXPECT_TRUE(fs::is_symlink(shared + "/Piano.sfz"));
+    EXPECT_FALSE(fs::exists(shared + "/Piano Samples"));
+    EXPECT_FALSE(r.complete());
+}
+
+TEST_F(PlantedLinks, SampleFolderLinkIsRefused) {
+    const std::string victim = dir.mkdir("victim");
+    plant(victim, shared + "/Piano Samples");
+    const ExportResult r = conversion::exportInstrument(exportOf(instrument, text, {sample}));
+    EXPECT_TRUE(r.written());
+    EXPECT_EQ(readFile(shared + "/Piano.sfz"), text);
+    EXPECT_TRUE(r.samplesFolderRefused);
+    EXPECT_FALSE(r.complete());
+    EXPECT_TRUE(namesIn(victim).empty());
+}
+
+// A folder inside the sample folder that the copy enters is held to the
+// same rule.
+TEST_F(PlantedLinks, LinkInsideTheSampleFolderIsRefused) {
+    dir.write("samples/Strings/A4.wav", "a");
+    dir.write("samples/Strings/B4.wav", "b");
+    const std::string victim = dir.mkdir("victim");
+    const std::string samples = dir.mkdir("shared/Piano Samples");
+    ASSERT_EQ(::chmod(samples.c_str(), 01777), 0);
+    plant(victim, samples + "/Strings");
+    const ExportResult r = conversion::exportInstrument(exportOf(instrument, text, {sample, dir / "samples/Strings"}));
+    EXPECT_TRUE(r.written());
+    EXPECT_EQ(r.copy.notCopied, 2u);
+    EXPECT_EQ(r.copy.failedPath, samples + "/Strings");
+    EXPECT_TRUE(r.copy.status.unsafeLink);
+    EXPECT_EQ(readFile(samples + "/C3.wav"), "pcm C3");
+    EXPECT_TRUE(namesIn(victim).empty());
+}
+
+// The user's own links keep working, in a shared folder too.
+TEST(OwnLinks, AreFollowed) {
+    exstest::TempDir dir;
+    const std::string shared = dir.mkdir("shared");
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string instrument = dir.write("shared/Piano.exs", "instrument bytes");
+    const std::string sample = dir.write("samples/C3.wav", "pcm C3");
+    const std::string elsewhere = dir.mkdir("elsewhere");
+    fs::create_directory_symlink(elsewhere, shared + "/Piano Samples");
+    const std::string text = "// Piano\n<region> sample=C3.wav\n";
+    const ExportResult r = conversion::exportInstrument(exportOf(instrument, text, {sample}));
+    EXPECT_TRUE(r.complete());
+    EXPECT_EQ(readFile(elsewhere + "/C3.wav"), "pcm C3");
+}
+
+// ---- samples that are no regular files ---------------------------------------
+
+// A pipe (alone or inside a folder entry) is not copied and never blocks.
+TEST(SpecialSamples, PipeNeverBlocksTheCopy) {
+    exstest::TempDir dir;
+    const std::string instrument = dir.write("Piano.exs", "instrument bytes");
+    const std::string sample = dir.write("samples/C3.wav", "pcm C3");
+    ASSERT_EQ(::mkfifo((dir / "samples/pipe.wav").c_str(), 0644), 0);
+    dir.write("Strings/A4.wav", "a");
+    ASSERT_EQ(::mkfifo((dir / "Strings/pipe.wav").c_str(), 0644), 0);
+    const ExportResult r = conversion::exportInstrument(
+        exportOf(instrument, "// Piano\n<region> sample=C3.wav\n", {dir / "samples/pipe.wav", sample, dir / "Strings"}));
+    EXPECT_EQ(r.copy.notCopied, 2u);
+    EXPECT_EQ(r.copy.failedPath, dir / "samples/pipe.wav");
+    EXPECT_EQ(r.copy.status.reason(), "not a regular file");
+    EXPECT_EQ(readFile(dir / "Piano Samples/C3.wav"), "pcm C3");
+    EXPECT_EQ(namesIn(dir / "Piano Samples/Strings"), std::vector<std::string>{"A4.wav"});
+}
+
+}  // namespace
