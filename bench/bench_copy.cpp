@@ -1,12 +1,16 @@
-// Copy of a sample folder (by default 200 files, 1 GiB in all) with our
-// folder copy and with `cp -r`, in the same run, on the same file system.
+// Copy of two sample folders with our folder copy (as the export copies:
+// files named only when complete, links checked) and with `cp -r`, in the
+// same run, on the same file system: a large one (by default 200 files,
+// 1 GiB in all) and one of many small files (by default 20,000 files of
+// 4 KiB).
 //
-//   QUORVEL_BENCH_COPY_MB     total size in MiB (default 1024)
-//   QUORVEL_BENCH_COPY_FILES  number of files (default 200)
-//   QUORVEL_BENCH_COPY_ITERATIONS  copies per method (default 3)
+//   QUORVEL_BENCH_COPY_MB           large folder: total size in MiB (default 1024)
+//   QUORVEL_BENCH_COPY_FILES        large folder: number of files (default 200)
+//   QUORVEL_BENCH_COPY_SMALL_FILES  small files: number of files (default 20000)
+//   QUORVEL_BENCH_COPY_ITERATIONS   copies per method (default 3)
 //
-// The folders lie in $TMPDIR (default /tmp). At the end both throughputs and
-// their ratio are printed.
+// The folders lie in $TMPDIR (default /tmp). At the end each throughput is
+// printed beside that of `cp -r`, with their ratio.
 
 #include "platform/FileCopy.h"
 #include "support/TempDir.h"
@@ -40,17 +44,30 @@ long envNumber(const char* name, long fallback) {
     return (end && *end == '\0' && value > 0) ? value : fallback;
 }
 
-struct Setup {
-    long totalMiB = envNumber("QUORVEL_BENCH_COPY_MB", 1024);
-    long files = envNumber("QUORVEL_BENCH_COPY_FILES", 200);
-    long iterations = envNumber("QUORVEL_BENCH_COPY_ITERATIONS", 3);
+struct Folder {
+    const char* name;
+    long files = 0;
     std::int64_t totalBytes = 0;
-    exstest::TempDir dir;
     std::string source;
+};
+
+struct Setup {
+    long iterations = envNumber("QUORVEL_BENCH_COPY_ITERATIONS", 3);
+    exstest::TempDir dir;
+    Folder large{"large"};
+    Folder small{"small files"};
 
     Setup() {
-        source = dir.mkdir("Strings");
-        const std::int64_t all = std::int64_t{totalMiB} << 20;
+        fill(large, dir.mkdir("Strings"), envNumber("QUORVEL_BENCH_COPY_FILES", 200),
+             std::int64_t{envNumber("QUORVEL_BENCH_COPY_MB", 1024)} << 20);
+        const long smallFiles = envNumber("QUORVEL_BENCH_COPY_SMALL_FILES", 20000);
+        fill(small, dir.mkdir("Percussion"), smallFiles, std::int64_t{smallFiles} * 4096);
+        ::sync();
+    }
+
+    static void fill(Folder& folder, const std::string& path, long files, std::int64_t all) {
+        folder.source = path;
+        folder.files = files;
         std::vector<char> block(1 << 20);
         unsigned x = 12345;
         for (auto& c : block) {
@@ -59,23 +76,23 @@ struct Setup {
         }
         for (long i = 0; i < files; ++i) {
             const std::int64_t size = all / files + (i < all % files ? 1 : 0);
-            const std::string path = source + "/sample" + std::to_string(i) + ".wav";
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd < 0) throw std::runtime_error("cannot write " + path);
+            const std::string file = path + "/sample" + std::to_string(i) + ".wav";
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0) throw std::runtime_error("cannot write " + file);
             for (std::int64_t done = 0; done < size;) {
                 const size_t n = static_cast<size_t>(std::min<std::int64_t>(size - done, block.size()));
                 block[0] = static_cast<char>(i);  // no two blocks of a file set alike
                 block[1] = static_cast<char>(done >> 20);
+                block[2] = static_cast<char>(i >> 8);
                 if (::write(fd, block.data(), n) != static_cast<ssize_t>(n)) {
                     ::close(fd);
-                    throw std::runtime_error("cannot write " + path);
+                    throw std::runtime_error("cannot write " + file);
                 }
                 done += static_cast<std::int64_t>(n);
             }
             ::close(fd);
-            totalBytes += size;
+            folder.totalBytes += size;
         }
-        ::sync();
     }
 };
 
@@ -104,12 +121,12 @@ using CopyFn = bool (*)(const std::string& from, const std::string& into);
 
 // Each timed copy is preceded by an untimed copy with the other method, so
 // both methods meet the same state of the page cache and the disk.
-void runCopies(benchmark::State& state, CopyFn copy, CopyFn other) {
+void runCopies(benchmark::State& state, const Folder& folder, CopyFn copy, CopyFn other) {
     Setup& s = setup();
     const auto copyOnce = [&](CopyFn fn) {
         const std::string into = s.dir.mkdir("copy");
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = fn(s.source, into);
+        const bool ok = fn(folder.source, into);
         const auto end = std::chrono::steady_clock::now();
         std::filesystem::remove_all(into);
         ::sync();
@@ -124,13 +141,9 @@ void runCopies(benchmark::State& state, CopyFn copy, CopyFn other) {
         }
         state.SetIterationTime(seconds);
     }
-    state.SetBytesProcessed(state.iterations() * s.totalBytes);
-    state.counters["files"] = static_cast<double>(s.files);
+    state.SetBytesProcessed(state.iterations() * folder.totalBytes);
+    state.counters["files"] = static_cast<double>(folder.files);
 }
-
-void BM_CopyFileOrFolder(benchmark::State& state) { runCopies(state, runOurs, runCpR); }
-
-void BM_CpR(benchmark::State& state) { runCopies(state, runCpR, runOurs); }
 
 // Keeps the throughput of every run for the closing comparison.
 class Reporter : public benchmark::ConsoleReporter {
@@ -151,14 +164,22 @@ public:
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const long iterations = setup().iterations;
-    std::printf("copying %ld files, %lld bytes in all, %ld times per method\n", setup().files,
-                static_cast<long long>(setup().totalBytes), iterations);
-    benchmark::RegisterBenchmark("CopyFileOrFolder", BM_CopyFileOrFolder)
-        ->Iterations(iterations)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("cp -r", BM_CpR)->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+    Setup& s = setup();
+    std::vector<const Folder*> folders{&s.large, &s.small};
+    for (const Folder* f : folders) {
+        std::printf("%s: %ld files, %lld bytes in all, %ld times per method\n", f->name, f->files,
+                    static_cast<long long>(f->totalBytes), s.iterations);
+        const std::string ours = std::string("CopyFileOrFolder/") + f->name;
+        const std::string cp = std::string("cp -r/") + f->name;
+        benchmark::RegisterBenchmark(ours.c_str(), [f](benchmark::State& st) { runCopies(st, *f, runOurs, runCpR); })
+            ->Iterations(s.iterations)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(cp.c_str(), [f](benchmark::State& st) { runCopies(st, *f, runCpR, runOurs); })
+            ->Iterations(s.iterations)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -168,10 +189,11 @@ int main(int argc, char** argv) {
             if (name.rfind(prefix, 0) == 0) return value;
         return 0.0;
     };
-    const double ours = get("CopyFileOrFolder");
-    const double cp = get("cp -r");
-    std::printf("CopyFileOrFolder: %.1f MiB/s\n", ours / (1 << 20));
-    std::printf("cp -r:            %.1f MiB/s\n", cp / (1 << 20));
-    if (cp > 0) std::printf("ours / cp -r:     %.0f%%\n", 100.0 * ours / cp);
+    for (const Folder* f : folders) {
+        const double ours = get(std::string("CopyFileOrFolder/") + f->name);
+        const double cp = get(std::string("cp -r/") + f->name);
+        std::printf("%-12s CopyFileOrFolder %8.1f MiB/s   cp -r %8.1f MiB/s   ours / cp -r %4.0f%%\n", f->name,
+                    ours / (1 << 20), cp / (1 << 20), cp > 0 ? 100.0 * ours / cp : 0.0);
+    }
     return 0;
 }
