@@ -9,32 +9,8 @@ ReadOutsideData::ReadOutsideData(std::int64_t offset, std::int64_t width, std::i
                         std::to_string(offset) + " outside data of " + std::to_string(size) +
                         " bytes") {}
 
-void ByteBuffer::check(std::int64_t offset, std::int64_t width) const {
-    if (offset < 0 || width < 0 || offset > size() || width > size() - offset)
-        throw ReadOutsideData(offset, width, size());
-}
-
-std::uint8_t ByteBuffer::uint8(std::int64_t offset) const {
-    check(offset, 1);
-    return static_cast<std::uint8_t>(data_[static_cast<std::size_t>(offset)]);
-}
-
-std::int8_t ByteBuffer::int8(std::int64_t offset) const {
-    return static_cast<std::int8_t>(uint8(offset));
-}
-
-std::uint32_t ByteBuffer::uint32(std::int64_t offset) const {
-    check(offset, 4);
-    const auto* p = reinterpret_cast<const unsigned char*>(data_.data()) + offset;
-    if (littleEndian_)
-        return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-               (std::uint32_t(p[3]) << 24);
-    return std::uint32_t(p[3]) | (std::uint32_t(p[2]) << 8) | (std::uint32_t(p[1]) << 16) |
-           (std::uint32_t(p[0]) << 24);
-}
-
-std::int32_t ByteBuffer::int32(std::int64_t offset) const {
-    return static_cast<std::int32_t>(uint32(offset));
+void ByteBuffer::throwOutside(std::int64_t offset, std::int64_t width) const {
+    throw ReadOutsideData(offset, width, size());
 }
 
 std::string ByteBuffer::cString(std::int64_t offset, std::int64_t maxLength) const {

@@ -29,10 +29,21 @@ public:
     bool littleEndian() const { return littleEndian_; }
     void setLittleEndian(bool little) { littleEndian_ = little; }
 
-    std::uint8_t uint8(std::int64_t offset) const;
-    std::int8_t int8(std::int64_t offset) const;
-    std::int32_t int32(std::int64_t offset) const;
-    std::uint32_t uint32(std::int64_t offset) const;
+    std::uint8_t uint8(std::int64_t offset) const {
+        check(offset, 1);
+        return static_cast<std::uint8_t>(data_[static_cast<std::size_t>(offset)]);
+    }
+    std::int8_t int8(std::int64_t offset) const { return static_cast<std::int8_t>(uint8(offset)); }
+    std::uint32_t uint32(std::int64_t offset) const {
+        check(offset, 4);
+        const auto* p = reinterpret_cast<const unsigned char*>(data_.data()) + offset;
+        if (littleEndian_)
+            return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+                   (std::uint32_t(p[3]) << 24);
+        return std::uint32_t(p[3]) | (std::uint32_t(p[2]) << 8) | (std::uint32_t(p[1]) << 16) |
+               (std::uint32_t(p[0]) << 24);
+    }
+    std::int32_t int32(std::int64_t offset) const { return static_cast<std::int32_t>(uint32(offset)); }
 
     // Bytes from offset up to the first zero byte (excluded). The text ends
     // at the zero byte, after maxLength bytes (when maxLength >= 0), or at
@@ -45,7 +56,10 @@ public:
     std::string_view range(std::int64_t offset, std::int64_t length) const;
 
 private:
-    void check(std::int64_t offset, std::int64_t width) const;
+    void check(std::int64_t offset, std::int64_t width) const {
+        if (offset < 0 || width < 0 || offset > size() || width > size() - offset) throwOutside(offset, width);
+    }
+    [[noreturn]] void throwOutside(std::int64_t offset, std::int64_t width) const;
 
     std::string_view data_;
     bool littleEndian_ = true;
