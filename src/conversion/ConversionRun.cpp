@@ -6,6 +6,7 @@
 #include "conversion/SamplePathModes.h"
 #include "conversion/SfzWriter.h"
 #include "model/FileProbe.h"
+#include "model/SampleLocator.h"
 #include "platform/FileItem.h"
 #include "platform/Text.h"
 

@@ -3,6 +3,7 @@
 // The engine holds no global state: every run takes its options once at the
 // start and returns everything the window shows afterwards.
 
+#include "conversion/ConversionOptions.h"
 #include "conversion/ResultLists.h"
 
 #include <cstdint>
@@ -13,19 +14,6 @@
 
 namespace conversion {
 
-enum class SamplePathMode { NoPathOffset = 1, TopFolder = 2, FullPath = 3, FreeText = 4 };
-
-struct ConversionOptions {
-    SamplePathMode pathMode = SamplePathMode::TopFolder;
-    std::string freeTextFolder;  // the folder typed for mode 4, untrimmed
-    bool usePitchKeycenter = true;
-    bool includeLoopInfo = true;
-    // The copy option as the previous run (and the user) left it.
-    bool copyOptionEnabled = false;
-    bool copyOptionTicked = false;
-    std::string appNameAndVersion;
-};
-
 // Optional calls made while the run goes on, so a window can show the
 // listing early and keep painting. None of them may start another run.
 struct ConversionHooks {
@@ -33,11 +21,6 @@ struct ConversionHooks {
     std::function<void()> loopTuneWarning;  // once, after the SFZ header
     std::function<void()> afterEachRegion;  // the pending-event pass
 };
-
-inline constexpr const char* kCopyCaption = "Copy Samples to SFZ-Directory";
-inline constexpr const char* kLoopTuneMessage =
-    "Attention!! The original files uses the unsupported sfz parameter loop_tune - your "
-    "sfz-samples might be out of tune!";
 
 struct ConversionResult {
     enum class Outcome {
@@ -49,7 +32,7 @@ struct ConversionResult {
     Outcome outcome = Outcome::NoInstrument;
     std::string failure;  // what went wrong, for Failed
 
-    std::string fileName;  // the instrument's file name (shown in FileName)
+    std::string fileName;    // the instrument's file name (shown in FileName)
     TextLines listingLines;  // one row of the chunk listing each
     std::string sfzText;     // textfilestring
     CopyList copyList;       // ListeMitSamples

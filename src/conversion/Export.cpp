@@ -1,6 +1,6 @@
 #include "conversion/Export.h"
 
-#include "model/EXS24Records.h"
+#include "model/SampleLocator.h"
 #include "platform/FileItem.h"
 #include "platform/Posix.h"
 #include "platform/TextOutput.h"

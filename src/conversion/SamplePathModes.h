@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversion/ConversionRun.h"
+#include "conversion/ConversionOptions.h"
 #include "model/EXS24Records.h"
 #include "model/FileProbe.h"
 

@@ -1,6 +1,6 @@
 #include "conversion/SfzWriter.h"
 
-#include "conversion/ConversionRun.h"
+#include "conversion/ConversionOptions.h"
 #include "platform/Text.h"
 
 #include <algorithm>

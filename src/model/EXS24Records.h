@@ -69,6 +69,9 @@ struct EXS24Sample {
     std::int32_t SampleRate = 0;
     bool Deleted = false;
 
+    // The sample locator; these four live in SampleLocator.cpp beside the
+    // search helpers of SampleLocator.h.
+
     // Whether the file SamplePath + SampleName exists. A sample without a
     // name is never found (its path would name a folder).
     bool IfFileExists() const;
@@ -80,9 +83,6 @@ struct EXS24Sample {
     void CorrectSamplePath(const platform::FileItem& instrument);
     void CorrectSamplePath(const platform::FileItem& instrument, FileProbe& probe);
 };
-
-// The instrument file's name with every ".exs" removed, in any letter case.
-std::string BaseName(const std::string& instrumentFileName);
 
 struct Instrument {
     std::vector<EXS24Zone> zones;

@@ -1,9 +1,10 @@
+#include "model/SampleLocator.h"
+
 #include "model/EXS24Records.h"
 #include "model/FileProbe.h"
 #include "platform/FileItem.h"
 #include "platform/Text.h"
 
-#include <array>
 
 namespace model {
 
@@ -11,19 +12,24 @@ std::string BaseName(const std::string& instrumentFileName) {
     return platform::removeAllIgnoreCase(instrumentFileName, ".exs");
 }
 
-namespace {
+std::vector<std::string> SampleFolderCandidates(const std::string& B) {
+    std::size_t characters = 0;
+    for (const char c : B)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+    if (characters < 2) return {};
+    return {
+        B + " Samples/",      B + " Multisamples/",        "Multisamples " + B + "/", "Multisamples/",
+        "Samples " + B + "/", "SFZ Samples " + B + "/", "SFZ Samples/",
+    };
+}
 
-// The folder that holds the item named by the text, when the item can be
-// made and that folder exists; empty otherwise.
-std::string existingParentFolder(const std::string& pathText, FileProbe& probe) {
+std::string ExistingParentFolder(const std::string& pathText, FileProbe& probe) {
     const auto item = platform::FileItem::fromPath(pathText);
     if (!item) return {};
     const auto parent = item->parent();
     if (!parent || !probe.isFolder(parent->path())) return {};
     return parent->path() == "/" ? std::string("/") : parent->path() + "/";
 }
-
-}  // namespace
 
 bool EXS24Sample::IfFileExists(FileProbe& probe) const {
     if (SampleName.empty()) return false;
@@ -54,7 +60,7 @@ void EXS24Sample::CorrectSamplePath(const platform::FileItem& instrument, FilePr
     // Beside the instrument.
     const std::string beside = P + "/" + SampleName;
     if (probe.exists(beside)) {
-        const std::string folder = existingParentFolder(beside, probe);
+        const std::string folder = ExistingParentFolder(beside, probe);
         if (!folder.empty()) {
             SamplePath = folder;
             return;
@@ -63,18 +69,8 @@ void EXS24Sample::CorrectSamplePath(const platform::FileItem& instrument, FilePr
 
     // The sample folders beside the instrument. A folder that exists is
     // settled on, whether or not it holds the file.
-    const std::string B = BaseName(instrument.name());
-    // Fewer than two characters (not bytes: a name may hold UTF-8).
-    std::size_t characters = 0;
-    for (const char c : B)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
-    if (characters < 2) return;
-    const std::array<std::string, 7> candidates = {
-        B + " Samples/",      B + " Multisamples/",        "Multisamples " + B + "/", "Multisamples/",
-        "Samples " + B + "/", "SFZ Samples " + B + "/", "SFZ Samples/",
-    };
-    for (const auto& candidate : candidates) {
-        const std::string folder = existingParentFolder(P + "/" + candidate + SampleName, probe);
+    for (const auto& candidate : SampleFolderCandidates(BaseName(instrument.name()))) {
+        const std::string folder = ExistingParentFolder(P + "/" + candidate + SampleName, probe);
         if (!folder.empty()) {
             SamplePath = folder;
             return;

@@ -1,5 +1,6 @@
 #include "conversion/ConversionRun.h"
 #include "model/EXS24Records.h"
+#include "model/SampleLocator.h"
 #include "platform/FileItem.h"
 #include "support/ExsWriter.h"
 #include "support/TempDir.h"

@@ -1,0 +1,26 @@
+#pragma once
+// The sample locator: the search for a sample file near the instrument when
+// it is not where the instrument says. EXS24Sample::IfFileExists and
+// EXS24Sample::CorrectSamplePath (EXS24Records.h) are built on these helpers
+// in SampleLocator.cpp.
+
+#include <string>
+#include <vector>
+
+namespace model {
+
+class FileProbe;
+
+// The instrument file's name with every ".exs" removed, in any letter case.
+std::string BaseName(const std::string& instrumentFileName);
+
+// The sample folders beside the instrument, relative to its folder and each
+// ending with "/", in the order they are searched; none when the base name
+// has fewer than two characters (counted as UTF-8 characters, not bytes).
+std::vector<std::string> SampleFolderCandidates(const std::string& baseName);
+
+// The folder (ending with "/") that holds the item the path text names,
+// when an item can be made from the text and that folder exists; "" else.
+std::string ExistingParentFolder(const std::string& pathText, FileProbe& probe);
+
+}  // namespace model
