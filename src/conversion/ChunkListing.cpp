@@ -34,7 +34,7 @@ std::string LiesEXSEin(std::string_view data) {
     std::int64_t H = 0;
     for (std::int64_t i = 0;; ++i) {
         if (H == length) break;
-        if (length - H < 8) return "";
+        if (length - H < kDataSize + 4) return "";  // the size field must be there
         const std::int64_t chunkSize = buffer.int32(H + kDataSize);
         const std::int64_t next = H + kChunkHeaderSize + chunkSize;
         if (next > length) return "";
@@ -57,12 +57,13 @@ std::string LiesEXSEin(std::string_view data) {
             prefix = "Header-";
         } else {
             name = buffer.cStringView(H + kName, kNameLength);
-            if (i <= zones)
-                prefix = "Zone-";
-            else if (i <= zones + groups)
-                prefix = "Group-";
-            else if (i <= zones + groups + samples)
-                prefix = "Sample-";
+            switch (kindByPosition(i, zones, groups, samples)) {
+            case ChunkKind::Zone: prefix = "Zone-"; break;
+            case ChunkKind::Group: prefix = "Group-"; break;
+            case ChunkKind::Sample: prefix = "Sample-"; break;
+            case ChunkKind::Header:
+            case ChunkKind::Other: break;
+            }
         }
         text += prefix;
         text += "Chunk: ";

@@ -10,42 +10,39 @@ using platform::ByteBuffer;
 
 namespace {
 
-// The sample folder runs from offset 164 to the alternative name at 420.
-constexpr std::int64_t kSamplePath = 164;
-constexpr std::int64_t kSamplePathLength = 420 - 164;
-constexpr std::int64_t kSampleAltName = 420;
-
 void readZone(const ByteBuffer& b, std::int64_t p, bool deleted, model::Instrument& inst) {
+    using namespace exs::zone;
     if (deleted) return;
     model::EXS24Zone& z = inst.zones.emplace_back();
     z.Name = b.cString(p + exs::kName, exs::kNameLength);
-    z.RootKey = b.uint8(p + 85);
+    z.RootKey = b.uint8(p + kRootKey);
     z.DeactivateWithB0 = false;
-    z.KeyZoneLow = b.uint8(p + 90);
-    z.KeyZoneHi = b.uint8(p + 91);
-    z.VeloZoneLow = b.uint8(p + 93);
-    z.VeloZoneHi = b.uint8(p + 94);
-    z.SampleNumber = b.int32(p + 176);
-    z.Panning = b.int8(p + 87);
-    z.TuneSemitone = b.int8(p + 164);
-    z.TuneCent = b.int8(p + 86);
-    z.Looptune = b.int8(p + 116);
-    z.VolumeOffset = b.int8(p + 88);
+    z.KeyZoneLow = b.uint8(p + kKeyLow);
+    z.KeyZoneHi = b.uint8(p + kKeyHigh);
+    z.VeloZoneLow = b.uint8(p + kVelocityLow);
+    z.VeloZoneHi = b.uint8(p + kVelocityHigh);
+    z.SampleNumber = b.int32(p + kSample);
+    z.Panning = b.int8(p + kPan);
+    z.TuneSemitone = b.int8(p + kCoarseTune);
+    z.TuneCent = b.int8(p + kFineTune);
+    z.Looptune = b.int8(p + kLoopTune);
+    z.VolumeOffset = b.int8(p + kVolume);
     if (z.Looptune != 0) inst.loopTuneSeen = true;
-    z.LoopIsActive = b.uint8(p + 117) != 0;
-    z.StartFrame = b.int32(p + 96);
-    z.EndFrame = b.int32(p + 100);
-    z.LoopStart = b.int32(p + 104);
-    z.LoopEnd = b.int32(p + 108);
-    z.GroupNumber = b.int32(p + 172);
-    const std::uint8_t flags = b.uint8(p + 84);
-    z.VeloZoneEnabled = (flags & 8) == 8;
-    z.OneShot = (flags & 1) == 1;
-    z.DisablePitch = (flags & 2) == 2;
+    z.LoopIsActive = b.uint8(p + kLoopOn) != 0;
+    z.StartFrame = b.int32(p + kStartFrame);
+    z.EndFrame = b.int32(p + kEndFrame);
+    z.LoopStart = b.int32(p + kLoopStart);
+    z.LoopEnd = b.int32(p + kLoopEnd);
+    z.GroupNumber = b.int32(p + kGroup);
+    const std::uint8_t flags = b.uint8(p + kFlags);
+    z.VeloZoneEnabled = (flags & kVelocityRangeBit) != 0;
+    z.OneShot = (flags & kOneShotBit) != 0;
+    z.DisablePitch = (flags & kPitchOffBit) != 0;
 }
 
 void readGroup(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool deleted,
                model::Instrument& inst) {
+    using namespace exs::group;
     model::EXS24Group& g = inst.groups.emplace_back();
     g.TriggerByAttack = true;
     g.KeySwitch = false;
@@ -64,51 +61,52 @@ void readGroup(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool delet
         return;
     }
     g.Name = b.cString(p + exs::kName, exs::kNameLength);
-    g.Volume = b.int8(p + 84);
-    g.Panning = b.int8(p + 85);
-    g.Polyphony = b.uint8(p + 86);
-    g.VeloLow = b.uint8(p + 89);
-    g.VeloHigh = b.uint8(p + 90);
-    if (len < 169) return;
-    g.TriggerByAttack = b.uint8(p + 157) == 0;
-    switch (b.uint8(p + 168)) {
-    case 1:
+    g.Volume = b.int8(p + kVolume);
+    g.Panning = b.int8(p + kPan);
+    g.Polyphony = b.uint8(p + kPolyphony);
+    g.VeloLow = b.uint8(p + kVelocityLow);
+    g.VeloHigh = b.uint8(p + kVelocityHigh);
+    if (len < kLengthWithSelector) return;
+    g.TriggerByAttack = b.uint8(p + kReleaseTrigger) == 0;
+    switch (b.uint8(p + kSelector)) {
+    case kSelectorKeySwitch:
         g.KeySwitch = true;
         // Short chunks keep the key-switch note where the controller number
-        // of selector 3 lies.
-        g.KeySwitchNoteNr = len >= 171 ? b.uint8(p + 159) : b.uint8(p + 169);
+        // of the selector lies.
+        g.KeySwitchNoteNr = len >= kLengthWithKeySwitchNote ? b.uint8(p + kKeySwitchNote) : b.uint8(p + kSelectorNumber);
         break;
-    case 3:
+    case kSelectorController:
         g.ControllerSwitch = true;
-        g.ControllerSwitchCtrlNr = b.uint8(p + 169);
-        g.ControllerSwitchStartNr = b.uint8(p + 170);
-        g.ControllerSwitchEndNr = b.uint8(p + 171);
+        g.ControllerSwitchCtrlNr = b.uint8(p + kSelectorNumber);
+        g.ControllerSwitchStartNr = b.uint8(p + kSelectorStart);
+        g.ControllerSwitchEndNr = b.uint8(p + kSelectorEnd);
         break;
     default:
         break;
     }
-    if (len >= 174) {
-        g.KeyLow = b.uint8(p + 172);
-        g.KeyHigh = b.uint8(p + 173);
+    if (len >= kLengthWithKeyRange) {
+        g.KeyLow = b.uint8(p + kKeyLow);
+        g.KeyHigh = b.uint8(p + kKeyHigh);
     }
 }
 
 void readSample(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool deleted,
                 model::Instrument& inst) {
+    using namespace exs::sample;
     model::EXS24Sample& s = inst.samples.emplace_back();
     s.Deleted = deleted;
     s.SampleName = b.cString(p + exs::kName, exs::kNameLength);
-    if (len >= 661) {
-        std::string alternative = b.cString(p + kSampleAltName);
+    if (len >= kLengthWithAlternativeName) {
+        std::string alternative = b.cString(p + kAlternativeName);
         if (!alternative.empty()) s.SampleName = std::move(alternative);
     }
-    s.SamplePath = platform::replaceAll(b.cString(p + kSamplePath, kSamplePathLength), ":", "/");
-    s.SampleLength = b.int32(p + 88);
-    s.SampleRate = b.int32(p + 92);
-    s.SampleFileSizeInbytes = b.int32(p + 116);
-    s.WAVEorAIFF = {static_cast<char>(b.uint8(p + 115)), static_cast<char>(b.uint8(p + 114)),
-                    static_cast<char>(b.uint8(p + 113)), static_cast<char>(b.uint8(p + 112))};
-    s.OffsetWoDieSampleDatenLosgehen = b.int32(p + 84);
+    s.SamplePath = platform::replaceAll(b.cString(p + kPath, kPathLength), ":", "/");
+    s.SampleLength = b.int32(p + kLength);
+    s.SampleRate = b.int32(p + kRate);
+    s.SampleFileSizeInbytes = b.int32(p + kFileSize);
+    s.WAVEorAIFF = {static_cast<char>(b.uint8(p + kFormat + 3)), static_cast<char>(b.uint8(p + kFormat + 2)),
+                    static_cast<char>(b.uint8(p + kFormat + 1)), static_cast<char>(b.uint8(p + kFormat))};
+    s.OffsetWoDieSampleDatenLosgehen = b.int32(p + kDataOffset);
 }
 
 // Room for the records that the counts announce, as far as the data can
@@ -132,32 +130,27 @@ model::Instrument ReadInstrument(std::string_view bytes) {
     if (mark == "SOBT") b.setLittleEndian(false);
 
     const std::uint32_t firstKind = b.uint32(exs::kKindWord);
-    const bool typed = (firstKind & 0xFFFF) == 257 && ((firstKind >> 24) & 0xF) == 0;
+    const bool typed = (firstKind & exs::kTypedMagicMask) == exs::kTypedMagic &&
+                       exs::kindOfWord(firstKind) == exs::ChunkKind::Header;
 
     std::int64_t zones = 0, groups = 0, samples = 0;
     std::int64_t start = 0;
     for (std::int64_t ordinal = 0;; ++ordinal) {
-        if (start + 16 > b.size()) break;
+        if (start + exs::kSmallestChainStep > b.size()) break;
         const std::int64_t length = std::int64_t{b.int32(start + exs::kDataSize)} + exs::kChunkHeaderSize;
         if (length < exs::kChunkHeaderSize) break;
         const bool deleted = b.int32(start + exs::kFlags) == exs::kDeletedFlag;
 
-        int kind;  // 0 header, 1 zone, 2 group, 3 sample, other: skipped
+        exs::ChunkKind kind;
         if (start == 0)
-            kind = 0;
+            kind = exs::ChunkKind::Header;
         else if (typed)
-            kind = static_cast<int>((b.uint32(start + exs::kKindWord) >> 24) & 0xF);
-        else if (ordinal <= zones)
-            kind = 1;
-        else if (ordinal <= zones + groups)
-            kind = 2;
-        else if (ordinal <= zones + groups + samples)
-            kind = 3;
+            kind = exs::kindOfWord(b.uint32(start + exs::kKindWord));
         else
-            kind = 4;
+            kind = exs::kindByPosition(ordinal, zones, groups, samples);
 
         switch (kind) {
-        case 0:
+        case exs::ChunkKind::Header:
             if (start == 0) {
                 zones = b.int32(exs::kZoneCount);
                 groups = b.int32(exs::kGroupCount);
@@ -165,10 +158,10 @@ model::Instrument ReadInstrument(std::string_view bytes) {
                 reserveRecords(inst, b.size(), zones, groups, samples);
             }
             break;
-        case 1: readZone(b, start, deleted, inst); break;
-        case 2: readGroup(b, start, length, deleted, inst); break;
-        case 3: readSample(b, start, length, deleted, inst); break;
-        default: break;
+        case exs::ChunkKind::Zone: readZone(b, start, deleted, inst); break;
+        case exs::ChunkKind::Group: readGroup(b, start, length, deleted, inst); break;
+        case exs::ChunkKind::Sample: readSample(b, start, length, deleted, inst); break;
+        case exs::ChunkKind::Other: break;
         }
         start += length;
     }
