@@ -59,11 +59,12 @@ void MenuBar1::addItem(const char* menuName, Kind kind, const char* name, const 
     if (!menu) throw std::logic_error(std::string("no top menu ") + menuName);
     auto* action = new QAction(menu);
     action->setObjectName(QString::fromUtf8(name));
-    action->setText(QString::fromUtf8(text));
     action->setVisible(true);
     if (kind == Kind::Separator) {
+        // No text: the style would draw it beside the line.
         action->setSeparator(true);
     } else {
+        action->setText(QString::fromUtf8(text));
         action->setShortcut(keySequence(QString::fromUtf8(shortcut)));
         action->setShortcutContext(Qt::WindowShortcut);
     }

@@ -109,8 +109,8 @@ TEST(CompanionLookup, DefaultFoldersAndOpeningTheMainWindow) {
                                                    "/usr/local/share/applications", "/usr/share/applications"};
         EXPECT_EQ(platform::qt::applicationFolders(), expected);
     }
-    // The opening main window hides "Open Orvaline" only when the companion's
-    // entry names a program that does not exist.
+    // The opening main window shows "Open Orvaline" only when the companion's
+    // entry names a program that exists.
     struct Case {
         const char* label;
         std::optional<std::string> exec;  // none: no entry at all
@@ -118,7 +118,7 @@ TEST(CompanionLookup, DefaultFoldersAndOpeningTheMainWindow) {
     };
     const std::string shell = QStandardPaths::findExecutable(QStringLiteral("sh")).toStdString();
     const Case cases[] = {
-        {"no entry", std::nullopt, true},
+        {"no entry", std::nullopt, false},
         {"entry naming a missing program", "Exec=/does/not/exist %F", false},
         {"entry naming an existing program", "Exec=" + shell, true},
     };

@@ -11,10 +11,14 @@
 
 #include <QAction>
 #include <QDir>
+#include <QImage>
 #include <QMenu>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -194,16 +198,18 @@ TEST(AppShell, MenuBarEntries) {
         if (r.shortcut) {
             EXPECT_EQ(e.shortcutText, r.shortcut);
         }
-        EXPECT_TRUE(e.action->isVisible());
-        EXPECT_TRUE(e.action->isEnabled());
+        // The main window's opening decides whether "Open Orvaline" shows.
+        if (e.name != "SettingsOpenOrvaline") {
+            EXPECT_TRUE(e.action->isVisible());
+            EXPECT_TRUE(e.action->isEnabled());
+        }
         EXPECT_FALSE(e.action->isChecked());
         if (r.kind == K::TopMenu) {
             EXPECT_EQ(bar->child(e.name)->title(), r.text);
         } else {
             EXPECT_EQ(e.action->isSeparator(), r.kind == K::Separator);
-            if (r.kind != K::Separator) {
-                EXPECT_EQ(e.action->text(), r.text);
-            }
+            // A separator has no text: the style would draw it beside the line.
+            EXPECT_EQ(e.action->text(), r.kind == K::Separator ? "" : r.text);
             EXPECT_EQ(e.action->shortcut(), r.keys);
             // Each item is the next one of its top menu.
             EXPECT_TRUE(bar->child(e.parentName)->actions().contains(e.action));
@@ -214,6 +220,56 @@ TEST(AppShell, MenuBarEntries) {
     EXPECT_EQ(bar->lookup(QStringLiteral("FileQuit"))->menuRole(), QAction::QuitRole);
     EXPECT_EQ(bar->lookup(QStringLiteral("FileAboutQuorvel"))->menuRole(), QAction::AboutRole);
     EXPECT_EQ(bar->lookup(QStringLiteral("NoSuchEntry")), nullptr);
+}
+
+// Each open menu shows its separators as bare lines: a grab of the menu has
+// nothing but the line and the background in a separator's rectangle.
+TEST(AppShell, SeparatorsAreBareLines) {
+    app::FileTypes::Initialize();
+    app::App application;
+    application.Event_NewDocument();
+    // Shown, so that the last separator has an item below it.
+    app::MenuBar1::shared()->lookup(QStringLiteral("SettingsOpenOrvaline"))->setVisible(true);
+    int separators = 0;
+    for (QMenu* menu : app::MenuBar1::shared()->topMenus()) {
+        SCOPED_TRACE(menu->objectName().toStdString());
+        menu->popup(QPoint(100, 100));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        const QImage picture = menu->grab().toImage();
+        for (QAction* a : menu->actions()) {
+            if (!a->isSeparator()) continue;
+            ++separators;
+            // Inside the menu's frame, which runs down both sides.
+            const QRect r = menu->actionGeometry(a).adjusted(1, 0, -1, 0);
+            // The background is the colour of most pixels.
+            std::map<QRgb, int> colours;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) ++colours[picture.pixel(x, y)];
+            const QRgb background =
+                std::max_element(colours.begin(), colours.end(), [](auto& x, auto& y) { return x.second < y.second; })
+                    ->first;
+            int lineRows = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                int marked = 0, first = -1, last = -1;
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    if (picture.pixel(x, y) == background) continue;
+                    ++marked;
+                    if (first < 0) first = x;
+                    last = x;
+                }
+                if (marked == 0) continue;
+                // A row with anything drawn is part of the line: one run
+                // across most of the width, with nothing left of it.
+                ++lineRows;
+                EXPECT_EQ(last - first + 1, marked) << "something beside the line of " << a->objectName().toStdString();
+                EXPECT_GT(marked, r.width() / 2) << a->objectName().toStdString();
+            }
+            EXPECT_GE(lineRows, 1);
+        }
+        menu->hide();
+    }
+    EXPECT_EQ(separators, 4);
+    delete ui::Window1::existing();
 }
 
 TEST(AppShell, DocumentTypes) {

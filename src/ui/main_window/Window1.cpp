@@ -131,10 +131,11 @@ void Window1::Event_Open() {
     application->DisableTabbingModeCocoa(this);
     chkBoxCopySFZSamples()->setText(QStringLiteral("Copy Samples to SFZ-Directory"));
     Window1::shared()->setWindowTitle(QString::fromStdString(app::app()->strAppNameAndVersion));
-    if (const auto companion = application->HoleAppFolderItemAusBundleID(kCompanionBundleID)) {
-        if (QAction* item = app::MenuBar1::shared()->lookup(QStringLiteral("SettingsOpenOrvaline")))
-            item->setVisible(companion->exists());
-    }
+    // "Open Orvaline" shows only when the companion is installed where its
+    // entry says.
+    const auto companion = application->HoleAppFolderItemAusBundleID(kCompanionBundleID);
+    if (QAction* item = app::MenuBar1::shared()->lookup(QStringLiteral("SettingsOpenOrvaline")))
+        item->setVisible(companion && companion->exists());
     Window1::shared()->setAcceptDrops(true);
     Window1::shared()->acceptedFileType_ = app::FileTypes::kExsTypeName;
     if (application->globalfolderitem) ConversionCycle();
