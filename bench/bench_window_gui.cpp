@@ -1,9 +1,10 @@
 // The main window at work, offscreen with real widgets:
-// - converting the 10,000-zone instrument (64 groups, 2,000 samples whose
-//   files exist) through the "refresh" button: busy state with the wait
-//   window, folder list, listing, per-region event passes, preview and
-//   clipboard; reported next to the engine's own time for the same file,
-//   measured in the same run, and their ratio;
+// - converting the instruments of 10,000 and 100,000 zones (64 groups, 2,000
+//   samples whose files exist) through the "refresh" button: busy state
+//   with the wait window, folder list, listing, per-region event passes,
+//   preview and clipboard; reported next to the engine's own time for the
+//   same file (the reference), measured in the same run, and their ratio
+//   (goal: at most 1.3);
 // - filling the instrument folder list of a folder with 10,000 instruments
 //   and 5,000 SFZ files, "Hide converted files" ticked.
 #include "app/App.h"
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -31,13 +33,14 @@ struct BenchInstrument {
     std::string path;
 };
 
-const BenchInstrument& benchInstrument() {
-    static const std::unique_ptr<BenchInstrument> made = [] {
-        auto f = std::make_unique<BenchInstrument>();
-        f->path = exstest::writeBenchInstrument(f->dir, 10000);
-        return f;
-    }();
-    return *made;
+const BenchInstrument& benchInstrument(int zones) {
+    static std::map<int, std::unique_ptr<BenchInstrument>> made;
+    auto& f = made[zones];
+    if (!f) {
+        f = std::make_unique<BenchInstrument>();
+        f->path = exstest::writeBenchInstrument(f->dir, zones);
+    }
+    return *f;
 }
 
 conversion::ConversionOptions defaultOptions() {
@@ -47,7 +50,7 @@ conversion::ConversionOptions defaultOptions() {
 }
 
 void BM_EngineConversion(benchmark::State& state) {
-    const std::string& path = benchInstrument().path;
+    const std::string& path = benchInstrument(int(state.range(0))).path;
     for (auto _ : state) {
         const auto r = conversion::DoTheConversion(path, defaultOptions());
         if (!r.converted()) state.SkipWithError("conversion failed");
@@ -59,7 +62,7 @@ void BM_EngineConversion(benchmark::State& state) {
 // the engine alone (not timed by the benchmark, timed here), so both see the
 // same machine load; the ratio is that of the sums.
 void BM_WindowConversion(benchmark::State& state) {
-    const std::string& path = benchInstrument().path;
+    const std::string& path = benchInstrument(int(state.range(0))).path;
     app::app()->globalfolderitem = platform::FileItem::fromPath(path);
     ui::Window1* w = window();
     using Clock = std::chrono::steady_clock;
@@ -79,8 +82,8 @@ void BM_WindowConversion(benchmark::State& state) {
         state.ResumeTiming();
     }
     const auto n = static_cast<double>(state.iterations());
-    state.counters["engine_ms"] = engineSeconds / n * 1e3;
     state.counters["window_ms"] = windowSeconds / n * 1e3;
+    state.counters["engine_ms"] = engineSeconds / n * 1e3;  // the reference
     state.counters["window_per_engine"] = windowSeconds / engineSeconds;
     state.counters["preview_lines"] = w->EditField2()->lineCount();
 }
@@ -103,8 +106,8 @@ void BM_WindowFolderList(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_EngineConversion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowConversion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineConversion)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowConversion)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFolderList)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -1,3 +1,4 @@
+#include "ui/Modal.h"
 #include "app/Startup.h"
 
 #include "app/App.h"
@@ -103,7 +104,7 @@ std::optional<int> becomeInstanceOrHandOver(platform::qt::SingleInstance& instan
     std::fflush(stderr);
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Quorvel"), displayText(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ui::execModal(box);
     return 1;
 }
 

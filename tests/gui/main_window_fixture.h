@@ -1,10 +1,11 @@
 #pragma once
 // A main window as the application's new-document event brings it up, over
 // a fresh application object, removed again after each test; and a hand
-// that answers the modal boxes coming up while a click runs.
+// that answers the modal boxes the program runs.
 
 #include "app/App.h"
 #include "app/FileTypes.h"
+#include "ui/Modal.h"
 #include "ui/dialogs/wndwAboutBox.h"
 #include "ui/main_window/Window1.h"
 
@@ -14,7 +15,6 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -43,23 +43,27 @@ protected:
     ui::Window1* window = nullptr;
 };
 
-// Answers every modal box that comes up: records what it was and closes it.
-// A message box records its text; the open dialog is answered through
-// `openDialog` (by default cancelled); the about box records its title line
-// and is closed through `aboutBox` (by default its Close button).
+// Answers every modal box that the program runs, through the program's own
+// seam for modal boxes (ui/Modal.h): records what it was and answers it. A
+// message box records its text and is answered OK; the open dialog is
+// answered through `openDialog` (by default cancelled); the about box is
+// shown, records its title line and is closed through `aboutBox` (by
+// default its Close button). Puts the previous answerer back when it goes.
 class ModalHand {
 public:
     struct Seen {
         QString kind;  // "message", "open dialog", "about box"
         QString text;
-        bool modal = false;
+        bool modal = false;  // run as a modal box
+        Qt::TextFormat format = Qt::AutoText;  // of a message box
     };
 
     ModalHand() {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
-        timer_.start();
+        previous_ = ui::setModalAnswerer([this](QDialog& box) { return answer(box); });
     }
+    ~ModalHand() { ui::setModalAnswerer(previous_); }
+    ModalHand(const ModalHand&) = delete;
+    ModalHand& operator=(const ModalHand&) = delete;
 
     std::function<void(wndwAboutBox*)> aboutBox = [](wndwAboutBox* b) { b->PushButton1()->click(); };
     std::function<void(QFileDialog*)> openDialog = [](QFileDialog* d) { d->reject(); };
@@ -76,27 +80,28 @@ public:
     int count(const QString& kind) const { return static_cast<int>(texts(kind).size()); }
 
 private:
-    void look() {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || w == last_) return;
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            last_ = w;
-            seen.push_back({"message", box->text(), box->isModal()});
-            box->done(QMessageBox::Ok);
-        } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-            last_ = w;
-            seen.push_back({"open dialog", dialog->windowTitle(), dialog->isModal()});
-            openDialog(dialog);
-        } else if (auto* about = qobject_cast<wndwAboutBox*>(w)) {
-            last_ = w;
-            seen.push_back({"about box", about->StaticText1()->text(), about->isModal()});
-            aboutBox(about);
+    int answer(QDialog& box) {
+        if (auto* message = qobject_cast<QMessageBox*>(&box)) {
+            seen.push_back({"message", message->text(), true, message->textFormat()});
+            return QMessageBox::Ok;
         }
+        if (auto* dialog = qobject_cast<QFileDialog*>(&box)) {
+            seen.push_back({"open dialog", dialog->windowTitle(), true});
+            openDialog(dialog);
+            return dialog->result();
+        }
+        if (auto* about = qobject_cast<wndwAboutBox*>(&box)) {
+            seen.push_back({"about box", about->StaticText1()->text(), true});
+            about->setWindowModality(Qt::ApplicationModal);
+            about->show();
+            aboutBox(about);
+            return about->result();
+        }
+        ADD_FAILURE() << "an unknown modal box: " << box.metaObject()->className();
+        return QDialog::Rejected;
     }
 
-    QTimer timer_;
-    // The box last answered, while it lives: a later box may take its address.
-    QPointer<QWidget> last_;
+    ui::ModalAnswerer previous_;
 };
 
 }  // namespace guitest

@@ -251,7 +251,7 @@ TEST_F(MainWindowLayout, MenuShortcutsReachTheirEntriesFromTheWindow) {
         {"FileOpenEXS24file", Qt::CTRL | Qt::Key_O},
         {"FileLoadnextfile", Qt::CTRL | Qt::SHIFT | Qt::Key_N},
         {"SettingsQuitafterexport", Qt::CTRL | Qt::SHIFT | Qt::Key_Q},
-        {"SettingsOpenOrvaline", Qt::CTRL | Qt::SHIFT | Qt::Key_B},
+        {"SettingsHideconvertedfiles", Qt::CTRL | Qt::SHIFT | Qt::Key_H},
     };
     for (const auto& [name, keys] : cases) {
         SCOPED_TRACE(name);

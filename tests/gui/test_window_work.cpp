@@ -9,6 +9,7 @@
 #include "app/Startup.h"
 #include "conversion/ConversionRun.h"
 #include "support/ExsWriter.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "ui/dialogs/dlgModalWait.h"
 #include "ui/dialogs/wndwAboutBox.h"
@@ -667,6 +668,28 @@ TEST_F(WindowWork, OpenDialogChoiceOrCancelRunsTheCycle) {
         EXPECT_TRUE(window->btn_AutoQuit()->isChecked());
         if (!c.currentAfter.empty()) expectShowsEngineResult(optionsNow());
         expectIdle();
+    }
+}
+
+// A file name in a message shows as the characters it is made of, never as
+// markup: bold text or a link.
+TEST_F(WindowWork, NamesInMessagesArePlainText) {
+    // (A file name holds no "/": "<b>x</b>.exs" would name a folder "<b>x<".)
+    for (const char* name : {"<b>x<br>.exs", "<a href=\"#y\">y<a>.exs"}) {
+        SCOPED_TRACE(name);
+        const std::string path = instrument(name, 200);
+        drop({path});
+        ASSERT_GT(window->textfilestring.size(), 4096u);
+        const std::size_t before = hand.seen.size();
+        {
+            exstest::FileSizeLimit limit(4096);
+            window->btn_Export()->click();
+        }
+        ASSERT_EQ(hand.seen.size(), before + 1);
+        const auto& seen = hand.seen.back();
+        const std::string base = std::string(name).substr(0, std::string(name).size() - 4);
+        EXPECT_TRUE(seen.text.contains(QString::fromStdString("\"" + base + ".sfz\""))) << seen.text.toStdString();
+        EXPECT_EQ(seen.format, Qt::PlainText);
     }
 }
 
