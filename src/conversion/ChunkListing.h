@@ -5,9 +5,10 @@
 
 namespace conversion {
 
-// The chunk listing of an instrument file's bytes: the instrument's name and
-// counts, then one line per chunk, "\n" between the lines. "" when the data
-// is no EXS24 instrument.
+// LiesEXSEin ("read the EXS in"): checks the chunk chain and builds the chunk
+// listing of an instrument file's bytes: the instrument's name and counts,
+// then one line per chunk, "\n" between the lines. "" when the data is no
+// EXS24 instrument.
 std::string LiesEXSEin(std::string_view data);
 
 // Whether data that begins with `head` (its first 100 bytes, or all of it

@@ -20,8 +20,6 @@ void num(std::string& out, std::int64_t value) {
 
 }  // namespace
 
-std::string FrameText(std::int64_t frame) { return std::to_string(frame); }
-
 void WriteSfzHeader(std::string& sfz, const std::string& fileName, const std::string& appNameAndVersion) {
     sfz.assign(77, '/');
     sfz += NL;

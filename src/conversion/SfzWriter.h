@@ -20,7 +20,5 @@ void AppendGroupLine(std::string& sfz, std::int64_t k, const std::vector<model::
 // The region line of one zone, without the line ending that follows it.
 void AppendRegionLine(std::string& sfz, const model::EXS24Zone& zone, const model::EXS24Sample& sample,
                       bool usePitchKeycenter, bool includeLoopInfo);
-// A frame position: its digits, "0" for 0, "-" and the digits when negative.
-std::string FrameText(std::int64_t frame);
 
 }  // namespace conversion

@@ -37,7 +37,7 @@ struct EXS24Zone {
     bool OneShot = false;
     bool DisablePitch = false;
     bool LoopIsActive = false;
-    bool DeactivateWithB0 = false;
+    bool DeactivateWithB0 = false;  // always false: no zone is left out on its account
 };
 
 // Every number is as wide as its field in the group chunk.
@@ -64,7 +64,7 @@ struct EXS24Sample {
     std::string SamplePath;
     std::int32_t SampleLength = 0;
     std::int32_t SampleFileSizeInbytes = 0;
-    std::string WAVEorAIFF;
+    std::string WAVEorAIFF;  // the sample file's format, four letters
     std::int32_t OffsetWoDieSampleDatenLosgehen = 0;  // where the sample data begin in its file
     std::int32_t SampleRate = 0;
     bool Deleted = false;

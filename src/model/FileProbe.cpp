@@ -5,19 +5,13 @@
 namespace model {
 
 const FileProbe::Answer& FileProbe::ask(const std::string& pathText) {
-    if (remember_) {
-        const auto hit = answers_.find(pathText);
-        if (hit != answers_.end()) return hit->second;
-    }
+    const auto hit = answers_.find(pathText);
+    if (hit != answers_.end()) return hit->second;
     Answer answer{false, false};
     if (const auto item = platform::FileItem::fromPath(pathText)) {
         const auto kind = item->kind();
         answer.exists = kind != platform::FileItem::Kind::None;
         answer.folder = kind == platform::FileItem::Kind::Folder;
-    }
-    if (!remember_) {
-        last_ = answer;
-        return last_;
     }
     return answers_.emplace(pathText, answer).first->second;
 }

@@ -9,8 +9,6 @@ namespace model {
 
 class FileProbe {
 public:
-    explicit FileProbe(bool remember = true) : remember_(remember) {}
-
     // True when a file item can be made from the text and it exists.
     bool exists(const std::string& pathText);
     // True when the text names an existing folder.
@@ -23,9 +21,7 @@ private:
     };
     const Answer& ask(const std::string& pathText);
 
-    bool remember_;
     std::unordered_map<std::string, Answer> answers_;
-    Answer last_{};
 };
 
 }  // namespace model

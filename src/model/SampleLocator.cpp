@@ -36,13 +36,15 @@ bool EXS24Sample::IfFileExists(FileProbe& probe) const {
     return probe.exists(SamplePath + SampleName);
 }
 
+// The two calls without a probe are the record's own interface; the
+// conversion run passes its probe, so only the tests call these.
 bool EXS24Sample::IfFileExists() const {
-    FileProbe probe(false);
+    FileProbe probe;
     return IfFileExists(probe);
 }
 
 void EXS24Sample::CorrectSamplePath(const platform::FileItem& instrument) {
-    FileProbe probe(false);
+    FileProbe probe;
     CorrectSamplePath(instrument, probe);
 }
 

@@ -23,7 +23,6 @@ public:
     explicit ByteBuffer(std::string&&) = delete;  // would outlive its bytes
 
     std::int64_t size() const { return static_cast<std::int64_t>(data_.size()); }
-    std::string_view bytes() const { return data_; }
 
     // New buffers read little-endian until the flag is changed.
     bool littleEndian() const { return littleEndian_; }

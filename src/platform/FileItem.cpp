@@ -58,13 +58,6 @@ std::optional<FileItem> FileItem::parent() const {
     return FileItem(slash == 0 ? std::string("/") : path_.substr(0, slash));
 }
 
-FileItem FileItem::child(std::string_view childName) const {
-    std::string p = path_ == "/" ? std::string() : path_;
-    p += '/';
-    p += childName;
-    return *fromPath(p);
-}
-
 std::vector<std::string> FileItem::fileNames() const {
     const posix::UniqueFd folder(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::vector<std::string> names;

@@ -50,7 +50,6 @@ public:
     std::string name() const;        // last name of the path ("" for "/")
     std::string nativePath() const;  // folders end with "/"
     std::optional<FileItem> parent() const;
-    FileItem child(std::string_view name) const;
 
     // Names of the entries of a folder that are not folders (links to files
     // count as files), unsorted. Throws FileError when the folder cannot be

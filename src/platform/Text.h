@@ -22,8 +22,6 @@ bool endsWithIgnoreCase(std::string_view text, std::string_view suffix);
 std::string removeAllIgnoreCase(std::string_view text, std::string_view what);
 std::vector<std::string> split(std::string_view text, std::string_view separator);
 
-inline void appendNumber(std::string& out, std::int64_t value) { out += std::to_string(value); }
-
 // The line ending of every text the system makes.
 inline constexpr std::string_view kLineEnding = "\n";
 
