@@ -12,18 +12,21 @@ using exstest::SampleSpec;
 using exstest::ZoneSpec;
 
 TEST(ChunkWalk, ByteOrderDecidesTheDataSize) {
-    // Data size bytes 00 00 01 00: 256 big-endian, 65536 little-endian.
+    // The same chunk bytes in both byte orders. Its data size bytes 00 00 01
+    // 00 read 256 big-endian, so the walk reaches the copy of the chunk that
+    // follows; little-endian they read 65536, which jumps past the end. Its
+    // start-frame bytes (00 00 01 00 as well) read 256 or 65536.
     for (const bool big : {false, true}) {
         ExsBuilder b(big);
-        b.counts(0, 0, 0);
+        b.headerKind(0).counts(2, 0, 0);  // chunks told by position: both are zones
         std::string file = b.build();
-        std::string chunk(84, '\0');
-        chunk[6] = 1;
-        chunk += std::string(256, '\0');
-        file += chunk;
-        // Little-endian reads 65536 and the chunk reaches past the end: the
-        // counted walk skips it without reading it.
-        EXPECT_NO_THROW(ReadInstrument(file)) << big;
+        std::string chunk(84 + 256, '\0');
+        chunk[4 + 2] = 1;   // data size
+        chunk[96 + 2] = 1;  // start frame
+        file += chunk + chunk;
+        const auto inst = ReadInstrument(file);
+        ASSERT_EQ(inst.zones.size(), big ? 2u : 1u) << big;
+        EXPECT_EQ(inst.zones[0].StartFrame, big ? 256 : 65536) << big;
     }
     ExsBuilder big(true);
     big.zone({.rootKey = 61, .start = 256, .sample = 0});
@@ -185,8 +188,14 @@ TEST(ZoneAndSampleChunks, ReadEveryField) {
     EXPECT_EQ(z.TuneCent, -50);
     EXPECT_EQ(z.Panning, -1);
     EXPECT_EQ(z.VolumeOffset, -6);
-    EXPECT_EQ(z.KeyZoneLow + z.KeyZoneHi + z.VeloZoneLow + z.VeloZoneHi, 10);
-    EXPECT_EQ(z.StartFrame + z.EndFrame + z.LoopStart + z.LoopEnd, 26);
+    EXPECT_EQ(z.KeyZoneLow, 1);
+    EXPECT_EQ(z.KeyZoneHi, 2);
+    EXPECT_EQ(z.VeloZoneLow, 3);
+    EXPECT_EQ(z.VeloZoneHi, 4);
+    EXPECT_EQ(z.StartFrame, 5);
+    EXPECT_EQ(z.EndFrame, 6);
+    EXPECT_EQ(z.LoopStart, 7);
+    EXPECT_EQ(z.LoopEnd, 8);
     EXPECT_EQ(z.Looptune, -1);
     EXPECT_TRUE(z.LoopIsActive);
     EXPECT_EQ(z.TuneSemitone, -12);
