@@ -37,7 +37,6 @@ void copyEntries(const CopyList& entries, const std::string& instrumentFolder,
     platform::CopySession session;
     std::set<std::string> failed;
     for (const std::string& entry : entries) {
-        if (failed.count(entry)) continue;
         platform::IoStatus status = platform::IoStatus::fromErrno(parentError);
         platform::posix::UniqueFd destination;
         if (parent) destination.reset(platform::openDestinationFolder(parent.get(), folderName, status));
@@ -45,6 +44,7 @@ void copyEntries(const CopyList& entries, const std::string& instrumentFolder,
             result.samplesFolderRefused = true;
             return;
         }
+        if (failed.count(entry)) continue;  // told once
         platform::CopyResult copied;
         if (!platform::FileItem::fromPath(entry)) {
             copied.fail(entry, platform::IoStatus::fromErrno(ENOENT));
