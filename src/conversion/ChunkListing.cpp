@@ -2,6 +2,7 @@
 
 #include "conversion/ExsLayout.h"
 #include "platform/ByteBuffer.h"
+#include "platform/Memory.h"
 #include "platform/Text.h"
 
 namespace conversion {
@@ -30,6 +31,7 @@ std::string LiesEXSEin(std::string_view data) {
 
     std::string text;
     text.reserve(static_cast<std::size_t>(length / exs::kChunkHeaderSize) * 40 + 128);
+    platform::PreferHugePages(text.data(), text.capacity());
     std::int64_t zones = 0, groups = 0, samples = 0;
     std::int64_t H = 0;
     for (std::int64_t i = 0;; ++i) {

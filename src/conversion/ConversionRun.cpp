@@ -8,6 +8,7 @@
 #include "model/FileProbe.h"
 #include "model/SampleLocator.h"
 #include "platform/FileItem.h"
+#include "platform/Memory.h"
 #include "platform/Text.h"
 
 #include <exception>
@@ -49,6 +50,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     // SFZ header and the loop-tune warning.
     std::string& sfz = r.sfzText;
     sfz.reserve(256 + inst.zones.size() * 160);
+    platform::PreferHugePages(sfz.data(), sfz.capacity());
     WriteSfzHeader(sfz, r.fileName, options.appNameAndVersion);
     if (inst.loopTuneSeen) {
         r.loopTuneWarning = true;

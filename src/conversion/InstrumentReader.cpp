@@ -2,6 +2,7 @@
 
 #include "conversion/ExsLayout.h"
 #include "platform/ByteBuffer.h"
+#include "platform/Memory.h"
 #include "platform/Text.h"
 
 namespace conversion {
@@ -116,6 +117,7 @@ void reserveRecords(model::Instrument& inst, std::int64_t size, std::int64_t zon
     const std::int64_t most = size / exs::kChunkHeaderSize;
     const auto room = [most](std::int64_t n) { return static_cast<std::size_t>(n < 0 ? 0 : n > most ? most : n); };
     inst.zones.reserve(room(zones));
+    platform::PreferHugePages(inst.zones.data(), inst.zones.capacity() * sizeof(model::EXS24Zone));
     inst.groups.reserve(room(groups));
     inst.samples.reserve(room(samples));
 }

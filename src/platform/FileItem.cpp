@@ -1,5 +1,6 @@
 #include "platform/FileItem.h"
 
+#include "platform/Memory.h"
 #include "platform/Posix.h"
 
 #include <fcntl.h>
@@ -109,6 +110,7 @@ std::optional<FileBytes> FileItem::readAllIf(std::size_t headSize,
     if (wanted && !wanted(head)) return std::nullopt;
 
     FileBytes bytes(size);
+    PreferHugePages(bytes.data(), size);
     std::copy(head.begin(), head.end(), bytes.data());
     bytes.shrink(head.size() + readUpTo(fd.get(), bytes.data() + head.size(), size - head.size(), path_));
     return bytes;
