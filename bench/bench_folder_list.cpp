@@ -1,26 +1,21 @@
-// Fills the instrument folder list for a folder of 10,000 instruments and
-// 5,000 SFZ files with "Hide converted files" ticked: one listing of the
-// folder and the sorted rows with their neighbours.
+// The instrument folder list as the model builds it, "Hide converted files"
+// ticked: the folder's names read and the listing made (sorted rows, the
+// current one, its neighbours, converted ones hidden), at 10,000 and 100,000
+// instruments, beside a bare listing of the same folder.
+#include "folder_list_bench.h"
 #include "model/InstrumentFolder.h"
-#include "platform/FileItem.h"
-#include "support/BenchInstruments.h"
-
-#include <benchmark/benchmark.h>
+#include "platform/Memory.h"
 
 namespace {
 
-void BM_FolderList(benchmark::State& state) {
-    static exstest::TempDir dir;
-    static bool made = false;
-    if (!made) {
-        exstest::writeInstrumentFolder(dir);
-        made = true;
-    }
-    const auto folder = *platform::FileItem::fromPath(dir.path());
+void BM_ModelFolderList(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::string path = folderbench::folderOf(n).path(), current = folderbench::currentOf(n);
     std::size_t rows = 0;
     for (auto _ : state) {
-        auto listing = model::ListInstrumentFolder(folder.fileNames(), "Instrument 5001.exs", true);
-        rows = listing.rows.size();
+        const auto listing =
+            model::ListInstrumentFolder(model::FolderNames::read(path, model::MattersToListing), current, true);
+        rows = listing.rowCount();
         benchmark::DoNotOptimize(listing);
     }
     state.counters["rows"] = static_cast<double>(rows);
@@ -28,5 +23,17 @@ void BM_FolderList(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FolderList)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+FOLDER_BENCHMARK(folderbench::BM_Readdir);
+FOLDER_BENCHMARK(BM_ModelFolderList);
+
+int main(int argc, char** argv) {
+    platform::KeepFreedMemoryForReuse();  // as the application does
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    for (const int n : folderbench::kSizes) folderbench::folderOf(n);
+    folderbench::SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    reporter.printSummary("model", "BM_ModelFolderList");
+    return 0;
+}

@@ -1,65 +1,186 @@
 #include "model/InstrumentFolder.h"
 
-#include "platform/Text.h"
+#include "platform/FileItem.h"
+#include "platform/NameCase.h"
+#include "platform/Posix.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace model {
 
 namespace {
 
-bool endsWithExs(const std::string& lowerName) {
-    return lowerName.size() >= 4 && lowerName.compare(lowerName.size() - 4, 4, ".exs") == 0;
+constexpr std::string_view kExs = ".exs";
+constexpr std::string_view kSfz = ".sfz";
+
+bool isInstrumentName(std::string_view name) { return platform::endsWithAsciiIgnoringCase(name, kExs); }
+
+// The part of a name that its SFZ file shares: the name without its final
+// ".exs" (in any case) when it has one.
+std::string_view stemOf(std::string_view name) {
+    return isInstrumentName(name) ? name.substr(0, name.size() - kExs.size()) : name;
 }
 
-std::string sfzNameFor(const std::string& name) {
-    std::string t = platform::lower(name);
-    if (endsWithExs(t)) t.resize(t.size() - 4);
-    return t + ".sfz";
-}
+// The SFZ files of a folder by the hash of their lower-cased stems: open
+// addressing over a power-of-two table of at least twice their number; a
+// slot holds the hash's high half and the name's index + 1 (0: empty), in
+// eight bytes, so that the table stays small for the cache.
+class SfzIndex {
+public:
+    SfzIndex(const FolderNames& names, const std::vector<std::uint32_t>& sfzNames) : names_(names) {
+        std::size_t capacity = 16;
+        while (capacity < sfzNames.size() * 2) capacity *= 2;
+        slots_.assign(capacity, {});
+        mask_ = capacity - 1;
+        for (const std::uint32_t i : sfzNames) {
+            const std::uint64_t h = platform::hashIgnoringCase(sfzStem(i));
+            std::size_t s = h & mask_;
+            while (slots_[s].index) s = (s + 1) & mask_;
+            slots_[s] = {static_cast<std::uint32_t>(h >> 32), i + 1};
+        }
+    }
+
+    bool holdsStem(std::string_view stem) const {
+        const std::uint64_t h = platform::hashIgnoringCase(stem);
+        const auto tag = static_cast<std::uint32_t>(h >> 32);
+        for (std::size_t s = h & mask_; slots_[s].index; s = (s + 1) & mask_)
+            if (slots_[s].tag == tag && platform::equalIgnoringCase(sfzStem(slots_[s].index - 1), stem)) return true;
+        return false;
+    }
+
+private:
+    std::string_view sfzStem(std::uint32_t i) const {
+        const std::string_view n = names_[i];
+        return n.substr(0, n.size() - kSfz.size());
+    }
+
+    struct Slot {
+        std::uint32_t tag = 0;
+        std::uint32_t index = 0;
+    };
+    const FolderNames& names_;
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
 
 }  // namespace
 
-bool HasSfzFile(const std::vector<std::string>& lowerNames, const std::string& name) {
-    return std::binary_search(lowerNames.begin(), lowerNames.end(), sfzNameFor(name));
+FolderNames::FolderNames(std::initializer_list<std::string_view> names) {
+    for (const auto n : names) add(n);
 }
 
-FolderListing ListInstrumentFolder(std::vector<std::string> fileNames, const std::string& currentName,
-                                   bool hideConverted) {
-    struct Entry {
-        std::string lower;
-        std::string name;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(fileNames.size());
-    for (auto& n : fileNames) entries.push_back({platform::lower(n), std::move(n)});
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.lower != b.lower ? a.lower < b.lower : a.name < b.name;
-    });
+void FolderNames::add(std::string_view name) {
+    bytes_.append(name);
+    ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+}
 
-    std::vector<std::string> lowerNames;
-    if (hideConverted) {
-        lowerNames.reserve(entries.size());
-        for (const auto& e : entries) lowerNames.push_back(e.lower);  // already sorted
+void FolderNames::reserve(std::size_t names, std::size_t bytes) {
+    ends_.reserve(names);
+    bytes_.reserve(bytes);
+}
+
+FolderNames FolderNames::read(const std::string& folderPath, bool (*keep)(std::string_view name)) {
+    const platform::posix::UniqueFd folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FolderNames names;
+    // The folder's own size is about that of its names: room for them at
+    // once instead of growing (and copying) the buffers as they come.
+    struct stat folderStat;
+    if (folder && ::fstat(folder.get(), &folderStat) == 0 && folderStat.st_size > 0) {
+        const auto bytes = static_cast<std::size_t>(std::min<off_t>(folderStat.st_size, off_t{64} << 20));
+        names.reserve(bytes / 24, bytes);
+    }
+    const bool listed = folder && platform::posix::listFolder(folder.get(), [&](const char* n, unsigned char type) {
+        const std::string_view name(n);
+        if (keep && !keep(name)) return;
+        bool isFolder = type == DT_DIR;
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            struct stat st;
+            isFolder = ::fstatat(folder.get(), n, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (!isFolder) names.add(name);
+    });
+    if (!listed)
+        throw platform::FileError("cannot list folder " + folderPath + ": " + platform::posix::errnoText(errno));
+    return names;
+}
+
+bool MattersToListing(std::string_view name) {
+    return isInstrumentName(name) || platform::endsWithAsciiIgnoringCase(name, kSfz);
+}
+
+std::string SfzNameFor(std::string_view name) { return platform::lowerName(stemOf(name)) + std::string(kSfz); }
+
+bool HasSfzFile(const FolderNames& names, std::string_view name) {
+    const std::string candidate = SfzNameFor(name);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (platform::equalIgnoringCase(names[i], candidate)) return true;
+    return false;
+}
+
+FolderListing ListInstrumentFolder(FolderNames names, std::string_view currentName, bool hideConverted) {
+    FolderListing listing;
+    listing.names = std::move(names);
+    const FolderNames& all = listing.names;
+
+    // Only instruments can become rows, and only SFZ files can hide them, so
+    // nothing below looks at any other name. The names are gone through in
+    // the folder's order, which is their order in memory; everything that
+    // each instrument needs is taken then.
+    std::vector<std::uint32_t> instruments, sfzFiles;
+    instruments.reserve(all.size());
+    std::size_t shared = std::string_view::npos;  // what all instruments begin with, in ASCII
+    for (std::uint32_t i = 0; i < all.size(); ++i) {
+        const std::string_view name = all[i];
+        if (isInstrumentName(name)) {
+            if (instruments.empty())
+                shared = name.size();
+            else if (shared > 0)
+                shared = std::min(shared, platform::asciiCommonPrefixIgnoringCase(all[instruments.front()], name));
+            instruments.push_back(i);
+        } else if (hideConverted && platform::endsWithAsciiIgnoringCase(name, kSfz)) {
+            sfzFiles.push_back(i);
+        }
     }
 
-    const std::string current = platform::lower(currentName);
-    FolderListing listing;
-    listing.rows.reserve(entries.size());
-    for (auto& e : entries) {
-        if (hideConverted && HasSfzFile(lowerNames, e.name)) continue;
-        if (!endsWithExs(e.lower)) continue;
-        FolderRow row;
-        row.text = e.name.substr(0, e.name.size() - 4);
-        row.current = e.lower == current;
-        if (!row.current) {
-            if (listing.nextFilename.empty() && !listing.rows.empty() && listing.rows.back().current)
-                listing.nextFilename = e.name;
-        } else if (!listing.rows.empty()) {
-            listing.previousFilename = listing.rows.back().fileName;
+    // Each instrument with its order key (its eight bytes after what all of
+    // them share, so that most comparisons of the sort compare two numbers)
+    // and whether it is the current one; converted ones left out.
+    struct Keyed {
+        std::uint64_t key;
+        std::uint32_t index;
+        bool current;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(instruments.size());
+    const std::optional<SfzIndex> converted =
+        hideConverted && !sfzFiles.empty() ? std::optional<SfzIndex>(std::in_place, all, sfzFiles) : std::nullopt;
+    for (const std::uint32_t i : instruments) {
+        const std::string_view name = all[i];
+        if (converted && converted->holdsStem(stemOf(name))) continue;
+        keyed.push_back({platform::orderKeyIgnoringCase(name, shared), i, platform::equalIgnoringCase(name, currentName)});
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) return a.key < b.key;
+        const std::string_view x = all[a.index], y = all[b.index];
+        const int order = platform::compareIgnoringCase(x, y);
+        return order != 0 ? order < 0 : x < y;
+    });
+
+    listing.rows.resize(keyed.size());
+    for (std::uint32_t row = 0; row < keyed.size(); ++row) {
+        listing.rows[row] = keyed[row].index;
+        if (!keyed[row].current) {
+            if (listing.nextFilename.empty() && row > 0 && keyed[row - 1].current)
+                listing.nextFilename = listing.fileName(row);
+            continue;
         }
-        row.fileName = std::move(e.name);
-        listing.rows.push_back(std::move(row));
+        if (row > 0) listing.previousFilename = listing.fileName(row - 1);
+        listing.currentRows.push_back(row);
     }
     return listing;
 }

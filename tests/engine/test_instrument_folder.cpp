@@ -1,24 +1,30 @@
 #include "model/InstrumentFolder.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <filesystem>
 
+using model::FolderNames;
 using model::ListInstrumentFolder;
 
 namespace {
 
 std::string rowsOf(const model::FolderListing& l) {
     std::string out;
-    for (const auto& r : l.rows) out += (r.current ? "*" : "") + r.text + "|";
+    std::size_t bold = 0;
+    for (std::size_t r = 0; r < l.rowCount(); ++r) {
+        const bool current = bold < l.currentRows.size() && l.currentRows[bold] == r;
+        bold += current ? 1 : 0;
+        out += (current ? "*" : "") + std::string(l.rowText(r)) + "|";
+    }
     return out;
 }
 
 }  // namespace
 
 TEST(InstrumentFolder, RowsNeighboursAndHiding) {
-    const std::vector<std::string> folder = {"Piano.exs", "notes.txt", "Bass.exs", "Piano.sfz", "Choir.EXS", "ab",
-                                             ".exs"};
+    const FolderNames folder = {"Piano.exs", "notes.txt", "Bass.exs", "Piano.sfz", "Choir.EXS", "ab", ".exs"};
     struct Case {
         const char* what;
         std::string current;
@@ -42,20 +48,68 @@ TEST(InstrumentFolder, RowsNeighboursAndHiding) {
     }
 }
 
-TEST(InstrumentFolder, ConvertedTestIgnoresLetterCase) {
-    std::vector<std::string> lower = {"drums.exs.sfz", "piano.sfz", "piano.wav.sfz"};
-    std::sort(lower.begin(), lower.end());
-    for (const char* name : {"PIANO.EXS", "Piano.Exs", "Piano", "Piano.wav", "Drums.exs.exs"})
-        EXPECT_TRUE(model::HasSfzFile(lower, name)) << name;
-    for (const char* name : {"Drums.exs", "Organ.exs", "ab"}) EXPECT_FALSE(model::HasSfzFile(lower, name)) << name;
-    // An SFZ file spelled in capitals hides its instrument too.
-    const auto l = ListInstrumentFolder({"Piano.EXS", "PIANO.SFZ", "Organ.exs"}, "Organ.exs", true);
-    EXPECT_EQ(rowsOf(l), "*Organ|");
+// The SFZ file's name, and whether a folder holds it, in any letter case:
+// going through the names one by one and the listing's own index agree.
+TEST(InstrumentFolder, ConvertedTestIgnoresLetterCaseOfEveryLetter) {
+    struct Name {
+        const char* name;
+        const char* sfz;
+    };
+    const Name names[] = {
+        {"PIANO.EXS", "piano.sfz"},     {"Piano.Exs", "piano.sfz"},        {"piano.eXs", "piano.sfz"},
+        {"Piano", "piano.sfz"},         {"Piano.wav", "piano.wav.sfz"},    {"piano.sfz", "piano.sfz.sfz"},
+        {"ab", "ab.sfz"},               {"", ".sfz"},                      {".exs", ".sfz"},
+        {"Drums.exs.exs", "drums.exs.sfz"}, {"ÉTUDE.exs", "étude.sfz"}, {"ΣΟΦΊΑ.EXS", "σοφία.sfz"},
+        {"ЖАР.exs", "жар.sfz"},         {"\xff\xfe BAD.exs", "\xff\xfe bad.sfz"},
+    };
+    for (const Name& n : names) EXPECT_EQ(model::SfzNameFor(n.name), n.sfz) << n.name;
+
+    const FolderNames folder = {"étude.sfz", "ÉTUDE.exs",  "σοφία.SFZ",       "Σοφία.exs",        "жар.sfz",
+                                "Жар.EXS",   "Organ.exs",  "PIANO.SFZ",       "Piano.exs",        "\xff\xfe bad.sfz",
+                                "\xff\xfe BAD.exs",       "\xff\xfd BAD.exs", "\xc3\x89t.exs", "\xc3\xa9T.wav.sfz"};
+    struct Case {
+        const char* name;
+        bool converted;
+    };
+    const Case cases[] = {
+        {"ÉTUDE.exs", true},          {"Étude.EXS", true},          {"Σοφία.exs", true},  {"Жар.EXS", true},
+        {"Piano.exs", true},          {"Organ.exs", false},         {"\xff\xfe BAD.exs", true},
+        {"\xff\xfd BAD.exs", false},  {"\xc3\x89t.exs", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(model::HasSfzFile(folder, c.name), c.converted) << c.name;
+    const auto l = ListInstrumentFolder(folder, "Organ.exs", true);
+    EXPECT_EQ(rowsOf(l), "*Organ|\xc3\x89t|\xff\xfd BAD|");
+}
+
+// The current row is found by lower-casing every letter, and the order
+// ignores letter case outside ASCII too.
+TEST(InstrumentFolder, CurrentRowAndOrderIgnoreCaseOfEveryLetter) {
+    const FolderNames folder = {"ÉTUDE.exs", "zebra.exs", "étude 2.exs", "Ábel.exs", "abel.exs", "Über.exs"};
+    const auto l = ListInstrumentFolder(folder, "étude.EXS", false);
+    // Characters in the order of their lower-cased code points.
+    EXPECT_EQ(rowsOf(l), "abel|zebra|Ábel|étude 2|*ÉTUDE|Über|");
+    EXPECT_EQ(l.previousFilename, "étude 2.exs");
+    EXPECT_EQ(l.nextFilename, "Über.exs");
+}
+
+TEST(InstrumentFolder, NamesFromTheFolder) {
+    exstest::TempDir dir;
+    dir.write("B.exs");
+    dir.write("\xff\xfe bad.exs");
+    dir.mkdir("Drums.exs");
+    std::filesystem::create_symlink(dir / "B.exs", dir / "Link.exs");
+    std::filesystem::create_symlink(dir / "Drums.exs", dir / "Folder link.exs");
+    const FolderNames names = FolderNames::read(dir.path());
+    std::vector<std::string> got;
+    for (std::size_t i = 0; i < names.size(); ++i) got.emplace_back(names[i]);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"B.exs", "Link.exs", "\xff\xfe bad.exs"}));
+    EXPECT_THROW(FolderNames::read(dir / "missing"), std::runtime_error);
 }
 
 TEST(InstrumentFolder, EmptyFolder) {
     const auto l = ListInstrumentFolder({}, "Piano.exs", true);
-    EXPECT_TRUE(l.rows.empty());
+    EXPECT_EQ(l.rowCount(), 0u);
     EXPECT_EQ(l.previousFilename, "");
     EXPECT_EQ(l.nextFilename, "");
 }

@@ -163,3 +163,32 @@ TEST(OddNamesCompanion, ArgumentKeepsItsBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Letter case of every letter: ÉTUDE.exs beside étude.sfz counts as
+// converted for the list, for both tests of the window, and the current
+// row is found whatever the capitals of its name.
+TEST_F(OddNames, ConvertedAndCurrentInAnyCaseOfEveryLetter) {
+    const std::string etude = writeInstrument(dir, "ÉTUDE.exs");
+    writeInstrument(dir, "Жар.exs");
+    dir.write("étude.sfz", "");
+    app::dispatchDocuments({dir / "Жар.exs"});
+    window->btnIgnoreConvertedFiles()->click();
+    ASSERT_TRUE(window->btnIgnoreConvertedFiles()->isChecked());
+    const auto folder = *platform::FileItem::fromPath(dir.path());
+    EXPECT_TRUE(window->GibtEsHierzuSFZFile(folder, "ÉTUDE.exs"));
+    EXPECT_TRUE(window->GibtEsHierzuSFZFile_Fast(folder, "ÉTUDE.exs"));
+    EXPECT_FALSE(window->GibtEsHierzuSFZFile_Fast(folder, "Жар.exs"));
+    EXPECT_EQ(window->lstBoxFileList()->count(), 1);
+    EXPECT_EQ(boldRows(window->lstBoxFileList()), std::vector<std::string>{"Жар"});
+
+    // Made current under other capitals, it is still the bold row.
+    window->btnIgnoreConvertedFiles()->click();
+    application->globalfolderitem = platform::FileItem::fromPath(dir / "étude.EXS");
+    window->FuelleFileListe(folder);
+    EXPECT_EQ(boldRows(window->lstBoxFileList()), std::vector<std::string>{"ÉTUDE"});
+    EXPECT_EQ(window->fllist_NextFilename, "Жар.exs");
+}
+
+}  // namespace

@@ -325,12 +325,18 @@ TEST_F(WindowWork, HideConvertedFilesRefillsTheListOnly) {
         EXPECT_EQ(window->EditField2()->toPlainText().toStdString(), preview);
         EXPECT_EQ(current(), a);
     }
-    // The test itself, from one listing of the folder.
+    // The tests themselves: going through the folder's entries in any letter
+    // case, as the list hides; by one lookup of the lower-case name, as the
+    // file system spells it.
     const auto folder = *platform::FileItem::fromPath(dir.path());
+    EXPECT_TRUE(window->GibtEsHierzuSFZFile(folder, "B.EXS"));
+    EXPECT_TRUE(window->GibtEsHierzuSFZFile(folder, "c.exs"));
+    EXPECT_FALSE(window->GibtEsHierzuSFZFile(folder, "D.exs"));
     EXPECT_TRUE(window->GibtEsHierzuSFZFile_Fast(folder, "B.EXS"));
-    EXPECT_TRUE(window->GibtEsHierzuSFZFile_Fast(folder, "c.exs"));
+    EXPECT_FALSE(window->GibtEsHierzuSFZFile_Fast(folder, "c.exs"));  // only C.SFZ is there
     EXPECT_FALSE(window->GibtEsHierzuSFZFile_Fast(folder, "D.exs"));
     window->btnIgnoreConvertedFiles()->setChecked(false);
+    EXPECT_FALSE(window->GibtEsHierzuSFZFile(folder, "B.EXS"));
     EXPECT_FALSE(window->GibtEsHierzuSFZFile_Fast(folder, "B.EXS"));
 }
 

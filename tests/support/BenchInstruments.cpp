@@ -2,6 +2,9 @@
 
 #include "support/ExsWriter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace exstest {
 
 std::string writeBenchInstrument(const TempDir& dir, int zones, std::vector<std::string>* samplePaths) {
@@ -26,11 +29,16 @@ std::string writeBenchInstrument(const TempDir& dir, int zones, std::vector<std:
     return path;
 }
 
-void writeInstrumentFolder(const TempDir& dir) {
-    for (int i = 0; i < 10000; ++i) {
+void writeInstrumentFolder(const TempDir& dir, int count) {
+    // Empty files made by one call each: 150,000 of them take seconds.
+    auto touch = [&](const std::string& name) {
+        const int fd = ::open((dir / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd >= 0) ::close(fd);
+    };
+    for (int i = 0; i < count; ++i) {
         const std::string base = "Instrument " + std::to_string(i);
-        dir.write(base + (i % 3 ? ".exs" : ".EXS"), "");
-        if (i % 2 == 0) dir.write(base + ".sfz", "");
+        touch(base + (i % 3 ? ".exs" : ".EXS"));
+        if (i % 2 == 0) touch(base + ".sfz");
     }
 }
 

@@ -15,8 +15,8 @@ namespace exstest {
 // to `samplePaths` when given.
 std::string writeBenchInstrument(const TempDir& dir, int zones, std::vector<std::string>* samplePaths = nullptr);
 
-// 10,000 empty instruments ("Instrument <n>.exs", every third ".EXS") with
+// `count` empty instruments ("Instrument <n>.exs", every third ".EXS") with
 // an SFZ file beside every second one.
-void writeInstrumentFolder(const TempDir& dir);
+void writeInstrumentFolder(const TempDir& dir, int count = 10000);
 
 }  // namespace exstest

@@ -29,8 +29,13 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace model {
+struct FolderListing;
+}
 
 namespace ui {
 
@@ -124,7 +129,11 @@ public:
     void ConversionCycle();
     // While "Hide converted files" is ticked: whether `folder` holds the SFZ
     // file of the instrument file `fileName` (its name in lower case without
-    // the final ".exs", then ".sfz"), in any letter case. Lists the folder once.
+    // the final ".exs", then ".sfz"). Going through the folder's entries, in
+    // any letter case, as the folder list hides it; nothing calls it.
+    bool GibtEsHierzuSFZFile(const platform::FileItem& folder, const std::string& fileName);
+    // The same by one test of existence of that name's path: the file
+    // system's own rule of letter case decides.
     bool GibtEsHierzuSFZFile_Fast(const platform::FileItem& folder, const std::string& fileName);
 
     // The window's work never nests. Conversion cycles, loads, refills of the
@@ -245,6 +254,8 @@ private:
     DesignSurface* surface_ = nullptr;
     std::string acceptedFileType_;
     int conversionCycles_ = 0;
+    // What the folder list shows: the rows' real file names.
+    std::shared_ptr<const model::FolderListing> folderListing_;
 };
 
 }  // namespace ui

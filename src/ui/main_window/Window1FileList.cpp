@@ -1,35 +1,32 @@
 // The instrument folder list: the instruments beside the current one, the
 // current one in bold, already converted ones hidden on request; and the
-// three loads from it (double click, Previous, Next). Each row keeps the real
-// file name, so a load opens that very file whatever the letter case of its
-// ending.
+// three loads from it (double click, Previous, Next). The window keeps the
+// listing with each row's real file name, so a load opens that very file
+// whatever the letter case of its ending, and whatever bytes its name holds.
 
 #include "ui/main_window/Window1.h"
 
 #include "app/App.h"
 #include "model/InstrumentFolder.h"
-#include "platform/Text.h"
 
 #include <QFile>
 #include <QFont>
 #include <QListWidgetItem>
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace ui {
 namespace {
 
-// The row's real file name, as the folder gives it.
-constexpr int kFileNameRole = Qt::UserRole;
-
-QString fileNameText(const std::string& name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
+QString fileNameText(std::string_view name) {
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
 
 // The folder's entries that are not folders; none when it cannot be listed.
-std::vector<std::string> fileNamesOf(const platform::FileItem& folder) {
+model::FolderNames fileNamesOf(const platform::FileItem& folder) {
     if (!folder.isFolder()) return {};
     try {
-        return folder.fileNames();
+        return model::FolderNames::read(folder.path(), model::MattersToListing);
     } catch (const platform::FileError& e) {
         qWarning("The folder %s cannot be listed: %s", folder.path().c_str(), e.what());
         return {};
@@ -43,32 +40,40 @@ void Window1::FuelleFileListe(const platform::FileItem& folder) {
     fllist_NextFilename.clear();
     QListWidget* list = lstBoxFileList();
     list->clear();
+    folderListing_.reset();
     const auto& current = app::app()->globalfolderitem;
     if (!current) throw std::logic_error("the folder list needs a current instrument");
 
-    const model::FolderListing listing = model::ListInstrumentFolder(
-        fileNamesOf(folder), current->name(), btnIgnoreConvertedFiles()->isChecked());
+    auto listing = std::make_shared<const model::FolderListing>(model::ListInstrumentFolder(
+        fileNamesOf(folder), current->name(), btnIgnoreConvertedFiles()->isChecked()));
 
+    // All rows in one insertion; the file names stay in the listing.
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(listing->rowCount()));
+    for (std::size_t row = 0; row < listing->rowCount(); ++row) texts << fileNameText(listing->rowText(row));
+    list->addItems(texts);
     QFont bold = list->font();
     bold.setBold(true);
-    for (const model::FolderRow& row : listing.rows) {
-        auto* item = new QListWidgetItem(fileNameText(row.text));
-        item->setData(kFileNameRole, QByteArray::fromStdString(row.fileName));
-        if (row.current) item->setFont(bold);
-        list->addItem(item);
-    }
-    fllist_PreviousFilename = listing.previousFilename;
-    fllist_NextFilename = listing.nextFilename;
+    for (const std::uint32_t row : listing->currentRows) list->item(static_cast<int>(row))->setFont(bold);
+
+    fllist_PreviousFilename = listing->previousFilename;
+    fllist_NextFilename = listing->nextFilename;
+    folderListing_ = std::move(listing);
     btn_Prev()->setEnabled(!fllist_PreviousFilename.empty());
     btn_Next()->setEnabled(!fllist_NextFilename.empty());
 }
 
+bool Window1::GibtEsHierzuSFZFile(const platform::FileItem& folder, const std::string& fileName) {
+    if (!btnIgnoreConvertedFiles()->isChecked()) return false;
+    if (!folder.isFolder()) return false;
+    return model::HasSfzFile(model::FolderNames::read(folder.path(), model::MattersToListing), fileName);
+}
+
 bool Window1::GibtEsHierzuSFZFile_Fast(const platform::FileItem& folder, const std::string& fileName) {
     if (!btnIgnoreConvertedFiles()->isChecked()) return false;
-    std::vector<std::string> names = fileNamesOf(folder);
-    for (std::string& n : names) n = platform::lower(n);
-    std::sort(names.begin(), names.end());
-    return model::HasSfzFile(names, fileName);
+    if (!folder.isFolder()) return false;
+    const auto candidate = platform::FileItem::fromPath(folder.nativePath() + "/" + model::SfzNameFor(fileName));
+    return candidate && candidate->exists();
 }
 
 void Window1::btnIgnoreConvertedFiles_Action(QCheckBox*) {
@@ -95,9 +100,12 @@ void Window1::lstBoxFileList_DoubleClick(QListWidget*) {
     if (!current) return;
     const auto folder = current->parent();
     if (!folder) return;
-    const QList<QListWidgetItem*> selected = lstBoxFileList()->selectedItems();
-    if (selected.isEmpty()) return;  // no row, no file
-    const std::string fileName = selected.first()->data(kFileNameRole).toByteArray().toStdString();
+    QListWidget* list = lstBoxFileList();
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    if (selected.isEmpty() || !folderListing_) return;  // no row, no file
+    const int row = list->row(selected.first());
+    if (row < 0 || static_cast<std::size_t>(row) >= folderListing_->rowCount()) return;
+    const std::string fileName(folderListing_->fileName(static_cast<std::size_t>(row)));
     // The row and its folder as they are now; the load may have to wait.
     runWhenIdle("Folder list double click",
                 [this, folder = *folder, fileName] { loadFromFolderList(folder, fileName); });

@@ -1,0 +1,53 @@
+// The instrument folder list as the main window shows it, offscreen with
+// real widgets, "Hide converted files" ticked: the window's refill of its
+// list and the pass of the event loop that lays the list out, at 10,000 and
+// 100,000 instruments, beside a bare listing of the same folder.
+#include "app/App.h"
+#include "app/FileTypes.h"
+#include "folder_list_bench.h"
+#include "platform/FileItem.h"
+#include "platform/Memory.h"
+#include "ui/main_window/Window1.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+namespace {
+
+void BM_WindowFolderList(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const auto& dir = folderbench::folderOf(n);
+    app::app()->globalfolderitem = platform::FileItem::fromPath(dir / folderbench::currentOf(n));
+    ui::Window1* w = ui::Window1::existing();
+    w->btnIgnoreConvertedFiles()->setChecked(true);
+    const auto folder = *platform::FileItem::fromPath(dir.path());
+    for (auto _ : state) {
+        w->FuelleFileListe(folder);
+        QCoreApplication::processEvents();
+    }
+    w->btnIgnoreConvertedFiles()->setChecked(false);
+    state.counters["rows"] = w->lstBoxFileList()->count();
+}
+
+}  // namespace
+
+FOLDER_BENCHMARK(folderbench::BM_Readdir);
+FOLDER_BENCHMARK(BM_WindowFolderList);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::KeepFreedMemoryForReuse();  // as the application does
+    QApplication qapp(argc, argv);
+    app::FileTypes::Initialize();
+    app::App application;
+    application.Event_NewDocument();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    for (const int n : folderbench::kSizes) folderbench::folderOf(n);
+    folderbench::SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    reporter.printSummary("window", "BM_WindowFolderList");
+    delete ui::Window1::existing();
+    return 0;
+}

@@ -1,0 +1,211 @@
+#include "platform/NameCase.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+struct LowerRun {
+    char32_t first, last;
+    std::uint8_t step;
+    std::int32_t offset;
+};
+
+constexpr LowerRun kLowerRuns[] = {
+#include "platform/LowerCaseTable.inc"
+};
+
+constexpr unsigned char asciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+// A unit of a name: a character (its code point) or a stray byte (above
+// every code point, so that it sorts after them).
+constexpr std::uint32_t kStrayByte = 0x110000;
+
+// Decodes one well-formed UTF-8 character at `s[i]`, or takes one stray
+// byte; advances `i`.
+std::uint32_t nextUnit(std::string_view s, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    const std::size_t left = s.size() - i;
+    auto cont = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]) ^ 0x80u; };
+    if (b0 >= 0xC2 && b0 <= 0xDF && left >= 2 && cont(1) < 0x40) {
+        const std::uint32_t c = ((b0 & 0x1Fu) << 6) | cont(1);
+        i += 2;
+        return c;
+    }
+    if (b0 >= 0xE0 && b0 <= 0xEF && left >= 3 && cont(1) < 0x40 && cont(2) < 0x40) {
+        const std::uint32_t c = ((b0 & 0x0Fu) << 12) | (cont(1) << 6) | cont(2);
+        if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
+            i += 3;
+            return c;
+        }
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4 && left >= 4 && cont(1) < 0x40 && cont(2) < 0x40 && cont(3) < 0x40) {
+        const std::uint32_t c = ((b0 & 0x07u) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
+        if (c >= 0x10000 && c <= 0x10FFFF) {
+            i += 4;
+            return c;
+        }
+    }
+    ++i;
+    return kStrayByte + b0;
+}
+
+std::uint32_t lowerUnit(std::uint32_t u) {
+    if (u < 0x80) return asciiLower(static_cast<unsigned char>(u));
+    if (u >= kStrayByte) return u;
+    return lowerCodePoint(u);
+}
+
+void appendUtf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Eight bytes at once. For bytes below 0x80 (the caller checks), sets bit
+// 0x20 of every 'A'..'Z' and nothing else.
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+
+inline std::uint64_t load8(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+inline std::uint64_t lower8(std::uint64_t w) {
+    const std::uint64_t aboveA = w + (0x80 - 'A') * kOnes;  // high bit set where byte >= 'A'
+    const std::uint64_t aboveZ = w + (0x80 - 'Z' - 1) * kOnes;  // high bit set where byte > 'Z'
+    return w | (((aboveA & ~aboveZ) & kHigh) >> 2);
+}
+
+}  // namespace
+
+// Both names from there on differ, end, or hold a byte >= 0x80.
+std::size_t asciiCommonPrefixIgnoringCase(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint64_t x = load8(a.data() + i), y = load8(b.data() + i);
+        if ((x | y) & kHigh) break;
+        if (lower8(x) != lower8(y)) break;
+    }
+    for (; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if ((x | y) >= 0x80 || asciiLower(x) != asciiLower(y)) break;
+    }
+    return i;
+}
+
+std::uint64_t orderKeyIgnoringCase(std::string_view name, std::size_t offset) {
+    // Lower-cased ASCII bytes, most significant first; the end of the name
+    // as 0 (below every byte of a name, which holds no zero byte); a byte
+    // >= 0x80 as 0x80 and nothing after it: every character outside ASCII,
+    // and every stray byte, orders after every ASCII character.
+    std::uint64_t key = 0;
+    for (std::size_t k = 0; k < 8; ++k) {
+        const std::size_t i = offset + k;
+        unsigned byte = 0;
+        if (i < name.size()) {
+            byte = static_cast<unsigned char>(name[i]);
+            if (byte >= 0x80) return (key << 8 | 0x80) << (8 * (7 - k));
+            byte = asciiLower(static_cast<unsigned char>(byte));
+        }
+        key = key << 8 | byte;
+    }
+    return key;
+}
+
+char32_t lowerCodePoint(char32_t c) {
+    if (c < 0x80) return asciiLower(static_cast<unsigned char>(c));
+    // The last run that starts at or before c.
+    const auto* end = std::end(kLowerRuns);
+    const auto* run = std::upper_bound(std::begin(kLowerRuns), end, c,
+                                       [](char32_t v, const LowerRun& r) { return v < r.first; });
+    if (run == std::begin(kLowerRuns)) return c;
+    --run;
+    if (c > run->last || (c - run->first) % run->step != 0) return c;
+    return static_cast<char32_t>(static_cast<std::int32_t>(c) + run->offset);
+}
+
+std::string lowerName(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(asciiLower(b));
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        const std::uint32_t u = nextUnit(name, i);
+        if (u >= kStrayByte)
+            out.append(name.substr(start, i - start));
+        else
+            appendUtf8(out, lowerCodePoint(u));
+    }
+    return out;
+}
+
+int compareIgnoringCase(std::string_view a, std::string_view b) {
+    std::size_t i = asciiCommonPrefixIgnoringCase(a, b), j = i;
+    while (i < a.size() && j < b.size()) {
+        const std::uint32_t x = lowerUnit(nextUnit(a, i)), y = lowerUnit(nextUnit(b, j));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) { return compareIgnoringCase(a, b) == 0; }
+
+std::uint64_t hashIgnoringCase(std::string_view name) {
+    // FNV-1a over the lower-cased units; ASCII bytes are their own units.
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        std::uint32_t u;
+        if (b < 0x80) {
+            u = asciiLower(b);
+            ++i;
+        } else {
+            u = lowerUnit(nextUnit(name, i));
+        }
+        h = (h ^ u) * 0x100000001b3ull;
+    }
+    // Spread every input bit over the low bits too, which hash tables use.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
+}
+
+bool endsWithAsciiIgnoringCase(std::string_view name, std::string_view asciiSuffix) {
+    if (name.size() < asciiSuffix.size()) return false;
+    const std::size_t start = name.size() - asciiSuffix.size();
+    for (std::size_t k = 0; k < asciiSuffix.size(); ++k)
+        if (asciiLower(static_cast<unsigned char>(name[start + k])) != static_cast<unsigned char>(asciiSuffix[k]))
+            return false;
+    return true;
+}
+
+}  // namespace platform
