@@ -31,7 +31,7 @@ void call(const std::function<void()>& hook) {
 // copied too); an existing one stays with its content.
 void copyEntries(const CopyList& entries, const std::string& instrumentFolder,
                  const std::string& folderName, const ExportHooks& hooks, ExportResult& result) {
-    result.samplesFolder = instrumentFolder + "/" + folderName;
+    result.samplesFolder = platform::FileItem::fromPath(instrumentFolder + "/" + folderName)->path();
     platform::posix::UniqueFd parent(::open(instrumentFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const int parentError = errno;
     platform::CopySession session;
