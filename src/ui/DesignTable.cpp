@@ -1,4 +1,6 @@
 #include "ui/DesignTable.h"
+
+#include "ui/LineList.h"
 #include "ui/PlainTextView.h"
 
 #include "ui/Guard.h"
@@ -129,6 +131,16 @@ QWidget* DesignSurface::makeControl(const ControlDesign& d) {
         w = t;
         break;
     }
+    case ControlClass::LineList: {
+        auto* l = new LineList(this);
+        l->setSelectionMode(QAbstractItemView::SingleSelection);
+        l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        l->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        l->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        l->setFrameShape(d.hasBorder ? QFrame::StyledPanel : QFrame::NoFrame);
+        w = l;
+        break;
+    }
     case ControlClass::Listbox: {
         auto* l = new QListWidget(this);
         l->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -223,6 +235,10 @@ void DesignSurface::bindEvent(QWidget* w, const ControlDesign& d, const char* ev
         connect(button, &QAbstractButton::clicked, handlers, [handlers, index, w, label] {
             guarded(label.c_str(), [&] { callHandler(handlers, index, w); });
         });
+    } else if (ev == "Change" && qobject_cast<LineList*>(w)) {
+        const int index = findHandler(handlers, w, d, event, {}, "void");
+        connect(static_cast<LineList*>(w)->selectionModel(), &QItemSelectionModel::selectionChanged, handlers,
+                [handlers, index, w, label] { guarded(label.c_str(), [&] { callHandler(handlers, index, w); }); });
     } else if (ev == "Change" || ev == "DoubleClick" || ev == "CellAction") {
         auto* list = qobject_cast<QListWidget*>(w);
         if (!list) throw DesignError(label + ": needs a list");

@@ -41,6 +41,7 @@ enum class ControlClass {
     TextField,      // QLineEdit
     TextArea,       // ui::PlainTextView (read-only)
     Listbox,        // QListWidget, one column
+    LineList,       // ui::LineList: a list box of many read-only lines
     Label,          // QLabel
     CheckBox,       // QCheckBox
     PushButton,     // QPushButton

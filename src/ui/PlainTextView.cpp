@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstring>
 
 namespace ui {
 
@@ -23,51 +25,77 @@ PlainTextView::PlainTextView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
-    setPlainText(QString());
+    setUtf8Text({});
 }
 
-void PlainTextView::setPlainText(const QString& text) {
-    text_ = text;
+void PlainTextView::setUtf8Text(std::string_view text) {
+    // assign keeps the buffer when it is large enough: a text of the same
+    // size as the last one touches no new memory.
+    text_.assign(text.data(), text.size());
     lineStarts_.assign(1, 0);
     longestLine_ = 0;
     findLines(0);
-    anchor_ = cursor_ = 0;
+    anchor_ = cursor_ = Pos{};
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     updateScrollBars();
     viewport()->update();
 }
 
+void PlainTextView::setPlainText(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    setUtf8Text(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
+
 void PlainTextView::appendText(const QString& text) {
     if (text.isEmpty()) return;
-    const int from = static_cast<int>(text_.size());
-    text_ += text;
+    const std::size_t from = text_.size();
+    text_ += text.toUtf8().toStdString();
     findLines(from);
     updateScrollBars();
     viewport()->update();
 }
 
-void PlainTextView::findLines(int from) {
-    const QChar* chars = text_.constData();
-    const int size = static_cast<int>(text_.size());
-    for (int i = from; i < size; ++i)
-        if (chars[i] == QLatin1Char('\n')) lineStarts_.push_back(i + 1);
-    // The line with most characters decides the width to scroll.
-    for (int l = 0; l < lineCount(); ++l)
-        if (line(l).size() > line(longestLine_).size()) longestLine_ = l;
+void PlainTextView::findLines(std::size_t from) {
+    const char* bytes = text_.data();
+    const std::size_t size = text_.size();
+    std::size_t longest = lineBytes(longestLine_).size();
+    for (std::size_t i = from; i < size;) {
+        const void* found = std::memchr(bytes + i, '\n', size - i);
+        if (!found) break;
+        const std::size_t next = std::size_t(static_cast<const char*>(found) - bytes) + 1;
+        // The line that ends here: the one with most bytes decides the
+        // width to scroll.
+        const std::size_t length = next - 1 - lineStarts_.back();
+        if (length > longest) {
+            longest = length;
+            longestLine_ = lineCount() - 1;
+        }
+        lineStarts_.push_back(next);
+        i = next;
+    }
+    if (size - lineStarts_.back() > longest) longestLine_ = lineCount() - 1;
 }
 
-QStringView PlainTextView::line(int index) const {
-    const int start = lineStarts_[static_cast<std::size_t>(index)];
-    const int end = index + 1 < lineCount() ? lineStarts_[static_cast<std::size_t>(index) + 1] - 1
-                                            : static_cast<int>(text_.size());
-    QStringView view(text_);
-    QStringView l = view.mid(start, end - start);
-    if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+std::string_view PlainTextView::lineBytes(int index) const {
+    const std::size_t start = lineStarts_[std::size_t(index)];
+    const std::size_t end = index + 1 < lineCount() ? lineStarts_[std::size_t(index) + 1] - 1 : text_.size();
+    std::string_view l(text_.data() + start, end - start);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
     return l;
 }
 
+QString PlainTextView::line(int index) const {
+    const std::string_view bytes = lineBytes(index);
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
 int PlainTextView::lineHeight() const { return fontMetrics().lineSpacing(); }
+
+PlainTextView::Pos PlainTextView::endOfText() const {
+    const int last = lineCount() - 1;
+    return {last, int(line(last).size())};
+}
 
 void PlainTextView::updateScrollBars() {
     const int height = lineHeight();
@@ -75,7 +103,7 @@ void PlainTextView::updateScrollBars() {
     verticalScrollBar()->setRange(0, std::max(0, lineCount() - visible));
     verticalScrollBar()->setPageStep(visible);
     verticalScrollBar()->setSingleStep(1);
-    const int width = fontMetrics().horizontalAdvance(line(longestLine_).toString()) + 2 * kMargin;
+    const int width = fontMetrics().horizontalAdvance(line(longestLine_)) + 2 * kMargin;
     horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setSingleStep(fontMetrics().averageCharWidth() * 4);
@@ -91,53 +119,57 @@ void PlainTextView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) updateScrollBars();
 }
 
+void PlainTextView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    selectionShown_ = true;
+    viewport()->update();
+}
+
+void PlainTextView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    // The view's own context menu keeps the selection in sight.
+    if (event->reason() == Qt::PopupFocusReason) return;
+    selectionShown_ = false;
+    viewport()->update();
+}
+
 void PlainTextView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     const QFontMetrics fm = fontMetrics();
     const int height = lineHeight();
     const int first = verticalScrollBar()->value();
     const int x0 = kMargin - horizontalScrollBar()->value();
-    const int selStart = std::min(anchor_, cursor_), selEnd = std::max(anchor_, cursor_);
+    const Pos from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
+    const bool selection = selectionShown_ && from < to;
     const QPalette& pal = palette();
     for (int l = first, y = kMargin; l < lineCount() && y < viewport()->height(); ++l, y += height) {
-        const QStringView text = line(l);
-        const int start = lineStarts_[static_cast<std::size_t>(l)];
-        const QString shown = text.toString();
-        if (selEnd > selStart && selEnd > start && selStart <= start + text.size()) {
-            const int a = std::clamp(selStart - start, 0, static_cast<int>(text.size()));
-            const int b = std::clamp(selEnd - start, 0, static_cast<int>(text.size()));
-            const int xa = x0 + fm.horizontalAdvance(shown.left(a));
-            int xb = x0 + fm.horizontalAdvance(shown.left(b));
-            if (selEnd > start + text.size()) xb += fm.averageCharWidth();  // the line end is selected
-            painter.fillRect(QRect(xa, y, xb - xa, height), pal.brush(QPalette::Highlight));
-        }
+        const QString shown = line(l);
+        const int baseline = y + fm.ascent();
         painter.setPen(pal.color(QPalette::Text));
-        painter.drawText(x0, y + fm.ascent(), shown);
-    }
-    if (selEnd > selStart) {
-        // Selected text drawn again in the highlighted text colour.
-        painter.setPen(pal.color(QPalette::HighlightedText));
-        for (int l = first, y = kMargin; l < lineCount() && y < viewport()->height(); ++l, y += height) {
-            const QStringView text = line(l);
-            const int start = lineStarts_[static_cast<std::size_t>(l)];
-            if (selEnd <= start || selStart >= start + text.size()) continue;
-            const int a = std::clamp(selStart - start, 0, static_cast<int>(text.size()));
-            const int b = std::clamp(selEnd - start, 0, static_cast<int>(text.size()));
-            const QString shown = text.toString();
-            painter.save();
-            const int xa = x0 + fm.horizontalAdvance(shown.left(a));
-            const int xb = x0 + fm.horizontalAdvance(shown.left(b));
-            painter.setClipRect(QRect(xa, y, xb - xa, height));
-            painter.drawText(x0, y + fm.ascent(), shown);
-            painter.restore();
+        if (!selection || l < from.line || l > to.line) {
+            painter.drawText(x0, baseline, shown);
+            continue;
         }
+        const int a = l == from.line ? std::min(from.column, int(shown.size())) : 0;
+        const int b = l == to.line ? std::min(to.column, int(shown.size())) : int(shown.size());
+        const int xa = x0 + fm.horizontalAdvance(shown.left(a));
+        int xb = x0 + fm.horizontalAdvance(shown.left(b));
+        const int textEnd = xb;
+        if (l < to.line) xb += fm.averageCharWidth();  // the line end is selected
+        painter.fillRect(QRect(xa, y, xb - xa, height), pal.brush(QPalette::Highlight));
+        painter.drawText(x0, baseline, shown);
+        // The selected characters again, in the highlighted text colour.
+        painter.save();
+        painter.setClipRect(QRect(xa, y, textEnd - xa, height));
+        painter.setPen(pal.color(QPalette::HighlightedText));
+        painter.drawText(x0, baseline, shown);
+        painter.restore();
     }
 }
 
-int PlainTextView::positionAt(const QPoint& p) const {
-    if (lineCount() == 0) return 0;
+PlainTextView::Pos PlainTextView::positionAt(const QPoint& p) const {
     const int l = std::clamp(verticalScrollBar()->value() + (p.y() - kMargin) / lineHeight(), 0, lineCount() - 1);
-    const QString text = line(l).toString();
+    const QString text = line(l);
     const int x = p.x() - kMargin + horizontalScrollBar()->value();
     const QFontMetrics fm = fontMetrics();
     // The character boundary nearest to x.
@@ -151,22 +183,29 @@ int PlainTextView::positionAt(const QPoint& p) const {
         else
             hi = mid - 1;
     }
-    return lineStarts_[static_cast<std::size_t>(l)] + lo;
+    return {l, lo};
 }
 
-void PlainTextView::setSelection(int anchor, int cursor) {
-    const int size = static_cast<int>(text_.size());
-    anchor_ = std::clamp(anchor, 0, size);
-    cursor_ = std::clamp(cursor, 0, size);
+void PlainTextView::setSelection(Pos anchor, Pos cursor) {
+    anchor_ = anchor;
+    cursor_ = cursor;
     viewport()->update();
 }
 
 QString PlainTextView::selectedText() const {
-    const int a = std::min(anchor_, cursor_), b = std::max(anchor_, cursor_);
-    return text_.mid(a, b - a);
+    const Pos from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
+    if (!(from < to)) return QString();
+    if (from.line == to.line) return line(from.line).mid(from.column, to.column - from.column);
+    // Whole lines keep their own line ends, as the text has them.
+    const std::size_t afterFirst = lineStarts_[std::size_t(from.line)] + lineBytes(from.line).size();
+    const std::size_t lastStart = lineStarts_[std::size_t(to.line)];
+    QString text = line(from.line).mid(from.column);
+    text += QString::fromUtf8(text_.data() + afterFirst, qsizetype(lastStart - afterFirst));
+    text += line(to.line).left(to.column);
+    return text;
 }
 
-void PlainTextView::selectAll() { setSelection(0, static_cast<int>(text_.size())); }
+void PlainTextView::selectAll() { setSelection(Pos{}, endOfText()); }
 
 void PlainTextView::copy() const {
     const QString selected = selectedText();
@@ -175,7 +214,7 @@ void PlainTextView::copy() const {
 
 void PlainTextView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
-    const int pos = positionAt(event->position().toPoint());
+    const Pos pos = positionAt(event->position().toPoint());
     setSelection(event->modifiers() & Qt::ShiftModifier ? anchor_ : pos, pos);
 }
 
@@ -189,14 +228,15 @@ void PlainTextView::mouseMoveEvent(QMouseEvent* event) {
 
 void PlainTextView::mouseDoubleClickEvent(QMouseEvent* event) {
     // A double click selects the word under the pointer.
-    const int pos = positionAt(event->position().toPoint());
-    const auto isWord = [this](int i) {
-        return i >= 0 && i < text_.size() && (text_[i].isLetterOrNumber() || text_[i] == QLatin1Char('_'));
+    const Pos pos = positionAt(event->position().toPoint());
+    const QString text = line(pos.line);
+    const auto isWord = [&text](int i) {
+        return i >= 0 && i < text.size() && (text[i].isLetterOrNumber() || text[i] == QLatin1Char('_'));
     };
-    int a = pos, b = pos;
+    int a = pos.column, b = pos.column;
     while (isWord(a - 1)) --a;
     while (isWord(b)) ++b;
-    setSelection(a, b);
+    setSelection({pos.line, a}, {pos.line, b});
 }
 
 void PlainTextView::keyPressEvent(QKeyEvent* event) {
@@ -217,7 +257,7 @@ void PlainTextView::keyPressEvent(QKeyEvent* event) {
 void PlainTextView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     QAction* copyAction = menu.addAction(tr("Copy"), this, &PlainTextView::copy);
-    copyAction->setEnabled(anchor_ != cursor_);
+    copyAction->setEnabled(!(anchor_ == cursor_));
     menu.addAction(tr("Select All"), this, &PlainTextView::selectAll);
     menu.exec(event->globalPos());
 }

@@ -1,12 +1,16 @@
 #pragma once
-// A read-only view of plain text with many lines. Setting a text only
-// finds its line starts; lines are laid out when they are painted, so a
-// preview of ten thousand lines shows at once. Text can be selected with
-// the mouse or the keyboard and copied.
+// A read-only view of plain text with many lines. The view keeps the text's
+// UTF-8 bytes and where each line starts (found with memchr); a line becomes
+// a QString only when it is painted, so setting a text of a hundred thousand
+// lines costs a copy of its bytes and no layout. Text can be selected with
+// the mouse or the keyboard and copied. As a text area with HideSelection,
+// the selection shows only while the view has the focus.
 
 #include <QAbstractScrollArea>
 #include <QString>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace ui {
@@ -16,10 +20,14 @@ class PlainTextView : public QAbstractScrollArea {
 public:
     explicit PlainTextView(QWidget* parent = nullptr);
 
+    // The text as UTF-8 bytes (the view keeps a copy; bytes that are not
+    // UTF-8 show as replacement characters).
+    void setUtf8Text(std::string_view text);
     void setPlainText(const QString& text);
     void appendText(const QString& text);  // added at the end as it is
-    QString toPlainText() const { return text_; }
-    void clear() { setPlainText(QString()); }
+    // The whole text, made on each call.
+    QString toPlainText() const { return QString::fromUtf8(text_.data(), qsizetype(text_.size())); }
+    void clear() { setUtf8Text({}); }
 
     // The view never edits its text; the flag is kept for callers that ask.
     void setReadOnly(bool) {}
@@ -29,6 +37,8 @@ public:
     QString selectedText() const;
     void selectAll();
     void copy() const;
+    // Whether the selection is drawn now: only while the view has the focus.
+    bool showsSelection() const { return selectionShown_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,20 +49,35 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void findLines(int from);
-    void updateScrollBars();
-    QStringView line(int index) const;
-    int lineHeight() const;
-    int positionAt(const QPoint& viewportPoint) const;
-    void setSelection(int anchor, int cursor);
+    // A place in the text: a line and a character (QChar) index in it.
+    struct Pos {
+        int line = 0;
+        int column = 0;
+        friend bool operator<(const Pos& a, const Pos& b) {
+            return a.line != b.line ? a.line < b.line : a.column < b.column;
+        }
+        friend bool operator==(const Pos& a, const Pos& b) { return a.line == b.line && a.column == b.column; }
+    };
 
-    QString text_;
-    std::vector<int> lineStarts_;  // index of each line's first character
-    int longestLine_ = 0;          // index of the line with most characters
-    int anchor_ = 0;
-    int cursor_ = 0;
+    void findLines(std::size_t from);
+    void updateScrollBars();
+    std::string_view lineBytes(int index) const;
+    QString line(int index) const;
+    int lineHeight() const;
+    Pos positionAt(const QPoint& viewportPoint) const;
+    void setSelection(Pos anchor, Pos cursor);
+    Pos endOfText() const;
+
+    std::string text_;
+    std::vector<std::size_t> lineStarts_;  // byte index of each line's first byte
+    int longestLine_ = 0;                  // index of the line with most bytes
+    Pos anchor_;
+    Pos cursor_;
+    bool selectionShown_ = false;
 };
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -52,4 +53,51 @@ TEST(PlainTextView, SelectsAndCopies) {
     EXPECT_EQ(view.selectedText(), "");
     EXPECT_EQ(view.verticalScrollBar()->value(), 0);
     EXPECT_FALSE(view.acceptDrops());
+}
+
+// The selection shows only while the view has the focus; it stays selected
+// while the focus is elsewhere.
+TEST(PlainTextView, HidesTheSelectionWithoutFocus) {
+    QWidget window;
+    window.resize(400, 200);
+    auto* view = new PlainTextView(&window);
+    view->setGeometry(0, 0, 300, 150);
+    auto* other = new QWidget(&window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->setGeometry(300, 0, 100, 150);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view->setUtf8Text("first line\nsecond line\nthird line\n");
+    view->selectAll();
+    const QColor highlight = view->palette().color(QPalette::Highlight);
+    const auto highlighted = [&] {
+        const QImage picture = view->viewport()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) n += QColor(picture.pixel(x, y)) == highlight;
+        return n;
+    };
+    other->setFocus();
+    EXPECT_FALSE(view->showsSelection());
+    EXPECT_EQ(highlighted(), 0);
+    view->setFocus();
+    EXPECT_TRUE(view->showsSelection());
+    EXPECT_GT(highlighted(), 100);
+    other->setFocus();
+    EXPECT_EQ(highlighted(), 0);
+    EXPECT_EQ(view->selectedText(), "first line\nsecond line\nthird line\n");
+}
+
+// Text given as bytes: lines of any ending, a selection over several lines
+// with their own line ends, and bytes that are not UTF-8.
+TEST(PlainTextView, TakesUtf8BytesAndSelectsAcrossLines) {
+    PlainTextView view;
+    view.resize(300, 120);
+    view.show();
+    view.setUtf8Text("caf\xc3\xa9 one\r\ntwo\n\xff three");
+    EXPECT_EQ(view.lineCount(), 3);
+    EXPECT_EQ(view.toPlainText(), QString::fromUtf8("caf\xc3\xa9 one\r\ntwo\n\xff three"));
+    view.selectAll();
+    EXPECT_EQ(view.selectedText(), view.toPlainText());
 }

@@ -61,6 +61,12 @@ std::vector<std::string> rowsOf(const QListWidget* list) {
     return rows;
 }
 
+std::vector<std::string> rowsOf(const ui::LineList* list) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < list->count(); ++i) rows.push_back(list->lineText(i).toStdString());
+    return rows;
+}
+
 std::vector<std::string> boldRowsOf(const QListWidget* list) {
     std::vector<std::string> rows;
     for (int i = 0; i < list->count(); ++i)

@@ -64,9 +64,9 @@ void Window1::Layout() {
 
 void Window1::CreateControls() {
     surface_->createControls(this);
-    // Every row of the two lists has the height of one line of their font:
-    // they lay out tens of thousands of rows without measuring each.
-    ListBox1()->setUniformItemSizes(true);
+    // Every row of the folder list has the height of one line of its font:
+    // it lays out tens of thousands of rows without measuring each (the
+    // listing's view does so by itself).
     lstBoxFileList()->setUniformItemSizes(true);
 }
 
@@ -94,7 +94,7 @@ void Window1::AddMenuHandlers() {
 #define QUORVEL_ACCESSOR(Name, Class) \
     Class* Window1::Name() const { return surface_->controlAs<Class>(#Name); }
 QUORVEL_ACCESSOR(FileName, QLineEdit)
-QUORVEL_ACCESSOR(ListBox1, QListWidget)
+QUORVEL_ACCESSOR(ListBox1, LineList)
 QUORVEL_ACCESSOR(EditField2, PlainTextView)
 QUORVEL_ACCESSOR(StaticText1, QLabel)
 QUORVEL_ACCESSOR(StaticText2, QLabel)

@@ -13,6 +13,7 @@
 #include "conversion/ConversionRun.h"
 #include "platform/FileItem.h"
 #include "ui/DesignTable.h"
+#include "ui/LineList.h"
 #include "ui/PlainTextView.h"
 
 #include <QAction>
@@ -68,7 +69,7 @@ public:
 
     // Control accessors, in tab order.
     QLineEdit* FileName() const;
-    QListWidget* ListBox1() const;
+    LineList* ListBox1() const;
     PlainTextView* EditField2() const;
     QLabel* StaticText1() const;
     QLabel* StaticText2() const;
@@ -170,7 +171,7 @@ public slots:
     void FileName_Open(QLineEdit* control);
     void FileName_DropObject(QLineEdit* control, QDropEvent* drop, int action);
     bool FileName_KeyDown(QLineEdit* control, const QString& key);
-    void ListBox1_Change(QListWidget* control);
+    void ListBox1_Change(ui::LineList* control);
     bool EditField2_KeyDown(ui::PlainTextView* control, const QString& key);
     void CheckBoxLoopInfos_Action(QCheckBox* control);
     void chkBoxCopySFZSamples_Action(QCheckBox* control);

@@ -155,11 +155,8 @@ void Window1::DoTheConversion() {
     FileName()->setText(QFile::decodeName(QByteArray::fromStdString(instrument.name())));
 
     conversion::ConversionHooks hooks;
-    hooks.listingReady = [this](const conversion::TextLines& lines) {
-        QStringList rows;
-        rows.reserve(qsizetype(lines.size()));
-        for (const std::string_view line : lines) rows << fromBytes(line);
-        ListBox1()->addItems(rows);
+    hooks.listingReady = [this](const auto& lines) {
+        ListBox1()->setLines(lines);
         LoadButton()->setDefault(false);
         btn_Export()->setDefault(true);
     };
@@ -204,10 +201,9 @@ void Window1::DoTheConversion() {
     chkBoxCopySFZSamples()->setText(fromBytes(r.copyOptionCaption));
     chkBoxCopySFZSamples()->setChecked(r.copyOptionTicked);  // from code: starts nothing
 
-    // A plain-text view: large previews stay responsive.
-    const QString sfz = fromBytes(textfilestring);
-    EditField2()->setPlainText(sfz);
-    if (CheckBoxCopySFZToClipboard()->isChecked()) platform::qt::setClipboardText(sfz);
+    // The preview keeps the bytes and makes text of the lines it shows.
+    EditField2()->setUtf8Text(textfilestring);
+    if (CheckBoxCopySFZToClipboard()->isChecked()) platform::qt::setClipboardText(fromBytes(textfilestring));
 }
 
 void Window1::showNoInstrument() {
@@ -242,7 +238,7 @@ void Window1::btnAbout_Action(QPushButton*) { wndwAboutBox::instance(this)->Show
 
 void Window1::FileName_Open(QLineEdit*) {}
 bool Window1::FileName_KeyDown(QLineEdit*, const QString&) { return false; }
-void Window1::ListBox1_Change(QListWidget*) {}
+void Window1::ListBox1_Change(LineList*) {}
 bool Window1::EditField2_KeyDown(PlainTextView*, const QString&) { return false; }
 bool Window1::EditField1_KeyDown(QLineEdit*, const QString&) { return false; }
 bool Window1::EditField3_KeyDown(QLineEdit*, const QString&) { return false; }
