@@ -120,15 +120,6 @@ protected:
         return o;
     }
 
-    // Runs `trigger` and records the options at the moment the conversion
-    // starts (the first pending-event pass of the busy state).
-    conversion::ConversionOptions optionsOfRun(const std::function<void()>& trigger) {
-        conversion::ConversionOptions seen;
-        QTimer::singleShot(0, [&] { seen = optionsNow(); });
-        trigger();
-        return seen;
-    }
-
     // The window shows exactly what the engine makes of the current instrument.
     void expectShowsEngineResult(const conversion::ConversionOptions& o) {
         const auto r = conversion::DoTheConversion(current(), o);
@@ -358,35 +349,57 @@ TEST_F(WindowWork, HideConvertedFilesWithoutAnInstrumentDoesNothing) {
 // ---- options convert again ---------------------------------------------------
 
 // Every option control runs one whole cycle, and the window then shows what
-// the engine makes of the instrument with the options of that moment.
+// the engine makes of the instrument with the options that the click set:
+// each case states them, and the copy option as the run before left it
+// (ticked or unticked by the click on it).
 TEST_F(WindowWork, EveryOptionChangeConvertsAgainAsTheEngineDoes) {
     const std::string piano = instrument("Piano.exs");
+    using M = conversion::SamplePathMode;
+    // The window's design: "...top folder", loop info, pitch_keycenter=,
+    // the copy option disabled and unticked.
+    conversion::ConversionOptions expected;
+    expected.pathMode = M::TopFolder;
+    expected.includeLoopInfo = true;
+    expected.usePitchKeycenter = true;
+    expected.copyOptionEnabled = false;
+    expected.copyOptionTicked = false;
+    expected.appNameAndVersion = application->strAppNameAndVersion;
     drop({piano});
+    conversion::ConversionResult previous = conversion::DoTheConversion(piano, expected);
+    expectShowsEngineResult(expected);
     window->EditField4()->setText(QStringLiteral("My Samples/"));
+    expected.freeTextFolder = "My Samples/";
     struct Case {
         const char* what;
         std::function<void()> click;
+        std::function<void(conversion::ConversionOptions&)> set;
+        bool togglesCopyOption = false;
     };
     const Case cases[] = {
-        {"...no path offset", [this] { window->RadioButton1()->click(); }},
-        {"copy option ticked", [this] { window->chkBoxCopySFZSamples()->click(); }},
-        {"copy option unticked", [this] { window->chkBoxCopySFZSamples()->click(); }},
-        {"copy option ticked again", [this] { window->chkBoxCopySFZSamples()->click(); }},
-        {"...full path", [this] { window->RadioButton3()->click(); }},
-        {"...free text", [this] { window->RadioButton4()->click(); }},
-        {"...top folder", [this] { window->RadioButton2()->click(); }},
-        {"loop info off", [this] { window->CheckBoxLoopInfos()->click(); }},
-        {"loop info on", [this] { window->CheckBoxLoopInfos()->click(); }},
-        {"key= instead of pitch_keycenter=", [this] { window->CheckBoxUsePitchKeycenter()->click(); }},
-        {"refresh", [this] { window->PushButton1()->click(); }},
+        {"...no path offset", [this] { window->RadioButton1()->click(); }, [](auto& o) { o.pathMode = M::NoPathOffset; }},
+        {"copy option ticked", [this] { window->chkBoxCopySFZSamples()->click(); }, [](auto&) {}, true},
+        {"copy option unticked", [this] { window->chkBoxCopySFZSamples()->click(); }, [](auto&) {}, true},
+        {"copy option ticked again", [this] { window->chkBoxCopySFZSamples()->click(); }, [](auto&) {}, true},
+        {"...full path", [this] { window->RadioButton3()->click(); }, [](auto& o) { o.pathMode = M::FullPath; }},
+        {"...free text", [this] { window->RadioButton4()->click(); }, [](auto& o) { o.pathMode = M::FreeText; }},
+        {"...top folder", [this] { window->RadioButton2()->click(); }, [](auto& o) { o.pathMode = M::TopFolder; }},
+        {"loop info off", [this] { window->CheckBoxLoopInfos()->click(); }, [](auto& o) { o.includeLoopInfo = false; }},
+        {"loop info on", [this] { window->CheckBoxLoopInfos()->click(); }, [](auto& o) { o.includeLoopInfo = true; }},
+        {"key= instead of pitch_keycenter=", [this] { window->CheckBoxUsePitchKeycenter()->click(); },
+         [](auto& o) { o.usePitchKeycenter = false; }},
+        {"refresh", [this] { window->PushButton1()->click(); }, [](auto&) {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        c.set(expected);
+        expected.copyOptionEnabled = previous.copyOptionEnabled;
+        expected.copyOptionTicked = c.togglesCopyOption ? !previous.copyOptionTicked : previous.copyOptionTicked;
         const int cycles = window->conversionCycles();
-        const conversion::ConversionOptions o = optionsOfRun(c.click);
+        c.click();
         EXPECT_EQ(window->conversionCycles(), cycles + 1);
-        expectShowsEngineResult(o);
+        expectShowsEngineResult(expected);
         expectIdle();
+        previous = conversion::DoTheConversion(piano, expected);
     }
 }
 
