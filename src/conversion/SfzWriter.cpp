@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <string_view>
 
 namespace conversion {
 
@@ -114,67 +116,85 @@ void AppendGroupLine(std::string& sfz, std::int64_t k, const std::vector<model::
     sfz += NL;
 }
 
+namespace {
+
+// Writes into a block on the stack; one region's numbers and words (sample
+// name apart) never come near its size.
+struct LineBuffer {
+    char data[768];
+    char* p = data;
+    void put(std::string_view text) {
+        std::memcpy(p, text.data(), text.size());
+        p += text.size();
+    }
+    void put(std::int64_t value) { p = std::to_chars(p, data + sizeof data, value).ptr; }
+};
+
+}  // namespace
+
 void AppendRegionLine(std::string& sfz, const model::EXS24Zone& z, const model::EXS24Sample& s,
                       bool usePitchKeycenter, bool includeLoopInfo) {
     sfz += "<region> sample=";
     sfz += s.SampleName;
-    sfz += usePitchKeycenter ? " pitch_keycenter=" : " key=";
-    num(sfz, z.RootKey);
-    sfz += " lokey=";
-    num(sfz, z.KeyZoneLow);
-    sfz += " hikey=";
-    num(sfz, z.KeyZoneHi);
+    LineBuffer b;
+    b.put(usePitchKeycenter ? std::string_view(" pitch_keycenter=") : std::string_view(" key="));
+    b.put(z.RootKey);
+    b.put(" lokey=");
+    b.put(z.KeyZoneLow);
+    b.put(" hikey=");
+    b.put(z.KeyZoneHi);
     if (z.VeloZoneEnabled) {
-        sfz += " lovel=";
-        num(sfz, z.VeloZoneLow);
-        sfz += " hivel=";
-        num(sfz, z.VeloZoneHi);
+        b.put(" lovel=");
+        b.put(z.VeloZoneLow);
+        b.put(" hivel=");
+        b.put(z.VeloZoneHi);
     }
-    if (z.OneShot) sfz += " loop_mode=one_shot";
-    if (z.DisablePitch) sfz += " pitch_keytrack=0";
+    if (z.OneShot) b.put(" loop_mode=one_shot");
+    if (z.DisablePitch) b.put(" pitch_keytrack=0");
     if (z.VolumeOffset != 0) {
-        sfz += " volume=";
-        num(sfz, z.VolumeOffset);
+        b.put(" volume=");
+        b.put(z.VolumeOffset);
     }
     if (z.Panning != 0) {
-        sfz += " pan=";
-        num(sfz, z.Panning);
+        b.put(" pan=");
+        b.put(z.Panning);
     }
     if (z.TuneCent != 0) {
-        sfz += " tune=";
-        num(sfz, z.TuneCent);
+        b.put(" tune=");
+        b.put(z.TuneCent);
     }
     if (z.TuneSemitone != 0) {
-        sfz += " transpose=";
-        num(sfz, z.TuneSemitone);
+        b.put(" transpose=");
+        b.put(z.TuneSemitone);
     }
     if (z.StartFrame > 0) {
-        sfz += " offset=";
-        num(sfz, z.StartFrame);
+        b.put(" offset=");
+        b.put(z.StartFrame);
     }
     if (z.EndFrame > 0 && z.EndFrame < std::int64_t{s.SampleLength} - 1) {
-        sfz += " end=";
-        num(sfz, z.EndFrame);
+        b.put(" end=");
+        b.put(z.EndFrame);
     }
     if (z.LoopIsActive) {
         const bool commented = includeLoopInfo ? z.OneShot : true;
         if (commented) {
-            sfz += NL;
-            sfz += " //       ";
+            b.put(NL);
+            b.put(" //       ");
         }
-        sfz += " loop_mode=loop_continuous loop_start=";
-        num(sfz, z.LoopStart);
-        sfz += " loop_end=";
-        num(sfz, std::max<std::int64_t>(z.LoopStart, std::int64_t{z.LoopEnd} - 1));
+        b.put(" loop_mode=loop_continuous loop_start=");
+        b.put(z.LoopStart);
+        b.put(" loop_end=");
+        b.put(std::max<std::int64_t>(z.LoopStart, std::int64_t{z.LoopEnd} - 1));
         if (z.Looptune != 0) {
-            sfz += NL;
-            sfz += "// (unsupported) loop_tune=";
-            num(sfz, z.Looptune);
-            sfz += NL;
+            b.put(NL);
+            b.put("// (unsupported) loop_tune=");
+            b.put(z.Looptune);
+            b.put(NL);
         }
     } else if (!z.OneShot) {
-        sfz += " loop_mode=no_loop";
+        b.put(" loop_mode=no_loop");
     }
+    sfz.append(b.data, b.p);
 }
 
 }  // namespace conversion
