@@ -5,6 +5,8 @@
 #include "platform/Memory.h"
 #include "platform/Text.h"
 
+#include <cstring>
+
 namespace conversion {
 
 bool MayBeInstrument(std::string_view head) {
@@ -67,13 +69,22 @@ std::string LiesEXSEin(std::string_view data) {
             case ChunkKind::Other: break;
             }
         }
-        text += prefix;
-        text += "Chunk: ";
+        // One line: prefix, "Chunk: ", for chunks after the header "Name: "
+        // and the name (at most kNameLength bytes), the line ending.
+        char line[32 + kNameLength];
+        char* p = line;
+        const auto put = [&p](std::string_view part) {
+            std::memcpy(p, part.data(), part.size());
+            p += part.size();
+        };
+        put(prefix);
+        put("Chunk: ");
         if (H != 0) {
-            text += "Name: ";
-            text += name;
+            put("Name: ");
+            put(name);
         }
-        text += platform::kLineEnding;
+        put(platform::kLineEnding);
+        text.append(line, p);
         H = next;
     }
     // Only the end can hold white space: the text begins with "Name: ".
