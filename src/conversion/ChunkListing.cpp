@@ -84,7 +84,7 @@ std::string LiesEXSEin(std::string_view data) {
             put(name);
         }
         put(platform::kLineEnding);
-        text.append(line, p);
+        text.append(line, static_cast<std::size_t>(p - line));
         H = next;
     }
     // Only the end can hold white space: the text begins with "Name: ".

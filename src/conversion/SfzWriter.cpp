@@ -127,7 +127,17 @@ struct LineBuffer {
         std::memcpy(p, text.data(), text.size());
         p += text.size();
     }
-    void put(std::int64_t value) { p = std::to_chars(p, data + sizeof data, value).ptr; }
+    void put(std::int64_t value) {
+        // Keys, velocities and most other values are below 1000.
+        if (value >= 0 && value < 1000) {
+            const auto v = static_cast<unsigned>(value);
+            if (v >= 100) *p++ = static_cast<char>('0' + v / 100);
+            if (v >= 10) *p++ = static_cast<char>('0' + v / 10 % 10);
+            *p++ = static_cast<char>('0' + v % 10);
+            return;
+        }
+        p = std::to_chars(p, data + sizeof data, value).ptr;
+    }
 };
 
 }  // namespace
@@ -194,7 +204,7 @@ void AppendRegionLine(std::string& sfz, const model::EXS24Zone& z, const model::
     } else if (!z.OneShot) {
         b.put(" loop_mode=no_loop");
     }
-    sfz.append(b.data, b.p);
+    sfz.append(b.data, static_cast<std::size_t>(b.p - b.data));
 }
 
 }  // namespace conversion
