@@ -15,7 +15,7 @@ void readZone(const ByteBuffer& b, std::int64_t p, bool deleted, model::Instrume
     using namespace exs::zone;
     if (deleted) return;
     model::EXS24Zone& z = inst.zones.emplace_back();
-    z.Name = b.cString(p + exs::kName, exs::kNameLength);
+    z.Name.assign(b.cStringView(p + exs::kName, exs::kNameLength));
     z.RootKey = b.uint8(p + kRootKey);
     z.DeactivateWithB0 = false;
     z.KeyZoneLow = b.uint8(p + kKeyLow);

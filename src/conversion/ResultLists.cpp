@@ -1,6 +1,7 @@
 #include "conversion/ResultLists.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace conversion {
@@ -13,6 +14,16 @@ TextLines::TextLines(std::string text, std::string_view separator)
         return;
     }
     std::size_t pos = 0;
+    if (separator.size() == 1) {
+        const char* const data = text_.data();
+        const std::size_t size = text_.size();
+        for (;;) {
+            starts_.push_back(static_cast<std::uint32_t>(pos));
+            const void* hit = std::memchr(data + pos, separator[0], size - pos);
+            if (!hit) return;
+            pos = static_cast<std::size_t>(static_cast<const char*>(hit) - data) + 1;
+        }
+    }
     for (;;) {
         starts_.push_back(static_cast<std::uint32_t>(pos));
         const auto hit = text_.find(separator, pos);
