@@ -3,7 +3,7 @@
 // list and the pass of the event loop that lays the list out, at 10,000 and
 // 100,000 instruments, beside a bare listing of the same folder.
 #include "app/App.h"
-#include "app/FileTypes.h"
+#include "appshared/FileTypes.h"
 #include "folder_list_bench.h"
 #include "platform/FileItem.h"
 #include "platform/Memory.h"

@@ -8,7 +8,7 @@
 // - filling the instrument folder list of a folder with 10,000 instruments
 //   and 5,000 SFZ files, "Hide converted files" ticked.
 #include "app/App.h"
-#include "app/FileTypes.h"
+#include "appshared/FileTypes.h"
 #include "conversion/ConversionRun.h"
 #include "platform/Memory.h"
 #include "support/BenchInstruments.h"

@@ -1,6 +1,6 @@
 #include "app/App.h"
 
-#include "app/MenuBar1.h"
+#include "appshared/MenuBar1.h"
 #include "platform/qt/CompanionLookup.h"
 #include "platform/qt/OsVersion.h"
 #include "platform/qt/UserDefaults.h"
@@ -44,6 +44,7 @@ App::App(VersionRecord version, QObject* parent)
     Constructor();
     menuBar_ = MenuBar1::shared();
     g_app = this;
+    registerServices(this);
     // Every window shows the program icon, the picture the desktop entry names.
     QGuiApplication::setWindowIcon(QIcon(dialogs::quorvel_64_64()));
     // The about box's title line shows this application's name and version.
@@ -53,6 +54,7 @@ App::App(VersionRecord version, QObject* parent)
 App::~App() {
     if (g_app == this) {
         g_app = nullptr;
+        registerServices(nullptr);
         wndwAboutBox::setNameAndVersionSource({});
     }
 }

@@ -7,6 +7,7 @@
 // the main window asks of it. Exactly one exists while the program runs;
 // `app()` reaches it from everywhere.
 
+#include "appshared/AppServices.h"
 #include "platform/FileItem.h"
 
 #include <QObject>
@@ -48,7 +49,7 @@ VersionRecord buildVersion();
 // the system; nothing more for any other stage code.
 std::string nameAndVersion(const VersionRecord& v);
 
-class App : public QObject {
+class App : public QObject, public AppServices {
     Q_OBJECT
 public:
     // Makes the one application object: takes the version record, installs
@@ -62,7 +63,10 @@ public:
     std::string strAppNameAndVersion;
 
     const VersionRecord& version() const { return version_; }
-    MenuBar1* MenuBar() const { return menuBar_; }
+    MenuBar1* MenuBar() const override { return menuBar_; }
+    // What the windows read (AppServices).
+    std::optional<platform::FileItem>& currentInstrument() override { return globalfolderitem; }
+    const std::string& AppNameAndVersion() const override { return strAppNameAndVersion; }
 
     // Document events.
     void Event_Open();
@@ -71,8 +75,8 @@ public:
     void Event_OpenDocument(const std::optional<platform::FileItem>& item);
 
     // Platform services.
-    void DisableTabbingModeCocoa(QWidget* window);
-    std::optional<platform::FileItem> HoleAppFolderItemAusBundleID(const std::string& bundleID);
+    void DisableTabbingModeCocoa(QWidget* window) override;
+    std::optional<platform::FileItem> HoleAppFolderItemAusBundleID(const std::string& bundleID) override;
     std::string LoadKeyUserDefaults(const std::string& key);
     void SaveKeyUserDefaults(const std::string& key, const std::string& value);
     std::string WelcheMacOSVersionIstDas();

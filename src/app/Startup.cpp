@@ -2,7 +2,7 @@
 #include "app/Startup.h"
 
 #include "app/App.h"
-#include "app/FileTypes.h"
+#include "appshared/FileTypes.h"
 #include "platform/qt/SingleInstance.h"
 #include "ui/Guard.h"
 #include "ui/main_window/Window1.h"

@@ -4,7 +4,7 @@
 // that answers the modal boxes the program runs.
 
 #include "app/App.h"
-#include "app/FileTypes.h"
+#include "appshared/FileTypes.h"
 #include "ui/Modal.h"
 #include "ui/dialogs/wndwAboutBox.h"
 #include "ui/main_window/Window1.h"

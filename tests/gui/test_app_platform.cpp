@@ -4,8 +4,8 @@
 // hide-converted-files preference.
 
 #include "app/App.h"
-#include "app/FileTypes.h"
-#include "app/MenuBar1.h"
+#include "appshared/FileTypes.h"
+#include "appshared/MenuBar1.h"
 #include "platform/qt/CompanionLookup.h"
 #include "platform/qt/OsVersion.h"
 #include "platform/qt/UserDefaults.h"

@@ -3,8 +3,8 @@
 // arguments.
 
 #include "app/App.h"
-#include "app/FileTypes.h"
-#include "app/MenuBar1.h"
+#include "appshared/FileTypes.h"
+#include "appshared/MenuBar1.h"
 #include "app/Startup.h"
 #include "support/TempDir.h"
 #include "ui/main_window/Window1.h"

@@ -5,7 +5,7 @@
 
 #include "test_commands_helpers.h"
 
-#include "app/MenuBar1.h"
+#include "appshared/MenuBar1.h"
 #include "platform/qt/Clipboard.h"
 #include "support/ExsWriter.h"
 #include "support/TempDir.h"

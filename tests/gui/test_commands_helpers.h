@@ -4,7 +4,7 @@
 // runs, and a check whether the application was asked to quit.
 
 #include "app/App.h"
-#include "app/FileTypes.h"
+#include "appshared/FileTypes.h"
 #include "ui/dialogs/wndwAboutBox.h"
 #include "ui/main_window/Window1.h"
 #include "main_window_fixture.h"

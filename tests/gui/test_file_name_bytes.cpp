@@ -4,7 +4,7 @@
 // same bytes as its argument.
 
 #include "app/App.h"
-#include "app/FileTypes.h"
+#include "appshared/FileTypes.h"
 #include "app/Startup.h"
 #include "main_window_fixture.h"
 #include "platform/qt/ProcessStart.h"

@@ -4,8 +4,8 @@
 // the Return key and the drop acceptance.
 
 #include "app/App.h"
-#include "app/FileTypes.h"
-#include "app/MenuBar1.h"
+#include "appshared/FileTypes.h"
+#include "appshared/MenuBar1.h"
 #include "ui/main_window/Window1.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 // state with its wait window; damaged instruments; work that never nests.
 
 #include "app/App.h"
-#include "app/FileTypes.h"
+#include "appshared/FileTypes.h"
 #include "app/Startup.h"
 #include "conversion/ConversionRun.h"
 #include "support/ExsWriter.h"

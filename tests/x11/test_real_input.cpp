@@ -10,7 +10,7 @@
 // cycle.
 
 #include "app/App.h"
-#include "app/FileTypes.h"
+#include "appshared/FileTypes.h"
 #include "support/BenchInstruments.h"
 #include "support/TempDir.h"
 #include "ui/Modal.h"

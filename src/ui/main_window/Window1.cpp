@@ -1,8 +1,8 @@
 #include "ui/main_window/Window1.h"
 
-#include "app/App.h"
-#include "app/FileTypes.h"
-#include "app/MenuBar1.h"
+#include "appshared/AppServices.h"
+#include "appshared/FileTypes.h"
+#include "appshared/MenuBar1.h"
 #include "ui/Guard.h"
 
 #include <QAction>
@@ -127,10 +127,10 @@ QUORVEL_ACCESSOR(CheckBoxUsePitchKeycenter, QCheckBox)
 // ---- The window's own events ----
 
 void Window1::Event_Open() {
-    app::App* application = app::app();
+    app::AppServices* application = app::services();
     application->DisableTabbingModeCocoa(this);
     chkBoxCopySFZSamples()->setText(QStringLiteral("Copy Samples to SFZ-Directory"));
-    Window1::shared()->setWindowTitle(QString::fromStdString(app::app()->strAppNameAndVersion));
+    Window1::shared()->setWindowTitle(QString::fromStdString(app::services()->AppNameAndVersion()));
     // "Open Orvaline" shows only when the companion is installed where its
     // entry says.
     const auto companion = application->HoleAppFolderItemAusBundleID(kCompanionBundleID);
@@ -138,7 +138,7 @@ void Window1::Event_Open() {
         item->setVisible(companion && companion->exists());
     Window1::shared()->setAcceptDrops(true);
     Window1::shared()->acceptedFileType_ = app::FileTypes::kExsTypeName;
-    if (application->globalfolderitem) ConversionCycle();
+    if (application->currentInstrument()) ConversionCycle();
 }
 
 void Window1::Event_Close() { QCoreApplication::quit(); }

@@ -6,7 +6,7 @@
 
 #include "ui/main_window/Window1.h"
 
-#include "app/App.h"
+#include "appshared/AppServices.h"
 #include "platform/qt/Clipboard.h"
 #include "platform/qt/ProcessStart.h"
 #include "ui/dialogs/wndwAboutBox.h"
@@ -112,11 +112,11 @@ bool Window1::SettingsCopySFZtexttoclipboard_Action() {
 // argument (none when no instrument is current). The program is started
 // directly, never through a shell, so the file name is passed as it is.
 bool Window1::SettingsOpenOrvaline_Action() {
-    app::App* application = app::app();
+    app::AppServices* application = app::services();
     const auto companion = application->HoleAppFolderItemAusBundleID(kCompanionBundleID);
     if (!companion || !companion->exists()) return true;
     std::vector<std::string> arguments;
-    if (application->globalfolderitem) arguments.push_back(application->globalfolderitem->nativePath());
+    if (application->currentInstrument()) arguments.push_back(application->currentInstrument()->nativePath());
     if (!platform::qt::startDetached(companion->path(), arguments))
         qWarning("the companion application %s could not be started", companion->path().c_str());
     return true;

@@ -5,7 +5,7 @@
 
 #include "ui/main_window/Window1.h"
 
-#include "app/App.h"
+#include "appshared/AppServices.h"
 #include "conversion/ConversionRun.h"
 #include "platform/qt/Clipboard.h"
 #include "ui/Guard.h"
@@ -138,14 +138,14 @@ conversion::ConversionOptions Window1::conversionOptions() const {
     o.includeLoopInfo = CheckBoxLoopInfos()->isChecked();
     o.copyOptionEnabled = chkBoxCopySFZSamples()->isEnabled();
     o.copyOptionTicked = chkBoxCopySFZSamples()->isChecked();
-    o.appNameAndVersion = app::app()->strAppNameAndVersion;
+    o.appNameAndVersion = app::services()->AppNameAndVersion();
     return o;
 }
 
 void Window1::DoTheConversion() {
-    app::App* application = app::app();
-    if (!application->globalfolderitem) return;  // nothing changes
-    const platform::FileItem instrument = *application->globalfolderitem;
+    app::AppServices* application = app::services();
+    if (!application->currentInstrument()) return;  // nothing changes
+    const platform::FileItem instrument = *application->currentInstrument();
 
     // Every run starts from nothing.
     ListeMitSamples.clear();

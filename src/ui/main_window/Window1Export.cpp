@@ -10,7 +10,7 @@
 
 #include "ui/main_window/Window1.h"
 
-#include "app/App.h"
+#include "appshared/AppServices.h"
 #include "conversion/Export.h"
 #include "platform/FileCopy.h"
 #include "ui/Guard.h"
@@ -79,7 +79,7 @@ private:
 void exportNow(Window1& w) {
     conversion::ExportRequest request;
     request.sfzText = w.textfilestring;
-    if (const auto& instrument = app::app()->globalfolderitem) request.instrumentPath = instrument->path();
+    if (const auto& instrument = app::services()->currentInstrument()) request.instrumentPath = instrument->path();
     request.copySamples = w.chkBoxCopySFZSamples()->isChecked();
     if (request.copySamples) request.copyList = w.ListeMitSamples;
 

@@ -6,7 +6,7 @@
 
 #include "ui/main_window/Window1.h"
 
-#include "app/App.h"
+#include "appshared/AppServices.h"
 #include "model/InstrumentFolder.h"
 
 #include <QFile>
@@ -41,7 +41,7 @@ void Window1::FuelleFileListe(const platform::FileItem& folder) {
     QListWidget* list = lstBoxFileList();
     list->clear();
     folderListing_.reset();
-    const auto& current = app::app()->globalfolderitem;
+    const auto& current = app::services()->currentInstrument();
     if (!current) throw std::logic_error("the folder list needs a current instrument");
 
     auto listing = std::make_shared<const model::FolderListing>(model::ListInstrumentFolder(
@@ -78,7 +78,7 @@ bool Window1::GibtEsHierzuSFZFile_Fast(const platform::FileItem& folder, const s
 
 void Window1::btnIgnoreConvertedFiles_Action(QCheckBox*) {
     runWhenIdle("Hide converted files", [this] {
-        const auto& current = app::app()->globalfolderitem;
+        const auto& current = app::services()->currentInstrument();
         if (!current) return;
         if (const auto folder = current->parent()) FuelleFileListe(*folder);
     });
@@ -89,14 +89,14 @@ void Window1::btnIgnoreConvertedFiles_Action(QCheckBox*) {
 void Window1::loadFromFolderList(const platform::FileItem& folder, const std::string& fileName) {
     const auto file = platform::FileItem::fromPath(folder.nativePath() + "/" + fileName);
     if (!file || !file->exists()) return;  // gone since the list was filled
-    app::app()->globalfolderitem = *file;
+    app::services()->currentInstrument() = *file;
     LoadButton()->setDefault(false);
     cycleNow();
     btn_AutoQuit()->setChecked(false);
 }
 
 void Window1::lstBoxFileList_DoubleClick(QListWidget*) {
-    const auto& current = app::app()->globalfolderitem;
+    const auto& current = app::services()->currentInstrument();
     if (!current) return;
     const auto folder = current->parent();
     if (!folder) return;
@@ -114,7 +114,7 @@ void Window1::lstBoxFileList_DoubleClick(QListWidget*) {
 void Window1::loadNeighbour(bool next) {
     const std::string name = next ? fllist_NextFilename : fllist_PreviousFilename;
     if (fileNameText(name).size() < 5) return;  // ".exs" alone names no instrument
-    const auto& current = app::app()->globalfolderitem;
+    const auto& current = app::services()->currentInstrument();
     if (!current) return;
     const auto folder = current->parent();
     if (!folder) return;

@@ -2,8 +2,8 @@
 
 #include "ui/main_window/Window1.h"
 
-#include "app/App.h"
-#include "app/FileTypes.h"
+#include "appshared/AppServices.h"
+#include "appshared/FileTypes.h"
 #include "platform/Text.h"
 #include "ui/Modal.h"
 
@@ -42,7 +42,7 @@ void Window1::LoadButton_Action(QPushButton*) {
                 const auto chosen =
                     platform::FileItem::fromPath(QFile::encodeName(dialog.selectedFiles().first()).toStdString());
                 if (chosen) {
-                    app::app()->globalfolderitem = *chosen;
+                    app::services()->currentInstrument() = *chosen;
                     LoadButton()->setDefault(false);
                 }
             }
@@ -61,7 +61,7 @@ void Window1::DropFileOnWindow(QDropEvent* drop) {
     if (!platform::endsWithIgnoreCase(platform::trim(file->name()), ".exs")) return;
     // The file as dropped; the load may have to wait for running work.
     runWhenIdle("Drop", [this, file = *file] {
-        app::app()->globalfolderitem = file;
+        app::services()->currentInstrument() = file;
         LoadButton()->setDefault(false);
         cycleNow();
     });

@@ -1,4 +1,4 @@
-#include "app/FileTypes.h"
+#include "appshared/FileTypes.h"
 
 #include "platform/Text.h"
 

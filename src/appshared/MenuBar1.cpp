@@ -1,4 +1,4 @@
-#include "app/MenuBar1.h"
+#include "appshared/MenuBar1.h"
 
 #include <QAction>
 #include <QCoreApplication>

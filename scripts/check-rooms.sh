@@ -1,0 +1,45 @@
+#!/bin/sh
+# Keeps the arrows between the rooms of src/ pointing one way: a file may
+# include headers of its own room and of the rooms below it, never of a room
+# above. Rooms, lowest first:
+#   platform      our small platform layer (std + POSIX)
+#   platform/qt   the Qt-wrapping pieces of it
+#   model         the instrument records and the sample search
+#   conversion    the engine
+#   appshared     what the application shares with its windows
+#   ui            the windows
+#   app           the application object and start-up, which create the windows
+# Usage: check-rooms.sh [src folder]
+set -eu
+src=${1:-$(dirname "$0")/../src}
+find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) | sort | awk -v src="$src" '
+BEGIN {
+    n = split("platform platform/qt model conversion appshared ui app", room, " ")
+    for (i = 1; i <= n; i++) rank[room[i]] = i
+}
+# The room of a path below src/: the longest room name it starts with.
+function roomOf(path,    best, i) {
+    best = ""
+    for (i = 1; i <= n; i++)
+        if (index(path, room[i] "/") == 1 && length(room[i]) > length(best)) best = room[i]
+    return best
+}
+{
+    file = $0
+    rel = substr(file, length(src) + 2)
+    own = roomOf(rel)
+    if (own == "") { print rel ": in no room (add its folder to scripts/check-rooms.sh)"; bad = 1; next }
+    while ((getline line < file) > 0) {
+        if (line !~ /^[ \t]*#[ \t]*include[ \t]*"/) continue
+        header = line
+        sub(/^[^"]*"/, "", header)
+        sub(/".*/, "", header)
+        other = roomOf(header)
+        if (other != "" && rank[other] > rank[own]) {
+            print rel ": includes " header " (" own " may not use " other ", a room above it)"
+            bad = 1
+        }
+    }
+    close(file)
+}
+END { exit bad }'

@@ -1,0 +1,40 @@
+#pragma once
+// What the windows read of the application: the current instrument, the
+// name-and-version text, the platform services they ask for, and the menu
+// bar (the document types and the menu bar themselves live beside this
+// header). The application object `App` (in app/, the room above the
+// windows, which creates them) implements it and registers itself; the
+// windows never include app/.
+
+#include "platform/FileItem.h"
+
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace app {
+
+class MenuBar1;
+
+class AppServices {
+public:
+    // The current instrument, `App::globalfolderitem`, to read or replace.
+    virtual std::optional<platform::FileItem>& currentInstrument() = 0;
+    // `App::strAppNameAndVersion`.
+    virtual const std::string& AppNameAndVersion() const = 0;
+    virtual MenuBar1* MenuBar() const = 0;
+    virtual void DisableTabbingModeCocoa(QWidget* window) = 0;
+    virtual std::optional<platform::FileItem> HoleAppFolderItemAusBundleID(const std::string& bundleID) = 0;
+
+protected:
+    ~AppServices() = default;
+};
+
+// The registered application object as the windows see it; throws
+// std::logic_error when none exists.
+AppServices* services();
+// Called by the application object when it is made and removed (nullptr).
+void registerServices(AppServices* services);
+
+}  // namespace app
