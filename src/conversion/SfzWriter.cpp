@@ -118,10 +118,11 @@ void AppendGroupLine(std::string& sfz, std::int64_t k, const std::vector<model::
 
 namespace {
 
-// Writes into a block on the stack; one region's numbers and words (sample
-// name apart) never come near its size.
+// Writes into a block on the stack; one region's numbers and words, with a
+// sample name of up to kNameInLine bytes, never come near its size.
+constexpr std::size_t kNameInLine = 256;
 struct LineBuffer {
-    char data[768];
+    char data[1024];
     char* p = data;
     void put(std::string_view text) {
         std::memcpy(p, text.data(), text.size());
@@ -144,9 +145,15 @@ struct LineBuffer {
 
 void AppendRegionLine(std::string& sfz, const model::EXS24Zone& z, const model::EXS24Sample& s,
                       bool usePitchKeycenter, bool includeLoopInfo) {
-    sfz += "<region> sample=";
-    sfz += s.SampleName;
     LineBuffer b;
+    b.put("<region> sample=");
+    if (s.SampleName.size() <= kNameInLine) {
+        b.put(s.SampleName);
+    } else {
+        sfz.append(b.data, static_cast<std::size_t>(b.p - b.data));
+        sfz += s.SampleName;
+        b.p = b.data;
+    }
     b.put(usePitchKeycenter ? std::string_view(" pitch_keycenter=") : std::string_view(" key="));
     b.put(z.RootKey);
     b.put(" lokey=");
