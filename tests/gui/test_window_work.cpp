@@ -102,20 +102,16 @@ protected:
         return application->globalfolderitem ? application->globalfolderitem->path() : std::string();
     }
 
-    // The options as the controls hold them, and the copy option as the
-    // previous run left it: what a run reads when it starts.
-    conversion::ConversionOptions optionsNow() const {
+    // The options of the window's design, as a run reads them while no
+    // control has been touched: "...top folder", loop info, pitch_keycenter=,
+    // the copy option disabled and unticked.
+    conversion::ConversionOptions designOptions() const {
         conversion::ConversionOptions o;
-        using M = conversion::SamplePathMode;
-        o.pathMode = window->RadioButton1()->isChecked()   ? M::NoPathOffset
-                     : window->RadioButton2()->isChecked() ? M::TopFolder
-                     : window->RadioButton3()->isChecked() ? M::FullPath
-                                                           : M::FreeText;
-        o.freeTextFolder = window->EditField4()->text().toStdString();
-        o.usePitchKeycenter = window->CheckBoxUsePitchKeycenter()->isChecked();
-        o.includeLoopInfo = window->CheckBoxLoopInfos()->isChecked();
-        o.copyOptionEnabled = window->chkBoxCopySFZSamples()->isEnabled();
-        o.copyOptionTicked = window->chkBoxCopySFZSamples()->isChecked();
+        o.pathMode = conversion::SamplePathMode::TopFolder;
+        o.includeLoopInfo = true;
+        o.usePitchKeycenter = true;
+        o.copyOptionEnabled = false;
+        o.copyOptionTicked = false;
         o.appNameAndVersion = application->strAppNameAndVersion;
         return o;
     }
@@ -245,7 +241,7 @@ TEST_F(WindowWork, PreviousNextAndDoubleClickOpenTheRealFiles) {
         EXPECT_EQ(window->btn_Next()->isEnabled(), !s.next.empty());
         EXPECT_FALSE(window->btn_AutoQuit()->isChecked());
         EXPECT_FALSE(window->LoadButton()->isDefault());
-        expectShowsEngineResult(optionsNow());
+        expectShowsEngineResult(designOptions());
         expectIdle();
     }
 }
@@ -355,15 +351,7 @@ TEST_F(WindowWork, HideConvertedFilesWithoutAnInstrumentDoesNothing) {
 TEST_F(WindowWork, EveryOptionChangeConvertsAgainAsTheEngineDoes) {
     const std::string piano = instrument("Piano.exs");
     using M = conversion::SamplePathMode;
-    // The window's design: "...top folder", loop info, pitch_keycenter=,
-    // the copy option disabled and unticked.
-    conversion::ConversionOptions expected;
-    expected.pathMode = M::TopFolder;
-    expected.includeLoopInfo = true;
-    expected.usePitchKeycenter = true;
-    expected.copyOptionEnabled = false;
-    expected.copyOptionTicked = false;
-    expected.appNameAndVersion = application->strAppNameAndVersion;
+    conversion::ConversionOptions expected = designOptions();
     drop({piano});
     conversion::ConversionResult previous = conversion::DoTheConversion(piano, expected);
     expectShowsEngineResult(expected);
@@ -450,7 +438,7 @@ TEST_F(WindowWork, LoopTuneWarningShowsOncePerRun) {
     const std::string tuned = dir.write("Tuned.exs", instrumentBytes(dir.path(), 3, 5));
     drop({tuned});
     EXPECT_EQ(hand.messages(), std::vector<QString>{QString::fromUtf8(conversion::kLoopTuneMessage)});
-    expectShowsEngineResult(optionsNow());
+    expectShowsEngineResult(designOptions());
     expectIdle();
 }
 
@@ -565,7 +553,11 @@ TEST_F(WindowWork, DamagedInstrumentLeavesEmptyViewsAndAnEnabledWindow) {
         expectIdle();
         // The window goes on working.
         drop({good});
-        expectShowsEngineResult(optionsNow());
+        // "...no path offset" as clicked above; the damaged run left the copy
+        // option disabled and unticked.
+        conversion::ConversionOptions expected = designOptions();
+        expected.pathMode = conversion::SamplePathMode::NoPathOffset;
+        expectShowsEngineResult(expected);
     }
 }
 
@@ -610,7 +602,10 @@ TEST_F(WindowWork, TriggerDuringARunningCycleWaitsForIt) {
         EXPECT_FALSE(ranInside);
         EXPECT_EQ(window->conversionCycles(), before + 1 + c.cyclesAfter);
         EXPECT_EQ(current(), c.currentAfter);
-        expectShowsEngineResult(optionsNow());
+        // "...full path", clicked in the first case, stays chosen.
+        conversion::ConversionOptions expected = designOptions();
+        expected.pathMode = conversion::SamplePathMode::FullPath;
+        expectShowsEngineResult(expected);
         expectIdle();
     }
 }
@@ -691,7 +686,7 @@ TEST_F(WindowWork, OpenDialogChoiceOrCancelRunsTheCycle) {
         EXPECT_EQ(current(), c.currentAfter);
         EXPECT_EQ(window->LoadButton()->isDefault(), c.loadDefaultAfter);
         EXPECT_TRUE(window->btn_AutoQuit()->isChecked());
-        if (!c.currentAfter.empty()) expectShowsEngineResult(optionsNow());
+        if (!c.currentAfter.empty()) expectShowsEngineResult(designOptions());
         expectIdle();
     }
 }
