@@ -18,22 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using exstest::readFile;
-
-// Every entry below `root`, relative, sorted; folders end with "/", links
-// show their target text.
-std::vector<std::string> treeOf(const std::string& root) {
-    std::vector<std::string> entries;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        std::string rel = it->path().lexically_relative(root).string();
-        if (it->is_symlink())
-            rel += " -> " + fs::read_symlink(it->path()).string();
-        else if (it->is_directory())
-            rel += "/";
-        entries.push_back(rel);
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
+using exstest::treeOf;
 
 std::string patterned(size_t size, unsigned seed) {
     std::string s(size, '\0');

@@ -9,6 +9,7 @@
 #include "platform/qt/CompanionLookup.h"
 #include "platform/qt/OsVersion.h"
 #include "platform/qt/UserDefaults.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "ui/main_window/Window1.h"
 
@@ -24,23 +25,7 @@
 
 namespace {
 
-// Sets environment variables for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(std::initializer_list<std::pair<const char*, std::string>> values) {
-        for (const auto& [name, value] : values) {
-            const char* old = std::getenv(name);
-            saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-            ::setenv(name, value.c_str(), 1);
-        }
-    }
-    ~ScopedEnv() {
-        for (const auto& [name, old] : saved_) old ? ::setenv(name, old->c_str(), 1) : ::unsetenv(name);
-    }
-
-private:
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
+using exstest::ScopedEnv;
 
 std::string entry(const std::string& exec) { return "[Desktop Entry]\nType=Application\nName=Tool\n" + exec + "\n"; }
 

@@ -8,6 +8,7 @@
 #include "appshared/MenuBar1.h"
 #include "platform/qt/Clipboard.h"
 #include "support/ExsWriter.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <QMenu>
@@ -268,10 +269,7 @@ TEST_F(AboutCommand, ClosesOnAKeyAndOpensAgain) {
 class CompanionLaunch : public cmdtest::MainWindowTest {
 protected:
     void SetUp() override {
-        saveEnv("XDG_DATA_HOME", savedHome);
-        saveEnv("XDG_DATA_DIRS", savedDirs);
-        ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
-        ::setenv("XDG_DATA_DIRS", (dir / "none").c_str(), 1);
+        env.emplace(exstest::ScopedEnv::Values{{"XDG_DATA_HOME", dir / "share"}, {"XDG_DATA_DIRS", dir / "none"}});
         program = dir.write("bin/orvaline stub",
                             "#!/bin/sh\n"
                             "out=\"$(dirname \"$0\")/args\"\n"
@@ -284,8 +282,7 @@ protected:
     }
     void TearDown() override {
         cmdtest::MainWindowTest::TearDown();
-        restoreEnv("XDG_DATA_HOME", savedHome);
-        restoreEnv("XDG_DATA_DIRS", savedDirs);
+        env.reset();
     }
 
     // The arguments the companion was started with; none when it was not
@@ -301,19 +298,9 @@ protected:
         return args;
     }
 
-    static void saveEnv(const char* name, std::optional<std::string>& saved) {
-        if (const char* v = std::getenv(name)) saved = v;
-    }
-    static void restoreEnv(const char* name, const std::optional<std::string>& saved) {
-        if (saved)
-            ::setenv(name, saved->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-
     exstest::TempDir dir;
     std::string program;
-    std::optional<std::string> savedHome, savedDirs;
+    std::optional<exstest::ScopedEnv> env;  // the XDG folders of the companion
 };
 
 // A file name full of what a shell would act on reaches the companion as

@@ -25,22 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using exstest::readFile;
-
-// Every name below `folder`, sorted; folders end with "/", links show their
-// target.
-std::vector<std::string> treeOf(const std::string& folder) {
-    std::vector<std::string> names;
-    if (!fs::exists(folder)) return names;
-    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string rel = it->path().lexically_relative(folder).string();
-        if (it->is_symlink())
-            names.push_back(rel + " -> " + fs::read_symlink(it->path()).string());
-        else
-            names.push_back(rel + (it->is_directory() ? "/" : ""));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using exstest::treeOf;
 
 const std::string kSfz = "// Piano\n\n<group>\n<region> sample=C3.wav key=60\n";
 

@@ -10,6 +10,7 @@
 #include "conversion/ConversionRun.h"
 #include "support/ExsWriter.h"
 #include "support/FileSizeLimit.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "ui/dialogs/dlgModalWait.h"
 #include "ui/dialogs/wndwAboutBox.h"
@@ -624,8 +625,7 @@ TEST_F(WindowWork, FailureInsideQueuedWorkEndsThatWorkOnly) {
 // ---- the open dialog and the about box ---------------------------------------
 
 TEST_F(WindowWork, OpenDialogStartsInDocumentsAndMatchesExsInAnyCase) {
-    const QByteArray oldHome = qgetenv("HOME");
-    qputenv("HOME", QByteArray::fromStdString(dir.path()));
+    const exstest::ScopedEnv home{{"HOME", dir.path()}};
     dir.mkdir("Documents");
     QStringList shown;
     QString title, startFolder;
@@ -646,7 +646,6 @@ TEST_F(WindowWork, OpenDialogStartsInDocumentsAndMatchesExsInAnyCase) {
     };
     for (const char* name : {"a.exs", "B.EXS", "c.Exs", "d.sfz", "e.txt"}) dir.write(name, "");
     window->LoadButton()->click();
-    qputenv("HOME", oldHome);
     EXPECT_EQ(title, QStringLiteral("Select a EXS24 file"));
     EXPECT_EQ(startFolder, QString::fromStdString(dir / "Documents"));
     shown.sort();

@@ -1,6 +1,7 @@
 #include "support/TempDir.h"
 #include "support/ExsWriter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -33,6 +34,21 @@ std::string TempDir::mkdir(const std::string& relative) const {
     const std::filesystem::path p = std::filesystem::path(path_) / relative;
     std::filesystem::create_directories(p);
     return p.string();
+}
+
+std::vector<std::string> treeOf(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string rel = it->path().lexically_relative(folder).string();
+        if (it->is_symlink())
+            names.push_back(rel + " -> " + fs::read_symlink(it->path()).string());
+        else
+            names.push_back(rel + (it->is_directory() ? "/" : ""));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace exstest

@@ -2,6 +2,7 @@
 // A temporary folder for one test, removed with everything in it.
 
 #include <string>
+#include <vector>
 
 namespace exstest {
 
@@ -21,5 +22,10 @@ public:
 private:
     std::string path_;
 };
+
+// Every entry below `folder`, relative to it and sorted; folders end with
+// "/", links show their target text ("link -> target"). None when `folder`
+// does not exist.
+std::vector<std::string> treeOf(const std::string& folder);
 
 }  // namespace exstest
