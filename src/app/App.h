@@ -59,7 +59,8 @@ public:
 
     // The current instrument: none at start.
     std::optional<platform::FileItem> globalfolderitem;
-    // Empty until the first document event.
+    // The name-and-version text ("Quorvel 1.1.9 - Beta v13 (Linux)"); empty
+    // until the first document event.
     std::string strAppNameAndVersion;
 
     const VersionRecord& version() const { return version_; }
@@ -76,9 +77,14 @@ public:
 
     // Platform services.
     void DisableTabbingModeCocoa(QWidget* window) override;
+    // "Get the application's folder item from its bundle ID": where the
+    // companion application of that desktop-entry identifier lies (none when
+    // no entry names a usable program).
     std::optional<platform::FileItem> HoleAppFolderItemAusBundleID(const std::string& bundleID) override;
     std::string LoadKeyUserDefaults(const std::string& key);
     void SaveKeyUserDefaults(const std::string& key, const std::string& value);
+    // "Which system version is this?": the running kernel's version text
+    // ("6.1.0").
     std::string WelcheMacOSVersionIstDas();
 
     // The hide-converted-files preference (nothing calls these).

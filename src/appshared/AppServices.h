@@ -25,6 +25,8 @@ public:
     virtual const std::string& AppNameAndVersion() const = 0;
     virtual MenuBar1* MenuBar() const = 0;
     virtual void DisableTabbingModeCocoa(QWidget* window) = 0;
+    // "Get the application's folder item from its bundle ID": where the
+    // companion application of that desktop-entry identifier lies.
     virtual std::optional<platform::FileItem> HoleAppFolderItemAusBundleID(const std::string& bundleID) = 0;
 
 protected:

@@ -56,12 +56,14 @@ public:
     static Window1* existing();
     ~Window1() override;
 
-    // The SFZ text of the last conversion.
+    // The SFZ text of the last conversion ("text file string").
     std::string textfilestring;
-    // The sample files to copy on export, one path per written region.
+    // "List with samples": the sample files to copy on export, one path per
+    // written region.
     conversion::CopyList ListeMitSamples;
-    // File names of the instruments listed just above and just after the
-    // current one in the instrument folder list ("" when there is none).
+    // "fllist" = the instrument folder list: file names of the instruments
+    // listed just above and just after the current one in it ("" when there
+    // is none).
     std::string fllist_PreviousFilename;
     std::string fllist_NextFilename;
 
@@ -69,32 +71,32 @@ public:
 
     // Control accessors, in tab order.
     QLineEdit* FileName() const;
-    LineList* ListBox1() const;
-    PlainTextView* EditField2() const;
-    QLabel* StaticText1() const;
-    QLabel* StaticText2() const;
+    LineList* ListBox1() const;  // chunk listing of the instrument ("EXS Mapping")
+    PlainTextView* EditField2() const;  // SFZ preview ("SFZ Mapping Preview")
+    QLabel* StaticText1() const;  // caption "EXS Mapping" above the chunk listing
+    QLabel* StaticText2() const;  // caption "SFZ Mapping Preview" above the preview
     QCheckBox* CheckBoxLoopInfos() const;
     QCheckBox* chkBoxCopySFZSamples() const;
     QPushButton* LoadButton() const;
     QPushButton* btn_Export() const;
     QPushButton* btnAbout() const;
-    QCheckBox* btn_AutoQuit() const;
-    QFrame* Separator1() const;
-    QListWidget* lstBoxFileList() const;
-    QLabel* StaticText3() const;
+    QCheckBox* btn_AutoQuit() const;  // "Quit after export..." (a check box)
+    QFrame* Separator1() const;  // line left of the instrument folder column
+    QListWidget* lstBoxFileList() const;  // instrument folder list
+    QLabel* StaticText3() const;  // caption "List View" above the folder list
     QPushButton* btn_Prev() const;
     QPushButton* btn_Next() const;
-    QCheckBox* btnIgnoreConvertedFiles() const;
-    QFrame* Separator2() const;
-    QRadioButton* RadioButton1() const;
-    QRadioButton* RadioButton2() const;
-    QRadioButton* RadioButton3() const;
-    QLineEdit* EditField1() const;
-    QLineEdit* EditField3() const;
-    QLabel* StaticText4() const;
-    QRadioButton* RadioButton4() const;
-    QLineEdit* EditField4() const;
-    QPushButton* PushButton1() const;
+    QCheckBox* btnIgnoreConvertedFiles() const;  // "Hide converted files" (a check box)
+    QFrame* Separator2() const;  // line above the sample path options
+    QRadioButton* RadioButton1() const;  // sample paths "...no path offset"
+    QRadioButton* RadioButton2() const;  // sample paths "...top folder"
+    QRadioButton* RadioButton3() const;  // sample paths "...full path"
+    QLineEdit* EditField1() const;  // top sample folder (read-only)
+    QLineEdit* EditField3() const;  // full sample path (read-only)
+    QLabel* StaticText4() const;  // status: samples found and missing, or where they are copied
+    QRadioButton* RadioButton4() const;  // sample paths "...free text"
+    QLineEdit* EditField4() const;  // the free-text sample folder
+    QPushButton* PushButton1() const;  // the "refresh" button: converts again
     QCheckBox* CheckBoxCopySFZToClipboard() const;
     QCheckBox* CheckBoxUsePitchKeycenter() const;
 
@@ -103,7 +105,7 @@ public:
     // DesignError when the window has no menu bar or no such item.
     QAction* SettingsMenu() const;
     QAction* SettingsOpenOrvaline() const;
-    QAction* UntitledSeparator2() const;
+    QAction* UntitledSeparator2() const;  // separator above "Open Orvaline"
     QAction* SettingsCopysamplestoSFZdirectory() const;
     QAction* SettingsQuitafterexport() const;
     QAction* SettingsIncludeloopinfo() const;
@@ -112,22 +114,25 @@ public:
     QAction* FileMenu() const;
     QAction* FileAboutQuorvel() const;
     QAction* FileQuit() const;
-    QAction* UntitledSeparator1() const;
+    QAction* UntitledSeparator1() const;  // separator above "Exit"
     QAction* FileExportSFZfile() const;
-    QAction* UntitledSeparator0() const;
+    QAction* UntitledSeparator0() const;  // separator above "Export SFZ file"
     QAction* FileLoadpreviousfile() const;
     QAction* FileLoadnextfile() const;
-    QAction* UntitledSeparator() const;
+    QAction* UntitledSeparator() const;  // separator below "Open EXS24 file"
     QAction* FileOpenEXS24file() const;
 
     // Work methods.
     void DoTheConversion();
+    // "Input possible": enter (false) or leave (true) the busy state.
     void EingabeMoeglich(bool inputPossible);
+    // "Fill the file list": refill the instrument folder list from `folder`.
     void FuelleFileListe(const platform::FileItem& folder);
     void DropFileOnWindow(QDropEvent* drop);
     // Busy state on, DoTheConversion, busy state off; the busy state is left
     // also when the conversion fails. Runs through `runWhenIdle`.
     void ConversionCycle();
+    // "Is there an SFZ file for this?"
     // While "Hide converted files" is ticked: whether `folder` holds the SFZ
     // file of the instrument file `fileName` (its name in lower case without
     // the final ".exs", then ".sfz"). Going through the folder's entries, in
@@ -152,6 +157,7 @@ public:
     // written region, the export's before each sample copy): draws the
     // window and dispatches what is pending, user input included.
     void pendingEventPass();
+    // "Handle keyboard input": the one-letter command dispatcher.
     // The one-letter commands of the menu: pushes the button or toggles the
     // check box of the letter ("q", "h", "o", "p", "n", "c", "i", "e", any
     // letter case) when that control is enabled; anything else does nothing.
