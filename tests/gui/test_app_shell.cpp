@@ -6,6 +6,7 @@
 #include "appshared/FileTypes.h"
 #include "appshared/MenuBar1.h"
 #include "app/Startup.h"
+#include "menu_table.h"
 #include "support/TempDir.h"
 #include "ui/main_window/Window1.h"
 
@@ -146,42 +147,8 @@ TEST(AppShell, LaunchArgumentsBecomeOpenDocumentEvents) {
 
 TEST(AppShell, MenuBarEntries) {
     using K = app::MenuBar1::Kind;
-    struct Row {
-        const char* name;
-        K kind;
-        const char* text;
-        const char* shortcut;  // as designed; nullptr: never set
-        QKeySequence keys;
-        const char* parent;
-    };
-    const Row rows[] = {
-        {"FileMenu", K::TopMenu, "&File", "", {}, ""},
-        {"FileOpenEXS24file", K::Item, "Open EXS24 file", "Cmd+o", QKeySequence(Qt::CTRL | Qt::Key_O), "FileMenu"},
-        {"UntitledSeparator", K::Separator, "-", nullptr, {}, "FileMenu"},
-        {"FileLoadnextfile", K::Item, "Load next file", "Cmd+Shift+n", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
-         "FileMenu"},
-        {"FileLoadpreviousfile", K::Item, "Load previous file", "Cmd+Shift+p",
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), "FileMenu"},
-        {"UntitledSeparator0", K::Separator, "-", nullptr, {}, "FileMenu"},
-        {"FileExportSFZfile", K::Item, "Export SFZ file", "Cmd+s", QKeySequence(Qt::CTRL | Qt::Key_S), "FileMenu"},
-        {"UntitledSeparator1", K::Separator, "-", nullptr, {}, "FileMenu"},
-        {"FileQuit", K::QuitItem, "E&xit", "Cmd+Q", QKeySequence(Qt::CTRL | Qt::Key_Q), "FileMenu"},
-        {"FileAboutQuorvel", K::ApplicationItem, "About Quorvel", "", {}, "FileMenu"},
-        {"SettingsMenu", K::TopMenu, "Settings", "", {}, ""},
-        {"SettingsCopySFZtexttoclipboard", K::Item, "Copy SFZ text to clipboard", "Cmd+Shift+c",
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "SettingsMenu"},
-        {"SettingsHideconvertedfiles", K::Item, "Hide converted files", "Cmd+Shift+h",
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H), "SettingsMenu"},
-        {"SettingsIncludeloopinfo", K::Item, "Include loop info in SFZ file", "Cmd+Shift+i",
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), "SettingsMenu"},
-        {"SettingsQuitafterexport", K::Item, "Quit after export", "Cmd+Shift+q",
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q), "SettingsMenu"},
-        {"SettingsCopysamplestoSFZdirectory", K::Item, "Copy all samples to SFZ directory", "Cmd+Shift+d",
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), "SettingsMenu"},
-        {"UntitledSeparator2", K::Separator, "-", nullptr, {}, "SettingsMenu"},
-        {"SettingsOpenOrvaline", K::Item, "Open Orvaline", "Cmd+Shift+b",
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), "SettingsMenu"},
-    };
+    using Row = guitest::MenuRow;
+    const auto& rows = guitest::kMenuRows;
     app::MenuBar1* bar = app::MenuBar1::shared();
     EXPECT_EQ(app::MenuBar1::shared(), bar);
     const auto& entries = bar->entries();

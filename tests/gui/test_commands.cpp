@@ -3,6 +3,7 @@
 // disabled controls, the clipboard command, the about box from the menu and
 // the start of the companion application.
 
+#include "menu_table.h"
 #include "test_commands_helpers.h"
 
 #include "appshared/MenuBar1.h"
@@ -29,36 +30,33 @@ using MainWindow = cmdtest::MainWindowTest;
 
 // ---- menu item accessors ----------------------------------------------------
 
+// Each accessor with the name of its entry; the entry as designed (its top
+// menu, whether a separator, its role) is its row of the menu table.
 struct ItemCase {
     const char* name;
     QAction* (ui::Window1::*accessor)() const;
-    const char* menu;  // the top menu that holds it; "" for a top menu
-    bool separator;
-    QAction::MenuRole role;
 };
 void PrintTo(const ItemCase& c, std::ostream* os) { *os << c.name; }
 
 const ItemCase kItems[] = {
-    {"SettingsMenu", &ui::Window1::SettingsMenu, "", false, QAction::NoRole},
-    {"SettingsOpenOrvaline", &ui::Window1::SettingsOpenOrvaline, "SettingsMenu", false, QAction::NoRole},
-    {"UntitledSeparator2", &ui::Window1::UntitledSeparator2, "SettingsMenu", true, QAction::NoRole},
-    {"SettingsCopysamplestoSFZdirectory", &ui::Window1::SettingsCopysamplestoSFZdirectory, "SettingsMenu", false,
-     QAction::NoRole},
-    {"SettingsQuitafterexport", &ui::Window1::SettingsQuitafterexport, "SettingsMenu", false, QAction::NoRole},
-    {"SettingsIncludeloopinfo", &ui::Window1::SettingsIncludeloopinfo, "SettingsMenu", false, QAction::NoRole},
-    {"SettingsHideconvertedfiles", &ui::Window1::SettingsHideconvertedfiles, "SettingsMenu", false, QAction::NoRole},
-    {"SettingsCopySFZtexttoclipboard", &ui::Window1::SettingsCopySFZtexttoclipboard, "SettingsMenu", false,
-     QAction::NoRole},
-    {"FileMenu", &ui::Window1::FileMenu, "", false, QAction::NoRole},
-    {"FileAboutQuorvel", &ui::Window1::FileAboutQuorvel, "FileMenu", false, QAction::AboutRole},
-    {"FileQuit", &ui::Window1::FileQuit, "FileMenu", false, QAction::QuitRole},
-    {"UntitledSeparator1", &ui::Window1::UntitledSeparator1, "FileMenu", true, QAction::NoRole},
-    {"FileExportSFZfile", &ui::Window1::FileExportSFZfile, "FileMenu", false, QAction::NoRole},
-    {"UntitledSeparator0", &ui::Window1::UntitledSeparator0, "FileMenu", true, QAction::NoRole},
-    {"FileLoadpreviousfile", &ui::Window1::FileLoadpreviousfile, "FileMenu", false, QAction::NoRole},
-    {"FileLoadnextfile", &ui::Window1::FileLoadnextfile, "FileMenu", false, QAction::NoRole},
-    {"UntitledSeparator", &ui::Window1::UntitledSeparator, "FileMenu", true, QAction::NoRole},
-    {"FileOpenEXS24file", &ui::Window1::FileOpenEXS24file, "FileMenu", false, QAction::NoRole},
+    {"SettingsMenu", &ui::Window1::SettingsMenu},
+    {"SettingsOpenOrvaline", &ui::Window1::SettingsOpenOrvaline},
+    {"UntitledSeparator2", &ui::Window1::UntitledSeparator2},
+    {"SettingsCopysamplestoSFZdirectory", &ui::Window1::SettingsCopysamplestoSFZdirectory},
+    {"SettingsQuitafterexport", &ui::Window1::SettingsQuitafterexport},
+    {"SettingsIncludeloopinfo", &ui::Window1::SettingsIncludeloopinfo},
+    {"SettingsHideconvertedfiles", &ui::Window1::SettingsHideconvertedfiles},
+    {"SettingsCopySFZtexttoclipboard", &ui::Window1::SettingsCopySFZtexttoclipboard},
+    {"FileMenu", &ui::Window1::FileMenu},
+    {"FileAboutQuorvel", &ui::Window1::FileAboutQuorvel},
+    {"FileQuit", &ui::Window1::FileQuit},
+    {"UntitledSeparator1", &ui::Window1::UntitledSeparator1},
+    {"FileExportSFZfile", &ui::Window1::FileExportSFZfile},
+    {"UntitledSeparator0", &ui::Window1::UntitledSeparator0},
+    {"FileLoadpreviousfile", &ui::Window1::FileLoadpreviousfile},
+    {"FileLoadnextfile", &ui::Window1::FileLoadnextfile},
+    {"UntitledSeparator", &ui::Window1::UntitledSeparator},
+    {"FileOpenEXS24file", &ui::Window1::FileOpenEXS24file},
 };
 
 class MenuItemAccessor : public cmdtest::MainWindowTest, public ::testing::WithParamInterface<ItemCase> {};
@@ -67,15 +65,17 @@ class MenuItemAccessor : public cmdtest::MainWindowTest, public ::testing::WithP
 // (the shared menu bar's), at every call.
 TEST_P(MenuItemAccessor, FindsTheItemOfItsName) {
     const ItemCase& c = GetParam();
+    const guitest::MenuRow* row = guitest::menuRow(c.name);
+    ASSERT_NE(row, nullptr);
     QAction* item = (window->*c.accessor)();
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->objectName(), c.name);
     EXPECT_EQ(item, app::MenuBar1::shared()->lookup(c.name));
     EXPECT_EQ((window->*c.accessor)(), item);
-    EXPECT_EQ(item->isSeparator(), c.separator);
-    if (*c.menu) {
-        EXPECT_EQ(item->menuRole(), c.role);
-        EXPECT_TRUE(app::MenuBar1::shared()->child(c.menu)->actions().contains(item));
+    EXPECT_EQ(item->isSeparator(), row->kind == app::MenuBar1::Kind::Separator);
+    if (*row->parent) {
+        EXPECT_EQ(item->menuRole(), row->role);
+        EXPECT_TRUE(app::MenuBar1::shared()->child(row->parent)->actions().contains(item));
     } else {
         EXPECT_TRUE(window->menuBar()->actions().contains(item));
     }
