@@ -32,6 +32,10 @@ int main(int argc, char** argv) {
     big.headerKind(0x01000000).group({.selector = 3, .byte169 = 1, .dataSize = 85});
     big.sample({.name = "b.wav", .altName = "long.wav", .dataSize = 592}).zone({.group = 0, .sample = 0});
     writeFile(dir + "/big.exs", big.build());
+    // A chunk after all the counted ones: listed without a prefix.
+    ExsBuilder extra;
+    extra.sample({.name = "a.wav"}).zone({}).raw({exstest::kZoneKind, "after", 0, std::string(8, '\0')});
+    writeFile(dir + "/extra.exs", extra.build());
     if (argc < 3) return 0;
 
     const std::string conv = argv[2];
@@ -61,7 +65,7 @@ int main(int argc, char** argv) {
     named.zone({.name = "N\xC3\xA9""e", .loopTune = -3, .group = 0, .sample = 0});
 
     const std::vector<std::pair<std::string, std::string>> instruments = {
-        {"little", little.build()}, {"big", big.build()}, {"found", found.build()},
+        {"little", little.build()}, {"big", big.build()}, {"extra", extra.build()}, {"found", found.build()},
         {"missing", missing.build()}, {"named", named.build()}};
     // Each path mode; mode 1 with the copy option ticked, mode 4 with a
     // folder of its own and with the sample folder.

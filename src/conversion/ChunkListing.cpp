@@ -73,7 +73,10 @@ std::string LiesEXSEin(std::string_view data) {
         // and the name (at most kNameLength bytes), the line ending.
         char line[32 + kNameLength];
         char* p = line;
+        // An empty part (no prefix) may have no data pointer at all, which
+        // memcpy must not be given even for zero bytes.
         const auto put = [&p](std::string_view part) {
+            if (part.empty()) return;
             std::memcpy(p, part.data(), part.size());
             p += part.size();
         };
