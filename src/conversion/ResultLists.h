@@ -9,9 +9,39 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace conversion {
+
+// Walks a list by index; `Ref` is what one entry reads as.
+template <class List, class Ref>
+class IndexIterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::remove_cvref_t<Ref>;
+    using difference_type = std::ptrdiff_t;
+    using pointer = std::conditional_t<std::is_reference_v<Ref>, const value_type*, void>;
+    using reference = Ref;
+    IndexIterator() = default;
+    IndexIterator(const List* list, std::size_t i) : list_(list), i_(i) {}
+    Ref operator*() const { return (*list_)[i_]; }
+    pointer operator->() const
+        requires std::is_reference_v<Ref>
+    {
+        return &(*list_)[i_];
+    }
+    IndexIterator& operator++() { return ++i_, *this; }
+    IndexIterator operator++(int) { return IndexIterator(list_, i_++); }
+    difference_type operator-(const IndexIterator& o) const {
+        return static_cast<difference_type>(i_) - static_cast<difference_type>(o.i_);
+    }
+    bool operator==(const IndexIterator& o) const { return i_ == o.i_; }
+
+private:
+    const List* list_ = nullptr;
+    std::size_t i_ = 0;
+};
 
 // Lines of one text, each seen as a view into that text. The separator is
 // not part of any line.
@@ -28,27 +58,7 @@ public:
     const std::string& text() const { return text_; }  // the lines and their separators
     std::vector<std::string> toVector() const;
 
-    class const_iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = std::string_view;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = std::string_view;
-        const_iterator() = default;
-        const_iterator(const TextLines* lines, std::size_t i) : lines_(lines), i_(i) {}
-        std::string_view operator*() const { return (*lines_)[i_]; }
-        const_iterator& operator++() { return ++i_, *this; }
-        const_iterator operator++(int) { return const_iterator(lines_, i_++); }
-        difference_type operator-(const const_iterator& o) const {
-            return static_cast<difference_type>(i_) - static_cast<difference_type>(o.i_);
-        }
-        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
-
-    private:
-        const TextLines* lines_ = nullptr;
-        std::size_t i_ = 0;
-    };
+    using const_iterator = IndexIterator<TextLines, std::string_view>;
     using iterator = const_iterator;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
@@ -83,28 +93,7 @@ public:
     void pushShared(std::uint32_t pathNumber) { entries_.push_back(pathNumber); }
     void reserve(std::size_t entries) { entries_.reserve(entries); }
 
-    class const_iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = std::string;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const std::string*;
-        using reference = const std::string&;
-        const_iterator() = default;
-        const_iterator(const CopyList* list, std::size_t i) : list_(list), i_(i) {}
-        const std::string& operator*() const { return (*list_)[i_]; }
-        const std::string* operator->() const { return &(*list_)[i_]; }
-        const_iterator& operator++() { return ++i_, *this; }
-        const_iterator operator++(int) { return const_iterator(list_, i_++); }
-        difference_type operator-(const const_iterator& o) const {
-            return static_cast<difference_type>(i_) - static_cast<difference_type>(o.i_);
-        }
-        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
-
-    private:
-        const CopyList* list_ = nullptr;
-        std::size_t i_ = 0;
-    };
+    using const_iterator = IndexIterator<CopyList, const std::string&>;
     using iterator = const_iterator;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }

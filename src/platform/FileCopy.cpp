@@ -44,31 +44,33 @@ constexpr const char* kIntoItself = "a folder cannot be copied into itself";
 bool copyContents(int in, int out, off_t size) {
     constexpr size_t kChunk = size_t{1} << 30;
     off_t done = 0;
+    // Runs one kernel method until the file is done (Done), it reaches the
+    // end early (Done), it cannot be used here (Unusable) or it fails.
+    enum class Step { Done, Unusable, Failed };
+    const auto run = [&](const auto& method, const auto& unusable) {
+        while (done < size) {
+            const ssize_t n = method();
+            if (n > 0) {
+                done += n;
+                faultPoint("copy chunk");
+                continue;
+            }
+            if (n == 0) return Step::Done;
+            if (errno == EINTR) continue;
+            return unusable() ? Step::Unusable : Step::Failed;
+        }
+        return Step::Done;
+    };
     if (size > 0) {
-        while (done < size) {
-            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
-            if (n > 0) {
-                done += n;
-                faultPoint("copy chunk");
-                continue;
-            }
-            if (n == 0) return true;
-            if (errno == EINTR) continue;
-            break;  // another file system, an old kernel, ...: try sendfile
-        }
-        while (done < size) {
-            const ssize_t n = ::sendfile(out, in, nullptr, 0x7ffff000);
-            if (n > 0) {
-                done += n;
-                faultPoint("copy chunk");
-                continue;
-            }
-            if (n == 0) return true;
-            if (errno == EINTR) continue;
-            if (errno != EINVAL && errno != ENOSYS) return false;
-            break;
-        }
-        if (done >= size) return true;
+        // Another file system, an old kernel, ...: copy_file_range gives way
+        // to sendfile on any error.
+        const Step byRange = run([&] { return ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0); },
+                                 [] { return true; });
+        if (byRange == Step::Done) return true;
+        const Step bySendfile = run([&] { return ::sendfile(out, in, nullptr, 0x7ffff000); },
+                                    [] { return errno == EINVAL || errno == ENOSYS; });
+        if (bySendfile == Step::Done) return true;
+        if (bySendfile == Step::Failed) return false;
     }
     // Files that report no size (or that nothing else could copy).
     std::vector<char> buffer(size_t{1} << 20);

@@ -4,6 +4,21 @@ namespace platform {
 
 namespace {
 char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Hands the parts of `text` between the hits of a non-empty `what` to
+// `part`, in order. The hits are looked for in `seen`, a text of the same
+// length as `text` (the text itself, or its lower-case form).
+template <class Part>
+void forEachPart(std::string_view text, std::string_view seen, std::string_view what, Part part) {
+    std::size_t pos = 0;
+    for (;;) {
+        const auto hit = seen.find(what, pos);
+        if (hit == std::string_view::npos) break;
+        part(text.substr(pos, hit - pos), true);
+        pos = hit + what.size();
+    }
+    part(text.substr(pos), false);
+}
 }  // namespace
 
 std::string trim(std::string_view text) {
@@ -17,15 +32,10 @@ std::string replaceAll(std::string_view text, std::string_view what, std::string
     if (what.empty()) return std::string(text);
     std::string out;
     out.reserve(text.size());
-    std::size_t pos = 0;
-    for (;;) {
-        const auto hit = text.find(what, pos);
-        if (hit == std::string_view::npos) break;
-        out.append(text.substr(pos, hit - pos));
-        out.append(with);
-        pos = hit + what.size();
-    }
-    out.append(text.substr(pos));
+    forEachPart(text, text, what, [&](std::string_view part, bool beforeHit) {
+        out.append(part);
+        if (beforeHit) out.append(with);
+    });
     return out;
 }
 
@@ -45,14 +55,7 @@ std::string removeAllIgnoreCase(std::string_view text, std::string_view what) {
     const std::string lowText = lower(text), lowWhat = lower(what);
     std::string out;
     out.reserve(text.size());
-    std::size_t pos = 0;
-    for (;;) {
-        const auto hit = lowText.find(lowWhat, pos);
-        if (hit == std::string::npos) break;
-        out.append(text.substr(pos, hit - pos));
-        pos = hit + what.size();
-    }
-    out.append(text.substr(pos));
+    forEachPart(text, lowText, lowWhat, [&](std::string_view part, bool) { out.append(part); });
     return out;
 }
 
@@ -62,14 +65,7 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
         pieces.emplace_back(text);
         return pieces;
     }
-    std::size_t pos = 0;
-    for (;;) {
-        const auto hit = text.find(separator, pos);
-        if (hit == std::string_view::npos) break;
-        pieces.emplace_back(text.substr(pos, hit - pos));
-        pos = hit + separator.size();
-    }
-    pieces.emplace_back(text.substr(pos));
+    forEachPart(text, text, separator, [&](std::string_view part, bool) { pieces.emplace_back(part); });
     return pieces;
 }
 

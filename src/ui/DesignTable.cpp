@@ -110,6 +110,21 @@ DesignSurface::DesignSurface(const WindowDesign& design, QWidget* parent) : QWid
 
 QSize DesignSurface::sizeHint() const { return {design_.width, design_.height}; }
 
+namespace {
+
+// A single-column list box: one row selected at a time, no editing, no
+// horizontal scroll bar.
+QAbstractItemView* asListBox(QAbstractItemView* l, const ControlDesign& d) {
+    l->setSelectionMode(QAbstractItemView::SingleSelection);
+    l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    l->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    l->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    l->setFrameShape(d.hasBorder ? QFrame::StyledPanel : QFrame::NoFrame);
+    return l;
+}
+
+}  // namespace
+
 QWidget* DesignSurface::makeControl(const ControlDesign& d) {
     QWidget* w = nullptr;
     switch (d.cls) {
@@ -131,26 +146,8 @@ QWidget* DesignSurface::makeControl(const ControlDesign& d) {
         w = t;
         break;
     }
-    case ControlClass::LineList: {
-        auto* l = new LineList(this);
-        l->setSelectionMode(QAbstractItemView::SingleSelection);
-        l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        l->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        l->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        l->setFrameShape(d.hasBorder ? QFrame::StyledPanel : QFrame::NoFrame);
-        w = l;
-        break;
-    }
-    case ControlClass::Listbox: {
-        auto* l = new QListWidget(this);
-        l->setSelectionMode(QAbstractItemView::SingleSelection);
-        l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        l->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        l->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        l->setFrameShape(d.hasBorder ? QFrame::StyledPanel : QFrame::NoFrame);
-        w = l;
-        break;
-    }
+    case ControlClass::LineList: w = asListBox(new LineList(this), d); break;
+    case ControlClass::Listbox: w = asListBox(new QListWidget(this), d); break;
     case ControlClass::Label: {
         auto* l = new QLabel(this);
         l->setTextFormat(Qt::PlainText);
