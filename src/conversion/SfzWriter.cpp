@@ -139,6 +139,12 @@ struct LineBuffer {
         }
         p = std::to_chars(p, data + sizeof data, value).ptr;
     }
+    // An opcode with its value, written only `when` it applies.
+    void putIf(bool when, std::string_view opcode, std::int64_t value) {
+        if (!when) return;
+        put(opcode);
+        put(value);
+    }
 };
 
 }  // namespace
@@ -168,30 +174,12 @@ void AppendRegionLine(std::string& sfz, const model::EXS24Zone& z, const model::
     }
     if (z.OneShot) b.put(" loop_mode=one_shot");
     if (z.DisablePitch) b.put(" pitch_keytrack=0");
-    if (z.VolumeOffset != 0) {
-        b.put(" volume=");
-        b.put(z.VolumeOffset);
-    }
-    if (z.Panning != 0) {
-        b.put(" pan=");
-        b.put(z.Panning);
-    }
-    if (z.TuneCent != 0) {
-        b.put(" tune=");
-        b.put(z.TuneCent);
-    }
-    if (z.TuneSemitone != 0) {
-        b.put(" transpose=");
-        b.put(z.TuneSemitone);
-    }
-    if (z.StartFrame > 0) {
-        b.put(" offset=");
-        b.put(z.StartFrame);
-    }
-    if (z.EndFrame > 0 && z.EndFrame < std::int64_t{s.SampleLength} - 1) {
-        b.put(" end=");
-        b.put(z.EndFrame);
-    }
+    b.putIf(z.VolumeOffset != 0, " volume=", z.VolumeOffset);
+    b.putIf(z.Panning != 0, " pan=", z.Panning);
+    b.putIf(z.TuneCent != 0, " tune=", z.TuneCent);
+    b.putIf(z.TuneSemitone != 0, " transpose=", z.TuneSemitone);
+    b.putIf(z.StartFrame > 0, " offset=", z.StartFrame);
+    b.putIf(z.EndFrame > 0 && z.EndFrame < std::int64_t{s.SampleLength} - 1, " end=", z.EndFrame);
     if (z.LoopIsActive) {
         const bool commented = includeLoopInfo ? z.OneShot : true;
         if (commented) {
