@@ -23,9 +23,7 @@ App* g_app = nullptr;
 
 }  // namespace
 
-VersionRecord buildVersion() {
-    return {1, 1, 9, 13, 2, kMakerWebAddress, "1.1.9", "Quorvel"};
-}
+VersionRecord buildVersion() { return {1, 1, 9, 13, 2, kMakerWebAddress, "1.1.9", "Quorvel"}; }
 
 std::string nameAndVersion(const VersionRecord& v) {
     std::string text = "Quorvel " + std::to_string(v.MajorVersion) + "." + std::to_string(v.MinorVersion);
@@ -87,8 +85,7 @@ void App::Event_NewDocument() {
 
 void App::Event_OpenDocument(const std::optional<platform::FileItem>& item) {
     // A folder is never taken: it is no instrument file to read.
-    if (item && item->exists() && item->isReadable() && !item->isFolder() && !globalfolderitem)
-        globalfolderitem = item;
+    if (item && item->exists() && item->isReadable() && !item->isFolder() && !globalfolderitem) globalfolderitem = item;
     rebuildNameAndVersion();
     showMainWindow();
 }

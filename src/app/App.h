@@ -35,7 +35,7 @@ struct VersionRecord {
     std::int64_t StageCode = 0;  // 0 development, 1 alpha, 2 beta, 3 final
     std::string LongVersion;     // the maker's web address
     std::string ShortVersion;
-    std::string PackageInfo;     // the long title
+    std::string PackageInfo;  // the long title
 };
 
 // The maker's web address (a host name without scheme).

@@ -1,5 +1,5 @@
-#include "ui/Modal.h"
 #include "app/Startup.h"
+#include "ui/Modal.h"
 
 #include "app/App.h"
 #include "appshared/FileTypes.h"
@@ -88,16 +88,13 @@ std::optional<int> becomeInstanceOrHandOver(platform::qt::SingleInstance& instan
     for (const std::string& p : paths) list << QByteArray::fromStdString(p);
     using Start = platform::qt::SingleInstance::Start;
     switch (instance.start(list, timeoutMs)) {
-    case Start::Listening:
-        return std::nullopt;
-    case Start::HandedOver:
-        return 0;
+    case Start::Listening: return std::nullopt;
+    case Start::HandedOver: return 0;
     case Start::Alone:
         std::fprintf(stderr, "Quorvel: %s; files opened later will not reach this instance\n",
                      instance.aloneReason().toLocal8Bit().constData());
         return std::nullopt;
-    case Start::NoAnswer:
-        break;
+    case Start::NoAnswer: break;
     }
     const std::string text = noAnswerText(paths, timeoutMs);
     std::fprintf(stderr, "Quorvel: %s\n", text.c_str());

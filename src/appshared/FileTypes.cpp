@@ -15,11 +15,11 @@ std::vector<const FileType*> pAllFileTypes;
 
 void Initialize() {
     if (ptextfile) return;
-    ptextfile = std::make_unique<FileType>(
-        FileType{"text", "txt", "TEXT", "R*ch", "", true, "public.content", "public.text"});
+    ptextfile =
+        std::make_unique<FileType>(FileType{"text", "txt", "TEXT", "R*ch", "", true, "public.content", "public.text"});
     pAllFileTypes.push_back(ptextfile.get());
-    pexsfiles = std::make_unique<FileType>(
-        FileType{kExsTypeName, "EXS", ".EXS", "????", "", true, "", "com.apple.logic.exs"});
+    pexsfiles =
+        std::make_unique<FileType>(FileType{kExsTypeName, "EXS", ".EXS", "????", "", true, "", "com.apple.logic.exs"});
     pAllFileTypes.push_back(pexsfiles.get());
 }
 

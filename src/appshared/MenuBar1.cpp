@@ -78,8 +78,8 @@ void MenuBar1::addItem(const char* menuName, Kind kind, const char* name, const 
     }
     menu->addAction(action);
     entries_.push_back({action->objectName(), kind, action,
-                        kind == Kind::Separator ? QString() : QString::fromUtf8(shortcut),
-                        kind != Kind::Separator, QString::fromUtf8(menuName)});
+                        kind == Kind::Separator ? QString() : QString::fromUtf8(shortcut), kind != Kind::Separator,
+                        QString::fromUtf8(menuName)});
 }
 
 void MenuBar1::Untitled0() {

@@ -29,10 +29,10 @@ public:
     struct Entry {
         QString name;
         Kind kind;
-        QAction* action;      // a top menu's own action for a top menu
-        QString shortcutText; // as designed; empty when none was set
-        bool shortcutSet;     // false for separators
-        QString parentName;   // "" for a top menu
+        QAction* action;       // a top menu's own action for a top menu
+        QString shortcutText;  // as designed; empty when none was set
+        bool shortcutSet;      // false for separators
+        QString parentName;    // "" for a top menu
     };
 
     // The shared menu bar, built on the first call.

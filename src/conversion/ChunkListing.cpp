@@ -19,8 +19,7 @@ std::string LiesEXSEin(std::string_view data) {
     using namespace exs;
     const auto length = static_cast<std::int64_t>(data.size());
     if (!MayBeInstrument(data)) return "";
-    if (data.find("TBOS") == std::string_view::npos && data.find("SOBT") == std::string_view::npos)
-        return "";
+    if (data.find("TBOS") == std::string_view::npos && data.find("SOBT") == std::string_view::npos) return "";
 
     platform::ByteBuffer buffer(data);
     const auto mark = data.substr(kByteOrderMark, 4);

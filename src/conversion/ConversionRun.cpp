@@ -142,8 +142,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     r.copyOptionTicked = options.copyOptionTicked;
     if (missing > 0) {
         r.copyOptionEnabled = false;
-        r.copyOptionCaption =
-            std::string(kCopyCaption) + " (" + std::to_string(missing) + " files not found!)";
+        r.copyOptionCaption = std::string(kCopyCaption) + " (" + std::to_string(missing) + " files not found!)";
     } else {
         r.copyOptionEnabled = mode1;
         r.copyOptionCaption = kCopyCaption;

@@ -29,8 +29,8 @@ void call(const std::function<void()>& hook) {
 // Copies every entry into the folder `folderName` inside the instrument's
 // folder. The folder is made before every entry (an entry that cannot be
 // copied too); an existing one stays with its content.
-void copyEntries(const CopyList& entries, const std::string& instrumentFolder,
-                 const std::string& folderName, const ExportHooks& hooks, ExportResult& result) {
+void copyEntries(const CopyList& entries, const std::string& instrumentFolder, const std::string& folderName,
+                 const ExportHooks& hooks, ExportResult& result) {
     result.samplesFolder = platform::FileItem::fromPath(instrumentFolder + "/" + folderName)->path();
     platform::posix::UniqueFd parent(::open(instrumentFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const int parentError = errno;

@@ -29,10 +29,10 @@ std::size_t characterCount(std::string_view text);
 inline constexpr std::size_t kLongestTextNotExported = 20;
 
 struct ExportRequest {
-    std::string sfzText;                // textfilestring
-    std::string instrumentPath;         // the current instrument ("" when none)
-    bool copySamples = false;           // the tick of the copy-samples option
-    CopyList copyList;                  // ListeMitSamples, taken as it is now
+    std::string sfzText;         // textfilestring
+    std::string instrumentPath;  // the current instrument ("" when none)
+    bool copySamples = false;    // the tick of the copy-samples option
+    CopyList copyList;           // ListeMitSamples, taken as it is now
 };
 
 // Calls made during the copy (none when nothing is copied). A failure raised
@@ -51,12 +51,12 @@ struct ExportResult {
         Written,
     };
     Sfz sfz = Sfz::NotExported;
-    std::string baseName;         // the instrument's name without ".exs"
-    std::string sfzPath;          // the SFZ file, once known
+    std::string baseName;          // the instrument's name without ".exs"
+    std::string sfzPath;           // the SFZ file, once known
     platform::IoStatus sfzStatus;  // why it was not written, for Failed and Refused
 
-    bool copyRan = false;             // the copy option was ticked (the hooks were called)
-    std::string samplesFolder;        // path of "<base name> Samples"
+    bool copyRan = false;               // the copy option was ticked (the hooks were called)
+    std::string samplesFolder;          // path of "<base name> Samples"
     bool samplesFolderRefused = false;  // a link that is not followed: nothing copied there
     // Files copied and not copied (a folder entry counts the files inside
     // it), with the first failure and its reason. An entry whose file was

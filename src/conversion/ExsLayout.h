@@ -98,8 +98,7 @@ enum class ChunkKind { Header, Zone, Group, Sample, Other };
 // The kind of the chunk at position `ordinal` of the chain (0: the header
 // chunk), told by the counts of the header chunk: zones first, then
 // groups, then samples, then anything else.
-inline ChunkKind kindByPosition(std::int64_t ordinal, std::int64_t zones, std::int64_t groups,
-                                std::int64_t samples) {
+inline ChunkKind kindByPosition(std::int64_t ordinal, std::int64_t zones, std::int64_t groups, std::int64_t samples) {
     if (ordinal == 0) return ChunkKind::Header;
     if (ordinal <= zones) return ChunkKind::Zone;
     if (ordinal <= zones + groups) return ChunkKind::Group;

@@ -41,8 +41,7 @@ void readZone(const ByteBuffer& b, std::int64_t p, bool deleted, model::Instrume
     z.DisablePitch = (flags & kPitchOffBit) != 0;
 }
 
-void readGroup(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool deleted,
-               model::Instrument& inst) {
+void readGroup(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool deleted, model::Instrument& inst) {
     using namespace exs::group;
     model::EXS24Group& g = inst.groups.emplace_back();
     g.TriggerByAttack = true;
@@ -74,7 +73,8 @@ void readGroup(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool delet
         g.KeySwitch = true;
         // Short chunks keep the key-switch note where the controller number
         // of the selector lies.
-        g.KeySwitchNoteNr = len >= kLengthWithKeySwitchNote ? b.uint8(p + kKeySwitchNote) : b.uint8(p + kSelectorNumber);
+        g.KeySwitchNoteNr =
+            len >= kLengthWithKeySwitchNote ? b.uint8(p + kKeySwitchNote) : b.uint8(p + kSelectorNumber);
         break;
     case kSelectorController:
         g.ControllerSwitch = true;
@@ -82,8 +82,7 @@ void readGroup(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool delet
         g.ControllerSwitchStartNr = b.uint8(p + kSelectorStart);
         g.ControllerSwitchEndNr = b.uint8(p + kSelectorEnd);
         break;
-    default:
-        break;
+    default: break;
     }
     if (len >= kLengthWithKeyRange) {
         g.KeyLow = b.uint8(p + kKeyLow);
@@ -91,8 +90,7 @@ void readGroup(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool delet
     }
 }
 
-void readSample(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool deleted,
-                model::Instrument& inst) {
+void readSample(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool deleted, model::Instrument& inst) {
     using namespace exs::sample;
     model::EXS24Sample& s = inst.samples.emplace_back();
     s.Deleted = deleted;
@@ -132,8 +130,8 @@ model::Instrument ReadInstrument(std::string_view bytes) {
     if (mark == "SOBT") b.setLittleEndian(false);
 
     const std::uint32_t firstKind = b.uint32(exs::kKindWord);
-    const bool typed = (firstKind & exs::kTypedMagicMask) == exs::kTypedMagic &&
-                       exs::kindOfWord(firstKind) == exs::ChunkKind::Header;
+    const bool typed =
+        (firstKind & exs::kTypedMagicMask) == exs::kTypedMagic && exs::kindOfWord(firstKind) == exs::ChunkKind::Header;
 
     std::int64_t zones = 0, groups = 0, samples = 0;
     std::int64_t start = 0;

@@ -26,11 +26,7 @@ public:
     IndexIterator() = default;
     IndexIterator(const List* list, std::size_t i) : list_(list), i_(i) {}
     Ref operator*() const { return (*list_)[i_]; }
-    pointer operator->() const
-        requires std::is_reference_v<Ref>
-    {
-        return &(*list_)[i_];
-    }
+    pointer operator->() const requires std::is_reference_v<Ref> { return &(*list_)[i_]; }
     IndexIterator& operator++() { return ++i_, *this; }
     IndexIterator operator++(int) { return IndexIterator(list_, i_++); }
     difference_type operator-(const IndexIterator& o) const {

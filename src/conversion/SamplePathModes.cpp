@@ -8,9 +8,8 @@ std::string SampleSurvey::statusText() const {
     return std::to_string(found) + " files found, " + std::to_string(missing) + " missing files";
 }
 
-SampleSurvey SurveySamples(const std::vector<model::EXS24Sample>& samples,
-                           const std::string& instrumentFolderPath, const ConversionOptions& options,
-                           model::FileProbe& probe) {
+SampleSurvey SurveySamples(const std::vector<model::EXS24Sample>& samples, const std::string& instrumentFolderPath,
+                           const ConversionOptions& options, model::FileProbe& probe) {
     SampleSurvey survey;
     const model::EXS24Sample* first = nullptr;
     for (const auto& s : samples) {

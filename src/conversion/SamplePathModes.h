@@ -19,9 +19,8 @@ struct SampleSurvey {
 
 // Counts the samples that are not deleted as found or missing at the place
 // that the sample-path mode gives.
-SampleSurvey SurveySamples(const std::vector<model::EXS24Sample>& samples,
-                           const std::string& instrumentFolderPath, const ConversionOptions& options,
-                           model::FileProbe& probe);
+SampleSurvey SurveySamples(const std::vector<model::EXS24Sample>& samples, const std::string& instrumentFolderPath,
+                           const ConversionOptions& options, model::FileProbe& probe);
 
 // The <control> section with default_path=, when the mode gives a folder.
 void AppendControlSection(std::string& sfz, const SampleSurvey& survey, const std::string& baseName,

@@ -149,8 +149,8 @@ struct LineBuffer {
 
 }  // namespace
 
-void AppendRegionLine(std::string& sfz, const model::EXS24Zone& z, const model::EXS24Sample& s,
-                      bool usePitchKeycenter, bool includeLoopInfo) {
+void AppendRegionLine(std::string& sfz, const model::EXS24Zone& z, const model::EXS24Sample& s, bool usePitchKeycenter,
+                      bool includeLoopInfo) {
     LineBuffer b;
     b.put("<region> sample=");
     if (s.SampleName.size() <= kNameInLine) {

@@ -64,7 +64,7 @@ struct EXS24Sample {
     std::string SamplePath;
     std::int32_t SampleLength = 0;
     std::int32_t SampleFileSizeInbytes = 0;
-    std::string WAVEorAIFF;  // the sample file's format, four letters
+    std::string WAVEorAIFF;                           // the sample file's format, four letters
     std::int32_t OffsetWoDieSampleDatenLosgehen = 0;  // where the sample data begin in its file
     std::int32_t SampleRate = 0;
     bool Deleted = false;

@@ -95,15 +95,15 @@ FolderNames FolderNames::read(const std::string& folderPath, bool (*keep)(std::s
         names.reserve(bytes / 24, bytes);
     }
     const bool listed = folder && platform::posix::listFolder(folder.get(), [&](const char* n, unsigned char type) {
-        const std::string_view name(n);
-        if (keep && !keep(name)) return;
-        bool isFolder = type == DT_DIR;
-        if (type == DT_LNK || type == DT_UNKNOWN) {
-            struct stat st;
-            isFolder = ::fstatat(folder.get(), n, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (!isFolder) names.add(name);
-    });
+                            const std::string_view name(n);
+                            if (keep && !keep(name)) return;
+                            bool isFolder = type == DT_DIR;
+                            if (type == DT_LNK || type == DT_UNKNOWN) {
+                                struct stat st;
+                                isFolder = ::fstatat(folder.get(), n, &st, 0) == 0 && S_ISDIR(st.st_mode);
+                            }
+                            if (!isFolder) names.add(name);
+                        });
     if (!listed)
         throw platform::FileError("cannot list folder " + folderPath + ": " + platform::posix::errnoText(errno));
     return names;
@@ -162,7 +162,8 @@ FolderListing ListInstrumentFolder(FolderNames names, std::string_view currentNa
     for (const std::uint32_t i : instruments) {
         const std::string_view name = all[i];
         if (converted && converted->holdsStem(stemOf(name))) continue;
-        keyed.push_back({platform::orderKeyIgnoringCase(name, shared), i, platform::equalIgnoringCase(name, currentName)});
+        keyed.push_back(
+            {platform::orderKeyIgnoringCase(name, shared), i, platform::equalIgnoringCase(name, currentName)});
     }
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
         if (a.key != b.key) return a.key < b.key;

@@ -34,16 +34,16 @@ public:
     }
 
 private:
-    std::string bytes_;               // the names one after the other
+    std::string bytes_;                // the names one after the other
     std::vector<std::uint32_t> ends_;  // where each name ends in bytes_
 };
 
 struct FolderListing {
-    FolderNames names;                  // the folder's names
-    std::vector<std::uint32_t> rows;    // per row, in order: its name's index in `names`
+    FolderNames names;                       // the folder's names
+    std::vector<std::uint32_t> rows;         // per row, in order: its name's index in `names`
     std::vector<std::uint32_t> currentRows;  // the rows shown in bold, ascending
-    std::string previousFilename;       // real name of the row above the current one, or ""
-    std::string nextFilename;           // real name of the row below the current one, or ""
+    std::string previousFilename;            // real name of the row above the current one, or ""
+    std::string nextFilename;                // real name of the row below the current one, or ""
 
     std::size_t rowCount() const { return rows.size(); }
     // The real name of the row's file, as the folder gives it.

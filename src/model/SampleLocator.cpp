@@ -5,7 +5,6 @@
 #include "platform/FileItem.h"
 #include "platform/Text.h"
 
-
 namespace model {
 
 std::string BaseName(const std::string& instrumentFileName) {
@@ -18,8 +17,9 @@ std::vector<std::string> SampleFolderCandidates(const std::string& B) {
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
     if (characters < 2) return {};
     return {
-        B + " Samples/",      B + " Multisamples/",        "Multisamples " + B + "/", "Multisamples/",
-        "Samples " + B + "/", "SFZ Samples " + B + "/", "SFZ Samples/",
+        B + " Samples/", B + " Multisamples/", "Multisamples " + B + "/",
+        "Multisamples/", "Samples " + B + "/", "SFZ Samples " + B + "/",
+        "SFZ Samples/",
     };
 }
 

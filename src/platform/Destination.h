@@ -15,8 +15,8 @@ namespace platform {
 
 // The outcome of a write, a copy or the opening of a destination.
 struct IoStatus {
-    int error = 0;            // errno of the first failure; 0 when all went well
-    bool unsafeLink = false;  // refused: a link that the rule does not follow
+    int error = 0;               // errno of the first failure; 0 when all went well
+    bool unsafeLink = false;     // refused: a link that the rule does not follow
     const char* note = nullptr;  // a failure that no errno names
     bool ok() const { return error == 0 && !unsafeLink && !note; }
     // The system's text of the failure ("No space left on device"), the

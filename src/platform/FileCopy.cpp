@@ -64,8 +64,8 @@ bool copyContents(int in, int out, off_t size) {
     if (size > 0) {
         // Another file system, an old kernel, ...: copy_file_range gives way
         // to sendfile on any error.
-        const Step byRange = run([&] { return ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0); },
-                                 [] { return true; });
+        const Step byRange =
+            run([&] { return ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0); }, [] { return true; });
         if (byRange == Step::Done) return true;
         const Step bySendfile = run([&] { return ::sendfile(out, in, nullptr, 0x7ffff000); },
                                     [] { return errno == EINVAL || errno == ENOSYS; });
@@ -92,8 +92,10 @@ std::size_t countFiles(int folderFd, int depth = 0) {
     std::size_t n = 0;
     std::vector<std::string> folders;
     const bool listed = posix::listFolder(folderFd, [&](const char* name, unsigned char type) {
-        if (type == DT_DIR) folders.emplace_back(name);
-        else if (type != DT_LNK) ++n;
+        if (type == DT_DIR)
+            folders.emplace_back(name);
+        else if (type != DT_LNK)
+            ++n;
     });
     if (!listed) return 1;
     if (depth < 64) {
@@ -236,7 +238,7 @@ private:
             result_.fail(sourcePath, IoStatus::fromErrno(errno));
             return;
         }
-        if (own_.count(idOf(src))) return;  // a copy this walk made
+        if (own_.count(idOf(src))) return;           // a copy this walk made
         if (!ancestors_.insert(idOf(src)).second) {  // a loop of mounts
             result_.fail(sourcePath, IoStatus::fromErrno(ELOOP));
             return;
@@ -245,8 +247,8 @@ private:
         ancestors_.erase(idOf(src));
     }
 
-    void copyFolderContents(int source, const struct stat& src, const std::string& sourcePath,
-                            const std::string& name, int destinationDir, const std::string& copyPath) {
+    void copyFolderContents(int source, const struct stat& src, const std::string& sourcePath, const std::string& name,
+                            int destinationDir, const std::string& copyPath) {
         IoStatus status;
         UniqueFd copy(openDestinationFolder(destinationDir, name, status));
         struct stat made;

@@ -13,8 +13,7 @@
 namespace platform {
 
 std::optional<FileItem> FileItem::fromPath(std::string_view text) {
-    if (text.empty() || text.front() != '/' || text.find('\0') != std::string_view::npos)
-        return std::nullopt;
+    if (text.empty() || text.front() != '/' || text.find('\0') != std::string_view::npos) return std::nullopt;
     std::string path;
     path.reserve(text.size());
     for (char c : text) {
@@ -63,13 +62,13 @@ std::vector<std::string> FileItem::fileNames() const {
     const posix::UniqueFd folder(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::vector<std::string> names;
     const bool listed = folder && posix::listFolder(folder.get(), [&](const char* n, unsigned char type) {
-        bool isFolder = type == DT_DIR;
-        if (type == DT_LNK || type == DT_UNKNOWN) {
-            struct stat st;
-            isFolder = ::fstatat(folder.get(), n, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (!isFolder) names.emplace_back(n);
-    });
+                            bool isFolder = type == DT_DIR;
+                            if (type == DT_LNK || type == DT_UNKNOWN) {
+                                struct stat st;
+                                isFolder = ::fstatat(folder.get(), n, &st, 0) == 0 && S_ISDIR(st.st_mode);
+                            }
+                            if (!isFolder) names.emplace_back(n);
+                        });
     if (!listed) throw FileError("cannot list folder " + path_ + ": " + posix::errnoText(errno));
     return names;
 }

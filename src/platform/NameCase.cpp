@@ -91,7 +91,7 @@ inline std::uint64_t load8(const char* p) {
 }
 
 inline std::uint64_t lower8(std::uint64_t w) {
-    const std::uint64_t aboveA = w + (0x80 - 'A') * kOnes;  // high bit set where byte >= 'A'
+    const std::uint64_t aboveA = w + (0x80 - 'A') * kOnes;      // high bit set where byte >= 'A'
     const std::uint64_t aboveZ = w + (0x80 - 'Z' - 1) * kOnes;  // high bit set where byte > 'Z'
     return w | (((aboveA & ~aboveZ) & kHigh) >> 2);
 }
@@ -137,8 +137,8 @@ char32_t lowerCodePoint(char32_t c) {
     if (c < 0x80) return asciiLower(static_cast<unsigned char>(c));
     // The last run that starts at or before c.
     const auto* end = std::end(kLowerRuns);
-    const auto* run = std::upper_bound(std::begin(kLowerRuns), end, c,
-                                       [](char32_t v, const LowerRun& r) { return v < r.first; });
+    const auto* run =
+        std::upper_bound(std::begin(kLowerRuns), end, c, [](char32_t v, const LowerRun& r) { return v < r.first; });
     if (run == std::begin(kLowerRuns)) return c;
     --run;
     if (c > run->last || (c - run->first) % run->step != 0) return c;

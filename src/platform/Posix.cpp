@@ -66,7 +66,9 @@ bool listStream(const DirStream& dir, const FolderVisitor& visit) {
 
 bool listFolder(int folderFd, const FolderVisitor& visit) { return listStream(DirStream::fromFd(folderFd), visit); }
 
-bool listFolder(const std::string& path, const FolderVisitor& visit) { return listStream(DirStream::open(path), visit); }
+bool listFolder(const std::string& path, const FolderVisitor& visit) {
+    return listStream(DirStream::open(path), visit);
+}
 
 std::string realPath(const std::string& path) {
     char* resolved = ::realpath(path.c_str(), nullptr);

@@ -50,8 +50,7 @@ std::string makeTempName() {
 
 bool isTempName(std::string_view name) {
     if (name.size() != kPrefix.size() + 16 + kSuffix.size()) return false;
-    if (name.substr(0, kPrefix.size()) != kPrefix || name.substr(name.size() - kSuffix.size()) != kSuffix)
-        return false;
+    if (name.substr(0, kPrefix.size()) != kPrefix || name.substr(name.size() - kSuffix.size()) != kSuffix) return false;
     for (char c : name.substr(kPrefix.size(), 16))
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
@@ -63,8 +62,7 @@ void removeStaleTempFiles(int folderFd) {
     posix::listFolder(folderFd, [&](const char* name, unsigned char type) {
         if ((type != DT_REG && type != DT_UNKNOWN) || !isTempName(name)) return;
         struct stat st;
-        if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            now - st.st_mtime > 60)
+        if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > 60)
             stale.emplace_back(name);
     });
     for (const std::string& name : stale) ::unlinkat(folderFd, name.c_str(), 0);
@@ -125,8 +123,7 @@ bool PendingFile::commit(const std::string& name, bool syncNew) {
     }
     // Named from the start: a file that replaces another reaches the disk first.
     struct stat existing;
-    if (!syncNew && ::fstatat(folderFd_, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
-        ::fsync(fd_.get()) != 0)
+    if (!syncNew && ::fstatat(folderFd_, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && ::fsync(fd_.get()) != 0)
         return false;
     if (!fd_.close()) return false;
     faultPoint("linked under temporary name");

@@ -9,9 +9,7 @@
 
 namespace platform {
 
-inline bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 // Removes blanks, tabs and line-end characters at both ends.
 std::string trim(std::string_view text);
 std::string replaceAll(std::string_view text, std::string_view what, std::string_view with);

@@ -60,8 +60,7 @@ int findHandler(QObject* handlers, const QWidget* control, const ControlDesign& 
     }
     if (found < 0) throw DesignError("no handler " + name + " on " + mo->className());
     const QMetaMethod m = mo->method(found);
-    bool fits = m.parameterCount() == int(1 + extraArgs.size()) &&
-                m.parameterTypeName(0) == pointerTypeOf(control) &&
+    bool fits = m.parameterCount() == int(1 + extraArgs.size()) && m.parameterTypeName(0) == pointerTypeOf(control) &&
                 QByteArrayView(m.typeName()) == QByteArrayView(result);
     int i = 1;
     for (const char* arg : extraArgs) fits = fits && m.parameterTypeName(i++) == QByteArrayView(arg);
@@ -229,9 +228,8 @@ void DesignSurface::bindEvent(QWidget* w, const ControlDesign& d, const char* ev
         auto* button = qobject_cast<QAbstractButton*>(w);
         if (!button) throw DesignError(label + ": Action needs a button");
         const int index = findHandler(handlers, w, d, event, {}, "void");
-        connect(button, &QAbstractButton::clicked, handlers, [handlers, index, w, label] {
-            guarded(label.c_str(), [&] { callHandler(handlers, index, w); });
-        });
+        connect(button, &QAbstractButton::clicked, handlers,
+                [handlers, index, w, label] { guarded(label.c_str(), [&] { callHandler(handlers, index, w); }); });
     } else if (ev == "Change" && qobject_cast<LineList*>(w)) {
         const int index = findHandler(handlers, w, d, event, {}, "void");
         connect(static_cast<LineList*>(w)->selectionModel(), &QItemSelectionModel::selectionChanged, handlers,
@@ -241,12 +239,13 @@ void DesignSurface::bindEvent(QWidget* w, const ControlDesign& d, const char* ev
         if (!list) throw DesignError(label + ": needs a list");
         if (ev == "CellAction") {
             const int index = findHandler(handlers, w, d, event, {"int", "int"}, "void");
-            connect(list, &QListWidget::itemChanged, handlers, [handlers, index, w, list, label](QListWidgetItem* item) {
-                guarded(label.c_str(), [&] {
-                    int row = list->row(item), column = 0;
-                    callHandler(handlers, index, w, nullptr, Q_ARG(int, row), Q_ARG(int, column));
-                });
-            });
+            connect(list, &QListWidget::itemChanged, handlers,
+                    [handlers, index, w, list, label](QListWidgetItem* item) {
+                        guarded(label.c_str(), [&] {
+                            int row = list->row(item), column = 0;
+                            callHandler(handlers, index, w, nullptr, Q_ARG(int, row), Q_ARG(int, column));
+                        });
+                    });
         } else {
             const int index = findHandler(handlers, w, d, event, {}, "void");
             auto call = [handlers, index, w, label] {
@@ -324,10 +323,14 @@ void DesignSurface::placeAll() {
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         const ControlDesign& d = *designs_[i];
         int x = d.left, y = d.top, w = d.width, h = d.height;
-        if ((d.locks & LockLeft) && (d.locks & LockRight)) w += dw;
-        else if (d.locks & LockRight) x += dw;
-        if ((d.locks & LockTop) && (d.locks & LockBottom)) h += dh;
-        else if (d.locks & LockBottom) y += dh;
+        if ((d.locks & LockLeft) && (d.locks & LockRight))
+            w += dw;
+        else if (d.locks & LockRight)
+            x += dw;
+        if ((d.locks & LockTop) && (d.locks & LockBottom))
+            h += dh;
+        else if (d.locks & LockBottom)
+            y += dh;
         controls_[i]->setGeometry(x, y, std::max(w, 0), std::max(h, 0));
     }
 }
@@ -354,9 +357,8 @@ bool DesignSurface::eventFilter(QObject* watched, QEvent* event) {
         } else if (t == QEvent::Drop && f.dropObject >= 0) {
             auto* drop = static_cast<QDropEvent*>(event);
             const int action = int(drop->dropAction());
-            guarded(where(*f.design, "DropObject").c_str(), [&] {
-                callHandler(h, f.dropObject, w, nullptr, Q_ARG(QDropEvent*, drop), Q_ARG(int, action));
-            });
+            guarded(where(*f.design, "DropObject").c_str(),
+                    [&] { callHandler(h, f.dropObject, w, nullptr, Q_ARG(QDropEvent*, drop), Q_ARG(int, action)); });
         } else if (t == QEvent::MouseButtonPress && f.mouseDown >= 0) {
             const QPoint p = w->mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
             const qlonglong x = p.x(), y = p.y();
@@ -404,8 +406,8 @@ void placeAtDefaultLocation(QWidget* window, const WindowDesign& d) {
     QWidget* other = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     if (other == window) other = nullptr;
     if (d.defaultLocation == 1) {
-        const QRect over = other ? other->frameGeometry()
-                                 : (window->screen() ? window->screen()->availableGeometry() : QRect());
+        const QRect over =
+            other ? other->frameGeometry() : (window->screen() ? window->screen()->availableGeometry() : QRect());
         if (over.isValid()) window->move(over.center() - QPoint(window->width() / 2, window->height() / 2));
     } else if (d.defaultLocation == 4 && other) {
         window->move(other->pos() + QPoint(24, 24));

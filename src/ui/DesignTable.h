@@ -83,14 +83,14 @@ struct ControlDesign {
     bool isCancel = false;   // push button: pressed by Escape
     bool readOnly = false;
     bool hasBorder = true;
-    bool multiline = false;              // label
-    bool hasHorizontalScrollbar = false; // text area: long lines are not wrapped
+    bool multiline = false;               // label
+    bool hasHorizontalScrollbar = false;  // text area: long lines are not wrapped
     Align alignment = Align::Default;
     bool tabStop = true;
-    bool allowFocus = false;             // canvas: takes the keyboard focus
+    bool allowFocus = false;  // canvas: takes the keyboard focus
     const char* tooltip = "";
-    QPixmap (*picture)() = nullptr;      // image well picture / canvas backdrop
-    std::vector<const char*> events{};   // bound in this order
+    QPixmap (*picture)() = nullptr;     // image well picture / canvas backdrop
+    std::vector<const char*> events{};  // bound in this order
 };
 
 struct WindowDesign {
@@ -104,15 +104,15 @@ struct WindowDesign {
     bool hasMinimizeButton = true;
     bool hasFullScreenButton = false;  // no such button on Linux desktops
     bool resizeable = true;
-    bool composite = false;            // no meaning here
-    int macProcID = 0;                 // no meaning here
+    bool composite = false;  // no meaning here
+    int macProcID = 0;       // no meaning here
     bool fullScreen = false;
     int defaultLocation = 0;  // 0 desktop's choice, 1 centred over the parent, 4 staggered
     bool visible = true;      // callers show the window themselves
     bool hasBackgroundColor = false;
     QRgb backgroundColor = 0xFFFFFFFFu;
     bool menuBarVisible = true;
-    bool liveResize = true;            // Qt always lays out while resizing
+    bool liveResize = true;  // Qt always lays out while resizing
     std::vector<ControlDesign> controls{};
 };
 
@@ -185,8 +185,7 @@ QFont designFont(const FontDesign& font);
 // background. `frame` is the room the window takes around its surface (for
 // a main window: the menu bar's height), so that the surface gets the design
 // size. Call after the surface is in place.
-void applyWindowDesign(QWidget* window, DesignSurface* surface, const WindowDesign& design,
-                       QSize frame = QSize(0, 0));
+void applyWindowDesign(QWidget* window, DesignSurface* surface, const WindowDesign& design, QSize frame = QSize(0, 0));
 
 // Moves a window to its design's default location (centred over its parent
 // window or, without one, the screen; staggered from its parent window; or

@@ -52,6 +52,7 @@ struct Instrument {
 
 // Two velocity layers with loops on and off, and a zone of its own velocity
 // range outside any group; names in UTF-8 throughout.
+// clang-format off
 Instrument cafeKeys() {
     Instrument i{.label = "NonAsciiVelocityLayers", .fileName = "Caf\xC3\xA9 Keys.exs"};
     i.groups = {{.name = "\xC3\x89tude douce", .veloLow = 0, .veloHigh = 63},
@@ -102,6 +103,7 @@ Instrument drums() {
     };
     return i;
 }
+// clang-format on
 
 // ---- reading SFZ text -----------------------------------------------------
 
@@ -170,7 +172,8 @@ std::vector<Region> readRegions(const std::string& text) {
                 continue;
             }
             const auto valueStart = static_cast<std::size_t>(match.position(0) + match.length(0));
-            const auto valueEnd = m + 1 < matches.size() ? static_cast<std::size_t>(matches[m + 1].position(0)) : line.size();
+            const auto valueEnd =
+                m + 1 < matches.size() ? static_cast<std::size_t>(matches[m + 1].position(0)) : line.size();
             std::string value = line.substr(valueStart, valueEnd - valueStart);
             value.erase(value.find_last_not_of(" \t") + 1);
             value.erase(0, value.find_first_not_of(" \t"));
@@ -237,7 +240,8 @@ ProcessRun runWithTimeLimit(std::vector<std::string> args, const std::string& ho
     ::close(pipeFds[1]);
     ProcessRun run;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        run.output.append(buffer, static_cast<std::size_t>(n));
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -268,7 +272,11 @@ TEST_P(PolyphoneImport, ExportedInstrumentLoadsWithEveryRegionAndSample) {
     for (const auto& s : inst.samples) {
         const std::string bytes = wav(s.frequency, kFrames, kRate);
         writeFile(originals + "/" + s.name, bytes);
-        samples.push_back({.name = s.name, .path = originals, .dataOffset = 44, .length = kFrames, .rate = kRate,
+        samples.push_back({.name = s.name,
+                           .path = originals,
+                           .dataOffset = 44,
+                           .length = kFrames,
+                           .rate = kRate,
                            .fileSize = static_cast<std::int32_t>(bytes.size())});
     }
     // Zone chunks first, then groups, then samples, as the format stores them.
@@ -302,7 +310,8 @@ TEST_P(PolyphoneImport, ExportedInstrumentLoadsWithEveryRegionAndSample) {
     request.copySamples = converted.copyOptionTicked;
     request.copyList = converted.copyList;
     const auto exported = conversion::exportInstrument(request);
-    ASSERT_TRUE(exported.complete()) << exported.sfzStatus.reason() << " " << exported.copy.failedPath << " " << exported.copy.status.reason();
+    ASSERT_TRUE(exported.complete()) << exported.sfzStatus.reason() << " " << exported.copy.failedPath << " "
+                                     << exported.copy.status.reason();
     fs::remove_all(originals);
     const std::string sfz = readAll(exported.sfzPath);
     ASSERT_EQ(sfz, converted.sfzText);
@@ -336,7 +345,8 @@ TEST_P(PolyphoneImport, ExportedInstrumentLoadsWithEveryRegionAndSample) {
 
     const std::string out = dir / "out";
     fs::create_directories(out);
-    const ProcessRun run = runWithTimeLimit({polyphone, "-3", "-i", exported.sfzPath, "-d", out, "-o", "name"}, dir.path());
+    const ProcessRun run =
+        runWithTimeLimit({polyphone, "-3", "-i", exported.sfzPath, "-d", out, "-o", "name"}, dir.path());
     ASSERT_NE(run.status, 124) << "Polyphone did not finish within " << kSecondsForPolyphone << " s:\n" << run.output;
     ASSERT_EQ(run.status, 0) << run.output;
 

@@ -29,8 +29,8 @@ TEST(ByteBuffer, TextStopsAtZeroFieldEndOrDataEnd) {
     const std::string bytes("abc\0def", 7);
     ByteBuffer b(bytes);
     EXPECT_EQ(b.cString(0), "abc");
-    EXPECT_EQ(b.cString(4), "def");     // no zero byte: ends with the data
-    EXPECT_EQ(b.cString(4, 2), "de");   // a name filling its field stops there
+    EXPECT_EQ(b.cString(4), "def");    // no zero byte: ends with the data
+    EXPECT_EQ(b.cString(4, 2), "de");  // a name filling its field stops there
     EXPECT_EQ(b.cString(3), "");
     EXPECT_THROW(b.cString(7), ReadOutsideData);
 }
@@ -63,7 +63,8 @@ TEST(ChunkListing, MinimalInstrumentEndsWithoutTrailingBlank) {
 }
 
 TEST(ChunkListing, RejectsWhatIsNoInstrument) {
-    const std::string good = ExsBuilder().counts(1, 0, 1).raw({exstest::kZoneKind, "z", 0, std::string(96, '\0')}).build();
+    const std::string good =
+        ExsBuilder().counts(1, 0, 1).raw({exstest::kZoneKind, "z", 0, std::string(96, '\0')}).build();
     ASSERT_FALSE(LiesEXSEin(good).empty());
 
     std::string markElsewhere = good;

@@ -82,8 +82,13 @@ TEST(ConversionRun, ListingRowsAndDefaultButton) {
     ASSERT_TRUE(r.converted());
     // The listing names chunks by position: the sample chunk comes first
     // and is listed as the zone.
-    const std::vector<std::string> expected = {"Name: Two", "Lines", "Zones: 1", "Groups: 0", "Samples: 1",
-                                               "Header-Chunk: ", "Zone-Chunk: Name: Sample.wav",
+    const std::vector<std::string> expected = {"Name: Two",
+                                               "Lines",
+                                               "Zones: 1",
+                                               "Groups: 0",
+                                               "Samples: 1",
+                                               "Header-Chunk: ",
+                                               "Zone-Chunk: Name: Sample.wav",
                                                "Sample-Chunk: Name: z"};
     EXPECT_EQ(r.listingLines, expected);
     EXPECT_EQ(shown, r.listingLines);

@@ -69,12 +69,11 @@ TEST_P(ExportBytes, FileHoldsTheTextByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ExportBytes,
-    ::testing::Values(
-        BytesCase{"NoLineEndingAdded", "// Piano\n<region> sample=C3.wav"},
-        BytesCase{"LineEndingsKept", "// Piano\n\n<region>\r\nsample=C3.wav\n\n"},
-        BytesCase{"Utf8Names", "// Flügel café € – Ž 中文 \xF0\x9F\x8E\xB9\n<region> sample=Née 60.wav"},
-        BytesCase{"BytesThatAreNoUtf8", "// Caf\xE9 Keys\n<region> sample=\xFF\xFE bad.wav\n"},
-        BytesCase{"ZeroByte", std::string("// Piano\n<region> sample=a\0b.wav", 31)}),
+    ::testing::Values(BytesCase{"NoLineEndingAdded", "// Piano\n<region> sample=C3.wav"},
+                      BytesCase{"LineEndingsKept", "// Piano\n\n<region>\r\nsample=C3.wav\n\n"},
+                      BytesCase{"Utf8Names", "// Flügel café € – Ž 中文 \xF0\x9F\x8E\xB9\n<region> sample=Née 60.wav"},
+                      BytesCase{"BytesThatAreNoUtf8", "// Caf\xE9 Keys\n<region> sample=\xFF\xFE bad.wav\n"},
+                      BytesCase{"ZeroByte", std::string("// Piano\n<region> sample=a\0b.wav", 31)}),
     [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 struct LengthCase {
@@ -98,25 +97,25 @@ TEST_P(ExportThreshold, TwentyCharactersOrFewerExportNothing) {
     EXPECT_EQ(calls.empty(), !GetParam().exported);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, ExportThreshold,
-    ::testing::Values(LengthCase{"Empty", "", false}, LengthCase{"Twenty", std::string(20, 'x'), false},
-                      LengthCase{"TwentyOne", std::string(21, 'x'), true},
-                      LengthCase{"TwentyTwoByteLetters",
-                                 [] {
-                                     std::string s;
-                                     for (int i = 0; i < 20; ++i) s += "\xC3\xA9";
-                                     return s;
-                                 }(),
-                                 false},
-                      LengthCase{"TwentyOneTwoByteLetters",
-                                 [] {
-                                     std::string s;
-                                     for (int i = 0; i < 21; ++i) s += "\xC3\xA9";
-                                     return s;
-                                 }(),
-                                 true}),
-    [](const auto& testInfo) { return std::string(testInfo.param.what); });
+INSTANTIATE_TEST_SUITE_P(Lengths, ExportThreshold,
+                         ::testing::Values(LengthCase{"Empty", "", false},
+                                           LengthCase{"Twenty", std::string(20, 'x'), false},
+                                           LengthCase{"TwentyOne", std::string(21, 'x'), true},
+                                           LengthCase{"TwentyTwoByteLetters",
+                                                      [] {
+                                                          std::string s;
+                                                          for (int i = 0; i < 20; ++i) s += "\xC3\xA9";
+                                                          return s;
+                                                      }(),
+                                                      false},
+                                           LengthCase{"TwentyOneTwoByteLetters",
+                                                      [] {
+                                                          std::string s;
+                                                          for (int i = 0; i < 21; ++i) s += "\xC3\xA9";
+                                                          return s;
+                                                      }(),
+                                                      true}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 TEST_F(Export, NoCurrentInstrumentExportsNothing) {
     ExportRequest r;
@@ -151,8 +150,7 @@ TEST_P(ExportNames, FileAndFolderTakeTheBaseName) {
 INSTANTIATE_TEST_SUITE_P(Names, ExportNames,
                          ::testing::Values(NameCase{"Piano.exs", "Piano"}, NameCase{"Strings.EXS", "Strings"},
                                            NameCase{"Choir.Exs", "Choir"}, NameCase{"Bells.eXs", "Bells"},
-                                           NameCase{"Old.exs copy.exs", "Old copy"},
-                                           NameCase{"Pad.inst", "Pad.inst"},
+                                           NameCase{"Old.exs copy.exs", "Old copy"}, NameCase{"Pad.inst", "Pad.inst"},
                                            NameCase{"it's $HOME; \"a\".exs", "it's $HOME; \"a\""}),
                          [](const auto& testInfo) {
                              std::string n = testInfo.param.instrument;
@@ -245,8 +243,7 @@ TEST_F(Export, HooksFrameTheCopy) {
         EXPECT_TRUE(fs::exists(dir / "Piano.sfz"));  // written before the copy starts
         EXPECT_FALSE(fs::exists(dir / "Piano Samples"));
     };
-    const ExportResult r =
-        conversion::exportInstrument(request("Piano.exs", kSfz, {c3, "no path", c3}, true), hooks);
+    const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {c3, "no path", c3}, true), hooks);
     EXPECT_EQ(calls, (std::vector<std::string>{"start", "entry", "entry", "end"}));
     EXPECT_TRUE(folderBeforeCopy);
     EXPECT_EQ(r.copy.copied, 1u);  // the second entry of the same file is not copied again
@@ -279,8 +276,7 @@ TEST_F(Export, FailureInAHookEndsTheExport) {
     hooks.beforeEntry = [&] {
         if (++entries == 2) throw std::runtime_error("pass failed");
     };
-    EXPECT_THROW(conversion::exportInstrument(request("Piano.exs", kSfz, {c3, e3}, true), hooks),
-                 std::runtime_error);
+    EXPECT_THROW(conversion::exportInstrument(request("Piano.exs", kSfz, {c3, e3}, true), hooks), std::runtime_error);
     EXPECT_EQ(calls, std::vector<std::string>{"start"});
     EXPECT_EQ(treeOf(dir / "Piano Samples"), std::vector<std::string>{"C3.wav"});
 }
@@ -294,7 +290,7 @@ TEST_F(Export, FolderWithLinkLoopIsCopiedAndEnds) {
     const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {dir / "Strings"}, true));
     EXPECT_TRUE(r.complete());
     EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"Strings/", "Strings/A4.wav", "Strings/soft/",
-                                                                      "Strings/soft/A4.wav", "Strings/up -> .."}));
+                                                                       "Strings/soft/A4.wav", "Strings/up -> .."}));
 }
 
 struct FailureCase {
@@ -325,28 +321,36 @@ TEST_P(ExportFailures, AreCountedAndTheRestIsCopied) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportFailures,
-    ::testing::Values(
-        FailureCase{"MissingSamples",
-                    [](const exstest::TempDir& d) {
-                        return std::vector<std::string>{d / "samples/gone.wav", d.write("samples/C3.wav", "pcm"),
-                                                        d / "samples/also gone.wav"};
-                    },
-                    2, [](const exstest::TempDir& d) { return d / "samples/gone.wav"; }, "No such file or directory", {"C3.wav"}},
-        FailureCase{"EntryThatIsNoPath",
-                    [](const exstest::TempDir& d) {
-                        return std::vector<std::string>{"samples/C3.wav", d.write("samples/E3.wav", "pcm")};
-                    },
-                    1, [](const exstest::TempDir&) { return std::string("samples/C3.wav"); }, "No such file or directory",
-                    {"E3.wav"}},
-        // The instrument's own folder holds the sample folder: copying it
-        // there would copy the folder into itself, which is refused.
-        FailureCase{"FolderIntoItself",
-                    [](const exstest::TempDir& d) {
-                        return std::vector<std::string>{d.path(), d.write("samples/C3.wav", "pcm")};
-                    },
-                    // every file of the folder: the instrument, the SFZ file, the sample
-                    3, [](const exstest::TempDir& d) { return d.path(); }, "a folder cannot be copied into itself",
-                    {"C3.wav"}}),
+    ::testing::Values(FailureCase{"MissingSamples",
+                                  [](const exstest::TempDir& d) {
+                                      return std::vector<std::string>{d / "samples/gone.wav",
+                                                                      d.write("samples/C3.wav", "pcm"),
+                                                                      d / "samples/also gone.wav"};
+                                  },
+                                  2,
+                                  [](const exstest::TempDir& d) { return d / "samples/gone.wav"; },
+                                  "No such file or directory",
+                                  {"C3.wav"}},
+                      FailureCase{
+                          "EntryThatIsNoPath",
+                          [](const exstest::TempDir& d) {
+                              return std::vector<std::string>{"samples/C3.wav", d.write("samples/E3.wav", "pcm")};
+                          },
+                          1,
+                          [](const exstest::TempDir&) { return std::string("samples/C3.wav"); },
+                          "No such file or directory",
+                          {"E3.wav"}},
+                      // The instrument's own folder holds the sample folder: copying it
+                      // there would copy the folder into itself, which is refused.
+                      FailureCase{"FolderIntoItself",
+                                  [](const exstest::TempDir& d) {
+                                      return std::vector<std::string>{d.path(), d.write("samples/C3.wav", "pcm")};
+                                  },
+                                  // every file of the folder: the instrument, the SFZ file, the sample
+                                  3,
+                                  [](const exstest::TempDir& d) { return d.path(); },
+                                  "a folder cannot be copied into itself",
+                                  {"C3.wav"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 // From an instrument on disk to the exported files: the conversion gives the

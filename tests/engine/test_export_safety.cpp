@@ -12,8 +12,8 @@
 #include "support/ExsWriter.h"
 #include "support/TempDir.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -187,14 +187,14 @@ TEST(LinkRule, FollowsLikeProtectedSymlinks) {
         bool follow;
     };
     const Case cases[] = {
-        {other, owner, shared, false},                        // planted by another user in /tmp
-        {me, owner, shared, true},                            // the user's own link
-        {owner, owner, shared, true},                         // the folder owner's link
-        {other, other, shared, true},                         // another user's own shared folder
-        {other, owner, S_IFDIR | 0777, true},                 // writable by all but not sticky
-        {other, owner, S_IFDIR | S_ISVTX | 0775, true},       // sticky, not writable by all
-        {other, owner, S_IFDIR | S_ISVTX | 0773, false},      // writable (not readable) by all
-        {other, me, S_IFDIR | 0755, true},                    // an ordinary folder
+        {other, owner, shared, false},                    // planted by another user in /tmp
+        {me, owner, shared, true},                        // the user's own link
+        {owner, owner, shared, true},                     // the folder owner's link
+        {other, other, shared, true},                     // another user's own shared folder
+        {other, owner, S_IFDIR | 0777, true},             // writable by all but not sticky
+        {other, owner, S_IFDIR | S_ISVTX | 0775, true},   // sticky, not writable by all
+        {other, owner, S_IFDIR | S_ISVTX | 0773, false},  // writable (not readable) by all
+        {other, me, S_IFDIR | 0755, true},                // an ordinary folder
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::mayFollowLink(c.linkOwner, c.folderOwner, c.folderMode, me), c.follow)
@@ -290,8 +290,8 @@ TEST(SpecialSamples, PipeNeverBlocksTheCopy) {
     ASSERT_EQ(::mkfifo((dir / "samples/pipe.wav").c_str(), 0644), 0);
     dir.write("Strings/A4.wav", "a");
     ASSERT_EQ(::mkfifo((dir / "Strings/pipe.wav").c_str(), 0644), 0);
-    const ExportResult r = conversion::exportInstrument(
-        exportOf(instrument, "// Piano\n<region> sample=C3.wav\n", {dir / "samples/pipe.wav", sample, dir / "Strings"}));
+    const ExportResult r = conversion::exportInstrument(exportOf(instrument, "// Piano\n<region> sample=C3.wav\n",
+                                                                 {dir / "samples/pipe.wav", sample, dir / "Strings"}));
     EXPECT_EQ(r.copy.notCopied, 2u);
     EXPECT_EQ(r.copy.failedPath, dir / "samples/pipe.wav");
     EXPECT_EQ(r.copy.status.reason(), "not a regular file");

@@ -120,8 +120,8 @@ TEST_F(FileCopy, NestedTreeIsCopiedWhole) {
     const auto to = dest();
     EXPECT_TRUE(platform::copyFileOrFolder(dir / "Strings/", to));
     EXPECT_EQ(treeOf(to), (std::vector<std::string>{"Strings/", "Strings/cello.wav", "Strings/empty/",
-                                                     "Strings/violin/", "Strings/violin/A4.wav",
-                                                     "Strings/violin/soft/", "Strings/violin/soft/A4p.wav"}));
+                                                    "Strings/violin/", "Strings/violin/A4.wav", "Strings/violin/soft/",
+                                                    "Strings/violin/soft/A4p.wav"}));
     EXPECT_EQ(readFile(to + "/Strings/violin/soft/A4p.wav"), "a4p");
 }
 
@@ -160,8 +160,8 @@ TEST_F(FileCopy, LinkLoopIsCopiedAsLinkAndEnds) {
     fs::create_directory_symlink(".", dir / "Strings/self");
     const auto to = dest();
     EXPECT_TRUE(platform::copyFileOrFolder(dir / "Strings", to));
-    EXPECT_EQ(treeOf(to), (std::vector<std::string>{"Strings/", "Strings/A4.wav", "Strings/self -> .",
-                                                     "Strings/up -> .."}));
+    EXPECT_EQ(treeOf(to),
+              (std::vector<std::string>{"Strings/", "Strings/A4.wav", "Strings/self -> .", "Strings/up -> .."}));
 }
 
 TEST_F(FileCopy, LinkToFileIsFollowed) {
@@ -207,9 +207,7 @@ TEST_F(FileCopy, AcrossFileSystems) {
     if (!::mkdtemp(pattern)) GTEST_SKIP() << "cannot write to /dev/shm";
     const std::string other = pattern;
     const std::string bytes = patterned(3 * 1024 * 1024 + 5, 11);
-    {
-        std::ofstream(other + "/far.wav", std::ios::binary) << bytes;
-    }
+    { std::ofstream(other + "/far.wav", std::ios::binary) << bytes; }
     const auto to = dest();
     const bool ok = platform::copyFileOrFolder(other + "/far.wav", to).ok();
     const bool back = platform::copyFileOrFolder(to + "/far.wav", other + "/").ok();

@@ -56,25 +56,35 @@ TEST(InstrumentFolder, ConvertedTestIgnoresLetterCaseOfEveryLetter) {
         const char* sfz;
     };
     const Name names[] = {
-        {"PIANO.EXS", "piano.sfz"},     {"Piano.Exs", "piano.sfz"},        {"piano.eXs", "piano.sfz"},
-        {"Piano", "piano.sfz"},         {"Piano.wav", "piano.wav.sfz"},    {"piano.sfz", "piano.sfz.sfz"},
-        {"ab", "ab.sfz"},               {"", ".sfz"},                      {".exs", ".sfz"},
-        {"Drums.exs.exs", "drums.exs.sfz"}, {"ÉTUDE.exs", "étude.sfz"}, {"ΣΟΦΊΑ.EXS", "σοφία.sfz"},
-        {"ЖАР.exs", "жар.sfz"},         {"\xff\xfe BAD.exs", "\xff\xfe bad.sfz"},
+        {"PIANO.EXS", "piano.sfz"},
+        {"Piano.Exs", "piano.sfz"},
+        {"piano.eXs", "piano.sfz"},
+        {"Piano", "piano.sfz"},
+        {"Piano.wav", "piano.wav.sfz"},
+        {"piano.sfz", "piano.sfz.sfz"},
+        {"ab", "ab.sfz"},
+        {"", ".sfz"},
+        {".exs", ".sfz"},
+        {"Drums.exs.exs", "drums.exs.sfz"},
+        {"ÉTUDE.exs", "étude.sfz"},
+        {"ΣΟΦΊΑ.EXS", "σοφία.sfz"},
+        {"ЖАР.exs", "жар.sfz"},
+        {"\xff\xfe BAD.exs", "\xff\xfe bad.sfz"},
     };
     for (const Name& n : names) EXPECT_EQ(model::SfzNameFor(n.name), n.sfz) << n.name;
 
-    const FolderNames folder = {"étude.sfz", "ÉTUDE.exs",  "σοφία.SFZ",       "Σοφία.exs",        "жар.sfz",
-                                "Жар.EXS",   "Organ.exs",  "PIANO.SFZ",       "Piano.exs",        "\xff\xfe bad.sfz",
-                                "\xff\xfe BAD.exs",       "\xff\xfd BAD.exs", "\xc3\x89t.exs", "\xc3\xa9T.wav.sfz"};
+    const FolderNames folder = {"étude.sfz",     "ÉTUDE.exs",        "σοφία.SFZ",        "Σοφία.exs",
+                                "жар.sfz",       "Жар.EXS",          "Organ.exs",        "PIANO.SFZ",
+                                "Piano.exs",     "\xff\xfe bad.sfz", "\xff\xfe BAD.exs", "\xff\xfd BAD.exs",
+                                "\xc3\x89t.exs", "\xc3\xa9T.wav.sfz"};
     struct Case {
         const char* name;
         bool converted;
     };
     const Case cases[] = {
-        {"ÉTUDE.exs", true},          {"Étude.EXS", true},          {"Σοφία.exs", true},  {"Жар.EXS", true},
-        {"Piano.exs", true},          {"Organ.exs", false},         {"\xff\xfe BAD.exs", true},
-        {"\xff\xfd BAD.exs", false},  {"\xc3\x89t.exs", false},
+        {"ÉTUDE.exs", true},        {"Étude.EXS", true},         {"Σοφία.exs", true},
+        {"Жар.EXS", true},          {"Piano.exs", true},         {"Organ.exs", false},
+        {"\xff\xfe BAD.exs", true}, {"\xff\xfd BAD.exs", false}, {"\xc3\x89t.exs", false},
     };
     for (const Case& c : cases) EXPECT_EQ(model::HasSfzFile(folder, c.name), c.converted) << c.name;
     const auto l = ListInstrumentFolder(folder, "Organ.exs", true);

@@ -59,8 +59,8 @@ TEST(ChunkWalk, ClassificationModeComesFromTheFirstKindWord) {
         std::uint32_t headerKind;
         bool typed;
     };
-    for (const Case c : {Case{0x00000101, true}, Case{0x40000101, true}, Case{0x01000101, false},
-                         Case{0x00000100, false}}) {
+    for (const Case c :
+         {Case{0x00000101, true}, Case{0x40000101, true}, Case{0x01000101, false}, Case{0x00000100, false}}) {
         // One chunk with a group kind word, counted as a zone by position.
         ExsBuilder b;
         b.headerKind(c.headerKind).counts(1, 0, 0);
@@ -120,12 +120,62 @@ TEST(GroupChunk, FieldsDependOnChunkLengthAndSelector) {
         std::int64_t note, ctrl, start, end, keyLow, keyHigh;
     };
     const Case cases[] = {
-        {"length 168", {.trigger = 1, .selector = 1, .keyLow = 5, .dataSize = 84}, true, false, false, 0, 0, 0, 0, 0, 127},
-        {"key switch, length 171", {.byte159 = 36, .selector = 1, .byte169 = 48, .dataSize = 87}, true, true, false, 36, 0, 0, 0, 0, 127},
-        {"key switch, length 170", {.byte159 = 36, .selector = 1, .byte169 = 48, .dataSize = 86}, true, true, false, 48, 0, 0, 0, 0, 127},
-        {"controller switch", {.selector = 3, .byte169 = 1, .byte170 = 0, .byte171 = 63}, true, false, true, 0, 1, 0, 63, 0, 127},
+        {"length 168",
+         {.trigger = 1, .selector = 1, .keyLow = 5, .dataSize = 84},
+         true,
+         false,
+         false,
+         0,
+         0,
+         0,
+         0,
+         0,
+         127},
+        {"key switch, length 171",
+         {.byte159 = 36, .selector = 1, .byte169 = 48, .dataSize = 87},
+         true,
+         true,
+         false,
+         36,
+         0,
+         0,
+         0,
+         0,
+         127},
+        {"key switch, length 170",
+         {.byte159 = 36, .selector = 1, .byte169 = 48, .dataSize = 86},
+         true,
+         true,
+         false,
+         48,
+         0,
+         0,
+         0,
+         0,
+         127},
+        {"controller switch",
+         {.selector = 3, .byte169 = 1, .byte170 = 0, .byte171 = 63},
+         true,
+         false,
+         true,
+         0,
+         1,
+         0,
+         63,
+         0,
+         127},
         {"selector 2", {.byte159 = 9, .selector = 2, .byte169 = 9}, true, false, false, 0, 0, 0, 0, 0, 127},
-        {"release, length 173", {.trigger = 1, .keyLow = 10, .keyHigh = 20, .dataSize = 89}, false, false, false, 0, 0, 0, 0, 0, 127},
+        {"release, length 173",
+         {.trigger = 1, .keyLow = 10, .keyHigh = 20, .dataSize = 89},
+         false,
+         false,
+         false,
+         0,
+         0,
+         0,
+         0,
+         0,
+         127},
         {"keys, length 174", {.keyLow = 10, .keyHigh = 20, .dataSize = 90}, true, false, false, 0, 0, 0, 0, 10, 20},
     };
     for (const auto& c : cases) {
@@ -165,11 +215,31 @@ TEST(ZoneAndSampleChunks, ReadEveryField) {
     b.sample({.name = "short.wav", .altName = "long name.wav", .dataSize = 576});
     b.sample({.name = "short.wav", .altName = "long name.wav", .dataSize = 577});
     b.sample({.name = "keep.wav", .altName = "", .dataSize = 577});
-    b.sample({.name = "s", .path = "Disk:Samples:Piano:", .dataOffset = 7, .length = 500, .rate = 48000,
-              .fileSize = 1234, .fourcc = "WAVE"});
-    b.zone({.flags = 11, .rootKey = 255, .tuneCent = -50, .pan = -1, .volume = -6, .keyLow = 1, .keyHigh = 2,
-            .veloLow = 3, .veloHigh = 4, .start = 5, .end = 6, .loopStart = 7, .loopEnd = 8, .loopTune = -1,
-            .loopOn = 128, .transpose = -12, .group = -1, .sample = 3});
+    b.sample({.name = "s",
+              .path = "Disk:Samples:Piano:",
+              .dataOffset = 7,
+              .length = 500,
+              .rate = 48000,
+              .fileSize = 1234,
+              .fourcc = "WAVE"});
+    b.zone({.flags = 11,
+            .rootKey = 255,
+            .tuneCent = -50,
+            .pan = -1,
+            .volume = -6,
+            .keyLow = 1,
+            .keyHigh = 2,
+            .veloLow = 3,
+            .veloHigh = 4,
+            .start = 5,
+            .end = 6,
+            .loopStart = 7,
+            .loopEnd = 8,
+            .loopTune = -1,
+            .loopOn = 128,
+            .transpose = -12,
+            .group = -1,
+            .sample = 3});
     b.zone({.flags = 4});
     const auto inst = ReadInstrument(b.build());
     EXPECT_EQ(inst.samples[0].SampleName, "short.wav");

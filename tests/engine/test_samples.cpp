@@ -35,16 +35,32 @@ TEST(SampleLocator, SettlesOnTheFirstPlaceThatAccepts) {
         {"recorded place", {"Lib/Piano/C3.wav"}, "Lib/Piano/", "Inst/Strings.exs", "Lib/Piano/", true},
         {"recorded folder without slash", {"Lib/Piano/C3.wav"}, "Lib/Piano", "Inst/Strings.exs", "Lib/Piano/", true},
         {"beside the instrument", {"Inst/C3.wav", "Inst/Strings.exs"}, "Nowhere", "Inst/Strings.exs", "Inst/", true},
-        {"first sample folder", {"Inst/Strings Samples/C3.wav", "Inst/SFZ Samples/C3.wav"}, "Nowhere",
-         "Inst/Strings.exs", "Inst/Strings Samples/", true},
-        {"existing folder without the file", {"Inst/Strings Samples/other.wav", "Inst/SFZ Samples/C3.wav"},
-         "Nowhere", "Inst/Strings.exs", "Inst/Strings Samples/", false},
+        {"first sample folder",
+         {"Inst/Strings Samples/C3.wav", "Inst/SFZ Samples/C3.wav"},
+         "Nowhere",
+         "Inst/Strings.exs",
+         "Inst/Strings Samples/",
+         true},
+        {"existing folder without the file",
+         {"Inst/Strings Samples/other.wav", "Inst/SFZ Samples/C3.wav"},
+         "Nowhere",
+         "Inst/Strings.exs",
+         "Inst/Strings Samples/",
+         false},
         {"last sample folder", {"Inst/SFZ Samples/C3.wav"}, "Nowhere", "Inst/Strings.exs", "Inst/SFZ Samples/", true},
-        {"folder named in any letter case", {"Inst/Multisamples Strings/C3.wav"}, "Nowhere",
-         "Inst/Strings.EXS", "Inst/Multisamples Strings/", true},
+        {"folder named in any letter case",
+         {"Inst/Multisamples Strings/C3.wav"},
+         "Nowhere",
+         "Inst/Strings.EXS",
+         "Inst/Multisamples Strings/",
+         true},
         {"one-letter base name", {"Inst/a Samples/C3.wav"}, "Nowhere", "Inst/a.exs", "Nowhere/", false},
-        {"one-character base name of two bytes", {"Inst/\u00e9 Samples/C3.wav"}, "Nowhere", "Inst/\u00e9.exs",
-         "Nowhere/", false},
+        {"one-character base name of two bytes",
+         {"Inst/\u00e9 Samples/C3.wav"},
+         "Nowhere",
+         "Inst/\u00e9.exs",
+         "Nowhere/",
+         false},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -58,8 +74,8 @@ TEST(SampleLocator, SettlesOnTheFirstPlaceThatAccepts) {
 }
 
 TEST(SampleLocator, FindsTheFileInEachSampleFolder) {
-    for (const std::string folder : {"Strings Samples", "Strings Multisamples", "Multisamples Strings",
-                                     "Multisamples", "Samples Strings", "SFZ Samples Strings", "SFZ Samples"}) {
+    for (const std::string folder : {"Strings Samples", "Strings Multisamples", "Multisamples Strings", "Multisamples",
+                                     "Samples Strings", "SFZ Samples Strings", "SFZ Samples"}) {
         TempDir dir;
         dir.write("Inst/" + folder + "/C3.wav");
         auto s = sample("/Old/Disk/Strings/", "C3.wav");
@@ -137,7 +153,9 @@ TEST_F(Survey, FullPathAndTopFolder) {
     };
     for (const auto& [recorded, expected] : cases) {
         ExsBuilder b;
-        b.sample({.name = "gone", .path = "Elsewhere", .deleted = true}).sample({.name = "A1.wav", .path = recorded}).zone({});
+        b.sample({.name = "gone", .path = "Elsewhere", .deleted = true})
+            .sample({.name = "A1.wav", .path = recorded})
+            .zone({});
         const auto r = run(b, SamplePathMode::TopFolder);
         EXPECT_EQ(r.fullPath, expected.first) << recorded;
         EXPECT_EQ(r.topFolder, expected.second) << recorded;

@@ -22,16 +22,36 @@ ConversionOptions options(SamplePathMode mode = SamplePathMode::TopFolder) {
 // zone linked to a missing group, a looping one-shot zone with a loop tune.
 std::string fullInstrument(bool bigEndian) {
     ExsBuilder b(bigEndian);
-    b.group({.name = "Main", .volume = -6, .pan = -20, .polyphony = 4, .veloLow = 0, .veloHigh = 100,
-             .trigger = 1, .byte159 = 24, .selector = 1, .keyLow = 36, .keyHigh = 72});
+    b.group({.name = "Main",
+             .volume = -6,
+             .pan = -20,
+             .polyphony = 4,
+             .veloLow = 0,
+             .veloHigh = 100,
+             .trigger = 1,
+             .byte159 = 24,
+             .selector = 1,
+             .keyLow = 36,
+             .keyHigh = 72});
     b.group({.name = " Soft ", .selector = 3, .byte169 = 1, .byte170 = 0, .byte171 = 63});
     b.group({.name = "Old", .deleted = true});
     b.sample({.name = "C3.wav", .path = "Lib:Piano:", .length = 500});
     b.sample({.name = "D3.wav", .path = "Lib:Piano:", .deleted = true});
     b.sample({.name = "E3.wav", .path = "Lib:Piano:", .length = 500});
     b.zone({.rootKey = 60, .keyLow = 58, .keyHigh = 62, .group = 1, .sample = 0});
-    b.zone({.flags = 8, .tuneCent = -50, .pan = -20, .volume = -6, .veloLow = 10, .veloHigh = 20, .start = 1,
-            .end = 498, .loopStart = 100, .loopEnd = 900, .loopOn = 1, .transpose = -12, .group = -1,
+    b.zone({.flags = 8,
+            .tuneCent = -50,
+            .pan = -20,
+            .volume = -6,
+            .veloLow = 10,
+            .veloHigh = 20,
+            .start = 1,
+            .end = 498,
+            .loopStart = 100,
+            .loopEnd = 900,
+            .loopOn = 1,
+            .transpose = -12,
+            .group = -1,
             .sample = 2});
     b.zone({.group = 0, .sample = 1});
     b.zone({.flags = 1, .loopStart = 10, .loopEnd = 5, .loopTune = -3, .loopOn = 1, .group = 0, .sample = 0});
@@ -143,7 +163,8 @@ TEST_F(SfzText, GroupOrderAndSkippedZones) {
     b.zone({.rootKey = 7, .sample = -1}).zone({.rootKey = 8, .sample = 1});
     const auto text = convert(b.build(), options(SamplePathMode::NoPathOffset)).sfzText;
     const auto region = [](int key) {
-        return "<region> sample=s.wav pitch_keycenter=" + std::to_string(key) + " lokey=0 hikey=127 loop_mode=no_loop\n";
+        return "<region> sample=s.wav pitch_keycenter=" + std::to_string(key) +
+               " lokey=0 hikey=127 loop_mode=no_loop\n";
     };
     EXPECT_EQ(text, kHeader + "\n<group>\n" + region(3) + "\n<group>        // G0\n" + region(2) + region(4) +
                         "\n<group>        // G2\n" + region(1));
@@ -173,13 +194,10 @@ TEST_F(SfzText, GroupLineThresholdsAndKeySwitchRange) {
     for (int g = 0; g < 6; ++g) b.zone({.group = g});
     const auto text = convert(b.build(), options(SamplePathMode::NoPathOffset)).sfzText;
     const std::string r = "<region> sample=s pitch_keycenter=60 lokey=0 hikey=127 loop_mode=no_loop\n";
-    EXPECT_EQ(text, kHeader + "\n<global> sw_lokey=128 sw_hikey=200\n" +
-                        "\n<group>\n" + r +
+    EXPECT_EQ(text, kHeader + "\n<global> sw_lokey=128 sw_hikey=200\n" + "\n<group>\n" + r +
                         "\n<group> lovel=2 hivel=127 lokey=1 hikey=127        // Group\n" + r +
-                        "\n<group>        // Group\n" + r +
-                        "\n<group> sw_last=130\n" + r +
-                        "\n<group> sw_last=200\n" + r +
-                        "\n<group>\n" + r);
+                        "\n<group>        // Group\n" + r + "\n<group> sw_last=130\n" + r + "\n<group> sw_last=200\n" +
+                        r + "\n<group>\n" + r);
 }
 
 TEST_F(SfzText, RegionLineValues) {
@@ -191,17 +209,26 @@ TEST_F(SfzText, RegionLineValues) {
     };
     const Case cases[] = {
         {"velocity flag off", {.veloLow = 10, .veloHigh = 20}, 500, " loop_mode=no_loop"},
-        {"one-shot, fixed pitch, velocity", {.flags = 11}, 500, " lovel=0 hivel=127 loop_mode=one_shot pitch_keytrack=0"},
+        {"one-shot, fixed pitch, velocity",
+         {.flags = 11},
+         500,
+         " lovel=0 hivel=127 loop_mode=one_shot pitch_keytrack=0"},
         {"end at last frame", {.end = 499}, 500, " loop_mode=no_loop"},
         {"end before last frame", {.end = 498}, 500, " end=498 loop_mode=no_loop"},
         {"end with short sample", {.end = 1}, 2, " loop_mode=no_loop"},
         {"negative start", {.start = -5}, 500, " loop_mode=no_loop"},
-        {"loop from frame 0", {.loopStart = 0, .loopEnd = 1, .loopOn = 1}, 500,
+        {"loop from frame 0",
+         {.loopStart = 0, .loopEnd = 1, .loopOn = 1},
+         500,
          " loop_mode=loop_continuous loop_start=0 loop_end=0"},
-        {"negative loop", {.loopStart = -7, .loopEnd = -20, .loopOn = 1}, 500,
+        {"negative loop",
+         {.loopStart = -7, .loopEnd = -20, .loopOn = 1},
+         500,
          " loop_mode=loop_continuous loop_start=-7 loop_end=-7"},
         {"loop tune without loop", {.loopTune = -3}, 500, " loop_mode=no_loop"},
-        {"loop tune with loop", {.loopStart = 100, .loopEnd = 900, .loopTune = -3, .loopOn = 1}, 500,
+        {"loop tune with loop",
+         {.loopStart = 100, .loopEnd = 900, .loopTune = -3, .loopOn = 1},
+         500,
          " loop_mode=loop_continuous loop_start=100 loop_end=899\n// (unsupported) loop_tune=-3\n"},
     };
     for (const auto& c : cases) {
@@ -210,7 +237,8 @@ TEST_F(SfzText, RegionLineValues) {
         const auto text = convert(b.build(), options(SamplePathMode::NoPathOffset)).sfzText;
         const auto region = text.find("<region>");
         ASSERT_NE(region, std::string::npos) << c.what;
-        EXPECT_EQ(text.substr(region), "<region> sample=Piano C3.wav pitch_keycenter=60 lokey=0 hikey=127" + c.tail + "\n")
+        EXPECT_EQ(text.substr(region),
+                  "<region> sample=Piano C3.wav pitch_keycenter=60 lokey=0 hikey=127" + c.tail + "\n")
             << c.what;
     }
 }

@@ -54,7 +54,7 @@ public:
     struct Seen {
         QString kind;  // "message", "open dialog", "about box"
         QString text;
-        bool modal = false;  // run as a modal box
+        bool modal = false;                    // run as a modal box
         Qt::TextFormat format = Qt::AutoText;  // of a message box
     };
 

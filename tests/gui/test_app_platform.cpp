@@ -59,9 +59,13 @@ TEST(CompanionLookup, FindsTheEntryInXdgFolderOrder) {
          id.c_str(),
          {{"first", entry("TryExec=/x")}, {"second", entry("Exec=/opt/second")}},
          "/opt/second"},
-        {"quoted program with blanks", id.c_str(), {{"home", entry(R"(Exec="/opt/My Tool/run" %f)")}},
+        {"quoted program with blanks",
+         id.c_str(),
+         {{"home", entry(R"(Exec="/opt/My Tool/run" %f)")}},
          "/opt/My Tool/run"},
-        {"escaped quotes inside quotes", id.c_str(), {{"home", entry(R"(Exec="/opt/Tool \\"Pro\\"/run" %U)")}},
+        {"escaped quotes inside quotes",
+         id.c_str(),
+         {{"home", entry(R"(Exec="/opt/Tool \\"Pro\\"/run" %U)")}},
          "/opt/Tool \"Pro\"/run"},
         {"Exec of another group is not the entry's",
          id.c_str(),
@@ -125,9 +129,8 @@ TEST(CompanionLookup, DefaultFoldersAndOpeningTheMainWindow) {
 
 TEST(OsVersion, ThreeLeadingNumbersOfTheKernelRelease) {
     const std::pair<const char*, const char*> cases[] = {
-        {"6.1.0-18-amd64", "6.1.0"}, {"5.15", "5.15.0"},      {"4", "4.0.0"},
-        {"6.5.0+", "6.5.0"},         {"10.11.6", "10.11.6"}, {"", "0.0.0"},
-        {"abc", "0.0.0"},            {"3.x.7", "3.0.0"},
+        {"6.1.0-18-amd64", "6.1.0"}, {"5.15", "5.15.0"}, {"4", "4.0.0"},   {"6.5.0+", "6.5.0"},
+        {"10.11.6", "10.11.6"},      {"", "0.0.0"},      {"abc", "0.0.0"}, {"3.x.7", "3.0.0"},
     };
     for (const auto& [release, text] : cases) EXPECT_EQ(platform::qt::versionTextFromRelease(release), text) << release;
     EXPECT_TRUE(std::regex_match(platform::qt::osVersionText(), std::regex(R"(\d+\.\d+\.\d+)")));

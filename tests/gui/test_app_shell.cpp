@@ -3,9 +3,9 @@
 // arguments.
 
 #include "app/App.h"
+#include "app/Startup.h"
 #include "appshared/FileTypes.h"
 #include "appshared/MenuBar1.h"
-#include "app/Startup.h"
 #include "menu_table.h"
 #include "support/TempDir.h"
 #include "ui/main_window/Window1.h"
@@ -212,9 +212,9 @@ TEST(AppShell, SeparatorsAreBareLines) {
             std::map<QRgb, int> colours;
             for (int y = r.top(); y <= r.bottom(); ++y)
                 for (int x = r.left(); x <= r.right(); ++x) ++colours[picture.pixel(x, y)];
-            const QRgb background =
-                std::max_element(colours.begin(), colours.end(), [](auto& x, auto& y) { return x.second < y.second; })
-                    ->first;
+            const QRgb background = std::max_element(colours.begin(), colours.end(), [](auto& x, auto& y) {
+                                        return x.second < y.second;
+                                    })->first;
             int lineRows = 0;
             for (int y = r.top(); y <= r.bottom(); ++y) {
                 int marked = 0, first = -1, last = -1;
@@ -254,7 +254,7 @@ TEST(AppShell, DocumentTypes) {
         const char* name;
         bool instrument;
     };
-    const Case cases[] = {{"Piano.exs", true}, {"Piano.EXS", true}, {"Piano.Exs", true}, {" Piano.exs ", true},
+    const Case cases[] = {{"Piano.exs", true}, {"Piano.EXS", true},  {"Piano.Exs", true},      {" Piano.exs ", true},
                           {".exs", true},      {"Piano.sfz", false}, {"Piano.exs.bak", false}, {"exs", false}};
     for (const Case& c : cases) EXPECT_EQ(app::FileTypes::matches("EXS-Sampler-Files", c.name), c.instrument) << c.name;
     EXPECT_FALSE(app::FileTypes::matches("no such type", "Piano.exs"));

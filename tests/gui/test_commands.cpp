@@ -215,13 +215,13 @@ TEST_P(ClipboardCommand, SwitchesTheBoxAndCopiesOnlyWhenTicking) {
     EXPECT_EQ(window->EditField2()->toPlainText(), QString::fromUtf8(c.preview));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, ClipboardCommand,
-    ::testing::Values(ClipboardCase{"TickedIsUnticked", true, "// Piano\n<region>", "held before"},
-                      ClipboardCase{"UntickedIsTickedAndCopies", false, "// Piano\n<region> sample=Flügel.wav",
-                                    "// Piano\n<region> sample=Flügel.wav"},
-                      ClipboardCase{"EmptyPreviewGivesEmptyText", false, "", ""}),
-    [](const auto& testInfo) { return std::string(testInfo.param.what); });
+INSTANTIATE_TEST_SUITE_P(States, ClipboardCommand,
+                         ::testing::Values(ClipboardCase{"TickedIsUnticked", true, "// Piano\n<region>", "held before"},
+                                           ClipboardCase{"UntickedIsTickedAndCopies", false,
+                                                         "// Piano\n<region> sample=Flügel.wav",
+                                                         "// Piano\n<region> sample=Flügel.wav"},
+                                           ClipboardCase{"EmptyPreviewGivesEmptyText", false, "", ""}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 TEST_F(MainWindow, ClipboardCommandFromLaunchUnticksThenCopies) {
     window->EditField2()->setPlainText("// SFZ");

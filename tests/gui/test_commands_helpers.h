@@ -5,9 +5,9 @@
 
 #include "app/App.h"
 #include "appshared/FileTypes.h"
+#include "main_window_fixture.h"
 #include "ui/dialogs/wndwAboutBox.h"
 #include "ui/main_window/Window1.h"
-#include "main_window_fixture.h"
 
 #include <QApplication>
 #include <QFileDialog>

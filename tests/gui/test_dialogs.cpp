@@ -5,6 +5,7 @@
 #include "ui/dialogs/dlgModalWait.h"
 #include "ui/dialogs/wndwAboutBox.h"
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -207,8 +207,8 @@ TEST_F(AboutBox, IsBuiltFromItsDesign) {
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
 
     EXPECT_EQ(controlNamesOf(box, box->surface()),
-              (std::vector<QString>{"Canvas1", "StaticText1", "StaticText2", "PushButton1", "Separator1",
-                                    "StaticText3", "Canvas2"}));
+              (std::vector<QString>{"Canvas1", "StaticText1", "StaticText2", "PushButton1", "Separator1", "StaticText3",
+                                    "Canvas2"}));
     const std::vector<std::pair<QWidget*, QRect>> places{
         {box->Canvas1(), {77, 233, 200, 151}},    {box->StaticText1(), {15, 7, 248, 44}},
         {box->StaticText2(), {77, 396, 200, 59}}, {box->PushButton1(), {117, 467, 120, 22}},
@@ -279,15 +279,13 @@ TEST_P(AboutBoxKeys, AnyKeyClosesIt) {
     EXPECT_EQ(seenTitle, "Quorvel 1.2.3 - Beta v4 (Linux)");
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, AboutBoxKeys,
-                         ::testing::Values(KeyCase{"Letter", Qt::Key_Q, true}, KeyCase{"Digit", Qt::Key_7, true},
-                                           KeyCase{"Escape", Qt::Key_Escape, true},
-                                           KeyCase{"Arrow", Qt::Key_Left, true},
-                                           KeyCase{"Return", Qt::Key_Return, true},
-                                           KeyCase{"Space", Qt::Key_Space, true},
-                                           KeyCase{"LetterToTheBox", Qt::Key_X, false},
-                                           KeyCase{"EscapeToTheBox", Qt::Key_Escape, false}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, AboutBoxKeys,
+    ::testing::Values(KeyCase{"Letter", Qt::Key_Q, true}, KeyCase{"Digit", Qt::Key_7, true},
+                      KeyCase{"Escape", Qt::Key_Escape, true}, KeyCase{"Arrow", Qt::Key_Left, true},
+                      KeyCase{"Return", Qt::Key_Return, true}, KeyCase{"Space", Qt::Key_Space, true},
+                      KeyCase{"LetterToTheBox", Qt::Key_X, false}, KeyCase{"EscapeToTheBox", Qt::Key_Escape, false}),
+    [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 TEST_F(AboutBox, ModifierAloneLeavesItOpen) {
     bool openAfterShift = false;

@@ -147,8 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](const exstest::TempDir& d) {
                         return "2 sample files could not be copied into the folder \"Piano Samples\" (the first: \"" +
-                               d / "samples/gone.wav" +
-                               "\": No such file or directory). The SFZ file was written.";
+                               d / "samples/gone.wav" + "\": No such file or directory). The SFZ file was written.";
                     },
                     {"C3.wav"}},
         // A folder entry whose copy cannot be made counts the files inside it.
@@ -170,9 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::vector<std::string>{"samples/C3.wav", d.write("samples/E3.wav", "pcm")};
                     },
                     [](const exstest::TempDir&) {
-                        return std::string("1 sample file could not be copied into the folder \"Piano Samples\" "
-                                           "(the first: \"samples/C3.wav\": No such file or directory). The SFZ "
-                                           "file was written.");
+                        return std::string(
+                            "1 sample file could not be copied into the folder \"Piano Samples\" "
+                            "(the first: \"samples/C3.wav\": No such file or directory). The SFZ "
+                            "file was written.");
                     },
                     {"E3.wav"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.what); });
@@ -220,10 +220,12 @@ TEST_F(Export, PlantedLinksAreRefusedWithAMessage) {
     EXPECT_FALSE(cmdtest::quitRequested());
 
     ASSERT_EQ(hand.messages().size(), 2u);
-    EXPECT_EQ(hand.messages()[0], "The SFZ file \"Piano.sfz\" was not written: it is a link that another user placed "
-                                  "in a folder that everyone may write to.");
-    EXPECT_EQ(hand.messages()[1], "No samples were copied: the folder \"Piano Samples\" is a link that another user "
-                                  "placed in a folder that everyone may write to. The SFZ file was written.");
+    EXPECT_EQ(hand.messages()[0],
+              "The SFZ file \"Piano.sfz\" was not written: it is a link that another user placed "
+              "in a folder that everyone may write to.");
+    EXPECT_EQ(hand.messages()[1],
+              "No samples were copied: the folder \"Piano Samples\" is a link that another user "
+              "placed in a folder that everyone may write to. The SFZ file was written.");
 }
 
 // The copy works on the list and the folder as they were when the export

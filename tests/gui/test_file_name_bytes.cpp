@@ -4,8 +4,8 @@
 // same bytes as its argument.
 
 #include "app/App.h"
-#include "appshared/FileTypes.h"
 #include "app/Startup.h"
+#include "appshared/FileTypes.h"
 #include "main_window_fixture.h"
 #include "platform/qt/ProcessStart.h"
 #include "support/ExsWriter.h"
@@ -120,9 +120,9 @@ TEST_F(OddNames, HandedOverFileBecomesCurrentOnlyWhenNoneIs) {
 TEST_F(OddNames, DroppedFileIsConverted) {
     const std::string odd = writeInstrument(dir, kOddName);
     QMimeData data;
-    data.setData(QStringLiteral("text/uri-list"),
-                 QByteArray("file://") + QByteArray::fromStdString(dir.path()).toPercentEncoding("/") +
-                     "/%FF%FE%20bad.exs\r\n");
+    data.setData(
+        QStringLiteral("text/uri-list"),
+        QByteArray("file://") + QByteArray::fromStdString(dir.path()).toPercentEncoding("/") + "/%FF%FE%20bad.exs\r\n");
     ASSERT_TRUE(data.hasUrls());
     const QPoint at = window->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -138,12 +138,13 @@ TEST_F(OddNames, DroppedFileIsConverted) {
 // a session of its own, not our child).
 TEST(OddNamesCompanion, ArgumentKeepsItsBytes) {
     exstest::TempDir dir;
-    const std::string program = dir.write("bin/companion",
-                                          "#!/bin/sh\n"
-                                          "out=\"$(dirname \"$0\")/args\"\n"
-                                          "{ printf '%s\\0' \"$PPID\"; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; }"
-                                          " > \"$out.part\"\n"
-                                          "mv \"$out.part\" \"$out\"\n");
+    const std::string program =
+        dir.write("bin/companion",
+                  "#!/bin/sh\n"
+                  "out=\"$(dirname \"$0\")/args\"\n"
+                  "{ printf '%s\\0' \"$PPID\"; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; }"
+                  " > \"$out.part\"\n"
+                  "mv \"$out.part\" \"$out\"\n");
     ::chmod(program.c_str(), 0755);
     const std::string odd = dir.write(kOddName);
     ASSERT_TRUE(platform::qt::startDetached(program, {odd, "it's $HOME; `x`"}));

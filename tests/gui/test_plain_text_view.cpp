@@ -1,11 +1,11 @@
 #include "ui/PlainTextView.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
-#include <gtest/gtest.h>
 
 using ui::PlainTextView;
 
@@ -40,8 +40,8 @@ TEST(PlainTextView, SelectsAndCopies) {
     QWidget* port = view.viewport();
     const int y = 4 + view.fontMetrics().lineSpacing() / 2;
     QTest::mousePress(port, Qt::LeftButton, {}, QPoint(4, y));
-    QMouseEvent move(QEvent::MouseMove, QPointF(4 + view.fontMetrics().horizontalAdvance("line"), y),
-                     QPointF(), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(4 + view.fontMetrics().horizontalAdvance("line"), y), QPointF(),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(port, &move);
     QTest::mouseRelease(port, Qt::LeftButton, {}, QPoint(4 + view.fontMetrics().horizontalAdvance("line"), y));
     EXPECT_EQ(view.selectedText(), "line");

@@ -61,7 +61,10 @@ TEST(SingleInstance, HandOverIsAcknowledgedWithThePathsAsBytes) {
     QSignalSpy received(&running, &platform::qt::SingleInstance::filesHandedOver);
 
     const QByteArrayList cases[] = {
-        {"/a folder/Piano.exs", "/b/\xc3\x9cn\xc3\xaf" "code $name.EXS", "/c/\xff\xfe bad.exs"},
+        {"/a folder/Piano.exs",
+         "/b/\xc3\x9cn\xc3\xaf"
+         "code $name.EXS",
+         "/c/\xff\xfe bad.exs"},
         {},
     };
     for (const QByteArrayList& paths : cases) {
@@ -140,7 +143,8 @@ TEST(SingleInstance, ForeignLockOrSocketRunsAlone) {
         bool needsRoot = false;
     };
     const Case cases[] = {
-        {"lock is a link", [](const exstest::TempDir& d) { fs::create_symlink(d.write("elsewhere"), d / "quorvel.socket.lock"); }},
+        {"lock is a link",
+         [](const exstest::TempDir& d) { fs::create_symlink(d.write("elsewhere"), d / "quorvel.socket.lock"); }},
         {"lock of another user",
          [](const exstest::TempDir& d) {
              const std::string lock = d.write("quorvel.socket.lock", "1\nquorvel\n\n");

@@ -19,9 +19,7 @@ protected:
     }
 };
 
-QImage image(const QIcon& icon) {
-    return icon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32);
-}
+QImage image(const QIcon& icon) { return icon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32); }
 
 TEST_F(WindowIcon, MainWindowShowsTheProgramIcon) {
     const QImage program = dialogs::quorvel_64_64().toImage().convertToFormat(QImage::Format_ARGB32);

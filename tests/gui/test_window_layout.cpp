@@ -38,9 +38,7 @@ protected:
         cancelOpenDialog.start(5);
     }
     // Resizes the window so that its content area gets `content`.
-    void resizeContent(QSize content) {
-        window->resize(content + (window->size() - window->surface()->size()));
-    }
+    void resizeContent(QSize content) { window->resize(content + (window->size() - window->surface()->size())); }
 
     // "Load EXS" opens the modal open dialog: cancel it whenever it comes up.
     QTimer cancelOpenDialog;
@@ -266,7 +264,7 @@ TEST_F(MainWindowLayout, ReturnPressesTheCurrentDefaultButton) {
         const char* label;
         const char* defaultButton;  // nullptr: none
         bool disable;
-        const char* pressed;        // nullptr: none
+        const char* pressed;  // nullptr: none
     };
     const Case cases[] = {
         {"Load EXS by design", "LoadButton", false, "LoadButton"},
@@ -302,12 +300,9 @@ TEST_F(MainWindowLayout, AcceptsDropsOfInstrumentFilesInAnyLetterCase) {
         bool accepted;
     };
     const Case cases[] = {
-        {"file:///tmp/Piano.exs", true},
-        {"file:///tmp/Piano.EXS", true},
-        {"file:///tmp/Piano.Exs", true},
-        {"file:///tmp/Piano.sfz", false},
-        {"file:///tmp/Piano.exs.txt", false},
-        {"https://example.org/Piano.exs", false},
+        {"file:///tmp/Piano.exs", true},      {"file:///tmp/Piano.EXS", true},
+        {"file:///tmp/Piano.Exs", true},      {"file:///tmp/Piano.sfz", false},
+        {"file:///tmp/Piano.exs.txt", false}, {"https://example.org/Piano.exs", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);

@@ -5,8 +5,8 @@
 // state with its wait window; damaged instruments; work that never nests.
 
 #include "app/App.h"
-#include "appshared/FileTypes.h"
 #include "app/Startup.h"
+#include "appshared/FileTypes.h"
 #include "conversion/ConversionRun.h"
 #include "support/ExsWriter.h"
 #include "support/FileSizeLimit.h"
@@ -51,8 +51,14 @@ std::string instrumentBytes(const std::string& sampleFolder, int zones = 3, std:
     exstest::ExsBuilder b;
     b.name("Piano").group({.name = "Soft"}).sample({.name = "C3.wav", .path = sampleFolder});
     for (int z = 0; z < zones; ++z)
-        b.zone({.rootKey = static_cast<std::uint8_t>(60 + z), .end = 1000, .loopStart = 10, .loopEnd = 900,
-                .loopTune = loopTune, .loopOn = static_cast<std::uint8_t>(z % 2), .group = 0, .sample = 0});
+        b.zone({.rootKey = static_cast<std::uint8_t>(60 + z),
+                .end = 1000,
+                .loopStart = 10,
+                .loopEnd = 900,
+                .loopTune = loopTune,
+                .loopOn = static_cast<std::uint8_t>(z % 2),
+                .group = 0,
+                .sample = 0});
     return b.build();
 }
 
@@ -79,7 +85,6 @@ using guitest::ModalHand;
 
 class WindowWork : public guitest::MainWindowFixture {
 protected:
-
     // An instrument of that name in the temporary folder, its sample beside it.
     std::string instrument(const std::string& name, int zones = 3) {
         dir.write("C3.wav", "RIFF");
@@ -258,11 +263,13 @@ TEST_F(WindowWork, LoadsFromTheListThatFindNoFileChangeNothing) {
     };
     const Case cases[] = {
         {"Next to a file deleted since", [this] { window->btn_Next()->click(); }},
-        {"double click on its row", [this] {
+        {"double click on its row",
+         [this] {
              window->lstBoxFileList()->setCurrentRow(1);
              window->lstBoxFileList_DoubleClick(window->lstBoxFileList());
          }},
-        {"double click without a selected row", [this] {
+        {"double click without a selected row",
+         [this] {
              window->lstBoxFileList()->clearSelection();
              window->lstBoxFileList_DoubleClick(window->lstBoxFileList());
          }},
@@ -365,7 +372,8 @@ TEST_F(WindowWork, EveryOptionChangeConvertsAgainAsTheEngineDoes) {
         bool togglesCopyOption = false;
     };
     const Case cases[] = {
-        {"...no path offset", [this] { window->RadioButton1()->click(); }, [](auto& o) { o.pathMode = M::NoPathOffset; }},
+        {"...no path offset", [this] { window->RadioButton1()->click(); },
+         [](auto& o) { o.pathMode = M::NoPathOffset; }},
         {"copy option ticked", [this] { window->chkBoxCopySFZSamples()->click(); }, [](auto&) {}, true},
         {"copy option unticked", [this] { window->chkBoxCopySFZSamples()->click(); }, [](auto&) {}, true},
         {"copy option ticked again", [this] { window->chkBoxCopySFZSamples()->click(); }, [](auto&) {}, true},
@@ -406,7 +414,8 @@ TEST_F(WindowWork, CopyOptionClearedByTheConversionStartsNothing) {
     EXPECT_EQ(window->conversionCycles(), cycles + 1);
     EXPECT_FALSE(window->chkBoxCopySFZSamples()->isEnabled());
     EXPECT_FALSE(window->chkBoxCopySFZSamples()->isChecked());
-    EXPECT_EQ(window->chkBoxCopySFZSamples()->text(), QStringLiteral("Copy Samples to SFZ-Directory (3 files not found!)"));
+    EXPECT_EQ(window->chkBoxCopySFZSamples()->text(),
+              QStringLiteral("Copy Samples to SFZ-Directory (3 files not found!)"));
 }
 
 TEST_F(WindowWork, ClipboardOnlyWhileCopyToClipboardIsTicked) {
@@ -581,8 +590,8 @@ TEST_F(WindowWork, TriggerDuringARunningCycleWaitsForIt) {
         {"drop", [&] { drop({b}); }, b, 1},
         {"Next", [this] { window->btn_Next()->click(); }, b, 1},
         {"hide converted files", [this] { window->btnIgnoreConvertedFiles()->click(); }, a, 0},
-        {"work from outside the window", [this] { ui::Window1::whenIdle("test", [this] { window->PushButton1()->click(); }); },
-         a, 1},
+        {"work from outside the window",
+         [this] { ui::Window1::whenIdle("test", [this] { window->PushButton1()->click(); }); }, a, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -595,8 +604,8 @@ TEST_F(WindowWork, TriggerDuringARunningCycleWaitsForIt) {
             const int inside = window->conversionCycles();
             const auto rows = rowsOf(window->lstBoxFileList());
             c.trigger();
-            ranInside = window->conversionCycles() != inside || rowsOf(window->lstBoxFileList()) != rows ||
-                        current() != a;
+            ranInside =
+                window->conversionCycles() != inside || rowsOf(window->lstBoxFileList()) != rows || current() != a;
         });
         window->PushButton1()->click();
         EXPECT_TRUE(working);

@@ -21,9 +21,17 @@ std::string writeBenchInstrument(const TempDir& dir, int zones, std::vector<std:
         b.sample({.name = name, .path = folder, .length = 100000});
     }
     for (int z = 0; z < zones; ++z)
-        b.zone({.flags = static_cast<std::uint8_t>(z % 3 == 0 ? 8 : 0), .rootKey = static_cast<std::uint8_t>(z % 128),
-                .veloLow = 1, .veloHigh = 99, .start = z % 7, .end = 5000, .loopStart = 100, .loopEnd = 4000,
-                .loopOn = static_cast<std::uint8_t>(z % 2), .group = z % kGroups, .sample = z % kSamples});
+        b.zone({.flags = static_cast<std::uint8_t>(z % 3 == 0 ? 8 : 0),
+                .rootKey = static_cast<std::uint8_t>(z % 128),
+                .veloLow = 1,
+                .veloHigh = 99,
+                .start = z % 7,
+                .end = 5000,
+                .loopStart = 100,
+                .loopEnd = 4000,
+                .loopOn = static_cast<std::uint8_t>(z % 2),
+                .group = z % kGroups,
+                .sample = z % kSamples});
     const std::string path = dir / "Library/Bench.exs";
     writeFile(path, b.build());
     return path;

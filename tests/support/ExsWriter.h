@@ -51,7 +51,7 @@ struct GroupSpec {
 
 struct SampleSpec {
     std::string name = "Sample.wav";
-    std::string path;  // the folder text at offset 164
+    std::string path;     // the folder text at offset 164
     std::string altName;  // at offset 420, written when dataSize allows
     std::int32_t dataOffset = 0, length = 44100, rate = 44100, fileSize = 0;
     std::string fourcc = "WAVE";  // stored reversed at 112..115
@@ -62,8 +62,8 @@ struct SampleSpec {
 struct RawChunk {
     std::uint32_t kindWord = 0x04000101;
     std::string name;
-    std::int32_t flags = 0;   // 11 = deleted
-    std::string data;         // bytes after the 84-byte header
+    std::int32_t flags = 0;                    // 11 = deleted
+    std::string data;                          // bytes after the 84-byte header
     std::optional<std::int32_t> declaredSize;  // written instead of data.size()
 };
 
@@ -71,12 +71,24 @@ class ExsBuilder {
 public:
     explicit ExsBuilder(bool bigEndian = false) : bigEndian_(bigEndian) {}
 
-    ExsBuilder& name(std::string n) { name_ = std::move(n); return *this; }
+    ExsBuilder& name(std::string n) {
+        name_ = std::move(n);
+        return *this;
+    }
     // Counts written into the header; by default those of the chunks added.
     ExsBuilder& counts(std::int32_t zones, std::int32_t groups, std::int32_t samples);
-    ExsBuilder& headerKind(std::uint32_t kindWord) { headerKind_ = kindWord; return *this; }
-    ExsBuilder& headerDataSize(std::int32_t size) { headerDataSize_ = size; return *this; }
-    ExsBuilder& mark(std::string fourBytes) { mark_ = std::move(fourBytes); return *this; }
+    ExsBuilder& headerKind(std::uint32_t kindWord) {
+        headerKind_ = kindWord;
+        return *this;
+    }
+    ExsBuilder& headerDataSize(std::int32_t size) {
+        headerDataSize_ = size;
+        return *this;
+    }
+    ExsBuilder& mark(std::string fourBytes) {
+        mark_ = std::move(fourBytes);
+        return *this;
+    }
 
     ExsBuilder& zone(const ZoneSpec& z);
     ExsBuilder& group(const GroupSpec& g);

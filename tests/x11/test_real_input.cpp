@@ -123,8 +123,11 @@ std::string* RealInputWhileBusy::instrument = nullptr;
 TEST_F(RealInputWhileBusy, ExportLoadAndTheirKeysDoNothingLater) {
     const int before = window->conversionCycles();
     const bool loopInfo = window->CheckBoxLoopInfos()->isChecked();
-    convertWhileSending({clickAt(window->btn_Export()), {"key", "ctrl+s"}, {"key", "ctrl+o"},
-                         clickAt(window->LoadButton()), clickAt(window->CheckBoxLoopInfos())});
+    convertWhileSending({clickAt(window->btn_Export()),
+                         {"key", "ctrl+s"},
+                         {"key", "ctrl+o"},
+                         clickAt(window->LoadButton()),
+                         clickAt(window->CheckBoxLoopInfos())});
     EXPECT_FALSE(fs::exists(sfzPath())) << "the export ran after the busy state";
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(window->CheckBoxLoopInfos()->isChecked(), loopInfo);

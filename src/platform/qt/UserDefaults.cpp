@@ -5,9 +5,7 @@
 namespace platform::qt {
 namespace {
 
-QString keyOf(std::string_view key) {
-    return QString::fromUtf8(key.data(), qsizetype(key.size())).toLower();
-}
+QString keyOf(std::string_view key) { return QString::fromUtf8(key.data(), qsizetype(key.size())).toLower(); }
 
 }  // namespace
 

@@ -15,8 +15,8 @@ namespace platform::qt {
 
 class UserDefaults {
 public:
-    UserDefaults();                                // the user's own store
-    explicit UserDefaults(QString iniFilePath);    // a store in one file
+    UserDefaults();                              // the user's own store
+    explicit UserDefaults(QString iniFilePath);  // a store in one file
     ~UserDefaults();
 
     // The text stored under the key, "" when there is none.

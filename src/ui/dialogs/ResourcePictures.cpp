@@ -1,6 +1,5 @@
 #include "ui/dialogs/ResourcePictures.h"
 
-
 #include <utility>
 
 // The resources are compiled into a static library: their registration must

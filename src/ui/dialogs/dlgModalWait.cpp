@@ -26,6 +26,7 @@ const ui::WindowDesign& dlgModalWaitDesign() {
         .resizeable = false,
         .defaultLocation = 1,
         .liveResize = false,
+        // clang-format off
         .controls =
             {
                 {.cls = ControlClass::ProgressWheel, .name = "ChasingArrows1",
@@ -37,6 +38,7 @@ const ui::WindowDesign& dlgModalWaitDesign() {
                 {.cls = ControlClass::ImageWell, .name = "ImageWell1",
                  .left = 30, .top = 2, .width = 64, .height = 64, .picture = quorvel_64_64},
             },
+        // clang-format on
     };
     return design;
 }

@@ -32,6 +32,7 @@ const ui::WindowDesign& wndwAboutBoxDesign() {
         .resizeable = false,
         .defaultLocation = 4,
         .liveResize = false,
+        // clang-format off
         .controls =
             {
                 {.cls = ControlClass::Canvas, .name = "Canvas1",
@@ -69,6 +70,7 @@ const ui::WindowDesign& wndwAboutBoxDesign() {
                  .left = 275, .top = 20, .width = 64, .height = 64,
                  .locks = LockTop | LockRight, .allowFocus = false, .picture = quorvel_64_64},
             },
+        // clang-format on
     };
     return design;
 }
@@ -94,10 +96,8 @@ bool isModifierOnly(int key) {
     case Qt::Key_Super_L:
     case Qt::Key_Super_R:
     case Qt::Key_Hyper_L:
-    case Qt::Key_Hyper_R:
-        return true;
-    default:
-        return false;
+    case Qt::Key_Hyper_R: return true;
+    default: return false;
     }
 }
 
@@ -184,8 +184,7 @@ void wndwAboutBox::keyPressEvent(QKeyEvent* event) {
 }
 
 bool wndwAboutBox::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched == PushButton1())
-        return handleKey(static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::KeyPress && watched == PushButton1()) return handleKey(static_cast<QKeyEvent*>(event));
     return QDialog::eventFilter(watched, event);
 }
 

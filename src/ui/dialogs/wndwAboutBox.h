@@ -58,13 +58,13 @@ public:
     ui::DesignSurface* surface() const { return surface_; }
 
     // Control accessors, in tab order: looked up by design name at every call.
-    QLabel* Canvas1() const;  // the picture above the address
-    QLabel* StaticText1() const;  // title line (the name and version)
-    QLabel* StaticText2() const;  // edition, authors and web address: a click opens it
+    QLabel* Canvas1() const;           // the picture above the address
+    QLabel* StaticText1() const;       // title line (the name and version)
+    QLabel* StaticText2() const;       // edition, authors and web address: a click opens it
     QPushButton* PushButton1() const;  // the "Close" button
-    QFrame* Separator1() const;  // line under the title
-    QLabel* StaticText3() const;  // what the program does and the trademark notes
-    QLabel* Canvas2() const;  // the program icon
+    QFrame* Separator1() const;        // line under the title
+    QLabel* StaticText3() const;       // what the program does and the trademark notes
+    QLabel* Canvas2() const;           // the program icon
 
 public slots:
     // Control handlers, bound by name to the control events of the design.

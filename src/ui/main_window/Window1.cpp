@@ -6,8 +6,8 @@
 #include "ui/Guard.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -26,11 +26,16 @@ QPointer<Window1> g_mainWindow;
 
 // Menu items bound to the window's menu actions, in binding order.
 constexpr const char* kMenuActions[] = {
-    "FileOpenEXS24file",         "FileLoadnextfile",
-    "FileLoadpreviousfile",      "FileExportSFZfile",
-    "FileAboutQuorvel",          "SettingsHideconvertedfiles",
-    "SettingsIncludeloopinfo",   "SettingsQuitafterexport",
-    "SettingsCopysamplestoSFZdirectory", "SettingsCopySFZtexttoclipboard",
+    "FileOpenEXS24file",
+    "FileLoadnextfile",
+    "FileLoadpreviousfile",
+    "FileExportSFZfile",
+    "FileAboutQuorvel",
+    "SettingsHideconvertedfiles",
+    "SettingsIncludeloopinfo",
+    "SettingsQuitafterexport",
+    "SettingsCopysamplestoSFZdirectory",
+    "SettingsCopySFZtexttoclipboard",
     "SettingsOpenOrvaline",
 };
 
@@ -87,7 +92,8 @@ void Window1::AddMenuHandlers() {
         });
     }
     for (QMenu* menu : bar->topMenus())
-        connect(menu, &QMenu::aboutToShow, this, [this] { guarded("EnableMenuItems", [this] { Event_EnableMenuItems(); }); });
+        connect(menu, &QMenu::aboutToShow, this,
+                [this] { guarded("EnableMenuItems", [this] { Event_EnableMenuItems(); }); });
 }
 
 // Control accessors: the control of the design name, on every call.
@@ -192,8 +198,7 @@ void Window1::changeEvent(QEvent* event) {
 bool Window1::acceptsDrop(const QMimeData* mime) const {
     if (acceptedFileType_.empty() || !mime || !mime->hasUrls()) return false;
     for (const QUrl& url : mime->urls()) {
-        if (url.isLocalFile() && app::FileTypes::matches(acceptedFileType_, url.fileName().toStdString()))
-            return true;
+        if (url.isLocalFile() && app::FileTypes::matches(acceptedFileType_, url.fileName().toStdString())) return true;
     }
     return false;
 }

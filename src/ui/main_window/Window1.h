@@ -71,32 +71,32 @@ public:
 
     // Control accessors, in tab order.
     QLineEdit* FileName() const;
-    LineList* ListBox1() const;  // chunk listing of the instrument ("EXS Mapping")
+    LineList* ListBox1() const;         // chunk listing of the instrument ("EXS Mapping")
     PlainTextView* EditField2() const;  // SFZ preview ("SFZ Mapping Preview")
-    QLabel* StaticText1() const;  // caption "EXS Mapping" above the chunk listing
-    QLabel* StaticText2() const;  // caption "SFZ Mapping Preview" above the preview
+    QLabel* StaticText1() const;        // caption "EXS Mapping" above the chunk listing
+    QLabel* StaticText2() const;        // caption "SFZ Mapping Preview" above the preview
     QCheckBox* CheckBoxLoopInfos() const;
     QCheckBox* chkBoxCopySFZSamples() const;
     QPushButton* LoadButton() const;
     QPushButton* btn_Export() const;
     QPushButton* btnAbout() const;
-    QCheckBox* btn_AutoQuit() const;  // "Quit after export..." (a check box)
-    QFrame* Separator1() const;  // line left of the instrument folder column
+    QCheckBox* btn_AutoQuit() const;      // "Quit after export..." (a check box)
+    QFrame* Separator1() const;           // line left of the instrument folder column
     QListWidget* lstBoxFileList() const;  // instrument folder list
-    QLabel* StaticText3() const;  // caption "List View" above the folder list
+    QLabel* StaticText3() const;          // caption "List View" above the folder list
     QPushButton* btn_Prev() const;
     QPushButton* btn_Next() const;
     QCheckBox* btnIgnoreConvertedFiles() const;  // "Hide converted files" (a check box)
-    QFrame* Separator2() const;  // line above the sample path options
-    QRadioButton* RadioButton1() const;  // sample paths "...no path offset"
-    QRadioButton* RadioButton2() const;  // sample paths "...top folder"
-    QRadioButton* RadioButton3() const;  // sample paths "...full path"
-    QLineEdit* EditField1() const;  // top sample folder (read-only)
-    QLineEdit* EditField3() const;  // full sample path (read-only)
-    QLabel* StaticText4() const;  // status: samples found and missing, or where they are copied
-    QRadioButton* RadioButton4() const;  // sample paths "...free text"
-    QLineEdit* EditField4() const;  // the free-text sample folder
-    QPushButton* PushButton1() const;  // the "refresh" button: converts again
+    QFrame* Separator2() const;                  // line above the sample path options
+    QRadioButton* RadioButton1() const;          // sample paths "...no path offset"
+    QRadioButton* RadioButton2() const;          // sample paths "...top folder"
+    QRadioButton* RadioButton3() const;          // sample paths "...full path"
+    QLineEdit* EditField1() const;               // top sample folder (read-only)
+    QLineEdit* EditField3() const;               // full sample path (read-only)
+    QLabel* StaticText4() const;                 // status: samples found and missing, or where they are copied
+    QRadioButton* RadioButton4() const;          // sample paths "...free text"
+    QLineEdit* EditField4() const;               // the free-text sample folder
+    QPushButton* PushButton1() const;            // the "refresh" button: converts again
     QCheckBox* CheckBoxCopySFZToClipboard() const;
     QCheckBox* CheckBoxUsePitchKeycenter() const;
 

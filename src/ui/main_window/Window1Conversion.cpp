@@ -29,9 +29,7 @@ namespace {
 // and painting the wait window needs no more than this rate.
 constexpr qint64 kRegionPassIntervalMs = 15;
 
-QString fromBytes(std::string_view bytes) {
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-}
+QString fromBytes(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
 }  // namespace
 
@@ -168,8 +166,7 @@ void Window1::DoTheConversion() {
 
     using Outcome = conversion::ConversionResult::Outcome;
     switch (r.outcome) {
-    case Outcome::NoInstrument:
-        return;
+    case Outcome::NoInstrument: return;
     case Outcome::Failed:
         qWarning("Conversion of %s failed: %s", instrument.path().c_str(), r.failure.c_str());
         [[fallthrough]];
@@ -182,8 +179,7 @@ void Window1::DoTheConversion() {
         EditField2()->clear();
         textfilestring.clear();
         return;
-    case Outcome::Converted:
-        break;
+    case Outcome::Converted: break;
     }
 
     if (r.exportIsDefault) {

@@ -43,6 +43,7 @@ WindowDesign makeDesign() {
     const FontDesign system12Bold{.bold = true};
     const FontDesign system10{.size = 10};
 
+    // clang-format off
     w.controls = {
         // Instrument view.
         {.cls = CC::TextField, .name = "FileName", .left = 20, .top = 15, .width = 459, .height = 23,
@@ -111,6 +112,7 @@ WindowDesign makeDesign() {
         {.cls = CC::CheckBox, .name = "CheckBoxUsePitchKeycenter", .left = 296, .top = 417, .width = 148,
          .height = 20, .locks = L | B, .caption = "Use pitch_keycenter=", .value = true, .events = {"Action"}},
     };
+    // clang-format on
     return w;
 }
 

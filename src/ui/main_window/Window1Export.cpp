@@ -103,7 +103,9 @@ void exportNow(Window1& w) {
 
     if (!message.isEmpty()) showExportMessage(&w, message);
     // Runs once the export has returned to the event loop.
-    if (quit) QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    if (quit)
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ void Window1::FuelleFileListe(const platform::FileItem& folder) {
     const auto& current = app::services()->currentInstrument();
     if (!current) throw std::logic_error("the folder list needs a current instrument");
 
-    auto listing = std::make_shared<const model::FolderListing>(model::ListInstrumentFolder(
-        fileNamesOf(folder), current->name(), btnIgnoreConvertedFiles()->isChecked()));
+    auto listing = std::make_shared<const model::FolderListing>(
+        model::ListInstrumentFolder(fileNamesOf(folder), current->name(), btnIgnoreConvertedFiles()->isChecked()));
 
     // All rows in one insertion; the file names stay in the listing.
     QStringList texts;
