@@ -28,12 +28,5 @@ FOLDER_BENCHMARK(BM_ModelFolderList);
 
 int main(int argc, char** argv) {
     platform::KeepFreedMemoryForReuse();  // as the application does
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    for (const int n : folderbench::kSizes) folderbench::folderOf(n);
-    folderbench::SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    reporter.printSummary("model", "BM_ModelFolderList");
-    return 0;
+    return folderbench::runWithSummary(argc, argv, "model", "BM_ModelFolderList");
 }

@@ -3,13 +3,11 @@
 // list and the pass of the event loop that lays the list out, at 10,000 and
 // 100,000 instruments, beside a bare listing of the same folder.
 #include "app/App.h"
-#include "appshared/FileTypes.h"
 #include "folder_list_bench.h"
+#include "gui_bench_app.h"
 #include "platform/FileItem.h"
-#include "platform/Memory.h"
 #include "ui/main_window/Window1.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 
 namespace {
@@ -35,19 +33,6 @@ FOLDER_BENCHMARK(folderbench::BM_Readdir);
 FOLDER_BENCHMARK(BM_WindowFolderList);
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    platform::KeepFreedMemoryForReuse();  // as the application does
-    QApplication qapp(argc, argv);
-    app::FileTypes::Initialize();
-    app::App application;
-    application.Event_NewDocument();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    for (const int n : folderbench::kSizes) folderbench::folderOf(n);
-    folderbench::SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    reporter.printSummary("window", "BM_WindowFolderList");
-    delete ui::Window1::existing();
-    return 0;
+    benchapp::Application application(argc, argv);
+    return folderbench::runWithSummary(argc, argv, "window", "BM_WindowFolderList");
 }

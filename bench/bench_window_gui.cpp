@@ -8,13 +8,11 @@
 // - filling the instrument folder list of a folder with 10,000 instruments
 //   and 5,000 SFZ files, "Hide converted files" ticked.
 #include "app/App.h"
-#include "appshared/FileTypes.h"
 #include "conversion/ConversionRun.h"
-#include "platform/Memory.h"
+#include "gui_bench_app.h"
 #include "support/BenchInstruments.h"
 #include "ui/main_window/Window1.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
@@ -111,16 +109,10 @@ BENCHMARK(BM_WindowConversion)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillis
 BENCHMARK(BM_WindowFolderList)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    platform::KeepFreedMemoryForReuse();  // as the application does
-    QApplication qapp(argc, argv);
-    app::FileTypes::Initialize();
-    app::App application;
-    application.Event_NewDocument();
+    benchapp::Application application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    delete ui::Window1::existing();
     return 0;
 }

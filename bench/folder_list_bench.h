@@ -86,8 +86,25 @@ private:
     std::map<std::string, double> medians_;
 };
 
+// Makes the folders, runs the benchmarks and prints the summary of the
+// benchmark `name` against the bare listing, as `label`.
+inline int runWithSummary(int& argc, char** argv, const char* label, const char* name) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    for (const int n : kSizes) folderOf(n);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    reporter.printSummary(label, name);
+    return 0;
+}
+
 }  // namespace folderbench
 
-#define FOLDER_BENCHMARK(fn)                                                                                   \
-    BENCHMARK(fn)->Arg(folderbench::kSizes[0])->Arg(folderbench::kSizes[1])->Unit(benchmark::kMillisecond)     \
-        ->Repetitions(5)->ReportAggregatesOnly()
+#define FOLDER_BENCHMARK(fn)            \
+    BENCHMARK(fn)                       \
+        ->Arg(folderbench::kSizes[0])   \
+        ->Arg(folderbench::kSizes[1])   \
+        ->Unit(benchmark::kMillisecond) \
+        ->Repetitions(5)                \
+        ->ReportAggregatesOnly()

@@ -30,30 +30,15 @@ namespace {
 namespace fs = std::filesystem;
 using conversion::ExportRequest;
 using conversion::ExportResult;
+using exstest::namesIn;
+using exstest::patterned;
 using exstest::readFile;
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::vector<std::string> tempFilesIn(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& name : namesIn(folder))
         if (platform::isTempName(name)) names.push_back(name);
     return names;
-}
-
-std::string patterned(size_t size, unsigned seed) {
-    std::string s(size, '\0');
-    unsigned x = seed;
-    for (auto& c : s) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 24);
-    }
-    return s;
 }
 
 ExportRequest exportOf(const std::string& instrument, const std::string& text, std::vector<std::string> list = {}) {

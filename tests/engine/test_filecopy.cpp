@@ -17,18 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using exstest::patterned;
 using exstest::readFile;
 using exstest::treeOf;
-
-std::string patterned(size_t size, unsigned seed) {
-    std::string s(size, '\0');
-    unsigned x = seed;
-    for (auto& c : s) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 24);
-    }
-    return s;
-}
 
 class FileCopy : public ::testing::Test {
 protected:

@@ -15,14 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using exstest::namesIn;
 using exstest::readFile;
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(SfzFile, WritesExactBytesWithoutAddedLineEnding) {
     exstest::TempDir dir;

@@ -1,6 +1,7 @@
 #pragma once
 // A temporary folder for one test, removed with everything in it.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,11 @@ private:
 // "/", links show their target text ("link -> target"). None when `folder`
 // does not exist.
 std::vector<std::string> treeOf(const std::string& folder);
+
+// The names in `folder` itself, sorted.
+std::vector<std::string> namesIn(const std::string& folder);
+
+// `size` bytes of a fixed pseudo-random pattern chosen by `seed`.
+std::string patterned(std::size_t size, unsigned seed);
 
 }  // namespace exstest

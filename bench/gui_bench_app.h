@@ -1,0 +1,36 @@
+#pragma once
+// The application as the window benchmarks run it: offscreen, freed memory
+// kept for reuse as the application keeps it, the document types declared
+// and the main window shown; the window goes when the benchmark ends.
+
+#include "app/App.h"
+#include "appshared/FileTypes.h"
+#include "platform/Memory.h"
+#include "ui/main_window/Window1.h"
+
+#include <QApplication>
+
+namespace benchapp {
+
+inline char** offscreenFirst(char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::KeepFreedMemoryForReuse();
+    return argv;
+}
+
+class Application {
+public:
+    Application(int& argc, char** argv) : qapp_(argc, offscreenFirst(argv)) {
+        app::FileTypes::Initialize();
+        app_.Event_NewDocument();
+    }
+    ~Application() { delete ui::Window1::existing(); }
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+private:
+    QApplication qapp_;
+    app::App app_;
+};
+
+}  // namespace benchapp
