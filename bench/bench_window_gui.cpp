@@ -6,7 +6,8 @@
 //   same file (the reference), measured in the same run, and their ratio
 //   (goal: at most 1.3);
 // - filling the instrument folder list of a folder with 10,000 instruments
-//   and 5,000 SFZ files, "Hide converted files" ticked.
+//   and 5,000 SFZ files, "Hide converted files" ticked, and the pass of the
+//   event loop that lays the list out.
 #include "app/App.h"
 #include "conversion/ConversionRun.h"
 #include "gui_bench_app.h"
@@ -97,7 +98,10 @@ void BM_WindowFolderList(benchmark::State& state) {
     ui::Window1* w = window();
     w->btnIgnoreConvertedFiles()->setChecked(true);
     const auto folder = *platform::FileItem::fromPath(dir.path());
-    for (auto _ : state) w->FuelleFileListe(folder);
+    for (auto _ : state) {
+        w->FuelleFileListe(folder);
+        QCoreApplication::processEvents();
+    }
     w->btnIgnoreConvertedFiles()->setChecked(false);
     state.counters["rows"] = w->lstBoxFileList()->count();
 }

@@ -1,6 +1,7 @@
 #include "ui/DesignTable.h"
 
 #include "ui/LineList.h"
+#include "ui/ListBox.h"
 #include "ui/PlainTextView.h"
 
 #include "ui/Guard.h"
@@ -14,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMainWindow>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -146,7 +146,7 @@ QWidget* DesignSurface::makeControl(const ControlDesign& d) {
         break;
     }
     case ControlClass::LineList: w = asListBox(new LineList(this), d); break;
-    case ControlClass::Listbox: w = asListBox(new QListWidget(this), d); break;
+    case ControlClass::Listbox: w = asListBox(new ListBox(this), d); break;
     case ControlClass::Label: {
         auto* l = new QLabel(this);
         l->setTextFormat(Qt::PlainText);
@@ -235,14 +235,15 @@ void DesignSurface::bindEvent(QWidget* w, const ControlDesign& d, const char* ev
         connect(static_cast<LineList*>(w)->selectionModel(), &QItemSelectionModel::selectionChanged, handlers,
                 [handlers, index, w, label] { guarded(label.c_str(), [&] { callHandler(handlers, index, w); }); });
     } else if (ev == "Change" || ev == "DoubleClick" || ev == "CellAction") {
-        auto* list = qobject_cast<QListWidget*>(w);
+        auto* list = qobject_cast<ListBox*>(w);
         if (!list) throw DesignError(label + ": needs a list");
         if (ev == "CellAction") {
+            // A cell whose value changes; the rows' texts are shown read-only.
             const int index = findHandler(handlers, w, d, event, {"int", "int"}, "void");
-            connect(list, &QListWidget::itemChanged, handlers,
-                    [handlers, index, w, list, label](QListWidgetItem* item) {
+            connect(list->model(), &QAbstractItemModel::dataChanged, handlers,
+                    [handlers, index, w, label](const QModelIndex& cell) {
                         guarded(label.c_str(), [&] {
-                            int row = list->row(item), column = 0;
+                            int row = cell.row(), column = cell.column();
                             callHandler(handlers, index, w, nullptr, Q_ARG(int, row), Q_ARG(int, column));
                         });
                     });
@@ -252,9 +253,9 @@ void DesignSurface::bindEvent(QWidget* w, const ControlDesign& d, const char* ev
                 guarded(label.c_str(), [&] { callHandler(handlers, index, w); });
             };
             if (ev == "Change")
-                connect(list, &QListWidget::itemSelectionChanged, handlers, call);
+                connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, handlers, call);
             else
-                connect(list, &QListWidget::itemDoubleClicked, handlers, call);
+                connect(list, &QAbstractItemView::doubleClicked, handlers, call);
         }
     } else if (ev == "Open") {
         // Raised once the window's controls all exist (end of createControls).

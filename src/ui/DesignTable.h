@@ -11,8 +11,8 @@
 // first, then the event's own arguments:
 //   Action                       (QAbstractButton subclass*)            -> void
 //   Open                         (control*)                             -> void
-//   Change, DoubleClick          (QListWidget*)                         -> void
-//   CellAction                   (QListWidget*, int row, int column)    -> void
+//   Change, DoubleClick          (ui::ListBox*)                         -> void
+//   CellAction                   (ui::ListBox*, int row, int column)    -> void
 //   KeyDown                      (control*, QString key)                -> bool (true consumes the key)
 //   DropObject                   (control*, QDropEvent*, int action)    -> void
 //   MouseDown                    (control*, qint64 x, qint64 y)         -> bool (true consumes the press)
@@ -40,7 +40,7 @@ public:
 enum class ControlClass {
     TextField,      // QLineEdit
     TextArea,       // ui::PlainTextView (read-only)
-    Listbox,        // QListWidget, one column
+    Listbox,        // ui::ListBox: one column of text rows
     LineList,       // ui::LineList: a list box of many read-only lines
     Label,          // QLabel
     CheckBox,       // QCheckBox

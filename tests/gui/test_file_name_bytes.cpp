@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
-#include <QListWidget>
 #include <QMimeData>
 #include <QTest>
 
@@ -51,10 +50,10 @@ std::string writeInstrument(const exstest::TempDir& dir, const std::string& name
     return dir.write(name, b.build());
 }
 
-std::vector<std::string> boldRows(const QListWidget* list) {
+std::vector<std::string> boldRows(const ui::ListBox* list) {
     std::vector<std::string> rows;
     for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->font().bold()) rows.push_back(QFile::encodeName(list->item(i)->text()).toStdString());
+        if (list->rowBold(i)) rows.push_back(QFile::encodeName(list->rowText(i)).toStdString());
     return rows;
 }
 

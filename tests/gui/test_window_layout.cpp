@@ -83,7 +83,7 @@ const ControlRow kControls[] = {
     {"btnAbout", "QPushButton", "About", 12, false, true, NoTick, false, ACC(btnAbout)},
     {"btn_AutoQuit", "QCheckBox", "Quit after export...", 12, false, true, Unticked, false, ACC(btn_AutoQuit)},
     {"Separator1", "QFrame", "", 0, false, true, NoTick, false, ACC(Separator1)},
-    {"lstBoxFileList", "QListWidget", "", 12, false, true, NoTick, false, ACC(lstBoxFileList)},
+    {"lstBoxFileList", "ui::ListBox", "", 12, false, true, NoTick, false, ACC(lstBoxFileList)},
     {"StaticText3", "QLabel", "List View", 12, false, true, NoTick, false, ACC(StaticText3)},
     {"btn_Prev", "QPushButton", "Previous", 12, false, true, NoTick, false, ACC(btn_Prev)},
     {"btn_Next", "QPushButton", "Next", 12, false, true, NoTick, false, ACC(btn_Next)},

@@ -4,16 +4,17 @@
 // of a construction stopping it.
 
 #include "ui/DesignTable.h"
+#include "ui/ListBox.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -36,14 +37,26 @@ public slots:
     }
     void Go_Action(QPushButton* button) { calls << button->objectName() + QStringLiteral("_Action"); }
     void Tick_Action(QCheckBox* box) { calls << QStringLiteral("Tick_Action:%1").arg(box->isChecked()); }
-    void List_DoubleClick(QListWidget* list) { calls << QStringLiteral("List_DoubleClick:%1").arg(list->currentRow()); }
-    void List_Change(QListWidget* list) { calls << QStringLiteral("List_Change:%1").arg(list->currentRow()); }
+    void List_DoubleClick(ui::ListBox* list) { calls << QStringLiteral("List_DoubleClick:%1").arg(list->text()); }
+    void List_Change(ui::ListBox* list) { calls << QStringLiteral("List_Change:%1").arg(list->text()); }
     bool Note_MouseDown(QLabel* label, qint64 x, qint64 y) {
         calls << label->objectName() + QStringLiteral("_MouseDown:%1,%2").arg(x).arg(y);
         return false;
     }
     void Broken_Action(QPushButton*) { throw std::runtime_error("failure inside a handler"); }
     void WrongKind_Action(QCheckBox*) {}
+};
+
+// Rows of a list box: plain texts.
+class Texts final : public ui::ListBox::Rows {
+public:
+    explicit Texts(QStringList texts) : texts_(std::move(texts)) {}
+    int count() const override { return int(texts_.size()); }
+    QString text(int row) const override { return texts_[row]; }
+    bool bold(int) const override { return false; }
+
+private:
+    QStringList texts_;
 };
 
 using ui::ControlClass;
@@ -117,11 +130,11 @@ TEST(DesignConstruction, BindsEventsByHandlerName) {
     EXPECT_EQ(field->text(), QStringLiteral("y"));  // x was consumed
     QTest::mouseClick(surface.controlAs<QPushButton>("Go"), Qt::LeftButton);
     QTest::mouseClick(surface.controlAs<QCheckBox>("Tick"), Qt::LeftButton);
-    auto* list = surface.controlAs<QListWidget>("List");
-    list->addItems({QStringLiteral("a"), QStringLiteral("b")});
-    list->setCurrentRow(1);
+    auto* list = surface.controlAs<ui::ListBox>("List");
+    list->setRows(std::make_shared<const Texts>(QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    list->selectRow(1);
     list->doItemsLayout();
-    const QRect second = list->visualItemRect(list->item(1));
+    const QRect second = list->visualRect(list->model()->index(1, 0));
     // A double click is a press followed by a double-click press.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
@@ -129,7 +142,7 @@ TEST(DesignConstruction, BindsEventsByHandlerName) {
 
     const QStringList expected = {
         QStringLiteral("Field_KeyDown:x"),    QStringLiteral("Field_KeyDown:y"), QStringLiteral("Go_Action"),
-        QStringLiteral("Tick_Action:1"),      QStringLiteral("List_Change:1"),   QStringLiteral("List_DoubleClick:1"),
+        QStringLiteral("Tick_Action:1"),      QStringLiteral("List_Change:b"),   QStringLiteral("List_DoubleClick:b"),
         QStringLiteral("Note_MouseDown:5,7"),
     };
     EXPECT_EQ(recorder.calls.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());

@@ -20,7 +20,6 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QListWidgetItem>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -62,9 +61,9 @@ std::string instrumentBytes(const std::string& sampleFolder, int zones = 3, std:
     return b.build();
 }
 
-std::vector<std::string> rowsOf(const QListWidget* list) {
+std::vector<std::string> rowsOf(const ui::ListBox* list) {
     std::vector<std::string> rows;
-    for (int i = 0; i < list->count(); ++i) rows.push_back(list->item(i)->text().toStdString());
+    for (int i = 0; i < list->count(); ++i) rows.push_back(list->rowText(i).toStdString());
     return rows;
 }
 
@@ -74,10 +73,10 @@ std::vector<std::string> rowsOf(const ui::LineList* list) {
     return rows;
 }
 
-std::vector<std::string> boldRowsOf(const QListWidget* list) {
+std::vector<std::string> boldRowsOf(const ui::ListBox* list) {
     std::vector<std::string> rows;
     for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->font().bold()) rows.push_back(list->item(i)->text().toStdString());
+        if (list->rowBold(i)) rows.push_back(list->rowText(i).toStdString());
     return rows;
 }
 
@@ -214,10 +213,10 @@ TEST_F(WindowWork, PreviousNextAndDoubleClickOpenTheRealFiles) {
     };
     auto doubleClick = [this](int row) {
         return [this, row] {
-            QListWidget* list = window->lstBoxFileList();
-            list->setCurrentRow(row);
+            ui::ListBox* list = window->lstBoxFileList();
+            list->selectRow(row);
             list->doItemsLayout();
-            const QRect r = list->visualItemRect(list->item(row));
+            const QRect r = list->visualRect(list->model()->index(row, 0));
             // A double click begins with a click.
             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
             QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
@@ -265,7 +264,7 @@ TEST_F(WindowWork, LoadsFromTheListThatFindNoFileChangeNothing) {
         {"Next to a file deleted since", [this] { window->btn_Next()->click(); }},
         {"double click on its row",
          [this] {
-             window->lstBoxFileList()->setCurrentRow(1);
+             window->lstBoxFileList()->selectRow(1);
              window->lstBoxFileList_DoubleClick(window->lstBoxFileList());
          }},
         {"double click without a selected row",

@@ -67,13 +67,7 @@ void Window1::Layout() {
     applyWindowDesign(this, surface_, window1Design(), QSize(0, menuBar()->sizeHint().height()));
 }
 
-void Window1::CreateControls() {
-    surface_->createControls(this);
-    // Every row of the folder list has the height of one line of its font:
-    // it lays out tens of thousands of rows without measuring each (the
-    // listing's view does so by itself).
-    lstBoxFileList()->setUniformItemSizes(true);
-}
+void Window1::CreateControls() { surface_->createControls(this); }
 
 void Window1::AddMenuHandlers() {
     app::MenuBar1* bar = app::MenuBar1::shared();
@@ -111,7 +105,7 @@ QUORVEL_ACCESSOR(btn_Export, QPushButton)
 QUORVEL_ACCESSOR(btnAbout, QPushButton)
 QUORVEL_ACCESSOR(btn_AutoQuit, QCheckBox)
 QUORVEL_ACCESSOR(Separator1, QFrame)
-QUORVEL_ACCESSOR(lstBoxFileList, QListWidget)
+QUORVEL_ACCESSOR(lstBoxFileList, ListBox)
 QUORVEL_ACCESSOR(StaticText3, QLabel)
 QUORVEL_ACCESSOR(btn_Prev, QPushButton)
 QUORVEL_ACCESSOR(btn_Next, QPushButton)

@@ -14,6 +14,7 @@
 #include "platform/FileItem.h"
 #include "ui/DesignTable.h"
 #include "ui/LineList.h"
+#include "ui/ListBox.h"
 #include "ui/PlainTextView.h"
 
 #include <QAction>
@@ -23,7 +24,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -80,10 +80,10 @@ public:
     QPushButton* LoadButton() const;
     QPushButton* btn_Export() const;
     QPushButton* btnAbout() const;
-    QCheckBox* btn_AutoQuit() const;      // "Quit after export..." (a check box)
-    QFrame* Separator1() const;           // line left of the instrument folder column
-    QListWidget* lstBoxFileList() const;  // instrument folder list
-    QLabel* StaticText3() const;          // caption "List View" above the folder list
+    QCheckBox* btn_AutoQuit() const;  // "Quit after export..." (a check box)
+    QFrame* Separator1() const;       // line left of the instrument folder column
+    ListBox* lstBoxFileList() const;  // instrument folder list
+    QLabel* StaticText3() const;      // caption "List View" above the folder list
     QPushButton* btn_Prev() const;
     QPushButton* btn_Next() const;
     QCheckBox* btnIgnoreConvertedFiles() const;  // "Hide converted files" (a check box)
@@ -184,9 +184,9 @@ public slots:
     void LoadButton_Action(QPushButton* control);
     void btn_Export_Action(QPushButton* control);
     void btnAbout_Action(QPushButton* control);
-    void lstBoxFileList_CellAction(QListWidget* control, int row, int column);
-    void lstBoxFileList_DoubleClick(QListWidget* control);
-    void lstBoxFileList_Change(QListWidget* control);
+    void lstBoxFileList_CellAction(ui::ListBox* control, int row, int column);
+    void lstBoxFileList_DoubleClick(ui::ListBox* control);
+    void lstBoxFileList_Change(ui::ListBox* control);
     void btn_Prev_Action(QPushButton* control);
     void btn_Next_Action(QPushButton* control);
     void btnIgnoreConvertedFiles_Action(QCheckBox* control);

@@ -9,10 +9,7 @@
 #include "appshared/AppServices.h"
 #include "model/InstrumentFolder.h"
 
-#include <QFile>
-#include <QFont>
-#include <QListWidgetItem>
-
+#include <algorithm>
 #include <stdexcept>
 
 namespace ui {
@@ -21,6 +18,21 @@ namespace {
 QString fileNameText(std::string_view name) {
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
+
+// The rows of the list: each one's text made when the list shows it.
+class FolderRows final : public ListBox::Rows {
+public:
+    explicit FolderRows(std::shared_ptr<const model::FolderListing> listing) : listing_(std::move(listing)) {}
+    int count() const override { return static_cast<int>(listing_->rowCount()); }
+    QString text(int row) const override { return fileNameText(listing_->rowText(static_cast<std::size_t>(row))); }
+    bool bold(int row) const override {
+        const auto& rows = listing_->currentRows;
+        return std::binary_search(rows.begin(), rows.end(), static_cast<std::uint32_t>(row));
+    }
+
+private:
+    std::shared_ptr<const model::FolderListing> listing_;
+};
 
 // The folder's entries that are not folders; none when it cannot be listed.
 model::FolderNames fileNamesOf(const platform::FileItem& folder) {
@@ -38,8 +50,7 @@ model::FolderNames fileNamesOf(const platform::FileItem& folder) {
 void Window1::FuelleFileListe(const platform::FileItem& folder) {
     fllist_PreviousFilename.clear();
     fllist_NextFilename.clear();
-    QListWidget* list = lstBoxFileList();
-    list->clear();
+    lstBoxFileList()->clear();
     folderListing_.reset();
     const auto& current = app::services()->currentInstrument();
     if (!current) throw std::logic_error("the folder list needs a current instrument");
@@ -47,15 +58,8 @@ void Window1::FuelleFileListe(const platform::FileItem& folder) {
     auto listing = std::make_shared<const model::FolderListing>(
         model::ListInstrumentFolder(fileNamesOf(folder), current->name(), btnIgnoreConvertedFiles()->isChecked()));
 
-    // All rows in one insertion; the file names stay in the listing.
-    QStringList texts;
-    texts.reserve(static_cast<qsizetype>(listing->rowCount()));
-    for (std::size_t row = 0; row < listing->rowCount(); ++row) texts << fileNameText(listing->rowText(row));
-    list->addItems(texts);
-    QFont bold = list->font();
-    bold.setBold(true);
-    for (const std::uint32_t row : listing->currentRows) list->item(static_cast<int>(row))->setFont(bold);
-
+    // The rows are the listing's; the file names stay in it.
+    lstBoxFileList()->setRows(std::make_shared<const FolderRows>(listing));
     fllist_PreviousFilename = listing->previousFilename;
     fllist_NextFilename = listing->nextFilename;
     folderListing_ = std::move(listing);
@@ -95,16 +99,14 @@ void Window1::loadFromFolderList(const platform::FileItem& folder, const std::st
     btn_AutoQuit()->setChecked(false);
 }
 
-void Window1::lstBoxFileList_DoubleClick(QListWidget*) {
+void Window1::lstBoxFileList_DoubleClick(ListBox*) {
     const auto& current = app::services()->currentInstrument();
     if (!current) return;
     const auto folder = current->parent();
     if (!folder) return;
-    QListWidget* list = lstBoxFileList();
-    const QList<QListWidgetItem*> selected = list->selectedItems();
-    if (selected.isEmpty() || !folderListing_) return;  // no row, no file
-    const int row = list->row(selected.first());
-    if (row < 0 || static_cast<std::size_t>(row) >= folderListing_->rowCount()) return;
+    const int row = lstBoxFileList()->selectedRow();
+    if (row < 0 || !folderListing_ || static_cast<std::size_t>(row) >= folderListing_->rowCount())
+        return;  // no row, no file
     const std::string fileName(folderListing_->fileName(static_cast<std::size_t>(row)));
     // The row and its folder as they are now; the load may have to wait.
     runWhenIdle("Folder list double click",
@@ -130,7 +132,7 @@ void Window1::btn_Next_Action(QPushButton*) {
     runWhenIdle("Next", [this] { loadNeighbour(true); });
 }
 
-void Window1::lstBoxFileList_CellAction(QListWidget*, int, int) {}
-void Window1::lstBoxFileList_Change(QListWidget*) {}
+void Window1::lstBoxFileList_CellAction(ListBox*, int, int) {}
+void Window1::lstBoxFileList_Change(ListBox*) {}
 
 }  // namespace ui

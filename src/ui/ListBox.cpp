@@ -1,0 +1,68 @@
+#include "ui/ListBox.h"
+
+#include <QFont>
+
+namespace ui {
+
+ListBox::ListBox(QWidget* parent) : QListView(parent) {
+    setModel(&model_);
+    setUniformItemSizes(true);
+}
+
+void ListBox::setRows(std::shared_ptr<const Rows> rows) { model_.setRows(std::move(rows)); }
+
+void ListBox::clear() { model_.setRows(nullptr); }
+
+int ListBox::count() const { return model_.rowCount(); }
+
+QString ListBox::rowText(int row) const { return model_.index(row).data(Qt::DisplayRole).toString(); }
+
+bool ListBox::rowBold(int row) const {
+    const QVariant font = model_.index(row).data(Qt::FontRole);
+    return font.isValid() && font.value<QFont>().bold();
+}
+
+int ListBox::selectedRow() const {
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+QString ListBox::text() const {
+    const int row = selectedRow();
+    return row < 0 ? QString() : rowText(row);
+}
+
+void ListBox::selectRow(int row) {
+    if (row < 0 || row >= count()) {
+        clearSelection();
+        return;
+    }
+    setCurrentIndex(model_.index(row));  // selects it, as a click does
+}
+
+int ListBox::Model::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !rows_ ? 0 : rows_->count();
+}
+
+QVariant ListBox::Model::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !rows_ || index.row() >= rows_->count()) return {};
+    switch (role) {
+    case Qt::DisplayRole: return rows_->text(index.row());
+    case Qt::FontRole: {
+        if (!rows_->bold(index.row())) return {};
+        // Only the weight: the rest comes from the list's own font.
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    default: return {};
+    }
+}
+
+void ListBox::Model::setRows(std::shared_ptr<const Rows> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+}  // namespace ui
