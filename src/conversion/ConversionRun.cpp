@@ -12,7 +12,11 @@
 #include "platform/Text.h"
 
 #include <exception>
+#include <functional>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace conversion {
 
@@ -33,6 +37,42 @@ void endWithoutInstrument(ConversionResult& r, Outcome outcome) {
     r.loopTuneWarning = false;
     r.surveyWritten = false;
 }
+
+// Runs a piece of work on a thread of its own while the caller goes on;
+// wait() waits for it and passes on what it threw. Where no thread can be
+// started, the work is done at once, in the caller's thread.
+class WorkBeside {
+public:
+    explicit WorkBeside(std::function<void()> work) : work_(std::move(work)) {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            run();
+        }
+    }
+    ~WorkBeside() {
+        if (thread_.joinable()) thread_.join();
+    }
+    WorkBeside(const WorkBeside&) = delete;
+    WorkBeside& operator=(const WorkBeside&) = delete;
+
+    void wait() {
+        if (thread_.joinable()) thread_.join();
+        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    }
+
+private:
+    void run() {
+        try {
+            work_();
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+    }
+    std::function<void()> work_;
+    std::exception_ptr error_;
+    std::thread thread_;
+};
 
 void convert(ConversionResult& r, const platform::FileItem& instrument, std::string_view bytes,
              const ConversionOptions& options, const ConversionHooks& hooks) {
@@ -58,17 +98,10 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
         AppendLoopTuneComment(sfz);
     }
 
-    // Sample folders, counts and the control section.
-    model::FileProbe probe;
+    // Sample folders and the control section.
     const auto folder = instrument.parent();
     const std::string folderPath = folder ? folder->nativePath() : std::string("/");
-    const SampleSurvey survey = SurveySamples(inst.samples, folderPath, options, probe);
-    r.surveyWritten = true;
-    r.fullPath = survey.fullPath;
-    r.topFolder = survey.topFolder;
-    r.samplesFound = survey.found;
-    r.samplesMissing = survey.missing;
-    r.statusText = survey.statusText();
+    SampleSurvey survey = SurveySampleFolders(inst.samples);
     const std::string baseName = model::BaseName(r.fileName);
     AppendControlSection(sfz, survey, baseName, options);
 
@@ -77,62 +110,87 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     // Groups and regions: zones without a group first, then each group in
     // index order with its zones in file order. Zones pointing at a group
     // or sample that does not exist, or at a deleted sample, are left out.
-    std::int64_t missing = 0;
-    if (!inst.zones.empty()) {
-        const auto groupCount = static_cast<std::int64_t>(inst.groups.size());
-        const auto sampleCount = static_cast<std::int64_t>(inst.samples.size());
-        const auto written = [&](const model::EXS24Zone& z) {
-            return z.GroupNumber >= -1 && z.GroupNumber < groupCount && z.SampleNumber >= 0 &&
-                   z.SampleNumber < sampleCount && !inst.samples[static_cast<std::size_t>(z.SampleNumber)].Deleted;
-        };
-        // The written zones ordered by group (slot 0: no group), each group's
-        // zones in file order: a counting sort into one list of numbers.
-        std::vector<std::uint32_t> firstOfGroup(inst.groups.size() + 2, 0);
-        for (const auto& z : inst.zones)
-            if (written(z)) ++firstOfGroup[static_cast<std::size_t>(z.GroupNumber + 2)];
-        for (std::size_t k = 1; k < firstOfGroup.size(); ++k) firstOfGroup[k] += firstOfGroup[k - 1];
-        std::vector<std::uint32_t> order(firstOfGroup.back());
-        {
-            std::vector<std::uint32_t> next(firstOfGroup.begin(), firstOfGroup.end() - 1);
-            for (std::size_t i = 0; i < inst.zones.size(); ++i)
-                if (written(inst.zones[i]))
-                    order[next[static_cast<std::size_t>(inst.zones[i].GroupNumber + 1)]++] =
-                        static_cast<std::uint32_t>(i);
-        }
-        r.copyList.reserve(order.size());
+    const auto groupCount = static_cast<std::int64_t>(inst.groups.size());
+    const auto sampleCount = static_cast<std::int64_t>(inst.samples.size());
+    const auto written = [&](const model::EXS24Zone& z) {
+        return z.GroupNumber >= -1 && z.GroupNumber < groupCount && z.SampleNumber >= 0 &&
+               z.SampleNumber < sampleCount && !inst.samples[static_cast<std::size_t>(z.SampleNumber)].Deleted;
+    };
+    // The written zones ordered by group (slot 0: no group), each group's
+    // zones in file order: a counting sort into one list of numbers.
+    std::vector<std::uint32_t> firstOfGroup(inst.groups.size() + 2, 0);
+    for (const auto& z : inst.zones)
+        if (written(z)) ++firstOfGroup[static_cast<std::size_t>(z.GroupNumber + 2)];
+    for (std::size_t k = 1; k < firstOfGroup.size(); ++k) firstOfGroup[k] += firstOfGroup[k - 1];
+    std::vector<std::uint32_t> order(firstOfGroup.back());
+    {
+        std::vector<std::uint32_t> next(firstOfGroup.begin(), firstOfGroup.end() - 1);
+        for (std::size_t i = 0; i < inst.zones.size(); ++i)
+            if (written(inst.zones[i]))
+                order[next[static_cast<std::size_t>(inst.zones[i].GroupNumber + 1)]++] = static_cast<std::uint32_t>(i);
+    }
 
-        // Per sample: not searched yet, missing, or found with the number of
-        // its path in the copy list.
-        constexpr std::uint32_t kNotYet = UINT32_MAX, kMissing = UINT32_MAX - 1, kFound = UINT32_MAX - 2;
-        std::vector<std::uint32_t> located(inst.samples.size(), kNotYet);
-        for (std::int64_t k = -1; k < groupCount; ++k) {
-            const std::uint32_t from = firstOfGroup[static_cast<std::size_t>(k + 1)];
-            const std::uint32_t to = firstOfGroup[static_cast<std::size_t>(k + 2)];
-            if (from == to) continue;
-            AppendGroupLine(sfz, k, inst.groups);
-            for (std::uint32_t n = from; n < to; ++n) {
-                const auto& zone = inst.zones[order[n]];
-                auto& sample = inst.samples[static_cast<std::size_t>(zone.SampleNumber)];
-                AppendRegionLine(sfz, zone, sample, options.usePitchKeycenter, options.includeLoopInfo);
-                // Within one run the file system's answers are remembered, so
-                // a sample searched for once settles the same way every time.
-                auto& state = located[static_cast<std::size_t>(zone.SampleNumber)];
-                if (state == kNotYet) {
-                    sample.CorrectSamplePath(instrument, probe);
-                    state = sample.IfFileExists(probe) ? kFound : kMissing;
+    // The file system's part, beside the text: the samples are counted where
+    // the mode looks, then each sample is searched for once, when its first
+    // region comes, and its answer holds for all its regions. Only the
+    // samples' paths change meanwhile; the text needs their names and
+    // lengths.
+    constexpr std::uint8_t kNotYet = 0, kMissing = 1, kFound = 2;
+    std::vector<std::uint8_t> located(inst.samples.size(), kNotYet);
+    WorkBeside search([&] {
+        model::FileProbe probe;
+        CountSamples(survey, inst.samples, folderPath, options, probe);
+        for (const std::uint32_t z : order) {
+            const auto number = static_cast<std::size_t>(inst.zones[z].SampleNumber);
+            if (located[number] != kNotYet) continue;
+            auto& sample = inst.samples[number];
+            sample.CorrectSamplePath(instrument, probe);
+            located[number] = sample.IfFileExists(probe) ? kFound : kMissing;
+        }
+    });
+
+    for (std::int64_t k = -1; k < groupCount; ++k) {
+        const std::uint32_t from = firstOfGroup[static_cast<std::size_t>(k + 1)];
+        const std::uint32_t to = firstOfGroup[static_cast<std::size_t>(k + 2)];
+        if (from == to) continue;
+        AppendGroupLine(sfz, k, inst.groups);
+        for (std::uint32_t n = from; n < to; ++n) {
+            const auto& zone = inst.zones[order[n]];
+            const auto& sample = inst.samples[static_cast<std::size_t>(zone.SampleNumber)];
+            AppendRegionLine(sfz, zone, sample, options.usePitchKeycenter, options.includeLoopInfo);
+            if (hooks.afterEachRegion) hooks.afterEachRegion();
+            sfz += platform::kLineEnding;
+        }
+    }
+    search.wait();
+
+    r.surveyWritten = true;
+    r.fullPath = survey.fullPath;
+    r.topFolder = survey.topFolder;
+    r.samplesFound = survey.found;
+    r.samplesMissing = survey.missing;
+    r.statusText = survey.statusText();
+
+    // The copy list: a path per written region, in region order, while no
+    // region's sample is missing; at the second missing one it is emptied.
+    // Regions of one sample share its path.
+    std::int64_t missing = 0;
+    constexpr std::uint32_t kNoPath = UINT32_MAX;
+    std::vector<std::uint32_t> pathOf(inst.samples.size(), kNoPath);
+    r.copyList.reserve(order.size());
+    for (const std::uint32_t z : order) {
+        const auto number = static_cast<std::size_t>(inst.zones[z].SampleNumber);
+        if (located[number] == kFound) {
+            if (missing == 0) {
+                if (pathOf[number] == kNoPath) {
+                    const auto& sample = inst.samples[number];
+                    pathOf[number] = r.copyList.addPath(sample.SamplePath + sample.SampleName);
                 }
-                if (hooks.afterEachRegion) hooks.afterEachRegion();
-                if (state != kMissing) {
-                    if (missing == 0) {
-                        if (state == kFound) state = r.copyList.addPath(sample.SamplePath + sample.SampleName);
-                        r.copyList.pushShared(state);
-                    }
-                } else {
-                    ++missing;
-                    if (missing >= 2) r.copyList.clear();
-                }
-                sfz += platform::kLineEnding;
+                r.copyList.pushShared(pathOf[number]);
             }
+        } else {
+            ++missing;
+            if (missing >= 2) r.copyList.clear();
         }
     }
     r.regionsMissing = missing;

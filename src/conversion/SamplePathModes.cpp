@@ -8,8 +8,7 @@ std::string SampleSurvey::statusText() const {
     return std::to_string(found) + " files found, " + std::to_string(missing) + " missing files";
 }
 
-SampleSurvey SurveySamples(const std::vector<model::EXS24Sample>& samples, const std::string& instrumentFolderPath,
-                           const ConversionOptions& options, model::FileProbe& probe) {
+SampleSurvey SurveySampleFolders(const std::vector<model::EXS24Sample>& samples) {
     SampleSurvey survey;
     const model::EXS24Sample* first = nullptr;
     for (const auto& s : samples) {
@@ -24,14 +23,15 @@ SampleSurvey SurveySamples(const std::vector<model::EXS24Sample>& samples, const
     if (survey.fullPath.empty() || survey.fullPath.back() != '/') survey.fullPath += '/';
     // The full path ends with "/": the field before that last "/" is its
     // last folder name.
-    {
-        const std::string_view full = survey.fullPath;
-        const std::string_view withoutLast = full.substr(0, full.size() - 1);
-        const auto slash = withoutLast.rfind('/');
-        survey.topFolder =
-            std::string(slash == std::string_view::npos ? withoutLast : withoutLast.substr(slash + 1)) + "/";
-    }
+    const std::string_view full = survey.fullPath;
+    const std::string_view withoutLast = full.substr(0, full.size() - 1);
+    const auto slash = withoutLast.rfind('/');
+    survey.topFolder = std::string(slash == std::string_view::npos ? withoutLast : withoutLast.substr(slash + 1)) + "/";
+    return survey;
+}
 
+void CountSamples(SampleSurvey& survey, const std::vector<model::EXS24Sample>& samples,
+                  const std::string& instrumentFolderPath, const ConversionOptions& options, model::FileProbe& probe) {
     std::string folder = instrumentFolderPath;
     if (folder.empty() || folder.back() != '/') folder += '/';
 
@@ -50,7 +50,6 @@ SampleSurvey SurveySamples(const std::vector<model::EXS24Sample>& samples, const
         else
             ++survey.missing;
     }
-    return survey;
 }
 
 void AppendControlSection(std::string& sfz, const SampleSurvey& survey, const std::string& baseName,

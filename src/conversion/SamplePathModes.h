@@ -17,10 +17,14 @@ struct SampleSurvey {
     std::string statusText() const;  // "12 files found, 3 missing files"
 };
 
+// The folders of the survey, from the first sample that is not deleted
+// (both empty when there is none); the counts stay 0.
+SampleSurvey SurveySampleFolders(const std::vector<model::EXS24Sample>& samples);
+
 // Counts the samples that are not deleted as found or missing at the place
-// that the sample-path mode gives.
-SampleSurvey SurveySamples(const std::vector<model::EXS24Sample>& samples, const std::string& instrumentFolderPath,
-                           const ConversionOptions& options, model::FileProbe& probe);
+// that the sample-path mode gives (the survey's folders filled in before).
+void CountSamples(SampleSurvey& survey, const std::vector<model::EXS24Sample>& samples,
+                  const std::string& instrumentFolderPath, const ConversionOptions& options, model::FileProbe& probe);
 
 // The <control> section with default_path=, when the mode gives a folder.
 void AppendControlSection(std::string& sfz, const SampleSurvey& survey, const std::string& baseName,

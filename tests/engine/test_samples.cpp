@@ -1,11 +1,18 @@
 #include "conversion/ConversionRun.h"
 #include "model/EXS24Records.h"
+#include "model/FileProbe.h"
 #include "model/SampleLocator.h"
 #include "platform/FileItem.h"
 #include "support/ExsWriter.h"
 #include "support/TempDir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 using namespace conversion;
 using exstest::ExsBuilder;
@@ -99,6 +106,82 @@ TEST(FileItem, PathTextsAndFolders) {
     EXPECT_FALSE(platform::FileItem::fromPath("relative/b.txt"));
     EXPECT_FALSE(platform::FileItem::fromPath(""));
     EXPECT_EQ(platform::FileItem::fromPath("/")->nativePath(), "/");
+}
+
+// The probe answers as a lookup of the whole path does (links followed),
+// whichever folder it asked about before.
+TEST(FileProbe, AnswersAsThePathLookup) {
+    TempDir dir;
+    dir.write("Lib/C3.wav");
+    dir.write("Lib/Sub/D3.wav");
+    dir.write("Other/E3.wav");
+    dir.mkdir("Lib/Folder.wav");
+    dir.write("Lib/Caf\xE9 \xFF.wav");  // not UTF-8
+    ASSERT_EQ(::symlink((dir / "Lib/C3.wav").c_str(), (dir / "Lib/link.wav").c_str()), 0);
+    ASSERT_EQ(::symlink("Sub", (dir / "Lib/SubLink").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere.wav", (dir / "Lib/dangling.wav").c_str()), 0);
+    ASSERT_EQ(::symlink("loop.wav", (dir / "Lib/loop.wav").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "Other").c_str(), (dir / "OtherLink").c_str()), 0);
+    // A folder whose path is just short of the limit, holding a file whose
+    // whole path is over it: a path lookup refuses that path.
+    std::string deep = dir.path();
+    while (deep.size() < PATH_MAX - 100)
+        deep += "/" + std::string(std::min<std::size_t>(200, PATH_MAX - 100 - deep.size()), 'd');
+    std::filesystem::create_directories(deep);
+    const std::string longName(200, 'f');
+    dir.write(deep.substr(dir.path().size() + 1) + "/short.wav");
+    {
+        const int folder = ::open(deep.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        const int file = ::openat(folder, longName.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(file, 0);
+        ::close(file);
+        ::close(folder);
+    }
+    ASSERT_GE(deep.size() + 1 + longName.size(), std::size_t{PATH_MAX});
+
+    struct Case {
+        std::string path;
+        bool exists;
+        bool folder;
+    };
+    const Case cases[] = {
+        {dir / "Lib/C3.wav", true, false},
+        {dir / "Other/E3.wav", true, false},
+        {dir / "Lib/missing.wav", false, false},
+        {dir / "Lib/Sub/D3.wav", true, false},
+        {dir / "Lib//C3.wav", true, false},
+        {dir / "Lib/C3.wav/", true, false},  // a final "/" is dropped from the text
+        {dir / "Lib/Folder.wav", true, true},
+        {dir / "Lib/Sub", true, true},
+        {dir / "Lib/link.wav", true, false},
+        {dir / "Lib/SubLink", true, true},
+        {dir / "Lib/SubLink/D3.wav", true, false},
+        {dir / "Lib/dangling.wav", false, false},
+        {dir / "Lib/loop.wav", false, false},
+        {dir / "OtherLink/E3.wav", true, false},
+        {dir / "Lib/Caf\xE9 \xFF.wav", true, false},
+        {dir / "Lib/C3.wav/x.wav", false, false},  // under a file
+        {dir / "Missing/C3.wav", false, false},
+        {dir / "Lib/Sub/../C3.wav", true, false},
+        {dir / "Lib/SubLink/..", true, true},
+        {dir / "Lib/.", true, true},
+        {"/", true, true},
+        {"relative/C3.wav", false, false},
+        {"", false, false},
+        {std::string(dir / "Lib/C3.wav") + '\0', false, false},
+        {deep + "/short.wav", true, false},
+        {deep + "/" + longName, false, false},
+        {dir / "Lib/C3.wav", true, false},  // asked again after other folders
+    };
+    model::FileProbe probe;
+    for (const auto& c : cases) {
+        EXPECT_EQ(probe.exists(c.path), c.exists) << c.path;
+        EXPECT_EQ(probe.isFolder(c.path), c.folder) << c.path;
+        const auto item = platform::FileItem::fromPath(c.path);
+        EXPECT_EQ(item && item->exists(), c.exists) << c.path;
+        EXPECT_EQ(item && item->isFolder(), c.folder) << c.path;
+    }
 }
 
 TEST(SampleLocator, EmptyPathAndEmptyName) {
