@@ -11,6 +11,7 @@
 #include "platform/Memory.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <new>
@@ -21,6 +22,9 @@
 namespace conversion {
 
 namespace {
+
+// Threads that look for sample files at once, at most.
+constexpr unsigned kSearchThreads = 4;
 
 using Outcome = ConversionResult::Outcome;
 
@@ -138,8 +142,24 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     constexpr std::uint8_t kNotYet = 0, kMissing = 1, kFound = 2;
     std::vector<std::uint8_t> located(inst.samples.size(), kNotYet);
     WorkBeside search([&] {
+        // The questions known beforehand are asked on a few threads at once.
+        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, kSearchThreads);
         model::FileProbe probe;
-        CountSamples(survey, inst.samples, folderPath, options, probe);
+        CountSamples(survey, inst.samples, folderPath, options, probe, threads);
+        // Where each sample's regions find it when it has not moved.
+        std::vector<std::string> recorded;
+        std::vector<bool> seen(inst.samples.size());
+        for (const std::uint32_t z : order) {
+            const auto number = static_cast<std::size_t>(inst.zones[z].SampleNumber);
+            if (seen[number]) continue;
+            seen[number] = true;
+            const auto& sample = inst.samples[number];
+            if (sample.SampleName.empty()) continue;
+            recorded.push_back(sample.SamplePath);
+            if (recorded.back().empty() || recorded.back().back() != '/') recorded.back() += '/';
+            recorded.back() += sample.SampleName;
+        }
+        probe.askAll(recorded, threads);
         for (const std::uint32_t z : order) {
             const auto number = static_cast<std::size_t>(inst.zones[z].SampleNumber);
             if (located[number] != kNotYet) continue;

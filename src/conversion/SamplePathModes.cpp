@@ -31,21 +31,30 @@ SampleSurvey SurveySampleFolders(const std::vector<model::EXS24Sample>& samples)
 }
 
 void CountSamples(SampleSurvey& survey, const std::vector<model::EXS24Sample>& samples,
-                  const std::string& instrumentFolderPath, const ConversionOptions& options, model::FileProbe& probe) {
+                  const std::string& instrumentFolderPath, const ConversionOptions& options, model::FileProbe& probe,
+                  unsigned threads) {
     std::string folder = instrumentFolderPath;
     if (folder.empty() || folder.back() != '/') folder += '/';
 
-    std::string candidate;
+    // The place of each sample that is not deleted and has a name; a sample
+    // without a name is never found, as in the sample search.
+    std::vector<std::string> places;
     for (const auto& s : samples) {
         if (s.Deleted) continue;
-        switch (options.pathMode) {
-        case SamplePathMode::NoPathOffset: candidate = folder + s.SampleName; break;
-        case SamplePathMode::TopFolder: candidate = folder + survey.topFolder + s.SampleName; break;
-        case SamplePathMode::FullPath: candidate = survey.fullPath + s.SampleName; break;
-        case SamplePathMode::FreeText: candidate = options.freeTextFolder + s.SampleName; break;
+        if (s.SampleName.empty()) {
+            ++survey.missing;
+            continue;
         }
-        // A sample without a name is never found, as in the sample search.
-        if (!s.SampleName.empty() && probe.exists(candidate))
+        switch (options.pathMode) {
+        case SamplePathMode::NoPathOffset: places.push_back(folder + s.SampleName); break;
+        case SamplePathMode::TopFolder: places.push_back(folder + survey.topFolder + s.SampleName); break;
+        case SamplePathMode::FullPath: places.push_back(survey.fullPath + s.SampleName); break;
+        case SamplePathMode::FreeText: places.push_back(options.freeTextFolder + s.SampleName); break;
+        }
+    }
+    probe.askAll(places, threads);
+    for (const auto& place : places) {
+        if (probe.exists(place))
             ++survey.found;
         else
             ++survey.missing;

@@ -22,9 +22,11 @@ struct SampleSurvey {
 SampleSurvey SurveySampleFolders(const std::vector<model::EXS24Sample>& samples);
 
 // Counts the samples that are not deleted as found or missing at the place
-// that the sample-path mode gives (the survey's folders filled in before).
+// that the sample-path mode gives (the survey's folders filled in before);
+// the probe asks on up to `threads` threads.
 void CountSamples(SampleSurvey& survey, const std::vector<model::EXS24Sample>& samples,
-                  const std::string& instrumentFolderPath, const ConversionOptions& options, model::FileProbe& probe);
+                  const std::string& instrumentFolderPath, const ConversionOptions& options, model::FileProbe& probe,
+                  unsigned threads = 1);
 
 // The <control> section with default_path=, when the mode gives a folder.
 void AppendControlSection(std::string& sfz, const SampleSurvey& survey, const std::string& baseName,

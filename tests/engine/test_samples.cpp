@@ -182,6 +182,21 @@ TEST(FileProbe, AnswersAsThePathLookup) {
         EXPECT_EQ(item && item->exists(), c.exists) << c.path;
         EXPECT_EQ(item && item->isFolder(), c.folder) << c.path;
     }
+
+    // The same questions asked all at once on several threads, with enough
+    // of them (each a few times over) for every thread to take a share.
+    std::vector<std::string> all;
+    for (int round = 0; round < 40; ++round)
+        for (const auto& c : cases) all.push_back(c.path);
+    for (const unsigned threads : {1U, 4U}) {
+        model::FileProbe atOnce;
+        atOnce.askAll(all, threads);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const Case& c = cases[i % std::size(cases)];
+            EXPECT_EQ(atOnce.exists(all[i]), c.exists) << all[i] << " on " << threads << " threads";
+            EXPECT_EQ(atOnce.isFolder(all[i]), c.folder) << all[i] << " on " << threads << " threads";
+        }
+    }
 }
 
 TEST(SampleLocator, EmptyPathAndEmptyName) {
