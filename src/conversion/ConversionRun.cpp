@@ -80,36 +80,20 @@ private:
 
 void convert(ConversionResult& r, const platform::FileItem& instrument, std::string_view bytes,
              const ConversionOptions& options, const ConversionHooks& hooks) {
-    std::string listing = LiesEXSEin(bytes);
-    if (listing.empty()) {
-        endWithoutInstrument(r, Outcome::NotAnInstrument);
-        return;
-    }
-    r.listingLines = TextLines(std::move(listing), platform::kLineEnding);
-    if (hooks.listingReady) hooks.listingReady(r.listingLines);
-    r.exportIsDefault = true;
-
-    model::Instrument inst = ReadInstrument(bytes);
-
-    // SFZ header and the loop-tune warning.
-    std::string& sfz = r.sfzText;
-    sfz.reserve(256 + inst.zones.size() * 160);
-    platform::PreferHugePages(sfz.data(), sfz.capacity());
-    WriteSfzHeader(sfz, r.fileName, options.appNameAndVersion);
-    if (inst.loopTuneSeen) {
-        r.loopTuneWarning = true;
-        if (hooks.loopTuneWarning) hooks.loopTuneWarning();
-        AppendLoopTuneComment(sfz);
+    // The records come first, so the search for the sample files can go on
+    // beside the listing and the text. Whether the data are an instrument at
+    // all is told by the listing: what the reader threw counts only then.
+    model::Instrument inst;
+    std::exception_ptr readFailure;
+    try {
+        inst = ReadInstrument(bytes);
+    } catch (const std::exception&) {
+        readFailure = std::current_exception();
     }
 
-    // Sample folders and the control section.
     const auto folder = instrument.parent();
     const std::string folderPath = folder ? folder->nativePath() : std::string("/");
     SampleSurvey survey = SurveySampleFolders(inst.samples);
-    const std::string baseName = model::BaseName(r.fileName);
-    AppendControlSection(sfz, survey, baseName, options);
-
-    AppendKeySwitchRange(sfz, inst.groups);
 
     // Groups and regions: zones without a group first, then each group in
     // index order with its zones in file order. Zones pointing at a group
@@ -134,14 +118,15 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
                 order[next[static_cast<std::size_t>(inst.zones[i].GroupNumber + 1)]++] = static_cast<std::uint32_t>(i);
     }
 
-    // The file system's part, beside the text: the samples are counted where
-    // the mode looks, then each sample is searched for once, when its first
-    // region comes, and its answer holds for all its regions. Only the
-    // samples' paths change meanwhile; the text needs their names and
-    // lengths.
+    // The file system's part, beside the listing and the text: the samples
+    // are counted where the mode looks, then each sample is searched for
+    // once, when its first region comes, and its answer holds for all its
+    // regions. Only the samples' paths change meanwhile; the text needs
+    // their names and lengths.
     constexpr std::uint8_t kNotYet = 0, kMissing = 1, kFound = 2;
     std::vector<std::uint8_t> located(inst.samples.size(), kNotYet);
     WorkBeside search([&] {
+        if (readFailure) return;
         // The questions known beforehand are asked on a few threads at once.
         const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, kSearchThreads);
         model::FileProbe probe;
@@ -168,6 +153,33 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
             located[number] = sample.IfFileExists(probe) ? kFound : kMissing;
         }
     });
+
+    std::string listing = LiesEXSEin(bytes);
+    if (listing.empty()) {
+        endWithoutInstrument(r, Outcome::NotAnInstrument);
+        return;
+    }
+    r.listingLines = TextLines(std::move(listing), platform::kLineEnding);
+    if (hooks.listingReady) hooks.listingReady(r.listingLines);
+    r.exportIsDefault = true;
+    if (readFailure) std::rethrow_exception(readFailure);
+
+    // SFZ header and the loop-tune warning.
+    std::string& sfz = r.sfzText;
+    sfz.reserve(256 + inst.zones.size() * 160);
+    platform::PreferHugePages(sfz.data(), sfz.capacity());
+    WriteSfzHeader(sfz, r.fileName, options.appNameAndVersion);
+    if (inst.loopTuneSeen) {
+        r.loopTuneWarning = true;
+        if (hooks.loopTuneWarning) hooks.loopTuneWarning();
+        AppendLoopTuneComment(sfz);
+    }
+
+    // The control section.
+    const std::string baseName = model::BaseName(r.fileName);
+    AppendControlSection(sfz, survey, baseName, options);
+
+    AppendKeySwitchRange(sfz, inst.groups);
 
     for (std::int64_t k = -1; k < groupCount; ++k) {
         const std::uint32_t from = firstOfGroup[static_cast<std::size_t>(k + 1)];
