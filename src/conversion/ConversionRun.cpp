@@ -12,8 +12,10 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
+#include <latch>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -78,90 +80,111 @@ private:
     std::thread thread_;
 };
 
+// A zone's region is written when its group and sample exist and the
+// sample is not deleted.
+bool regionWritten(const model::Instrument& inst, const model::EXS24Zone& z) {
+    return z.GroupNumber >= -1 && z.GroupNumber < static_cast<std::int64_t>(inst.groups.size()) &&
+           z.SampleNumber >= 0 && z.SampleNumber < static_cast<std::int64_t>(inst.samples.size()) &&
+           !inst.samples[static_cast<std::size_t>(z.SampleNumber)].Deleted;
+}
+
+// The regions in the order they are written: zones without a group first,
+// then each group in index order with its zones in file order.
+struct RegionOrder {
+    std::vector<std::uint32_t> firstOfGroup;  // per group slot (0: no group), where its regions begin; then the end
+    std::vector<std::uint32_t> zone;          // per region: its zone's number
+    std::vector<std::uint32_t> sample;        // per region: its sample's number
+    std::vector<bool> sampleUsed;             // per sample: whether a region plays it
+};
+
+RegionOrder orderRegions(const model::Instrument& inst) {
+    // A counting sort of the written zones by group slot.
+    RegionOrder o;
+    o.firstOfGroup.assign(inst.groups.size() + 2, 0);
+    o.sampleUsed.assign(inst.samples.size(), false);
+    for (const auto& z : inst.zones)
+        if (regionWritten(inst, z)) {
+            ++o.firstOfGroup[static_cast<std::size_t>(z.GroupNumber + 2)];
+            o.sampleUsed[static_cast<std::size_t>(z.SampleNumber)] = true;
+        }
+    for (std::size_t k = 1; k < o.firstOfGroup.size(); ++k) o.firstOfGroup[k] += o.firstOfGroup[k - 1];
+    o.zone.resize(o.firstOfGroup.back());
+    o.sample.resize(o.firstOfGroup.back());
+    std::vector<std::uint32_t> next(o.firstOfGroup.begin(), o.firstOfGroup.end() - 1);
+    for (std::size_t i = 0; i < inst.zones.size(); ++i) {
+        const auto& z = inst.zones[i];
+        if (!regionWritten(inst, z)) continue;
+        const std::uint32_t n = next[static_cast<std::size_t>(z.GroupNumber + 1)]++;
+        o.zone[n] = static_cast<std::uint32_t>(i);
+        o.sample[n] = static_cast<std::uint32_t>(z.SampleNumber);
+    }
+    return o;
+}
+
 void convert(ConversionResult& r, const platform::FileItem& instrument, std::string_view bytes,
              const ConversionOptions& options, const ConversionHooks& hooks) {
-    // The records come first, so the search for the sample files can go on
-    // beside the listing and the text. Whether the data are an instrument at
-    // all is told by the listing: what the reader threw counts only then.
+    // Beside the listing, a thread of its own reads the records and orders
+    // the regions, then searches for the sample files while the text is
+    // written: the samples are counted where the mode looks, then each
+    // sample that a region plays is searched for once, and its answer holds
+    // for all its regions. Only the samples' paths change during the search;
+    // the text needs their names and lengths. Whether the data are an
+    // instrument at all is told by the listing: what the reader threw counts
+    // only then.
     model::Instrument inst;
+    RegionOrder order;
+    SampleSurvey survey;
     std::exception_ptr readFailure;
-    try {
-        inst = ReadInstrument(bytes);
-    } catch (const std::exception&) {
-        readFailure = std::current_exception();
-    }
+    constexpr std::uint8_t kNotSearched = 0, kMissing = 1, kFound = 2;
+    std::vector<std::uint8_t> located;
+    std::latch recordsRead(1);
+    std::atomic<bool> noInstrument = false;
+    WorkBeside beside([&] {
+        try {
+            inst = ReadInstrument(bytes);
+            survey = SurveySampleFolders(inst.samples);
+            order = orderRegions(inst);
+            located.assign(inst.samples.size(), kNotSearched);
+        } catch (...) {
+            readFailure = std::current_exception();
+        }
+        recordsRead.count_down();
+        if (readFailure || noInstrument) return;
 
-    const auto folder = instrument.parent();
-    const std::string folderPath = folder ? folder->nativePath() : std::string("/");
-    SampleSurvey survey = SurveySampleFolders(inst.samples);
-
-    // Groups and regions: zones without a group first, then each group in
-    // index order with its zones in file order. Zones pointing at a group
-    // or sample that does not exist, or at a deleted sample, are left out.
-    const auto groupCount = static_cast<std::int64_t>(inst.groups.size());
-    const auto sampleCount = static_cast<std::int64_t>(inst.samples.size());
-    const auto written = [&](const model::EXS24Zone& z) {
-        return z.GroupNumber >= -1 && z.GroupNumber < groupCount && z.SampleNumber >= 0 &&
-               z.SampleNumber < sampleCount && !inst.samples[static_cast<std::size_t>(z.SampleNumber)].Deleted;
-    };
-    // The written zones ordered by group (slot 0: no group), each group's
-    // zones in file order: a counting sort into one list of numbers.
-    std::vector<std::uint32_t> firstOfGroup(inst.groups.size() + 2, 0);
-    for (const auto& z : inst.zones)
-        if (written(z)) ++firstOfGroup[static_cast<std::size_t>(z.GroupNumber + 2)];
-    for (std::size_t k = 1; k < firstOfGroup.size(); ++k) firstOfGroup[k] += firstOfGroup[k - 1];
-    std::vector<std::uint32_t> order(firstOfGroup.back());
-    {
-        std::vector<std::uint32_t> next(firstOfGroup.begin(), firstOfGroup.end() - 1);
-        for (std::size_t i = 0; i < inst.zones.size(); ++i)
-            if (written(inst.zones[i]))
-                order[next[static_cast<std::size_t>(inst.zones[i].GroupNumber + 1)]++] = static_cast<std::uint32_t>(i);
-    }
-
-    // The file system's part, beside the listing and the text: the samples
-    // are counted where the mode looks, then each sample is searched for
-    // once, when its first region comes, and its answer holds for all its
-    // regions. Only the samples' paths change meanwhile; the text needs
-    // their names and lengths.
-    constexpr std::uint8_t kNotYet = 0, kMissing = 1, kFound = 2;
-    std::vector<std::uint8_t> located(inst.samples.size(), kNotYet);
-    WorkBeside search([&] {
-        if (readFailure) return;
+        const auto folder = instrument.parent();
+        const std::string folderPath = folder ? folder->nativePath() : std::string("/");
         // The questions known beforehand are asked on a few threads at once.
         const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, kSearchThreads);
         model::FileProbe probe;
         CountSamples(survey, inst.samples, folderPath, options, probe, threads);
-        // Where each sample's regions find it when it has not moved.
+        // Where each sample is when it has not moved.
         std::vector<std::string> recorded;
-        std::vector<bool> seen(inst.samples.size());
-        for (const std::uint32_t z : order) {
-            const auto number = static_cast<std::size_t>(inst.zones[z].SampleNumber);
-            if (seen[number]) continue;
-            seen[number] = true;
-            const auto& sample = inst.samples[number];
-            if (sample.SampleName.empty()) continue;
+        for (std::size_t i = 0; i < inst.samples.size(); ++i) {
+            const auto& sample = inst.samples[i];
+            if (!order.sampleUsed[i] || sample.SampleName.empty()) continue;
             recorded.push_back(sample.SamplePath);
             if (recorded.back().empty() || recorded.back().back() != '/') recorded.back() += '/';
             recorded.back() += sample.SampleName;
         }
         probe.askAll(recorded, threads);
-        for (const std::uint32_t z : order) {
-            const auto number = static_cast<std::size_t>(inst.zones[z].SampleNumber);
-            if (located[number] != kNotYet) continue;
-            auto& sample = inst.samples[number];
+        for (std::size_t i = 0; i < inst.samples.size(); ++i) {
+            if (!order.sampleUsed[i]) continue;
+            auto& sample = inst.samples[i];
             sample.CorrectSamplePath(instrument, probe);
-            located[number] = sample.IfFileExists(probe) ? kFound : kMissing;
+            located[i] = sample.IfFileExists(probe) ? kFound : kMissing;
         }
     });
 
     std::string listing = LiesEXSEin(bytes);
     if (listing.empty()) {
+        noInstrument = true;
         endWithoutInstrument(r, Outcome::NotAnInstrument);
         return;
     }
     r.listingLines = TextLines(std::move(listing), platform::kLineEnding);
     if (hooks.listingReady) hooks.listingReady(r.listingLines);
     r.exportIsDefault = true;
+    recordsRead.wait();
     if (readFailure) std::rethrow_exception(readFailure);
 
     // SFZ header and the loop-tune warning.
@@ -181,20 +204,21 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
 
     AppendKeySwitchRange(sfz, inst.groups);
 
+    // Groups and regions.
+    const auto groupCount = static_cast<std::int64_t>(inst.groups.size());
     for (std::int64_t k = -1; k < groupCount; ++k) {
-        const std::uint32_t from = firstOfGroup[static_cast<std::size_t>(k + 1)];
-        const std::uint32_t to = firstOfGroup[static_cast<std::size_t>(k + 2)];
+        const std::uint32_t from = order.firstOfGroup[static_cast<std::size_t>(k + 1)];
+        const std::uint32_t to = order.firstOfGroup[static_cast<std::size_t>(k + 2)];
         if (from == to) continue;
         AppendGroupLine(sfz, k, inst.groups);
         for (std::uint32_t n = from; n < to; ++n) {
-            const auto& zone = inst.zones[order[n]];
-            const auto& sample = inst.samples[static_cast<std::size_t>(zone.SampleNumber)];
-            AppendRegionLine(sfz, zone, sample, options.usePitchKeycenter, options.includeLoopInfo);
+            AppendRegionLine(sfz, inst.zones[order.zone[n]], inst.samples[order.sample[n]], options.usePitchKeycenter,
+                             options.includeLoopInfo);
             if (hooks.afterEachRegion) hooks.afterEachRegion();
             sfz += platform::kLineEnding;
         }
     }
-    search.wait();
+    beside.wait();
 
     r.surveyWritten = true;
     r.fullPath = survey.fullPath;
@@ -209,9 +233,8 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     std::int64_t missing = 0;
     constexpr std::uint32_t kNoPath = UINT32_MAX;
     std::vector<std::uint32_t> pathOf(inst.samples.size(), kNoPath);
-    r.copyList.reserve(order.size());
-    for (const std::uint32_t z : order) {
-        const auto number = static_cast<std::size_t>(inst.zones[z].SampleNumber);
+    r.copyList.reserve(order.sample.size());
+    for (const std::uint32_t number : order.sample) {
         if (located[number] == kFound) {
             if (missing == 0) {
                 if (pathOf[number] == kNoPath) {

@@ -54,6 +54,7 @@ inline constexpr std::int64_t kLoopOn = 117;
 inline constexpr std::int64_t kCoarseTune = 164;
 inline constexpr std::int64_t kGroup = 172;
 inline constexpr std::int64_t kSample = 176;
+inline constexpr std::int64_t kSpan = kSample + 4;  // every field lies in the first kSpan bytes
 }  // namespace zone
 
 // Group chunk. Fields from kReleaseTrigger on exist only in chunks of at

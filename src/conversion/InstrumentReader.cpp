@@ -11,11 +11,10 @@ using platform::ByteBuffer;
 
 namespace {
 
-void readZone(const ByteBuffer& b, std::int64_t p, bool deleted, model::Instrument& inst) {
+// The fields of a zone chunk that starts at `p` of `b`.
+inline void readZoneFields(const ByteBuffer& b, std::int64_t p, model::EXS24Zone& z, bool& loopTuneSeen) {
     using namespace exs::zone;
-    if (deleted) return;
-    model::EXS24Zone& z = inst.zones.emplace_back();
-    z.Name.assign(b.cStringView(p + exs::kName, exs::kNameLength));
+    z.Name = b.cStringView(p + exs::kName, exs::kNameLength);
     z.RootKey = b.uint8(p + kRootKey);
     z.DeactivateWithB0 = false;
     z.KeyZoneLow = b.uint8(p + kKeyLow);
@@ -28,7 +27,7 @@ void readZone(const ByteBuffer& b, std::int64_t p, bool deleted, model::Instrume
     z.TuneCent = b.int8(p + kFineTune);
     z.Looptune = b.int8(p + kLoopTune);
     z.VolumeOffset = b.int8(p + kVolume);
-    if (z.Looptune != 0) inst.loopTuneSeen = true;
+    if (z.Looptune != 0) loopTuneSeen = true;
     z.LoopIsActive = b.uint8(p + kLoopOn) != 0;
     z.StartFrame = b.int32(p + kStartFrame);
     z.EndFrame = b.int32(p + kEndFrame);
@@ -39,6 +38,20 @@ void readZone(const ByteBuffer& b, std::int64_t p, bool deleted, model::Instrume
     z.VeloZoneEnabled = (flags & kVelocityRangeBit) != 0;
     z.OneShot = (flags & kOneShotBit) != 0;
     z.DisablePitch = (flags & kPitchOffBit) != 0;
+}
+
+void readZone(const ByteBuffer& b, std::int64_t p, bool deleted, model::Instrument& inst) {
+    if (deleted) return;
+    model::EXS24Zone& z = inst.zones.emplace_back();
+    // Where the chunk's fields all lie inside the data, they are read from a
+    // buffer of just those bytes, whose size the checks of each read know.
+    if (p >= 0 && p <= b.size() - exs::zone::kSpan) {
+        ByteBuffer fields(b.range(p, exs::zone::kSpan));
+        fields.setLittleEndian(b.littleEndian());
+        readZoneFields(fields, 0, z, inst.loopTuneSeen);
+    } else {
+        readZoneFields(b, p, z, inst.loopTuneSeen);
+    }
 }
 
 void readGroup(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool deleted, model::Instrument& inst) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -14,9 +15,10 @@ namespace model {
 
 class FileProbe;
 
-// Every number is as wide as its field in the zone chunk.
+// Every number is as wide as its field in the zone chunk. The name is seen
+// in the bytes the instrument was read from, which outlive the record.
 struct EXS24Zone {
-    std::string Name;
+    std::string_view Name;
     std::int32_t SampleNumber = 0;
     std::int32_t GroupNumber = 0;  // -1: the zone belongs to no group
     std::int32_t LoopStart = 0;

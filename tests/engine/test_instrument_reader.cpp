@@ -45,8 +45,9 @@ TEST(ChunkWalk, TypedWalkFollowsKindWords) {
     b.raw({0x02000101, "group", 0, std::string(90, '\0')});
     b.raw({0x03000101, "sample", 0, std::string(336, '\0')});
     b.raw({0x41000101, "zone 65", 0, std::string(96, '\0')});
-    b.counts(0, 0, 0);  // counts play no part in the typed walk
-    const auto inst = ReadInstrument(b.build());
+    b.counts(0, 0, 0);                    // counts play no part in the typed walk
+    const std::string bytes = b.build();  // the zones' names are seen in it
+    const auto inst = ReadInstrument(bytes);
     ASSERT_EQ(inst.zones.size(), 2u);
     EXPECT_EQ(inst.zones[0].Name, "zone");
     EXPECT_EQ(inst.zones[1].Name, "zone 65");
@@ -95,7 +96,8 @@ TEST(ChunkWalk, DeletedChunksAndLinks) {
     b.zone({.name = "z1", .group = 2, .sample = 1});
     b.zone({.name = "z2", .deleted = true});
     b.zone({.name = "z3"});
-    const auto inst = ReadInstrument(b.build());
+    const std::string bytes = b.build();  // the zones' names are seen in it
+    const auto inst = ReadInstrument(bytes);
     ASSERT_EQ(inst.zones.size(), 2u);
     EXPECT_EQ(inst.zones[0].Name, "z1");
     EXPECT_EQ(inst.zones[1].Name, "z3");
