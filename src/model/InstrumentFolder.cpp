@@ -27,43 +27,63 @@ std::string_view stemOf(std::string_view name) {
 }
 
 // The SFZ files of a folder by the hash of their lower-cased stems: open
-// addressing over a power-of-two table of at least twice their number; a
-// slot holds the hash's high half and the name's index + 1 (0: empty), in
-// eight bytes, so that the table stays small for the cache.
+// addressing over a power-of-two table of at least twice their number. A
+// slot holds the hash's high half and where the stem lies among the names,
+// so that a look-up touches the slot and the stem's bytes and nothing else.
+// Large folders make a table far larger than the caches: each look-up is
+// then a wait for memory, so the look-ups of many names are asked for
+// ahead (`prefetch`) and run while the earlier ones are answered.
 class SfzIndex {
 public:
-    SfzIndex(const FolderNames& names, const std::vector<std::uint32_t>& sfzNames) : names_(names) {
+    // A stem, and the hash of it in lower case.
+    struct Stem {
+        std::uint64_t hash;
+        std::uint32_t begin, size;  // in FolderNames' bytes
+    };
+
+    SfzIndex(const char* bytes, const std::vector<Stem>& sfzStems) : bytes_(bytes) {
         std::size_t capacity = 16;
-        while (capacity < sfzNames.size() * 2) capacity *= 2;
+        while (capacity < sfzStems.size() * 2) capacity *= 2;
         slots_.assign(capacity, {});
         mask_ = capacity - 1;
-        for (const std::uint32_t i : sfzNames) {
-            const std::uint64_t h = platform::hashIgnoringCase(sfzStem(i));
-            std::size_t s = h & mask_;
-            while (slots_[s].index) s = (s + 1) & mask_;
-            slots_[s] = {static_cast<std::uint32_t>(h >> 32), i + 1};
+        for (std::size_t k = 0; k < sfzStems.size(); ++k) {
+            if (k + kAhead < sfzStems.size()) prefetch(sfzStems[k + kAhead].hash);
+            const Stem& stem = sfzStems[k];
+            std::size_t s = stem.hash & mask_;
+            while (slots_[s].used) s = (s + 1) & mask_;
+            slots_[s] = {static_cast<std::uint32_t>(stem.hash >> 32), stem.begin, stem.size, 1};
         }
     }
 
-    bool holdsStem(std::string_view stem) const {
-        const std::uint64_t h = platform::hashIgnoringCase(stem);
-        const auto tag = static_cast<std::uint32_t>(h >> 32);
-        for (std::size_t s = h & mask_; slots_[s].index; s = (s + 1) & mask_)
-            if (slots_[s].tag == tag && platform::equalIgnoringCase(sfzStem(slots_[s].index - 1), stem)) return true;
+    // Asks for the slot where a look-up of `hash` begins.
+    void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+
+    // Asks for the bytes that a look-up of `hash` compares first (its slot
+    // should have been asked for earlier).
+    void prefetchStem(std::uint64_t hash) const {
+        const Slot& slot = slots_[hash & mask_];
+        if (slot.used && slot.tag == static_cast<std::uint32_t>(hash >> 32)) __builtin_prefetch(bytes_ + slot.begin);
+    }
+
+    bool holds(std::string_view stem, std::uint64_t hash) const {
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        for (std::size_t s = hash & mask_; slots_[s].used; s = (s + 1) & mask_) {
+            const Slot& slot = slots_[s];
+            if (slot.tag == tag && platform::equalIgnoringCase({bytes_ + slot.begin, slot.size}, stem)) return true;
+        }
         return false;
     }
 
-private:
-    std::string_view sfzStem(std::uint32_t i) const {
-        const std::string_view n = names_[i];
-        return n.substr(0, n.size() - kSfz.size());
-    }
+    // How many names ahead the slots are asked for; the stems half as many.
+    static constexpr std::size_t kAhead = 16;
 
+private:
     struct Slot {
         std::uint32_t tag = 0;
-        std::uint32_t index = 0;
+        std::uint32_t begin = 0, size = 0;
+        std::uint32_t used = 0;
     };
-    const FolderNames& names_;
+    const char* bytes_;
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
 };
@@ -130,8 +150,10 @@ FolderListing ListInstrumentFolder(FolderNames names, std::string_view currentNa
     // Only instruments can become rows, and only SFZ files can hide them, so
     // nothing below looks at any other name. The names are gone through in
     // the folder's order, which is their order in memory; everything that
-    // each instrument needs is taken then.
-    std::vector<std::uint32_t> instruments, sfzFiles;
+    // each instrument needs is taken then, and so are the SFZ files' stems
+    // with their hashes.
+    std::vector<std::uint32_t> instruments;
+    std::vector<SfzIndex::Stem> sfzStems;
     instruments.reserve(all.size());
     std::size_t shared = std::string_view::npos;  // what all instruments begin with, in ASCII
     for (std::uint32_t i = 0; i < all.size(); ++i) {
@@ -143,7 +165,9 @@ FolderListing ListInstrumentFolder(FolderNames names, std::string_view currentNa
                 shared = std::min(shared, platform::asciiCommonPrefixIgnoringCase(all[instruments.front()], name));
             instruments.push_back(i);
         } else if (hideConverted && platform::endsWithAsciiIgnoringCase(name, kSfz)) {
-            sfzFiles.push_back(i);
+            const std::string_view stem = name.substr(0, name.size() - kSfz.size());
+            sfzStems.push_back({platform::hashIgnoringCase(stem), static_cast<std::uint32_t>(stem.data() - all.data()),
+                                static_cast<std::uint32_t>(stem.size())});
         }
     }
 
@@ -158,12 +182,23 @@ FolderListing ListInstrumentFolder(FolderNames names, std::string_view currentNa
     std::vector<Keyed> keyed;
     keyed.reserve(instruments.size());
     const std::optional<SfzIndex> converted =
-        hideConverted && !sfzFiles.empty() ? std::optional<SfzIndex>(std::in_place, all, sfzFiles) : std::nullopt;
-    for (const std::uint32_t i : instruments) {
-        const std::string_view name = all[i];
-        if (converted && converted->holdsStem(stemOf(name))) continue;
-        keyed.push_back(
-            {platform::orderKeyIgnoringCase(name, shared), i, platform::equalIgnoringCase(name, currentName)});
+        sfzStems.empty() ? std::nullopt : std::optional<SfzIndex>(std::in_place, all.data(), sfzStems);
+    std::vector<std::uint64_t> instrumentHashes;
+    if (converted) {
+        instrumentHashes.reserve(instruments.size());
+        for (const std::uint32_t i : instruments)
+            instrumentHashes.push_back(platform::hashIgnoringCase(stemOf(all[i])));
+    }
+    constexpr std::size_t ahead = SfzIndex::kAhead;
+    for (std::size_t k = 0; k < instruments.size(); ++k) {
+        const std::string_view name = all[instruments[k]];
+        if (converted) {
+            if (k + ahead < instruments.size()) converted->prefetch(instrumentHashes[k + ahead]);
+            if (k + ahead / 2 < instruments.size()) converted->prefetchStem(instrumentHashes[k + ahead / 2]);
+            if (converted->holds(stemOf(name), instrumentHashes[k])) continue;
+        }
+        keyed.push_back({platform::orderKeyIgnoringCase(name, shared), instruments[k],
+                         platform::equalIgnoringCase(name, currentName)});
     }
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
         if (a.key != b.key) return a.key < b.key;

@@ -28,6 +28,8 @@ public:
     void reserve(std::size_t names, std::size_t bytes);
     std::size_t size() const { return ends_.size(); }
     bool empty() const { return ends_.empty(); }
+    // The names' bytes, one name after the other.
+    const char* data() const { return bytes_.data(); }
     std::string_view operator[](std::size_t i) const {
         const std::uint32_t begin = i == 0 ? 0 : ends_[i - 1];
         return {bytes_.data() + begin, ends_[i] - begin};

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 using model::FolderNames;
 using model::ListInstrumentFolder;
@@ -122,4 +125,45 @@ TEST(InstrumentFolder, EmptyFolder) {
     EXPECT_EQ(l.rowCount(), 0u);
     EXPECT_EQ(l.previousFilename, "");
     EXPECT_EQ(l.nextFilename, "");
+}
+
+// In a folder of thousands of names (more than the look-ups run ahead, and
+// with stems that share their beginnings), the listing hides exactly the
+// instruments that have an SFZ file as going through the names one by one
+// tells, whatever the letters' case.
+TEST(InstrumentFolder, HidingInALargeFolderAgreesWithTheNames) {
+    struct Case {
+        const char* what;
+        int instruments, sfzEvery;
+    };
+    const Case cases[] = {
+        {"no SFZ file", 1500, 0},
+        {"every second converted", 1500, 2},
+        {"every seventh converted", 1501, 7},
+        {"all converted", 40, 1},
+    };
+    const char* stems[] = {"Take %d", "ÉTUDE %d", "жар %d", "\xff bad %d"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FolderNames folder;
+        std::vector<std::string> instruments;
+        for (int i = 0; i < c.instruments; ++i) {
+            char stem[64];
+            std::snprintf(stem, sizeof stem, stems[i % 4], i);
+            instruments.push_back(std::string(stem) + (i % 3 ? ".exs" : ".EXS"));
+            folder.add(instruments.back());
+            if (c.sfzEvery && i % c.sfzEvery == 0)
+                folder.add(i % 2 ? std::string(stem) + ".SFZ" : model::SfzNameFor(instruments.back()));
+            if (i % 5 == 0) folder.add(std::string(stem) + ".wav");
+        }
+        std::size_t hidden = 0;
+        for (const std::string& name : instruments) hidden += model::HasSfzFile(folder, name) ? 1 : 0;
+        const auto l = ListInstrumentFolder(folder, instruments[1], true);
+        EXPECT_EQ(l.rowCount() + hidden, instruments.size());
+        for (std::size_t r = 0; r < l.rowCount(); ++r) {
+            ASSERT_FALSE(model::HasSfzFile(folder, l.fileName(r))) << l.fileName(r);
+        }
+        EXPECT_EQ(hidden > 0, c.sfzEvery > 0);
+        EXPECT_EQ(ListInstrumentFolder(folder, instruments[1], false).rowCount(), instruments.size());
+    }
 }
