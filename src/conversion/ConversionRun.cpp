@@ -82,10 +82,10 @@ private:
 
 // A zone's region is written when its group and sample exist and the
 // sample is not deleted.
-bool regionWritten(const model::Instrument& inst, const model::EXS24Zone& z) {
-    return z.GroupNumber >= -1 && z.GroupNumber < static_cast<std::int64_t>(inst.groups.size()) &&
-           z.SampleNumber >= 0 && z.SampleNumber < static_cast<std::int64_t>(inst.samples.size()) &&
-           !inst.samples[static_cast<std::size_t>(z.SampleNumber)].Deleted;
+bool regionWritten(const model::Instrument& inst, const ZoneChunk& z) {
+    return z.group >= -1 && z.group < static_cast<std::int64_t>(inst.groups.size()) && z.sample >= 0 &&
+           z.sample < static_cast<std::int64_t>(inst.samples.size()) &&
+           !inst.samples[static_cast<std::size_t>(z.sample)].Deleted;
 }
 
 // The regions in the order they are written: zones without a group first,
@@ -97,26 +97,26 @@ struct RegionOrder {
     std::vector<bool> sampleUsed;             // per sample: whether a region plays it
 };
 
-RegionOrder orderRegions(const model::Instrument& inst) {
+RegionOrder orderRegions(const model::Instrument& inst, const std::vector<ZoneChunk>& zones) {
     // A counting sort of the written zones by group slot.
     RegionOrder o;
     o.firstOfGroup.assign(inst.groups.size() + 2, 0);
     o.sampleUsed.assign(inst.samples.size(), false);
-    for (const auto& z : inst.zones)
+    for (const auto& z : zones)
         if (regionWritten(inst, z)) {
-            ++o.firstOfGroup[static_cast<std::size_t>(z.GroupNumber + 2)];
-            o.sampleUsed[static_cast<std::size_t>(z.SampleNumber)] = true;
+            ++o.firstOfGroup[static_cast<std::size_t>(z.group + 2)];
+            o.sampleUsed[static_cast<std::size_t>(z.sample)] = true;
         }
     for (std::size_t k = 1; k < o.firstOfGroup.size(); ++k) o.firstOfGroup[k] += o.firstOfGroup[k - 1];
     o.zone.resize(o.firstOfGroup.back());
     o.sample.resize(o.firstOfGroup.back());
     std::vector<std::uint32_t> next(o.firstOfGroup.begin(), o.firstOfGroup.end() - 1);
-    for (std::size_t i = 0; i < inst.zones.size(); ++i) {
-        const auto& z = inst.zones[i];
+    for (std::size_t i = 0; i < zones.size(); ++i) {
+        const auto& z = zones[i];
         if (!regionWritten(inst, z)) continue;
-        const std::uint32_t n = next[static_cast<std::size_t>(z.GroupNumber + 1)]++;
+        const std::uint32_t n = next[static_cast<std::size_t>(z.group + 1)]++;
         o.zone[n] = static_cast<std::uint32_t>(i);
-        o.sample[n] = static_cast<std::uint32_t>(z.SampleNumber);
+        o.sample[n] = static_cast<std::uint32_t>(z.sample);
     }
     return o;
 }
@@ -131,7 +131,8 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     // the text needs their names and lengths. Whether the data are an
     // instrument at all is told by the listing: what the reader threw counts
     // only then.
-    model::Instrument inst;
+    IndexedInstrument indexed;
+    model::Instrument& inst = indexed.records;
     RegionOrder order;
     SampleSurvey survey;
     std::exception_ptr readFailure;
@@ -141,9 +142,9 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     std::atomic<bool> noInstrument = false;
     WorkBeside beside([&] {
         try {
-            inst = ReadInstrument(bytes);
+            indexed = IndexInstrument(bytes);
             survey = SurveySampleFolders(inst.samples);
-            order = orderRegions(inst);
+            order = orderRegions(inst, indexed.zones);
             located.assign(inst.samples.size(), kNotSearched);
         } catch (...) {
             readFailure = std::current_exception();
@@ -189,7 +190,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
 
     // SFZ header and the loop-tune warning.
     std::string& sfz = r.sfzText;
-    sfz.reserve(256 + inst.zones.size() * 160);
+    sfz.reserve(256 + indexed.zones.size() * 160);
     platform::PreferHugePages(sfz.data(), sfz.capacity());
     WriteSfzHeader(sfz, r.fileName, options.appNameAndVersion);
     if (inst.loopTuneSeen) {
@@ -212,7 +213,8 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
         if (from == to) continue;
         AppendGroupLine(sfz, k, inst.groups);
         for (std::uint32_t n = from; n < to; ++n) {
-            AppendRegionLine(sfz, inst.zones[order.zone[n]], inst.samples[order.sample[n]], options.usePitchKeycenter,
+            const model::EXS24Zone zone = ReadZone(bytes, indexed.littleEndian, indexed.zones[order.zone[n]].start);
+            AppendRegionLine(sfz, zone, inst.samples[order.sample[n]], options.usePitchKeycenter,
                              options.includeLoopInfo);
             if (hooks.afterEachRegion) hooks.afterEachRegion();
             sfz += platform::kLineEnding;

@@ -40,18 +40,40 @@ inline void readZoneFields(const ByteBuffer& b, std::int64_t p, model::EXS24Zone
     z.DisablePitch = (flags & kPitchOffBit) != 0;
 }
 
+// Whether all the fields of a zone chunk that starts at `p` lie inside the
+// data.
+bool zoneInside(const ByteBuffer& b, std::int64_t p) { return p >= 0 && p <= b.size() - exs::zone::kSpan; }
+
+// The bytes of a zone chunk's fields, as a buffer whose size the checks of
+// each read know.
+ByteBuffer zoneFields(const ByteBuffer& b, std::int64_t p) {
+    ByteBuffer fields(b.range(p, exs::zone::kSpan));
+    fields.setLittleEndian(b.littleEndian());
+    return fields;
+}
+
 void readZone(const ByteBuffer& b, std::int64_t p, bool deleted, model::Instrument& inst) {
     if (deleted) return;
     model::EXS24Zone& z = inst.zones.emplace_back();
-    // Where the chunk's fields all lie inside the data, they are read from a
-    // buffer of just those bytes, whose size the checks of each read know.
-    if (p >= 0 && p <= b.size() - exs::zone::kSpan) {
-        ByteBuffer fields(b.range(p, exs::zone::kSpan));
-        fields.setLittleEndian(b.littleEndian());
-        readZoneFields(fields, 0, z, inst.loopTuneSeen);
-    } else {
+    if (zoneInside(b, p))
+        readZoneFields(zoneFields(b, p), 0, z, inst.loopTuneSeen);
+    else
         readZoneFields(b, p, z, inst.loopTuneSeen);
+}
+
+// As readZone, keeping only where the chunk starts and its group and sample
+// numbers. A chunk whose fields do not all lie inside the data is read in
+// full, so it fails the read where readZone would.
+void indexZone(const ByteBuffer& b, std::int64_t p, bool deleted, IndexedInstrument& indexed) {
+    using namespace exs::zone;
+    if (deleted) return;
+    if (!zoneInside(b, p)) {
+        model::EXS24Zone z;
+        readZoneFields(b, p, z, indexed.records.loopTuneSeen);
     }
+    const ByteBuffer fields = zoneFields(b, p);
+    if (fields.int8(kLoopTune) != 0) indexed.records.loopTuneSeen = true;
+    indexed.zones.push_back({p, fields.int32(kGroup), fields.int32(kSample)});
 }
 
 void readGroup(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool deleted, model::Instrument& inst) {
@@ -123,24 +145,27 @@ void readSample(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool dele
 
 // Room for the records that the counts announce, as far as the data can
 // hold that many chunks.
-void reserveRecords(model::Instrument& inst, std::int64_t size, std::int64_t zones, std::int64_t groups,
-                    std::int64_t samples) {
+template <class Zones>
+void reserveRecords(model::Instrument& inst, Zones& zoneRecords, std::int64_t size, std::int64_t zones,
+                    std::int64_t groups, std::int64_t samples) {
     const std::int64_t most = size / exs::kChunkHeaderSize;
     const auto room = [most](std::int64_t n) { return static_cast<std::size_t>(n < 0 ? 0 : n > most ? most : n); };
-    inst.zones.reserve(room(zones));
-    platform::PreferHugePages(inst.zones.data(), inst.zones.capacity() * sizeof(model::EXS24Zone));
+    zoneRecords.reserve(room(zones));
+    platform::PreferHugePages(zoneRecords.data(), zoneRecords.capacity() * sizeof(zoneRecords[0]));
     inst.groups.reserve(room(groups));
     inst.samples.reserve(room(samples));
 }
 
-}  // namespace
-
-model::Instrument ReadInstrument(std::string_view bytes) {
+// Walks the chunk chain into `inst`; `zone(b, start, deleted)` takes each
+// zone chunk and `counts(size, zones, groups, samples)` the header's counts.
+template <class OnZone, class OnCounts>
+void walkChunks(std::string_view bytes, model::Instrument& inst, bool& littleEndian, const OnZone& zone,
+                const OnCounts& counts) {
     ByteBuffer b(bytes);
-    model::Instrument inst;
 
     const auto mark = b.range(exs::kByteOrderMark, 4);
     if (mark == "SOBT") b.setLittleEndian(false);
+    littleEndian = b.littleEndian();
 
     const std::uint32_t firstKind = b.uint32(exs::kKindWord);
     const bool typed =
@@ -168,17 +193,51 @@ model::Instrument ReadInstrument(std::string_view bytes) {
                 zones = b.int32(exs::kZoneCount);
                 groups = b.int32(exs::kGroupCount);
                 samples = b.int32(exs::kSampleCount);
-                reserveRecords(inst, b.size(), zones, groups, samples);
+                counts(b.size(), zones, groups, samples);
             }
             break;
-        case exs::ChunkKind::Zone: readZone(b, start, deleted, inst); break;
+        case exs::ChunkKind::Zone: zone(b, start, deleted); break;
         case exs::ChunkKind::Group: readGroup(b, start, length, deleted, inst); break;
         case exs::ChunkKind::Sample: readSample(b, start, length, deleted, inst); break;
         case exs::ChunkKind::Other: break;
         }
         start += length;
     }
+}
+
+}  // namespace
+
+model::Instrument ReadInstrument(std::string_view bytes) {
+    model::Instrument inst;
+    bool littleEndian = true;
+    walkChunks(
+        bytes, inst, littleEndian,
+        [&](const ByteBuffer& b, std::int64_t p, bool deleted) { readZone(b, p, deleted, inst); },
+        [&](std::int64_t size, std::int64_t zones, std::int64_t groups, std::int64_t samples) {
+            reserveRecords(inst, inst.zones, size, zones, groups, samples);
+        });
     return inst;
+}
+
+IndexedInstrument IndexInstrument(std::string_view bytes) {
+    IndexedInstrument indexed;
+    model::Instrument& inst = indexed.records;
+    walkChunks(
+        bytes, inst, indexed.littleEndian,
+        [&](const ByteBuffer& b, std::int64_t p, bool deleted) { indexZone(b, p, deleted, indexed); },
+        [&](std::int64_t size, std::int64_t zones, std::int64_t groups, std::int64_t samples) {
+            reserveRecords(inst, indexed.zones, size, zones, groups, samples);
+        });
+    return indexed;
+}
+
+model::EXS24Zone ReadZone(std::string_view bytes, bool littleEndian, std::int64_t start) {
+    ByteBuffer b(bytes);
+    b.setLittleEndian(littleEndian);
+    model::EXS24Zone z;
+    bool loopTuneSeen = false;
+    readZoneFields(zoneFields(b, start), 0, z, loopTuneSeen);
+    return z;
 }
 
 }  // namespace conversion

@@ -2,7 +2,9 @@
 
 #include "model/EXS24Records.h"
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace conversion {
 
@@ -12,5 +14,25 @@ namespace conversion {
 // 16 bytes left. The zones' names are views into `bytes`, which must
 // outlive the records.
 model::Instrument ReadInstrument(std::string_view bytes);
+
+// A zone chunk that is not deleted: where it starts, its group and sample.
+struct ZoneChunk {
+    std::int64_t start;
+    std::int32_t group;
+    std::int32_t sample;
+};
+
+// What ReadInstrument gives, with the zones left in the bytes: `zones` has
+// one entry per zone record ReadInstrument would make, in the same order,
+// and records.zones stays empty. Throws where ReadInstrument throws.
+struct IndexedInstrument {
+    model::Instrument records;
+    std::vector<ZoneChunk> zones;
+    bool littleEndian = true;
+};
+IndexedInstrument IndexInstrument(std::string_view bytes);
+
+// The zone record of the chunk at `start`, one of IndexInstrument's.
+model::EXS24Zone ReadZone(std::string_view bytes, bool littleEndian, std::int64_t start);
 
 }  // namespace conversion

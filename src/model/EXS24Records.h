@@ -40,6 +40,8 @@ struct EXS24Zone {
     bool DisablePitch = false;
     bool LoopIsActive = false;
     bool DeactivateWithB0 = false;  // always false: no zone is left out on its account
+
+    bool operator==(const EXS24Zone&) const = default;
 };
 
 // Every number is as wide as its field in the group chunk.

@@ -297,3 +297,74 @@ TEST(ChunkWalk, EndsQuietlyOrFailsOnDamagedData) {
     EXPECT_THROW(ReadInstrument(whole.substr(0, 19)), platform::ReadOutsideData);
     EXPECT_THROW(ReadInstrument(whole.substr(0, 90)), platform::ReadOutsideData);
 }
+
+// The conversion reads the zones one by one from where the index says they
+// start: the same records as a whole read, or the same failure.
+TEST(ChunkWalk, IndexGivesTheZonesOfTheWholeRead) {
+    const auto named = [](const char* name, std::int32_t group, std::int32_t sample) {
+        return ZoneSpec{.name = name,
+                        .flags = 9,
+                        .rootKey = 40,
+                        .tuneCent = -3,
+                        .pan = 7,
+                        .volume = -2,
+                        .keyLow = 30,
+                        .keyHigh = 50,
+                        .veloLow = 5,
+                        .veloHigh = 90,
+                        .start = 12,
+                        .end = 70000,
+                        .loopStart = 100,
+                        .loopEnd = 5000,
+                        .loopTune = static_cast<std::int8_t>(group == 1 ? -4 : 0),
+                        .loopOn = 1,
+                        .transpose = -12,
+                        .group = group,
+                        .sample = sample};
+    };
+    std::vector<std::pair<std::string, std::string>> cases;  // what, bytes
+    for (const bool big : {false, true}) {
+        ExsBuilder b(big);
+        b.group({}).group({});
+        b.sample({.name = "a.wav"}).sample({.name = "b.wav"});
+        b.zone(named("first", 0, 1)).zone({.name = "gone", .deleted = true}).zone(named("second", 1, 0));
+        b.zone(named("long name of sixty-four bytes, cut where the field ends.........x", -1, 5));
+        cases.emplace_back(big ? "big-endian" : "little-endian", b.build());
+    }
+    {
+        ExsBuilder b;
+        b.zone(named("short chunk", 0, 0)).zone({.name = "short", .dataSize = 20});
+        std::string bytes = b.build();
+        cases.emplace_back("short last chunk read into what follows", bytes + std::string(200, '\x01'));
+        cases.emplace_back("short last chunk at the end", bytes);
+        cases.emplace_back("cut inside the zone's fields", bytes.substr(0, bytes.size() - 30));
+    }
+    for (const auto& [what, bytes] : cases) {
+        std::string wholeFailure, indexFailure;
+        model::Instrument whole;
+        conversion::IndexedInstrument indexed;
+        try {
+            whole = ReadInstrument(bytes);
+        } catch (const platform::ReadOutsideData& e) {
+            wholeFailure = e.what();
+        }
+        try {
+            indexed = conversion::IndexInstrument(bytes);
+        } catch (const platform::ReadOutsideData& e) {
+            indexFailure = e.what();
+        }
+        EXPECT_EQ(indexFailure, wholeFailure) << what;
+        if (!wholeFailure.empty()) continue;
+        EXPECT_TRUE(indexed.records.zones.empty()) << what;
+        EXPECT_EQ(indexed.records.loopTuneSeen, whole.loopTuneSeen) << what;
+        EXPECT_EQ(indexed.records.groups.size(), whole.groups.size()) << what;
+        EXPECT_EQ(indexed.records.samples.size(), whole.samples.size()) << what;
+        ASSERT_EQ(indexed.zones.size(), whole.zones.size()) << what;
+        for (std::size_t i = 0; i < whole.zones.size(); ++i) {
+            const auto zone = conversion::ReadZone(bytes, indexed.littleEndian, indexed.zones[i].start);
+            EXPECT_TRUE(zone == whole.zones[i]) << what << ", zone " << i;
+            EXPECT_EQ(indexed.zones[i].group, whole.zones[i].GroupNumber) << what << ", zone " << i;
+            EXPECT_EQ(indexed.zones[i].sample, whole.zones[i].SampleNumber) << what << ", zone " << i;
+        }
+    }
+}
