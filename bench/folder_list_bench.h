@@ -2,7 +2,9 @@
 // What the two folder-list benchmarks share: folders of 10,000 and 100,000
 // instruments (every third named ".EXS") with an SFZ file beside every
 // second one, made once per size; the reference, a bare listing of such a
-// folder (opendir, readdir of every entry, closedir); and the summary that
+// folder (opendir, readdir of every entry, closedir), timed in the same
+// iterations as the work it is the reference for, so that both meet the
+// same load of a shared machine; and the summary that
 // prints each figure beside its reference with the ratio, and the time per
 // entry at 100,000 against that at 10,000.
 
@@ -10,10 +12,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 
@@ -34,68 +39,109 @@ inline const exstest::TempDir& folderOf(int n) {
 // The current instrument: one in the middle of the list.
 inline std::string currentOf(int n) { return "Instrument " + std::to_string(n / 2 + 1) + ".exs"; }
 
-inline void BM_Readdir(benchmark::State& state) {
+// One bare listing of the folder; the number of its entries.
+inline std::size_t readdirOnce(const std::string& path) {
+    std::size_t entries = 0;
+    DIR* dir = ::opendir(path.c_str());
+    while (const dirent* e = ::readdir(dir)) {
+        benchmark::DoNotOptimize(e->d_name[0]);
+        ++entries;
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+inline double medianOf(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// Times `work` on the folder of state.range(0) instruments, each iteration
+// right after one bare listing of that folder. The listing runs twice and
+// only its second run counts, so that it meets caches as warm as in a loop
+// of listings alone. The benchmark's time is that of `work`; the counters
+// "work_ms" and "readdir_ms" are the medians of the iterations.
+template <class Work>
+void timeBesideReaddir(benchmark::State& state, Work&& work) {
+    using Clock = std::chrono::steady_clock;
     const std::string path = folderOf(static_cast<int>(state.range(0))).path();
+    std::vector<double> own, reference;
     std::size_t entries = 0;
     for (auto _ : state) {
-        entries = 0;
-        DIR* dir = ::opendir(path.c_str());
-        while (const dirent* e = ::readdir(dir)) {
-            benchmark::DoNotOptimize(e->d_name[0]);
-            ++entries;
-        }
-        ::closedir(dir);
+        readdirOnce(path);
+        const auto t0 = Clock::now();
+        entries = readdirOnce(path);
+        const auto t1 = Clock::now();
+        work();
+        const auto t2 = Clock::now();
+        const double workSeconds = std::chrono::duration<double>(t2 - t1).count();
+        own.push_back(workSeconds);
+        reference.push_back(std::chrono::duration<double>(t1 - t0).count());
+        state.SetIterationTime(workSeconds);
     }
+    state.counters["work_ms"] = medianOf(own) * 1e3;
+    state.counters["readdir_ms"] = medianOf(reference) * 1e3;
     state.counters["entries"] = static_cast<double>(entries);
 }
 
-// Keeps the median of each benchmark for the summary.
+// Keeps, for each size, the medians over the repetitions of the work's
+// time and of its reference's, for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration && r.aggregate_name != "median") continue;
-            std::string name = r.run_name.function_name;  // without its namespace
-            if (const auto colon = name.rfind(':'); colon != std::string::npos) name.erase(0, colon + 1);
-            medians_[name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median") continue;
+            const std::string size = r.run_name.args;
+            work_[size] = counter(r, "work_ms");
+            reference_[size] = counter(r, "readdir_ms");
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // `what` beside the reference at each size, and the growth per entry.
-    void printSummary(const char* title, const char* what) const {
+    // The work beside the reference at each size, and the growth per entry.
+    void printSummary(const char* title) const {
         std::printf("\n%s, medians (goal: <= 2.0 x readdir; per entry at 100k <= 1.3 x that at 10k)\n", title);
         std::printf("%-8s %10s %10s %7s\n", "entries", "readdir", title, "ratio");
         for (const int n : kSizes) {
-            const double ref = at("BM_Readdir", n), figure = at(what, n);
+            const double ref = at(reference_, n), figure = at(work_, n);
             if (ref > 0) std::printf("%-8d %7.2f ms %7.2f ms %7.2f\n", n, ref, figure, figure / ref);
         }
-        std::printf("time per entry at 100k / at 10k: readdir %.2f, %s %.2f\n", growth("BM_Readdir"), title,
-                    growth(what));
+        // The last figure takes out what the machine's load did to both
+        // between the two sizes.
+        const double ref = growth(reference_), own = growth(work_);
+        std::printf("time per entry at 100k / at 10k: readdir %.2f, %s %.2f (%.2f against readdir's)\n", ref, title,
+                    own, ref > 0 ? own / ref : 0.0);
     }
 
 private:
-    double at(const std::string& name, int n) const {
-        const auto it = medians_.find(name + "/" + std::to_string(n));
-        return it == medians_.end() ? 0.0 : it->second;  // milliseconds
+    using Medians = std::map<std::string, double>;  // milliseconds by size
+
+    static double counter(const Run& r, const char* name) {
+        const auto it = r.counters.find(name);
+        return it == r.counters.end() ? 0.0 : static_cast<double>(it->second);
     }
-    double growth(const std::string& name) const {
-        const double small = at(name, kSizes[0]) / kSizes[0], large = at(name, kSizes[1]) / kSizes[1];
+    static double at(const Medians& m, int n) {
+        const auto it = m.find(std::to_string(n));
+        return it == m.end() ? 0.0 : it->second;
+    }
+    static double growth(const Medians& m) {
+        const double small = at(m, kSizes[0]) / kSizes[0], large = at(m, kSizes[1]) / kSizes[1];
         return small > 0 ? large / small : 0.0;
     }
-    std::map<std::string, double> medians_;
+    Medians work_, reference_;
 };
 
-// Makes the folders, runs the benchmarks and prints the summary of the
-// benchmark `name` against the bare listing, as `label`.
-inline int runWithSummary(int& argc, char** argv, const char* label, const char* name) {
+// Makes the folders, runs the benchmark and prints the summary of its work
+// against the bare listing, as `label`.
+inline int runWithSummary(int& argc, char** argv, const char* label) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     for (const int n : kSizes) folderOf(n);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    reporter.printSummary(label, name);
+    reporter.printSummary(label);
     return 0;
 }
 
@@ -106,5 +152,6 @@ inline int runWithSummary(int& argc, char** argv, const char* label, const char*
         ->Arg(folderbench::kSizes[0])   \
         ->Arg(folderbench::kSizes[1])   \
         ->Unit(benchmark::kMillisecond) \
+        ->UseManualTime()               \
         ->Repetitions(5)                \
         ->ReportAggregatesOnly()
