@@ -199,7 +199,7 @@ void Window1::DoTheConversion() {
 
     // The preview keeps the bytes and makes text of the lines it shows.
     EditField2()->setUtf8Text(textfilestring);
-    if (CheckBoxCopySFZToClipboard()->isChecked()) platform::qt::setClipboardText(fromBytes(textfilestring));
+    if (CheckBoxCopySFZToClipboard()->isChecked()) platform::qt::setClipboardUtf8Text(textfilestring);
 }
 
 void Window1::showNoInstrument() {
