@@ -257,6 +257,7 @@ private:
     bool quitAfterWork_ = false;
     std::deque<PendingWork> pending_;
     QElapsedTimer lastRegionPass_;
+    int regionsSinceClockRead_ = 0;
 
     DesignSurface* surface_ = nullptr;
     std::string acceptedFileType_;

@@ -25,9 +25,14 @@ namespace ui {
 namespace {
 
 // During a conversion the event loop gets a pass once per written region,
-// but not more often than this: a pass costs far more than writing a region,
-// and painting the wait window needs no more than this rate.
+// but not more often than this, counted from the pass that showed the wait
+// window: a pass costs far more than writing a region, and painting the wait
+// window needs no more than this rate.
 constexpr qint64 kRegionPassIntervalMs = 15;
+// Reading the clock costs more than writing a region: it is read once per
+// this many regions. Writing as many regions takes a small part of the
+// interval above, so the passes keep their rate.
+constexpr int kRegionsPerClockRead = 64;
 
 QString fromBytes(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
@@ -88,9 +93,13 @@ void Window1::cycleNow() {
 
 void Window1::EingabeMoeglich(bool inputPossible) {
     if (!inputPossible) {
+        // A wait window that is shown now comes up in front; one that is
+        // open already is brought there.
         dlgModalWait* wait = dlgModalWait::instance(this);
-        wait->show();
-        wait->raise();
+        if (wait->isVisible())
+            wait->raise();
+        else
+            wait->show();
         LoadButton()->setEnabled(false);
         btn_Export()->setEnabled(false);
         CheckBoxLoopInfos()->setEnabled(false);
@@ -111,11 +120,19 @@ void Window1::EingabeMoeglich(bool inputPossible) {
         btn_AutoQuit()->setEnabled(true);
     }
     pendingEventPass();
+    // Entering: this pass painted the wait window; the work's own passes
+    // keep their distance from it.
+    if (!inputPossible) lastRegionPass_.start();
 }
 
 void Window1::regionPass() {
-    if (lastRegionPass_.isValid() && lastRegionPass_.elapsed() < kRegionPassIntervalMs) return;
+    if (lastRegionPass_.isValid()) {
+        if (++regionsSinceClockRead_ < kRegionsPerClockRead) return;
+        regionsSinceClockRead_ = 0;
+        if (lastRegionPass_.elapsed() < kRegionPassIntervalMs) return;
+    }
     pendingEventPass();
+    regionsSinceClockRead_ = 0;
     lastRegionPass_.start();
 }
 
@@ -160,7 +177,7 @@ void Window1::DoTheConversion() {
     };
     hooks.loopTuneWarning = [this] { showMessage(this, QString(), QString::fromUtf8(conversion::kLoopTuneMessage)); };
     hooks.afterEachRegion = [this] { regionPass(); };
-    lastRegionPass_.invalidate();
+    regionsSinceClockRead_ = 0;
 
     conversion::ConversionResult r = conversion::DoTheConversion(instrument.path(), conversionOptions(), hooks);
 
