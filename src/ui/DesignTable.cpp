@@ -145,7 +145,13 @@ QWidget* DesignSurface::makeControl(const ControlDesign& d) {
         w = t;
         break;
     }
-    case ControlClass::LineList: w = asListBox(new LineList(this), d); break;
+    case ControlClass::LineList: {
+        // One row selected at a time, no editing, no horizontal scroll bar.
+        auto* l = new LineList(this);
+        l->setFrameShape(d.hasBorder ? QFrame::StyledPanel : QFrame::NoFrame);
+        w = l;
+        break;
+    }
     case ControlClass::Listbox: w = asListBox(new ListBox(this), d); break;
     case ControlClass::Label: {
         auto* l = new QLabel(this);
@@ -232,7 +238,7 @@ void DesignSurface::bindEvent(QWidget* w, const ControlDesign& d, const char* ev
                 [handlers, index, w, label] { guarded(label.c_str(), [&] { callHandler(handlers, index, w); }); });
     } else if (ev == "Change" && qobject_cast<LineList*>(w)) {
         const int index = findHandler(handlers, w, d, event, {}, "void");
-        connect(static_cast<LineList*>(w)->selectionModel(), &QItemSelectionModel::selectionChanged, handlers,
+        connect(static_cast<LineList*>(w), &LineList::selectionChanged, handlers,
                 [handlers, index, w, label] { guarded(label.c_str(), [&] { callHandler(handlers, index, w); }); });
     } else if (ev == "Change" || ev == "DoubleClick" || ev == "CellAction") {
         auto* list = qobject_cast<ListBox*>(w);

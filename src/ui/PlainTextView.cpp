@@ -29,6 +29,25 @@ PlainTextView::PlainTextView(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 void PlainTextView::setUtf8Text(std::string_view text) {
+    replaceText(text);
+    updateScrollBars();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+}
+
+void PlainTextView::clear() {
+    replaceText({});
+    if (scrollBarSyncPosted_) return;
+    scrollBarSyncPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (scrollBarSyncPosted_) updateScrollBars();
+        },
+        Qt::QueuedConnection);
+}
+
+void PlainTextView::replaceText(std::string_view text) {
     // assign keeps the buffer when it is large enough: a text of the same
     // size as the last one touches no new memory.
     text_.assign(text.data(), text.size());
@@ -36,9 +55,6 @@ void PlainTextView::setUtf8Text(std::string_view text) {
     longestLine_ = 0;
     findLines(0);
     anchor_ = cursor_ = Pos{};
-    verticalScrollBar()->setValue(0);
-    horizontalScrollBar()->setValue(0);
-    updateScrollBars();
     viewport()->update();
 }
 
@@ -98,6 +114,7 @@ PlainTextView::Pos PlainTextView::endOfText() const {
 }
 
 void PlainTextView::updateScrollBars() {
+    scrollBarSyncPosted_ = false;
     const int height = lineHeight();
     const int visible = std::max(1, (viewport()->height() - 2 * kMargin) / height);
     verticalScrollBar()->setRange(0, std::max(0, lineCount() - visible));

@@ -27,7 +27,10 @@ public:
     void appendText(const QString& text);  // added at the end as it is
     // The whole text, made on each call.
     QString toPlainText() const { return QString::fromUtf8(text_.data(), qsizetype(text_.size())); }
-    void clear() { setUtf8Text({}); }
+    // Empties the view. The scroll bars follow at the next pass of the event
+    // loop, so a text set before then leaves them as they were when it is as
+    // long and as wide as the old one.
+    void clear();
 
     // The view never edits its text; the flag is kept for callers that ask.
     void setReadOnly(bool) {}
@@ -63,6 +66,7 @@ private:
         friend bool operator==(const Pos& a, const Pos& b) { return a.line == b.line && a.column == b.column; }
     };
 
+    void replaceText(std::string_view text);
     void findLines(std::size_t from);
     void updateScrollBars();
     std::string_view lineBytes(int index) const;
@@ -78,6 +82,7 @@ private:
     Pos anchor_;
     Pos cursor_;
     bool selectionShown_ = false;
+    bool scrollBarSyncPosted_ = false;
 };
 
 }  // namespace ui

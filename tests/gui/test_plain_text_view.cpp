@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 using ui::PlainTextView;
@@ -100,4 +101,46 @@ TEST(PlainTextView, TakesUtf8BytesAndSelectsAcrossLines) {
     EXPECT_EQ(view.toPlainText(), QString::fromUtf8("caf\xc3\xa9 one\r\ntwo\n\xff three"));
     view.selectAll();
     EXPECT_EQ(view.selectedText(), view.toPlainText());
+}
+
+// An emptied view shows no text at once; its scroll bars follow at the next
+// pass of the event loop, so a text set before then that is as long and as
+// wide as the old one leaves them untouched.
+TEST(PlainTextView, ScrollBarsFollowAnEmptiedViewAtTheNextPass) {
+    PlainTextView view;
+    view.resize(300, 120);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QString("line %1 of a text that is a good deal wider than the view that shows it\n").arg(i, 3);
+    view.setPlainText(text);
+    QCoreApplication::processEvents();  // the scroll bars come into sight and take their room
+    QScrollBar* down = view.verticalScrollBar();
+    QScrollBar* across = view.horizontalScrollBar();
+    const int maxDown = down->maximum(), maxAcross = across->maximum();
+    ASSERT_GT(maxDown, 150);
+    ASSERT_GT(maxAcross, 0);
+    down->setValue(30);
+
+    QSignalSpy downRanges(down, &QScrollBar::rangeChanged), acrossRanges(across, &QScrollBar::rangeChanged);
+    view.clear();
+    EXPECT_EQ(view.toPlainText(), "");
+    view.setPlainText(text);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(downRanges.count() + acrossRanges.count(), 0);
+    EXPECT_EQ(down->maximum(), maxDown);
+    EXPECT_EQ(down->value(), 0);  // a new text shows from the top
+
+    view.clear();
+    EXPECT_EQ(view.lineCount(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(down->maximum(), 0);
+    EXPECT_EQ(across->maximum(), 0);
+    // A shorter text changes them at once.
+    view.setPlainText(text);
+    view.clear();
+    view.setPlainText("short");
+    EXPECT_EQ(down->maximum(), 0);
+    EXPECT_EQ(across->maximum(), 0);
 }
