@@ -11,7 +11,6 @@
 #include "platform/Memory.h"
 #include "platform/Text.h"
 
-#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -24,9 +23,6 @@
 namespace conversion {
 
 namespace {
-
-// Threads that look for sample files at once, at most.
-constexpr unsigned kSearchThreads = 4;
 
 using Outcome = ConversionResult::Outcome;
 
@@ -154,23 +150,38 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
 
         const auto folder = instrument.parent();
         const std::string folderPath = folder ? folder->nativePath() : std::string("/");
-        // The questions known beforehand are asked on a few threads at once.
-        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, kSearchThreads);
-        model::FileProbe probe;
-        CountSamples(survey, inst.samples, folderPath, options, probe, threads);
-        // Where each sample is when it has not moved.
-        std::vector<std::string> recorded;
+        // All the questions known beforehand are answered at once: where the
+        // mode looks for each sample, then where each sample that a region
+        // plays is when it has not moved.
+        model::PathTexts questions;
+        AddSurveyPlaces(questions, survey, inst.samples, folderPath, options);
+        const std::size_t surveyed = questions.size();
+        std::vector<std::uint32_t> recordedAt(inst.samples.size(), UINT32_MAX);
+        std::string withSlash;
         for (std::size_t i = 0; i < inst.samples.size(); ++i) {
             const auto& sample = inst.samples[i];
             if (!order.sampleUsed[i] || sample.SampleName.empty()) continue;
-            recorded.push_back(sample.SamplePath);
-            if (recorded.back().empty() || recorded.back().back() != '/') recorded.back() += '/';
-            recorded.back() += sample.SampleName;
+            recordedAt[i] = static_cast<std::uint32_t>(questions.size());
+            const bool slash = !sample.SamplePath.empty() && sample.SamplePath.back() == '/';
+            questions.add(sample.SamplePath, slash ? "" : "/", sample.SampleName);
         }
-        probe.askAll(recorded, threads);
+        model::FileProbe probe;
+        auto answers = probe.answerAll(questions);
+        CountSamples(survey, inst.samples, {answers.begin(), answers.begin() + static_cast<std::ptrdiff_t>(surveyed)});
+        // A sample found where it was recorded stays there (its folder ends
+        // with "/"); the others are searched for.
         for (std::size_t i = 0; i < inst.samples.size(); ++i) {
             if (!order.sampleUsed[i]) continue;
             auto& sample = inst.samples[i];
+            if (recordedAt[i] != UINT32_MAX) {
+                const auto answer = answers[recordedAt[i]];
+                if (answer.exists) {
+                    if (sample.SamplePath.empty() || sample.SamplePath.back() != '/') sample.SamplePath += '/';
+                    located[i] = kFound;
+                    continue;
+                }
+                probe.remember(questions[recordedAt[i]], answer);
+            }
             sample.CorrectSamplePath(instrument, probe);
             located[i] = sample.IfFileExists(probe) ? kFound : kMissing;
         }

@@ -30,31 +30,29 @@ SampleSurvey SurveySampleFolders(const std::vector<model::EXS24Sample>& samples)
     return survey;
 }
 
-void CountSamples(SampleSurvey& survey, const std::vector<model::EXS24Sample>& samples,
-                  const std::string& instrumentFolderPath, const ConversionOptions& options, model::FileProbe& probe,
-                  unsigned threads) {
+void AddSurveyPlaces(model::PathTexts& places, const SampleSurvey& survey,
+                     const std::vector<model::EXS24Sample>& samples, const std::string& instrumentFolderPath,
+                     const ConversionOptions& options) {
     std::string folder = instrumentFolderPath;
     if (folder.empty() || folder.back() != '/') folder += '/';
-
-    // The place of each sample that is not deleted and has a name; a sample
-    // without a name is never found, as in the sample search.
-    std::vector<std::string> places;
     for (const auto& s : samples) {
-        if (s.Deleted) continue;
-        if (s.SampleName.empty()) {
-            ++survey.missing;
-            continue;
-        }
+        if (s.Deleted || s.SampleName.empty()) continue;
         switch (options.pathMode) {
-        case SamplePathMode::NoPathOffset: places.push_back(folder + s.SampleName); break;
-        case SamplePathMode::TopFolder: places.push_back(folder + survey.topFolder + s.SampleName); break;
-        case SamplePathMode::FullPath: places.push_back(survey.fullPath + s.SampleName); break;
-        case SamplePathMode::FreeText: places.push_back(options.freeTextFolder + s.SampleName); break;
+        case SamplePathMode::NoPathOffset: places.add(folder, s.SampleName); break;
+        case SamplePathMode::TopFolder: places.add(folder, survey.topFolder, s.SampleName); break;
+        case SamplePathMode::FullPath: places.add(survey.fullPath, s.SampleName); break;
+        case SamplePathMode::FreeText: places.add(options.freeTextFolder, s.SampleName); break;
         }
     }
-    probe.askAll(places, threads);
-    for (const auto& place : places) {
-        if (probe.exists(place))
+}
+
+void CountSamples(SampleSurvey& survey, const std::vector<model::EXS24Sample>& samples,
+                  const std::vector<model::FileProbe::Answer>& answers) {
+    // A sample without a name is never found, as in the sample search.
+    std::size_t next = 0;
+    for (const auto& s : samples) {
+        if (s.Deleted) continue;
+        if (!s.SampleName.empty() && answers.at(next++).exists)
             ++survey.found;
         else
             ++survey.missing;

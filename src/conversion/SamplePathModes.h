@@ -21,12 +21,17 @@ struct SampleSurvey {
 // (both empty when there is none); the counts stay 0.
 SampleSurvey SurveySampleFolders(const std::vector<model::EXS24Sample>& samples);
 
-// Counts the samples that are not deleted as found or missing at the place
-// that the sample-path mode gives (the survey's folders filled in before);
-// the probe asks on up to `threads` threads.
+// Adds the place where the sample-path mode looks for each sample that is
+// not deleted and has a name (the survey's folders filled in before).
+void AddSurveyPlaces(model::PathTexts& places, const SampleSurvey& survey,
+                     const std::vector<model::EXS24Sample>& samples, const std::string& instrumentFolderPath,
+                     const ConversionOptions& options);
+
+// Counts the samples that are not deleted as found or missing, from the
+// answers about the places AddSurveyPlaces added, in their order; a sample
+// without a name is missing.
 void CountSamples(SampleSurvey& survey, const std::vector<model::EXS24Sample>& samples,
-                  const std::string& instrumentFolderPath, const ConversionOptions& options, model::FileProbe& probe,
-                  unsigned threads = 1);
+                  const std::vector<model::FileProbe::Answer>& answers);
 
 // The <control> section with default_path=, when the mode gives a folder.
 void AppendControlSection(std::string& sfz, const SampleSurvey& survey, const std::string& baseName,

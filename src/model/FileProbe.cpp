@@ -1,61 +1,100 @@
 #include "model/FileProbe.h"
 
 #include "platform/FileItem.h"
+#include "platform/Posix.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <exception>
-#include <system_error>
-#include <thread>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
 
 namespace model {
 
 FileProbe::Looker::~Looker() {
-    for (const auto& f : folders_)
-        if (f.fd >= 0) ::close(f.fd);
+    for (std::size_t i = 0; i < count_; ++i)
+        if (folders_[i].fd >= 0) ::close(folders_[i].fd);
 }
 
 int FileProbe::Looker::folderDescriptor(std::string_view folder) {
-    if (lastFolder_ < folders_.size() && folders_[lastFolder_].path == folder) return folders_[lastFolder_].fd;
-    for (std::size_t i = 0; i < folders_.size(); ++i)
-        if (folders_[i].path == folder) {
-            lastFolder_ = i;
-            return folders_[i].fd;
-        }
-    const std::string path(folder);
+    const auto held = [&](std::size_t i) { return std::string_view(folders_[i].path, folders_[i].size) == folder; };
+    if (last_ < count_ && held(last_)) return folders_[last_].fd;
+    for (std::size_t i = 0; i < count_; ++i)
+        if (held(i)) return folders_[last_ = i].fd;
+    std::size_t slot = count_;
+    if (count_ < kFolders) {
+        ++count_;
+    } else {
+        slot = next_;
+        next_ = (next_ + 1) % kFolders;
+        if (folders_[slot].fd >= 0) ::close(folders_[slot].fd);
+    }
+    Folder& f = folders_[slot];
+    folder.copy(f.path, folder.size());
+    f.path[folder.size()] = '\0';
+    f.size = folder.size();
     // O_PATH: the folder is only looked up from, never read, so a folder
     // that may be searched but not listed works as with a path lookup.
-    const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    folders_.push_back({path, fd});
-    lastFolder_ = folders_.size() - 1;
-    return fd;
+    f.fd = ::open(f.path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    last_ = slot;
+    return f.fd;
 }
 
-// `path` is a normalized absolute path (see FileItem::fromPath).
-FileProbe::Answer FileProbe::Looker::look(const std::string& path) {
+// `path` is a normalized absolute path (see FileItem::fromPath), `size`
+// bytes long and ended by a zero byte.
+FileProbe::Answer FileProbe::Looker::look(const char* path, std::size_t size) {
     struct stat st;
     int result = -1;
-    const auto slash = path.rfind('/');
+    const std::string_view text(path, size);
+    const auto slash = text.rfind('/');
+    const std::string_view folder = slash == 0 ? std::string_view("/") : text.substr(0, slash);
     // The last name from its folder's descriptor. A path of PATH_MAX bytes or
     // more is refused by a path lookup, so it takes that lookup.
-    const int fd = path.size() > 1 && path.size() < PATH_MAX
-                       ? folderDescriptor(slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash))
-                       : -1;
+    const int fd = size > 1 && size < PATH_MAX && folder.size() < kFolderPathMax ? folderDescriptor(folder) : -1;
     if (fd >= 0)
-        result = ::fstatat(fd, path.c_str() + slash + 1, &st, 0);
+        result = ::fstatat(fd, path + slash + 1, &st, 0);
     else
-        result = ::stat(path.c_str(), &st);
+        result = ::stat(path, &st);
     if (result != 0) return {false, false};
     return {true, S_ISDIR(st.st_mode)};
 }
 
-FileProbe::Answer FileProbe::Looker::answer(const std::string& pathText) {
-    if (const auto item = platform::FileItem::fromPath(pathText)) return look(item->path());
-    return {false, false};
+namespace {
+
+// The text made into a path in `path` as FileItem::fromPath makes it:
+// absolute, without a zero byte, doubled "/" as one, no final "/" but the
+// root's; ended by a zero byte. Gives its size; 0 when the text makes no
+// path, kTooLong when it does not fit.
+constexpr std::size_t kTooLong = SIZE_MAX;
+std::size_t normalize(std::string_view text, char (&path)[PATH_MAX]) {
+    if (text.empty() || text.front() != '/' || text.find('\0') != std::string_view::npos) return 0;
+    if (text.size() >= PATH_MAX) return kTooLong;
+    std::size_t size = 0;
+    for (const char c : text) {
+        if (c == '/' && size > 0 && path[size - 1] == '/') continue;
+        path[size++] = c;
+    }
+    if (size > 1 && path[size - 1] == '/') --size;
+    path[size] = '\0';
+    return size;
+}
+
+}  // namespace
+
+FileProbe::Answer FileProbe::Looker::answer(std::string_view text) {
+    char path[PATH_MAX];
+    const std::size_t size = normalize(text, path);
+    if (size == 0) return {false, false};
+    if (size == kTooLong) {
+        const std::string whole = platform::FileItem::fromPath(text)->path();
+        return look(whole.c_str(), whole.size());
+    }
+    return look(path, size);
 }
 
 const FileProbe::Answer& FileProbe::ask(const std::string& pathText) {
@@ -67,46 +106,121 @@ const FileProbe::Answer& FileProbe::ask(const std::string& pathText) {
 bool FileProbe::exists(const std::string& pathText) { return ask(pathText).exists; }
 bool FileProbe::isFolder(const std::string& pathText) { return ask(pathText).folder; }
 
-void FileProbe::askAll(const std::vector<std::string>& pathTexts, unsigned threads) {
-    std::vector<const std::string*> open;
-    open.reserve(pathTexts.size());
-    for (const auto& text : pathTexts)
-        if (!answers_.contains(text)) open.push_back(&text);
-    if (open.empty()) return;
-    // Each thread takes one stretch of the questions with its own folder
-    // descriptors; this thread takes the first.
-    constexpr std::size_t kLeastPerThread = 128;
-    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, open.size() / kLeastPerThread));
-    std::vector<Answer> answers(open.size());
-    const auto answerPart = [&](Looker& looker, std::size_t part) {
-        const std::size_t from = open.size() * part / parts, to = open.size() * (part + 1) / parts;
-        for (std::size_t i = from; i < to; ++i) answers[i] = looker.answer(*open[i]);
+namespace {
+
+// The entries of one folder as far as they were read, for many questions
+// about names in it. An entry read with a type settles whether that name
+// exists and is a folder as a lookup would, once the folder has been seen
+// to let names be looked up in it; every other name is looked up.
+class FolderEntries {
+public:
+    // Reads up to `most` entries of the folder.
+    FolderEntries(const std::string& folder, std::size_t most) {
+        const auto dir = platform::posix::DirStream::open(folder);
+        if (!dir) return;
+        std::vector<Entry> read;
+        while (read.size() < most) {
+            const dirent* e = ::readdir(dir.get());
+            if (!e) break;
+            const std::string_view name = e->d_name;
+            if (name == "." || name == "..") continue;
+            read.push_back({names_.size(), name.size(), e->d_type});
+            names_ += name;
+        }
+        if (read.empty()) return;
+        // Lookups in the folder must be allowed: one entry's lookup either
+        // succeeds or fails for a reason other than access.
+        struct stat st;
+        const std::string first(nameOf(read[0]));
+        if (::fstatat(::dirfd(dir.get()), first.c_str(), &st, 0) != 0 && errno == EACCES) return;
+        std::sort(read.begin(), read.end(), [this](const Entry& a, const Entry& b) { return nameOf(a) < nameOf(b); });
+        entries_ = std::move(read);
+    }
+
+    // Whether the entry was read with a type that settles the answer.
+    bool settles(std::string_view name, bool& folder) const {
+        const auto hit = std::lower_bound(entries_.begin(), entries_.end(), name,
+                                          [this](const Entry& e, std::string_view n) { return nameOf(e) < n; });
+        if (hit == entries_.end() || nameOf(*hit) != name) return false;
+        switch (hit->type) {
+        case DT_DIR: folder = true; return true;
+        case DT_REG:
+        case DT_FIFO:
+        case DT_CHR:
+        case DT_BLK:
+        case DT_SOCK: folder = false; return true;
+        default: return false;  // links and unknown types are looked up
+        }
+    }
+
+private:
+    struct Entry {
+        std::size_t begin;
+        std::size_t size;
+        unsigned char type;
     };
-    {
-        std::vector<std::exception_ptr> errors(parts);
-        std::vector<std::jthread> helpers;
-        for (std::size_t part = 1; part < parts; ++part) {
-            const auto work = [&, part] {
-                try {
-                    Looker looker;
-                    answerPart(looker, part);
-                } catch (...) {
-                    errors[part] = std::current_exception();
-                }
-            };
-            try {
-                helpers.emplace_back(work);
-            } catch (const std::system_error&) {
-                work();  // no thread to be had: answered here
+    std::string_view nameOf(const Entry& e) const { return std::string_view(names_).substr(e.begin, e.size); }
+    std::string names_;
+    std::vector<Entry> entries_;
+};
+
+}  // namespace
+
+void PathTexts::add(std::string_view a, std::string_view b, std::string_view c) {
+    bytes_ += a;
+    bytes_ += b;
+    bytes_ += c;
+    ends_.push_back(bytes_.size());
+}
+
+void FileProbe::remember(std::string_view pathText, Answer answer) { answers_.emplace(std::string(pathText), answer); }
+
+std::vector<FileProbe::Answer> FileProbe::answerAll(const PathTexts& open) {
+    // The questions by folder: a folder asked about often is read once.
+    struct Folder {
+        std::string path;
+        std::size_t questions = 0;
+        std::unique_ptr<FolderEntries> entries;
+    };
+    std::vector<Folder> folders;
+    std::vector<std::uint32_t> folderOf(open.size(), UINT32_MAX);
+    std::size_t last = 0;
+    char path[PATH_MAX];
+    for (std::size_t i = 0; i < open.size(); ++i) {
+        const std::size_t size = normalize(open[i], path);
+        if (size < 2 || size == kTooLong) continue;
+        const std::string_view whole(path, size);
+        const auto slash = whole.rfind('/');
+        const std::string_view folder = slash == 0 ? std::string_view("/") : whole.substr(0, slash);
+        if (last >= folders.size() || folders[last].path != folder) {
+            last = 0;
+            while (last < folders.size() && folders[last].path != folder) ++last;
+            if (last == folders.size()) folders.push_back({std::string(folder)});
+        }
+        ++folders[last].questions;
+        folderOf[i] = static_cast<std::uint32_t>(last);
+    }
+    constexpr std::size_t kReadFrom = 16;           // questions in one folder from which it is read
+    constexpr std::size_t kEntriesPerQuestion = 4;  // entries read at most per question
+    for (auto& f : folders)
+        if (f.questions >= kReadFrom)
+            f.entries = std::make_unique<FolderEntries>(f.path, f.questions * kEntriesPerQuestion);
+
+    std::vector<Answer> answers(open.size(), Answer{false, false});
+    for (std::size_t i = 0; i < open.size(); ++i) {
+        const Folder* folder = folderOf[i] == UINT32_MAX ? nullptr : &folders[folderOf[i]];
+        bool isFolder = false;
+        if (folder && folder->entries) {
+            const std::size_t size = normalize(open[i], path);
+            const std::string_view whole(path, size);
+            if (folder->entries->settles(whole.substr(whole.rfind('/') + 1), isFolder)) {
+                answers[i] = {true, isFolder};
+                continue;
             }
         }
-        answerPart(looker_, 0);
-        for (auto& h : helpers) h.join();
-        for (const auto& e : errors)
-            if (e) std::rethrow_exception(e);
+        answers[i] = looker_.answer(open[i]);
     }
-    answers_.reserve(answers_.size() + open.size());
-    for (std::size_t i = 0; i < open.size(); ++i) answers_.emplace(*open[i], answers[i]);
+    return answers;
 }
 
 }  // namespace model

@@ -7,6 +7,7 @@
 // per folder and run, so the folders above it are not walked again for
 // every sample. Where no descriptor can be had, the whole path is looked up.
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,42 +15,67 @@
 
 namespace model {
 
-class FileProbe {
+// Path texts one after the other in one block, for many questions at once.
+class PathTexts {
 public:
-    // True when a file item can be made from the text and it exists.
-    bool exists(const std::string& pathText);
-    // True when the text names an existing folder.
-    bool isFolder(const std::string& pathText);
-
-    // Answers the texts not answered yet at once, on up to `threads`
-    // threads, and remembers the answers: the questions of a whole run can
-    // be asked before they are needed one by one.
-    void askAll(const std::vector<std::string>& pathTexts, unsigned threads);
+    // Adds one text made of the parts.
+    void add(std::string_view a, std::string_view b = {}, std::string_view c = {});
+    std::size_t size() const { return ends_.size(); }
+    std::string_view operator[](std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+    }
 
 private:
+    std::string bytes_;
+    std::vector<std::size_t> ends_;
+};
+
+class FileProbe {
+public:
     struct Answer {
         bool exists;
         bool folder;
     };
 
-    // Looks entries up from their folders' descriptors.
+    // True when a file item can be made from the text and it exists.
+    bool exists(const std::string& pathText);
+    // True when the text names an existing folder.
+    bool isFolder(const std::string& pathText);
+
+    // Answers many texts at once, in their order, without remembering them:
+    // a folder that many of them name is read once instead, and what its
+    // entries tell answers for the names found there.
+    std::vector<Answer> answerAll(const PathTexts& pathTexts);
+    // Remembers an answer given by answerAll for the questions to come.
+    void remember(std::string_view pathText, Answer answer);
+
+private:
+    // Looks entries up from their folders' descriptors. Takes no memory
+    // from the heap for texts of common length, so a thread that only asks
+    // never sets up heap memory of its own.
     class Looker {
     public:
         Looker() = default;
         ~Looker();
         Looker(const Looker&) = delete;
         Looker& operator=(const Looker&) = delete;
-        Answer answer(const std::string& pathText);
+        Answer answer(std::string_view pathText);
 
     private:
-        Answer look(const std::string& path);
+        Answer look(const char* path, std::size_t size);
         int folderDescriptor(std::string_view folder);
+        static constexpr std::size_t kFolders = 8;           // the last ones asked from stay open
+        static constexpr std::size_t kFolderPathMax = 1024;  // longer folders take the path lookup
         struct Folder {
-            std::string path;
-            int fd;  // -1: could not be opened
+            char path[kFolderPathMax];
+            std::size_t size = 0;
+            int fd = -1;  // -1: could not be opened
         };
-        std::vector<Folder> folders_;  // few: the run's sample folders
-        std::size_t lastFolder_ = 0;   // the one asked for last
+        std::array<Folder, kFolders> folders_;
+        std::size_t count_ = 0;  // folders held
+        std::size_t last_ = 0;   // the one asked from last
+        std::size_t next_ = 0;   // the one given up for a new one when all are held
     };
 
     const Answer& ask(const std::string& pathText);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -183,19 +184,57 @@ TEST(FileProbe, AnswersAsThePathLookup) {
         EXPECT_EQ(item && item->isFolder(), c.folder) << c.path;
     }
 
-    // The same questions asked all at once on several threads, with enough
-    // of them (each a few times over) for every thread to take a share.
-    std::vector<std::string> all;
-    for (int round = 0; round < 40; ++round)
-        for (const auto& c : cases) all.push_back(c.path);
-    for (const unsigned threads : {1U, 4U}) {
-        model::FileProbe atOnce;
-        atOnce.askAll(all, threads);
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            const Case& c = cases[i % std::size(cases)];
-            EXPECT_EQ(atOnce.exists(all[i]), c.exists) << all[i] << " on " << threads << " threads";
-            EXPECT_EQ(atOnce.isFolder(all[i]), c.folder) << all[i] << " on " << threads << " threads";
+    // The same questions answered all at once, each a few times over.
+    model::PathTexts all;
+    for (int round = 0; round < 3; ++round)
+        for (const auto& c : cases) all.add(c.path);
+    const auto answers = model::FileProbe().answerAll(all);
+    ASSERT_EQ(answers.size(), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Case& c = cases[i % std::size(cases)];
+        EXPECT_EQ(answers[i].exists, c.exists) << all[i];
+        EXPECT_EQ(answers[i].folder, c.folder) << all[i];
+    }
+}
+
+// Many questions about one folder, answered at once, read the folder: every
+// kind of entry, and names it does not hold, answer as a lookup does.
+TEST(FileProbe, ManyQuestionsAboutOneFolder) {
+    TempDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        names.push_back("Sample " + std::to_string(i) + ".wav");
+        dir.write("Lib/" + names.back());
+        names.push_back("Missing " + std::to_string(i) + ".wav");
+    }
+    dir.mkdir("Lib/Folder.wav");
+    dir.write("Lib/Caf\xE9 \xFF.wav");
+    dir.write("Other/E3.wav");
+    ASSERT_EQ(::mkfifo((dir / "Lib/fifo.wav").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("Sample 1.wav", (dir / "Lib/link.wav").c_str()), 0);
+    ASSERT_EQ(::symlink("Folder.wav", (dir / "Lib/folderlink.wav").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere.wav", (dir / "Lib/dangling.wav").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "Other").c_str(), (dir / "Lib/OtherLink").c_str()), 0);
+    ASSERT_EQ(::symlink("Lib", (dir / "LibLink").c_str()), 0);
+    for (const char* name : {"Folder.wav", "Caf\xE9 \xFF.wav", "fifo.wav", "link.wav", "folderlink.wav", "dangling.wav",
+                             "OtherLink", ".", "..", "Sample 1.wav/", "OtherLink/E3.wav", "sample 1.wav"})
+        names.push_back(name);
+
+    for (const std::string& folder : {dir / "Lib", dir / "Lib/", dir / "Lib//", dir / "Lib/../Lib", dir / "LibLink"}) {
+        model::PathTexts questions;
+        for (const auto& name : names) questions.add(folder, folder.back() == '/' ? "" : "/", name);
+        const auto answers = model::FileProbe().answerAll(questions);
+        ASSERT_EQ(answers.size(), questions.size());
+        for (std::size_t i = 0; i < questions.size(); ++i) {
+            const auto item = platform::FileItem::fromPath(questions[i]);
+            EXPECT_EQ(answers[i].exists, item && item->exists()) << questions[i];
+            EXPECT_EQ(answers[i].folder, item && item->isFolder()) << questions[i];
         }
+        EXPECT_TRUE(answers[0].exists);    // Sample 0.wav
+        EXPECT_FALSE(answers[1].exists);   // Missing 0.wav
+        EXPECT_TRUE(answers[80].folder);   // Folder.wav
+        EXPECT_TRUE(answers[84].folder);   // folderlink.wav
+        EXPECT_FALSE(answers[85].exists);  // dangling.wav
     }
 }
 
