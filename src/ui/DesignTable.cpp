@@ -399,8 +399,10 @@ void applyWindowDesign(QWidget* window, DesignSurface* surface, const WindowDesi
         QPalette p = surface->palette();
         p.setColor(QPalette::Window, QColor::fromRgba(d.backgroundColor));
         surface->setPalette(p);
-        surface->setAutoFillBackground(true);
     }
+    // The surface paints the window's background itself: the window then
+    // paints none under it when a control changes.
+    surface->setAutoFillBackground(true);
     if (auto* main = qobject_cast<QMainWindow*>(window); main && main->menuWidget())
         main->menuWidget()->setVisible(d.menuBarVisible);
     window->resize(QSize(d.width, d.height) + frame);

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -173,14 +174,17 @@ void LineList::mousePressEvent(QMouseEvent* event) {
     if (row >= 0) setSelectedRow(row);
 }
 
-void LineList::focusInEvent(QFocusEvent* event) {
-    QAbstractScrollArea::focusInEvent(event);
-    if (selected_ >= 0) viewport()->update();
-}
+// The focus shows on the frame (in styles that draw it there) and on the
+// selected row: those are repainted, not the scroll bar (which is what the
+// whole list's repaint costs most), also when the focus comes and goes with
+// the window's activation.
+void LineList::focusInEvent(QFocusEvent*) { focusChanged(); }
 
-void LineList::focusOutEvent(QFocusEvent* event) {
-    QAbstractScrollArea::focusOutEvent(event);
-    if (selected_ >= 0) viewport()->update();
+void LineList::focusOutEvent(QFocusEvent*) { focusChanged(); }
+
+void LineList::focusChanged() {
+    update(QRegion(rect()) - QRegion(contentsRect()));
+    if (selected_ >= 0) viewport()->update(rowRect(selected_));
 }
 
 }  // namespace ui

@@ -66,6 +66,7 @@ protected:
 
 private:
     void linesChanged(bool syncScrollBar);
+    void focusChanged();
     void syncScrollBar();
     int rowHeight() const;
     int rowsInSight() const;

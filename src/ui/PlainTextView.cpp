@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -136,18 +137,23 @@ void PlainTextView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) updateScrollBars();
 }
 
-void PlainTextView::focusInEvent(QFocusEvent* event) {
-    QAbstractScrollArea::focusInEvent(event);
+// The focus shows on the frame (in styles that draw it there) and on the
+// selection: those are repainted, not the scroll bars, also when the focus
+// comes and goes with the window's activation.
+void PlainTextView::focusInEvent(QFocusEvent*) {
     selectionShown_ = true;
-    viewport()->update();
+    focusChanged();
 }
 
 void PlainTextView::focusOutEvent(QFocusEvent* event) {
-    QAbstractScrollArea::focusOutEvent(event);
     // The view's own context menu keeps the selection in sight.
-    if (event->reason() == Qt::PopupFocusReason) return;
-    selectionShown_ = false;
-    viewport()->update();
+    if (event->reason() != Qt::PopupFocusReason) selectionShown_ = false;
+    focusChanged();
+}
+
+void PlainTextView::focusChanged() {
+    update(QRegion(rect()) - QRegion(contentsRect()));
+    if (!(anchor_ == cursor_)) viewport()->update();
 }
 
 void PlainTextView::paintEvent(QPaintEvent*) {

@@ -67,6 +67,7 @@ private:
     };
 
     void replaceText(std::string_view text);
+    void focusChanged();
     void findLines(std::size_t from);
     void updateScrollBars();
     std::string_view lineBytes(int index) const;

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -176,4 +179,52 @@ TEST(LineList, ScrollBarFollowsAnEmptiedListAtTheNextPass) {
     list.clear();
     list.setLines(numbered(3));
     EXPECT_EQ(bar->maximum(), 0);
+}
+
+namespace {
+// The regions painted on each watched widget.
+struct PaintWatch : QObject {
+    std::map<QObject*, QRegion> painted;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted[watched] += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+}  // namespace
+
+// The focus shows on the frame and the selected row only: coming and going
+// (with the window's activation too) repaints those, never the scroll bar.
+TEST(LineList, FocusRepaintsTheFrameAndTheSelectedRowOnly) {
+    QWidget window;
+    window.resize(400, 200);
+    auto* list = new LineList(&window);
+    list->setGeometry(0, 0, 300, 150);
+    auto* other = new QWidget(&window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->setGeometry(300, 0, 100, 150);
+    list->setLines(numbered(500));
+    list->setSelectedRow(3);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    list->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+
+    PaintWatch watch;
+    for (QObject* o : {static_cast<QObject*>(list), static_cast<QObject*>(list->viewport()),
+                       static_cast<QObject*>(list->verticalScrollBar())})
+        o->installEventFilter(&watch);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        watch.painted.clear();
+        other->setFocus();
+        QCoreApplication::processEvents();
+        list->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(watch.painted.count(list->verticalScrollBar()));
+        EXPECT_TRUE(watch.painted.count(list));  // the frame
+        ASSERT_TRUE(watch.painted.count(list->viewport()));
+        EXPECT_EQ(watch.painted[list->viewport()].boundingRect(), list->rowRect(3));
+    }
 }
