@@ -11,6 +11,7 @@
 #include "platform/Memory.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -154,16 +155,36 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
         // mode looks for each sample, then where each sample that a region
         // plays is when it has not moved.
         model::PathTexts questions;
+        {
+            std::size_t texts = 0, textBytes = 0;
+            const std::size_t folderBytes =
+                folderPath.size() + 1 +
+                std::max({survey.topFolder.size(), survey.fullPath.size(), options.freeTextFolder.size()});
+            for (const auto& sample : inst.samples) {
+                texts += 2;
+                textBytes += folderBytes + sample.SamplePath.size() + 1 + 2 * sample.SampleName.size();
+            }
+            questions.reserve(texts, textBytes);
+        }
         AddSurveyPlaces(questions, survey, inst.samples, folderPath, options);
         const std::size_t surveyed = questions.size();
+        // A sample's recorded place is often the place the mode looks at: it
+        // is asked once.
         std::vector<std::uint32_t> recordedAt(inst.samples.size(), UINT32_MAX);
-        std::string withSlash;
-        for (std::size_t i = 0; i < inst.samples.size(); ++i) {
+        std::string place;
+        for (std::size_t i = 0, surveyPlace = 0; i < inst.samples.size(); ++i) {
             const auto& sample = inst.samples[i];
+            const bool surveyedHere = !sample.Deleted && !sample.SampleName.empty();
+            const std::size_t own = surveyedHere ? surveyPlace++ : SIZE_MAX;
             if (!order.sampleUsed[i] || sample.SampleName.empty()) continue;
-            recordedAt[i] = static_cast<std::uint32_t>(questions.size());
             const bool slash = !sample.SamplePath.empty() && sample.SamplePath.back() == '/';
-            questions.add(sample.SamplePath, slash ? "" : "/", sample.SampleName);
+            place.assign(sample.SamplePath).append(slash ? "" : "/").append(sample.SampleName);
+            if (own != SIZE_MAX && questions[own] == place) {
+                recordedAt[i] = static_cast<std::uint32_t>(own);
+                continue;
+            }
+            recordedAt[i] = static_cast<std::uint32_t>(questions.size());
+            questions.add(place);
         }
         model::FileProbe probe;
         auto answers = probe.answerAll(questions);
@@ -247,6 +268,8 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     constexpr std::uint32_t kNoPath = UINT32_MAX;
     std::vector<std::uint32_t> pathOf(inst.samples.size(), kNoPath);
     r.copyList.reserve(order.sample.size());
+    r.copyList.reservePaths(
+        static_cast<std::size_t>(std::count(order.sampleUsed.begin(), order.sampleUsed.end(), true)));
     for (const std::uint32_t number : order.sample) {
         if (located[number] == kFound) {
             if (missing == 0) {

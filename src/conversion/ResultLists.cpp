@@ -17,6 +17,11 @@ TextLines::TextLines(std::string text, std::string_view separator)
     if (separator.size() == 1) {
         const char* const data = text_.data();
         const std::size_t size = text_.size();
+        // Counted first, so the list of starts is made once at its size.
+        std::size_t lines = 1;
+        for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, separator[0], data + size - p))); ++p)
+            ++lines;
+        starts_.reserve(lines);
         for (;;) {
             starts_.push_back(static_cast<std::uint32_t>(pos));
             const void* hit = std::memchr(data + pos, separator[0], size - pos);
@@ -73,6 +78,8 @@ void CopyList::clear() {
 }
 
 void CopyList::push_back(std::string path) { pushShared(addPath(std::move(path))); }
+
+void CopyList::reservePaths(std::size_t paths) { paths_.reserve(paths); }
 
 std::uint32_t CopyList::addPath(std::string path) {
     if (paths_.size() >= UINT32_MAX) throw std::length_error("copy list too long");

@@ -88,6 +88,7 @@ public:
     // Appends an entry for a path added before.
     void pushShared(std::uint32_t pathNumber) { entries_.push_back(pathNumber); }
     void reserve(std::size_t entries) { entries_.reserve(entries); }
+    void reservePaths(std::size_t paths);
 
     using const_iterator = IndexIterator<CopyList, const std::string&>;
     using iterator = const_iterator;

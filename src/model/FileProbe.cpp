@@ -119,6 +119,7 @@ public:
         const auto dir = platform::posix::DirStream::open(folder);
         if (!dir) return;
         std::vector<Entry> read;
+        read.reserve(std::min<std::size_t>(most, 1 << 16));
         while (read.size() < most) {
             const dirent* e = ::readdir(dir.get());
             if (!e) break;

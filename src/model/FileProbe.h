@@ -20,6 +20,10 @@ class PathTexts {
 public:
     // Adds one text made of the parts.
     void add(std::string_view a, std::string_view b = {}, std::string_view c = {});
+    void reserve(std::size_t texts, std::size_t bytes) {
+        ends_.reserve(texts);
+        bytes_.reserve(bytes);
+    }
     std::size_t size() const { return ends_.size(); }
     std::string_view operator[](std::size_t i) const {
         const std::size_t begin = i == 0 ? 0 : ends_[i - 1];

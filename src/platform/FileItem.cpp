@@ -73,7 +73,7 @@ std::vector<std::string> FileItem::fileNames() const {
     return names;
 }
 
-FileBytes::FileBytes(std::size_t size) : data_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
+FileBytes::FileBytes(std::size_t size) : data_(AllocateForHugePages(size)), size_(size) {}
 
 namespace {
 
@@ -109,7 +109,6 @@ std::optional<FileBytes> FileItem::readAllIf(std::size_t headSize,
     if (wanted && !wanted(head)) return std::nullopt;
 
     FileBytes bytes(size);
-    PreferHugePages(bytes.data(), size);
     std::copy(head.begin(), head.end(), bytes.data());
     bytes.shrink(head.size() + readUpTo(fd.get(), bytes.data() + head.size(), size - head.size(), path_));
     return bytes;

@@ -3,6 +3,8 @@
 // entry need not exist. A doubled "/" inside the path counts as one; the
 // native path of an existing folder ends with "/".
 
+#include "platform/Memory.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,7 +25,7 @@ public:
 class FileBytes {
 public:
     FileBytes() = default;
-    explicit FileBytes(std::size_t size);  // uninitialized bytes
+    explicit FileBytes(std::size_t size);  // uninitialized bytes, in huge pages when large
     char* data() { return data_.get(); }
     const char* data() const { return data_.get(); }
     std::size_t size() const { return size_; }
@@ -32,7 +34,7 @@ public:
     void shrink(std::size_t size) { size_ = size < size_ ? size : size_; }  // keeps the block
 
 private:
-    std::unique_ptr<char[]> data_;
+    HugePageBlock data_;
     std::size_t size_ = 0;
 };
 

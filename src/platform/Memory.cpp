@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 namespace platform {
 
@@ -27,6 +29,22 @@ void PreferHugePages(void* data, std::size_t size) {
     (void)data;
     (void)size;
 #endif
+}
+
+void FreeBlock::operator()(char* data) const { std::free(data); }
+
+HugePageBlock AllocateForHugePages(std::size_t size) {
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    void* data = nullptr;
+    if (size >= kHugePageFrom && size <= SIZE_MAX - kHuge) {
+        const std::size_t whole = (size + kHuge - 1) & ~(kHuge - 1);
+        data = std::aligned_alloc(kHuge, whole);
+        if (data) PreferHugePages(data, whole);
+    } else {
+        data = std::malloc(size == 0 ? 1 : size);
+    }
+    if (!data) throw std::bad_alloc();
+    return HugePageBlock(static_cast<char*>(data));
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 namespace platform {
 
@@ -16,5 +17,19 @@ void KeepFreedMemoryForReuse();
 // filled once costs one page fault per 2 MiB instead of one per 4 KiB. Does
 // nothing for small blocks or where the system does not offer it.
 void PreferHugePages(void* data, std::size_t size);
+
+// Frees a block of AllocateForHugePages.
+struct FreeBlock {
+    void operator()(char* data) const;
+};
+using HugePageBlock = std::unique_ptr<char[], FreeBlock>;
+
+// A block of `size` bytes (uninitialized) for data written once. A block of
+// kHugePageFrom bytes or more begins on a huge page boundary and spans whole
+// huge pages, which the system is asked for as with PreferHugePages: its
+// first writes fault in a few huge pages instead of a page per 4 KiB. Throws
+// std::bad_alloc when no memory is left.
+inline constexpr std::size_t kHugePageFrom = std::size_t{256} << 10;
+HugePageBlock AllocateForHugePages(std::size_t size);
 
 }  // namespace platform
