@@ -11,7 +11,12 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ui {
 
@@ -48,10 +53,26 @@ void PlainTextView::clear() {
         Qt::QueuedConnection);
 }
 
+std::shared_ptr<const std::string> PlainTextView::utf8Text() const {
+    textHandedOut_ = true;
+    return text_;
+}
+
+std::string& PlainTextView::ownText() {
+    if (textHandedOut_ && text_.use_count() > 1) text_ = std::make_shared<std::string>(*text_);
+    textHandedOut_ = false;
+    return *text_;
+}
+
 void PlainTextView::replaceText(std::string_view text) {
     // assign keeps the buffer when it is large enough: a text of the same
-    // size as the last one touches no new memory.
-    text_.assign(text.data(), text.size());
+    // size as the last one touches no new memory (unless it was handed out).
+    if (textHandedOut_ && text_.use_count() > 1) {
+        text_ = std::make_shared<std::string>(text);
+        textHandedOut_ = false;
+    } else {
+        text_->assign(text.data(), text.size());
+    }
     lineStarts_.assign(1, 0);
     longestLine_ = 0;
     findLines(0);
@@ -66,38 +87,57 @@ void PlainTextView::setPlainText(const QString& text) {
 
 void PlainTextView::appendText(const QString& text) {
     if (text.isEmpty()) return;
-    const std::size_t from = text_.size();
-    text_ += text.toUtf8().toStdString();
+    std::string& own = ownText();
+    const std::size_t from = own.size();
+    own += text.toUtf8().toStdString();
     findLines(from);
     updateScrollBars();
     viewport()->update();
 }
 
 void PlainTextView::findLines(std::size_t from) {
-    const char* bytes = text_.data();
-    const std::size_t size = text_.size();
-    std::size_t longest = lineBytes(longestLine_).size();
-    for (std::size_t i = from; i < size;) {
-        const void* found = std::memchr(bytes + i, '\n', size - i);
-        if (!found) break;
-        const std::size_t next = std::size_t(static_cast<const char*>(found) - bytes) + 1;
-        // The line that ends here: the one with most bytes decides the
-        // width to scroll.
-        const std::size_t length = next - 1 - lineStarts_.back();
+    const char* bytes = text().data();
+    const std::size_t size = text().size();
+    // The bytes of the longest line that has ended (the last line has not:
+    // it is measured once it ends, or at the end of the text).
+    std::size_t longest = longestLine_ + 1 < lineCount()
+                              ? lineStarts_[std::size_t(longestLine_) + 1] - 1 - lineStarts_[std::size_t(longestLine_)]
+                              : 0;
+    // A line ends at the line feed at `at`: the one with most bytes decides
+    // the width to scroll.
+    const auto lineEndsAt = [&](std::size_t at) {
+        const std::size_t length = at - lineStarts_.back();
         if (length > longest) {
             longest = length;
             longestLine_ = lineCount() - 1;
         }
-        lineStarts_.push_back(next);
-        i = next;
+        lineStarts_.push_back(at + 1);
+    };
+    std::size_t i = from;
+#if defined(__SSE2__)
+    // Sixteen bytes compared at once: lines of an SFZ text are short, and a
+    // search call per line would cost more than the line's bytes.
+    const __m128i feed = _mm_set1_epi8('\n');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        for (auto found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feed))); found != 0; found &= found - 1)
+            lineEndsAt(i + unsigned(std::countr_zero(found)));
+    }
+#endif
+    while (i < size) {
+        const void* found = std::memchr(bytes + i, '\n', size - i);
+        if (!found) break;
+        const std::size_t at = std::size_t(static_cast<const char*>(found) - bytes);
+        lineEndsAt(at);
+        i = at + 1;
     }
     if (size - lineStarts_.back() > longest) longestLine_ = lineCount() - 1;
 }
 
 std::string_view PlainTextView::lineBytes(int index) const {
     const std::size_t start = lineStarts_[std::size_t(index)];
-    const std::size_t end = index + 1 < lineCount() ? lineStarts_[std::size_t(index) + 1] - 1 : text_.size();
-    std::string_view l(text_.data() + start, end - start);
+    const std::size_t end = index + 1 < lineCount() ? lineStarts_[std::size_t(index) + 1] - 1 : text().size();
+    std::string_view l(text().data() + start, end - start);
     if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
     return l;
 }
@@ -222,10 +262,10 @@ QString PlainTextView::selectedText() const {
     // Whole lines keep their own line ends, as the text has them.
     const std::size_t afterFirst = lineStarts_[std::size_t(from.line)] + lineBytes(from.line).size();
     const std::size_t lastStart = lineStarts_[std::size_t(to.line)];
-    QString text = line(from.line).mid(from.column);
-    text += QString::fromUtf8(text_.data() + afterFirst, qsizetype(lastStart - afterFirst));
-    text += line(to.line).left(to.column);
-    return text;
+    QString selected = line(from.line).mid(from.column);
+    selected += QString::fromUtf8(text().data() + afterFirst, qsizetype(lastStart - afterFirst));
+    selected += line(to.line).left(to.column);
+    return selected;
 }
 
 void PlainTextView::selectAll() { setSelection(Pos{}, endOfText()); }

@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +24,13 @@ public:
     // The text as UTF-8 bytes (the view keeps a copy; bytes that are not
     // UTF-8 show as replacement characters).
     void setUtf8Text(std::string_view text);
+    // The text's bytes as the view holds them, shared: the view never
+    // changes bytes it has handed out.
+    std::shared_ptr<const std::string> utf8Text() const;
     void setPlainText(const QString& text);
     void appendText(const QString& text);  // added at the end as it is
     // The whole text, made on each call.
-    QString toPlainText() const { return QString::fromUtf8(text_.data(), qsizetype(text_.size())); }
+    QString toPlainText() const { return QString::fromUtf8(text().data(), qsizetype(text().size())); }
     // Empties the view. The scroll bars follow at the next pass of the event
     // loop, so a text set before then leaves them as they were when it is as
     // long and as wide as the old one.
@@ -66,6 +70,9 @@ private:
         friend bool operator==(const Pos& a, const Pos& b) { return a.line == b.line && a.column == b.column; }
     };
 
+    const std::string& text() const { return *text_; }
+    // The text to write to, its bytes copied first when they were handed out.
+    std::string& ownText();
     void replaceText(std::string_view text);
     void focusChanged();
     void findLines(std::size_t from);
@@ -77,7 +84,8 @@ private:
     void setSelection(Pos anchor, Pos cursor);
     Pos endOfText() const;
 
-    std::string text_;
+    std::shared_ptr<std::string> text_ = std::make_shared<std::string>();
+    mutable bool textHandedOut_ = false;
     std::vector<std::size_t> lineStarts_;  // byte index of each line's first byte
     int longestLine_ = 0;                  // index of the line with most bytes
     Pos anchor_;

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,13 +70,21 @@ TEST(Clipboard, Utf8TextReadsAsTheSameQString) {
     }
 }
 
-// The clipboard keeps its own copy: the text stays when the caller's bytes
-// change or go.
-TEST(Clipboard, Utf8TextIsCopied) {
+// Bytes given as a view are copied: the text stays when the caller's bytes
+// change or go. Shared bytes are held as they are until a reader asks.
+TEST(Clipboard, Utf8TextIsCopiedOrShared) {
     {
         std::string bytes = "first";
         platform::qt::setClipboardUtf8Text(bytes);
         bytes = "second, longer than the first";
     }
     EXPECT_EQ(platform::qt::clipboardText(), "first");
+
+    auto shared = std::make_shared<const std::string>("shared");
+    platform::qt::setClipboardUtf8Text(shared);
+    EXPECT_EQ(shared.use_count(), 2);
+    EXPECT_EQ(platform::qt::clipboardText(), "shared");
+    EXPECT_EQ(shared.use_count(), 1);  // made into text, the bytes are let go
+    platform::qt::setClipboardUtf8Text(std::shared_ptr<const std::string>());
+    EXPECT_EQ(platform::qt::clipboardText(), "");
 }

@@ -144,3 +144,67 @@ TEST(PlainTextView, ScrollBarsFollowAnEmptiedViewAtTheNextPass) {
     EXPECT_EQ(down->maximum(), 0);
     EXPECT_EQ(across->maximum(), 0);
 }
+
+// The bytes the view hands out stay as they were: a new text or an appended
+// one goes into bytes of the view's own.
+TEST(PlainTextView, HandsOutBytesThatItNeverChanges) {
+    PlainTextView view;
+    view.setUtf8Text("first\n");
+    const std::shared_ptr<const std::string> first = view.utf8Text();
+    EXPECT_EQ(*first, "first\n");
+    EXPECT_EQ(view.utf8Text(), first);  // the same bytes, no copy
+    view.appendText("more");
+    EXPECT_EQ(*first, "first\n");
+    EXPECT_EQ(view.toPlainText(), "first\nmore");
+    const std::shared_ptr<const std::string> second = view.utf8Text();
+    view.setUtf8Text("third");
+    EXPECT_EQ(*first, "first\n");
+    EXPECT_EQ(*second, "first\nmore");
+    EXPECT_EQ(*view.utf8Text(), "third");
+    view.clear();
+    EXPECT_EQ(*view.utf8Text(), "");
+}
+
+// Lines are found wherever their ends fall in the bytes (the search looks
+// at several bytes at once); the line with most bytes sets the width to
+// scroll, as it does when it is the view's only line.
+TEST(PlainTextView, FindsEveryLineAndTheLongest) {
+    const std::vector<std::vector<int>> layouts = {
+        {0},
+        {15},
+        {16},
+        {17},
+        {0, 0, 0},
+        {15, 0, 16},
+        {1, 31, 2, 47, 0, 5},
+        {100, 3, 120, 7},
+        {64, 64, 64, 65},
+        {33, 16, 15, 17, 90, 2, 2, 2},
+    };
+    for (const auto& lengths : layouts) {
+        for (const char* end : {"\n", "\r\n"}) {
+            for (const bool lastEnded : {false, true}) {
+                std::string text, longest;
+                int lines = 0;
+                for (std::size_t n = 0; n < lengths.size(); ++n) {
+                    std::string line(std::size_t(lengths[n]), char('a' + n % 26));
+                    if (line.size() > longest.size()) longest = line;
+                    text += line;
+                    ++lines;
+                    if (n + 1 < lengths.size() || lastEnded) text += end;
+                }
+                if (lastEnded) ++lines;
+                SCOPED_TRACE(text);
+                PlainTextView view, alone;
+                view.resize(120, 80);
+                alone.resize(120, 80);
+                view.setUtf8Text(text);
+                alone.setUtf8Text(longest);
+                EXPECT_EQ(view.lineCount(), lines);
+                EXPECT_EQ(view.horizontalScrollBar()->maximum(), alone.horizontalScrollBar()->maximum());
+                view.selectAll();
+                EXPECT_EQ(view.selectedText(), QString::fromStdString(text));
+            }
+        }
+    }
+}

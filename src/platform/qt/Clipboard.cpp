@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <stdexcept>
+#include <utility>
 
 namespace platform::qt {
 
@@ -21,7 +22,7 @@ QClipboard* clipboard() {
 // QString is made at the first request and the bytes are then let go.
 class Utf8TextData : public QMimeData {
 public:
-    explicit Utf8TextData(std::string_view utf8) : bytes_(utf8.data(), qsizetype(utf8.size())) {}
+    explicit Utf8TextData(std::shared_ptr<const std::string> utf8) : bytes_(std::move(utf8)) {}
 
     QStringList formats() const override { return {plain()}; }
     bool hasFormat(const QString& mimeType) const override { return mimeType == plain(); }
@@ -30,8 +31,8 @@ protected:
     QVariant retrieveData(const QString& mimeType, QMetaType) const override {
         if (mimeType != plain()) return {};
         if (!made_) {
-            text_ = QString::fromUtf8(bytes_);
-            bytes_ = QByteArray();
+            text_ = QString::fromUtf8(bytes_->data(), qsizetype(bytes_->size()));
+            bytes_.reset();
             made_ = true;
         }
         return text_;
@@ -40,7 +41,7 @@ protected:
 private:
     static QString plain() { return QStringLiteral("text/plain"); }
 
-    mutable QByteArray bytes_;
+    mutable std::shared_ptr<const std::string> bytes_;
     mutable QString text_;
     mutable bool made_ = false;
 };
@@ -48,9 +49,12 @@ private:
 
 void setClipboardText(const QString& text) { clipboard()->setText(text, QClipboard::Clipboard); }
 
-void setClipboardUtf8Text(std::string_view utf8) {
-    clipboard()->setMimeData(new Utf8TextData(utf8), QClipboard::Clipboard);
+void setClipboardUtf8Text(std::shared_ptr<const std::string> utf8) {
+    if (!utf8) utf8 = std::make_shared<const std::string>();
+    clipboard()->setMimeData(new Utf8TextData(std::move(utf8)), QClipboard::Clipboard);
 }
+
+void setClipboardUtf8Text(std::string_view utf8) { setClipboardUtf8Text(std::make_shared<const std::string>(utf8)); }
 
 QString clipboardText() { return clipboard()->text(QClipboard::Clipboard); }
 

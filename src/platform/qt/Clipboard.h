@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace platform::qt {
@@ -12,7 +14,9 @@ void setClipboardText(const QString& text);
 // Puts the text of the UTF-8 bytes `utf8` on the clipboard, as
 // setClipboardText(QString::fromUtf8(utf8)) does (bytes that are not UTF-8
 // read as replacement characters). The bytes are kept and become text only
-// when a reader asks for it, so a long text costs a copy of its bytes here.
+// when a reader asks for it: shared bytes are held as they are (the caller
+// changes them no more), others are copied.
+void setClipboardUtf8Text(std::shared_ptr<const std::string> utf8);
 void setClipboardUtf8Text(std::string_view utf8);
 QString clipboardText();
 

@@ -104,7 +104,7 @@ bool Window1::SettingsCopySFZtexttoclipboard_Action() {
         return true;
     }
     box->setChecked(true);
-    platform::qt::setClipboardText(EditField2()->toPlainText());
+    platform::qt::setClipboardUtf8Text(EditField2()->utf8Text());
     return true;
 }
 

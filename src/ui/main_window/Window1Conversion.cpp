@@ -214,9 +214,10 @@ void Window1::DoTheConversion() {
     chkBoxCopySFZSamples()->setText(fromBytes(r.copyOptionCaption));
     chkBoxCopySFZSamples()->setChecked(r.copyOptionTicked);  // from code: starts nothing
 
-    // The preview keeps the bytes and makes text of the lines it shows.
+    // The preview keeps the bytes and makes text of the lines it shows; the
+    // clipboard shares its bytes.
     EditField2()->setUtf8Text(textfilestring);
-    if (CheckBoxCopySFZToClipboard()->isChecked()) platform::qt::setClipboardUtf8Text(textfilestring);
+    if (CheckBoxCopySFZToClipboard()->isChecked()) platform::qt::setClipboardUtf8Text(EditField2()->utf8Text());
 }
 
 void Window1::showNoInstrument() {
