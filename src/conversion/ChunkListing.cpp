@@ -6,6 +6,8 @@
 #include "platform/Text.h"
 
 #include <cstring>
+#include <stdexcept>
+#include <vector>
 
 namespace conversion {
 
@@ -15,7 +17,11 @@ bool MayBeInstrument(std::string_view head) {
     return mark == "TBOS" || mark == "SOBT";
 }
 
-std::string LiesEXSEin(std::string_view data) {
+namespace {
+
+// The listing; with `starts`, also where each of its lines begins, as
+// splitting it at each "\n" gives them.
+std::string listChunks(std::string_view data, std::vector<std::uint32_t>* starts) {
     using namespace exs;
     const auto length = static_cast<std::int64_t>(data.size());
     if (!MayBeInstrument(data)) return "";
@@ -58,6 +64,10 @@ std::string LiesEXSEin(std::string_view data) {
             text += "\nSamples: " + std::to_string(samples);
             text += platform::kLineEnding;
             prefix = "Header-";
+            // The name may hold line endings of its own.
+            if (starts)
+                for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; ++at)
+                    starts->push_back(static_cast<std::uint32_t>(at + 1));
         } else {
             name = buffer.cStringView(H + kName, kNameLength);
             switch (kindByPosition(i, zones, groups, samples)) {
@@ -86,12 +96,37 @@ std::string LiesEXSEin(std::string_view data) {
             put(name);
         }
         put(platform::kLineEnding);
+        const std::size_t lineAt = text.size();
         text.append(line, static_cast<std::size_t>(p - line));
+        if (starts) {
+            if (name.find('\n') == std::string_view::npos) {
+                starts->push_back(static_cast<std::uint32_t>(text.size()));
+            } else {
+                for (std::size_t at = lineAt; (at = text.find('\n', at)) != std::string::npos; ++at)
+                    starts->push_back(static_cast<std::uint32_t>(at + 1));
+            }
+        }
         H = next;
     }
     // Only the end can hold white space: the text begins with "Name: ".
     while (!text.empty() && platform::isSpace(text.back())) text.pop_back();
+    if (starts)
+        while (!starts->empty() && starts->back() > text.size()) starts->pop_back();
     return text;
+}
+
+}  // namespace
+
+std::string LiesEXSEin(std::string_view data) { return listChunks(data, nullptr); }
+
+TextLines LiesEXSEinLines(std::string_view data) {
+    std::vector<std::uint32_t> starts;
+    starts.reserve(static_cast<std::size_t>(data.size() / exs::kChunkHeaderSize) + 8);
+    starts.push_back(0);
+    std::string text = listChunks(data, &starts);
+    if (text.empty()) return {};
+    if (text.size() >= UINT32_MAX) throw std::length_error("text too long for its lines");
+    return TextLines(std::move(text), platform::kLineEnding, std::move(starts));
 }
 
 }  // namespace conversion

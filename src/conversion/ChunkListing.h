@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conversion/ResultLists.h"
+
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,9 @@ namespace conversion {
 // then one line per chunk, "\n" between the lines. "" when the data is no
 // EXS24 instrument.
 std::string LiesEXSEin(std::string_view data);
+
+// The same listing as lines; empty when the data is no instrument.
+TextLines LiesEXSEinLines(std::string_view data);
 
 // Whether data that begins with `head` (its first 100 bytes, or all of it
 // when shorter) can be an instrument at all: at least 100 bytes and a

@@ -121,11 +121,11 @@ RegionOrder orderRegions(const model::Instrument& inst, const std::vector<ZoneCh
 void convert(ConversionResult& r, const platform::FileItem& instrument, std::string_view bytes,
              const ConversionOptions& options, const ConversionHooks& hooks) {
     // Beside the listing, a thread of its own reads the records and orders
-    // the regions, then searches for the sample files while the text is
-    // written: the samples are counted where the mode looks, then each
-    // sample that a region plays is searched for once, and its answer holds
-    // for all its regions. Only the samples' paths change during the search;
-    // the text needs their names and lengths. Whether the data are an
+    // the regions, then, while the text is written, searches for the sample
+    // files and makes the copy list: the samples are counted where the mode
+    // looks, then each sample that a region plays is searched for once, and
+    // its answer holds for all its regions. Only the samples' paths change
+    // during the search; the text needs their names and lengths. Whether the data are an
     // instrument at all is told by the listing: what the reader threw counts
     // only then.
     IndexedInstrument indexed;
@@ -135,6 +135,8 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     std::exception_ptr readFailure;
     constexpr std::uint8_t kNotSearched = 0, kMissing = 1, kFound = 2;
     std::vector<std::uint8_t> located;
+    CopyList copyList;
+    std::int64_t regionsMissing = 0;
     std::latch recordsRead(1);
     std::atomic<bool> noInstrument = false;
     WorkBeside beside([&] {
@@ -206,15 +208,38 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
             sample.CorrectSamplePath(instrument, probe);
             located[i] = sample.IfFileExists(probe) ? kFound : kMissing;
         }
+
+        // The copy list: a path per written region, in region order, while no
+        // region's sample is missing; at the second missing one it is emptied.
+        // Regions of one sample share its path.
+        std::int64_t& missing = regionsMissing;
+        constexpr std::uint32_t kNoPath = UINT32_MAX;
+        std::vector<std::uint32_t> pathOf(inst.samples.size(), kNoPath);
+        copyList.reserve(order.sample.size());
+        copyList.reservePaths(
+            static_cast<std::size_t>(std::count(order.sampleUsed.begin(), order.sampleUsed.end(), true)));
+        for (const std::uint32_t number : order.sample) {
+            if (located[number] == kFound) {
+                if (missing == 0) {
+                    if (pathOf[number] == kNoPath) {
+                        const auto& sample = inst.samples[number];
+                        pathOf[number] = copyList.addPath(sample.SamplePath + sample.SampleName);
+                    }
+                    copyList.pushShared(pathOf[number]);
+                }
+            } else {
+                ++missing;
+                if (missing >= 2) copyList.clear();
+            }
+        }
     });
 
-    std::string listing = LiesEXSEin(bytes);
-    if (listing.empty()) {
+    r.listingLines = LiesEXSEinLines(bytes);
+    if (r.listingLines.empty()) {
         noInstrument = true;
         endWithoutInstrument(r, Outcome::NotAnInstrument);
         return;
     }
-    r.listingLines = TextLines(std::move(listing), platform::kLineEnding);
     if (hooks.listingReady) hooks.listingReady(r.listingLines);
     r.exportIsDefault = true;
     recordsRead.wait();
@@ -254,37 +279,15 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     }
     beside.wait();
 
+    r.copyList = std::move(copyList);
+    r.regionsMissing = regionsMissing;
+    const std::int64_t missing = regionsMissing;
     r.surveyWritten = true;
     r.fullPath = survey.fullPath;
     r.topFolder = survey.topFolder;
     r.samplesFound = survey.found;
     r.samplesMissing = survey.missing;
     r.statusText = survey.statusText();
-
-    // The copy list: a path per written region, in region order, while no
-    // region's sample is missing; at the second missing one it is emptied.
-    // Regions of one sample share its path.
-    std::int64_t missing = 0;
-    constexpr std::uint32_t kNoPath = UINT32_MAX;
-    std::vector<std::uint32_t> pathOf(inst.samples.size(), kNoPath);
-    r.copyList.reserve(order.sample.size());
-    r.copyList.reservePaths(
-        static_cast<std::size_t>(std::count(order.sampleUsed.begin(), order.sampleUsed.end(), true)));
-    for (const std::uint32_t number : order.sample) {
-        if (located[number] == kFound) {
-            if (missing == 0) {
-                if (pathOf[number] == kNoPath) {
-                    const auto& sample = inst.samples[number];
-                    pathOf[number] = r.copyList.addPath(sample.SamplePath + sample.SampleName);
-                }
-                r.copyList.pushShared(pathOf[number]);
-            }
-        } else {
-            ++missing;
-            if (missing >= 2) r.copyList.clear();
-        }
-    }
-    r.regionsMissing = missing;
 
     // The copy option.
     const bool mode1 = options.pathMode == SamplePathMode::NoPathOffset;

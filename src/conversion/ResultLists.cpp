@@ -17,11 +17,8 @@ TextLines::TextLines(std::string text, std::string_view separator)
     if (separator.size() == 1) {
         const char* const data = text_.data();
         const std::size_t size = text_.size();
-        // Counted first, so the list of starts is made once at its size.
-        std::size_t lines = 1;
-        for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, separator[0], data + size - p))); ++p)
-            ++lines;
-        starts_.reserve(lines);
+        // Room for lines of 16 bytes on average at once; rarely more is needed.
+        starts_.reserve(size / 16 + 16);
         for (;;) {
             starts_.push_back(static_cast<std::uint32_t>(pos));
             const void* hit = std::memchr(data + pos, separator[0], size - pos);

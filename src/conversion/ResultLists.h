@@ -45,6 +45,10 @@ class TextLines {
 public:
     TextLines() = default;
     TextLines(std::string text, std::string_view separator);
+    // Lines whose starts are known: `starts` must be what splitting `text`
+    // at each separator gives (0 first).
+    TextLines(std::string text, std::string_view separator, std::vector<std::uint32_t> starts)
+        : text_(std::move(text)), separatorSize_(separator.size()), starts_(std::move(starts)) {}
     TextLines(std::initializer_list<std::string_view> lines);
 
     std::size_t size() const { return starts_.size(); }

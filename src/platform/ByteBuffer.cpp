@@ -27,9 +27,4 @@ std::string_view ByteBuffer::cStringView(std::int64_t offset, std::int64_t maxLe
     return std::string_view(start, length);
 }
 
-std::string_view ByteBuffer::range(std::int64_t offset, std::int64_t length) const {
-    check(offset, length);
-    return std::string_view(data_.data() + offset, static_cast<std::size_t>(length));
-}
-
 }  // namespace platform

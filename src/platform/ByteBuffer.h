@@ -52,7 +52,10 @@ public:
     std::string_view cStringView(std::int64_t offset, std::int64_t maxLength = -1) const;
 
     // Exactly `length` bytes from offset.
-    std::string_view range(std::int64_t offset, std::int64_t length) const;
+    std::string_view range(std::int64_t offset, std::int64_t length) const {
+        check(offset, length);
+        return data_.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    }
 
 private:
     void check(std::int64_t offset, std::int64_t width) const {

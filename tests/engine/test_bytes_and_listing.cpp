@@ -89,7 +89,10 @@ TEST(ChunkListing, RejectsWhatIsNoInstrument) {
         {"20 bytes left over", good + std::string(20, '\0')},
         {"negative header size", ExsBuilder().counts(1, 0, 1).headerDataSize(-1).build()},
     };
-    for (const auto& c : cases) EXPECT_EQ(LiesEXSEin(c.data), "") << c.what;
+    for (const auto& c : cases) {
+        EXPECT_EQ(LiesEXSEin(c.data), "") << c.what;
+        EXPECT_TRUE(conversion::LiesEXSEinLines(c.data).empty()) << c.what;
+    }
 }
 
 TEST(ChunkListing, NegativeChunkSizeEndsTheWalk) {
@@ -111,4 +114,32 @@ TEST(ChunkListing, NamesStayInTheirFieldAndKeepTheirBytes) {
     // A negative zone count makes the next chunks samples.
     EXPECT_NE(listing.find("Sample-Chunk: Name: " + longName + "\n"), std::string::npos) << listing;
     EXPECT_NE(listing.find("Sample-Chunk: Name: \xC3\xA9t\xE9"), std::string::npos);
+}
+
+// The listing's lines as it makes them are the lines of its text split at
+// each line ending, with line endings and white space in names too.
+TEST(ChunkListing, LinesAreTheTextSplitAtLineEndings) {
+    const auto withNames = [](const std::string& instrument, std::vector<std::string> names) {
+        ExsBuilder b;
+        b.name(instrument).counts(static_cast<std::int32_t>(names.size()), 0, 1);
+        for (const auto& n : names) b.raw({exstest::kZoneKind, n, 0, std::string(96, '\0')});
+        return b.build();
+    };
+    const std::string cases[] = {
+        withNames("Plain", {"a", "b", "c"}),
+        withNames("Two\nLines", {"a"}),
+        withNames("Ends in a line ending\n", {"a"}),
+        withNames("Name", {"x\ny", "\n", "\n\nz\n"}),
+        withNames("Name", {"a", "ends in spaces   "}),
+        withNames("Name", {"a", "ends in line endings\n\n"}),
+        withNames("Name", {"\n \n"}),
+        ExsBuilder().name("Solo").counts(1, 0, 1).build(),
+    };
+    for (const auto& data : cases) {
+        const std::string text = LiesEXSEin(data);
+        ASSERT_FALSE(text.empty());
+        const conversion::TextLines lines = conversion::LiesEXSEinLines(data);
+        EXPECT_EQ(lines.text(), text);
+        EXPECT_EQ(lines.toVector(), conversion::TextLines(text, "\n").toVector()) << text;
+    }
 }
