@@ -31,18 +31,41 @@ PlainTextView::PlainTextView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
-    setUtf8Text({});
+    setUtf8Text(std::string_view());
 }
 
 void PlainTextView::setUtf8Text(std::string_view text) {
-    replaceText(text);
+    std::string& own = ownBuffer();
+    // assign keeps the buffer when it is large enough: a text of the same
+    // size as the last one touches no new memory.
+    own.assign(text.data(), text.size());
+    text_ = buffer_;
+    textChanged();
+}
+
+void PlainTextView::setUtf8Text(std::shared_ptr<const std::string> text) {
+    text_ = text ? std::move(text) : std::make_shared<const std::string>();
+    textChanged();
+}
+
+void PlainTextView::textChanged() {
+    lineStarts_.assign(1, 0);
+    longestLine_ = 0;
+    findLines(0);
+    anchor_ = cursor_ = Pos{};
+    viewport()->update();
     updateScrollBars();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
 }
 
 void PlainTextView::clear() {
-    replaceText({});
+    ownBuffer().clear();
+    text_ = buffer_;
+    lineStarts_.assign(1, 0);
+    longestLine_ = 0;
+    anchor_ = cursor_ = Pos{};
+    viewport()->update();
     if (scrollBarSyncPosted_) return;
     scrollBarSyncPosted_ = true;
     QMetaObject::invokeMethod(
@@ -53,31 +76,13 @@ void PlainTextView::clear() {
         Qt::QueuedConnection);
 }
 
-std::shared_ptr<const std::string> PlainTextView::utf8Text() const {
-    textHandedOut_ = true;
-    return text_;
-}
+// The view's own buffer, to write to: the one it has unless that is handed
+// out (then a new one).
+std::shared_ptr<const std::string> PlainTextView::utf8Text() const { return text_; }
 
-std::string& PlainTextView::ownText() {
-    if (textHandedOut_ && text_.use_count() > 1) text_ = std::make_shared<std::string>(*text_);
-    textHandedOut_ = false;
-    return *text_;
-}
-
-void PlainTextView::replaceText(std::string_view text) {
-    // assign keeps the buffer when it is large enough: a text of the same
-    // size as the last one touches no new memory (unless it was handed out).
-    if (textHandedOut_ && text_.use_count() > 1) {
-        text_ = std::make_shared<std::string>(text);
-        textHandedOut_ = false;
-    } else {
-        text_->assign(text.data(), text.size());
-    }
-    lineStarts_.assign(1, 0);
-    longestLine_ = 0;
-    findLines(0);
-    anchor_ = cursor_ = Pos{};
-    viewport()->update();
+std::string& PlainTextView::ownBuffer() {
+    if (buffer_.use_count() > (text_ == buffer_ ? 2 : 1)) buffer_ = std::make_shared<std::string>();
+    return *buffer_;
 }
 
 void PlainTextView::setPlainText(const QString& text) {
@@ -87,9 +92,11 @@ void PlainTextView::setPlainText(const QString& text) {
 
 void PlainTextView::appendText(const QString& text) {
     if (text.isEmpty()) return;
-    std::string& own = ownText();
-    const std::size_t from = own.size();
-    own += text.toUtf8().toStdString();
+    const std::size_t from = this->text().size();
+    // Bytes that are not the view's own alone are copied, never written to.
+    if (text_ != buffer_ || buffer_.use_count() > 2) ownBuffer() = *text_;
+    text_ = buffer_;
+    buffer_->append(text.toUtf8().toStdString());
     findLines(from);
     updateScrollBars();
     viewport()->update();

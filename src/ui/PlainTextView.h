@@ -24,8 +24,11 @@ public:
     // The text as UTF-8 bytes (the view keeps a copy; bytes that are not
     // UTF-8 show as replacement characters).
     void setUtf8Text(std::string_view text);
+    // The same without a copy: the view shares `text`, which nobody changes
+    // any more (null is the empty text).
+    void setUtf8Text(std::shared_ptr<const std::string> text);
     // The text's bytes as the view holds them, shared: the view never
-    // changes bytes it has handed out.
+    // changes bytes that anyone else holds.
     std::shared_ptr<const std::string> utf8Text() const;
     void setPlainText(const QString& text);
     void appendText(const QString& text);  // added at the end as it is
@@ -71,9 +74,8 @@ private:
     };
 
     const std::string& text() const { return *text_; }
-    // The text to write to, its bytes copied first when they were handed out.
-    std::string& ownText();
-    void replaceText(std::string_view text);
+    std::string& ownBuffer();
+    void textChanged();
     void focusChanged();
     void findLines(std::size_t from);
     void updateScrollBars();
@@ -84,8 +86,9 @@ private:
     void setSelection(Pos anchor, Pos cursor);
     Pos endOfText() const;
 
-    std::shared_ptr<std::string> text_ = std::make_shared<std::string>();
-    mutable bool textHandedOut_ = false;
+    // The bytes shown: the view's own buffer or a text shared with it.
+    std::shared_ptr<const std::string> text_;
+    std::shared_ptr<std::string> buffer_ = std::make_shared<std::string>();
     std::vector<std::size_t> lineStarts_;  // byte index of each line's first byte
     int longestLine_ = 0;                  // index of the line with most bytes
     Pos anchor_;

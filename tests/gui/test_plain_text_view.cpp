@@ -163,6 +163,18 @@ TEST(PlainTextView, HandsOutBytesThatItNeverChanges) {
     EXPECT_EQ(*view.utf8Text(), "third");
     view.clear();
     EXPECT_EQ(*view.utf8Text(), "");
+
+    // A text given shared is shown as it is, and never written to.
+    const auto given = std::make_shared<const std::string>("given\nlines");
+    view.setUtf8Text(given);
+    EXPECT_EQ(view.utf8Text(), given);
+    EXPECT_EQ(view.lineCount(), 2);
+    view.appendText(" and more");
+    EXPECT_EQ(*given, "given\nlines");
+    EXPECT_EQ(view.toPlainText(), "given\nlines and more");
+    view.setUtf8Text(std::shared_ptr<const std::string>());
+    EXPECT_EQ(view.toPlainText(), "");
+    EXPECT_EQ(*second, "first\nmore");
 }
 
 // Lines are found wherever their ends fall in the bytes (the search looks

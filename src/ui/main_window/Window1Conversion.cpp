@@ -203,7 +203,10 @@ void Window1::DoTheConversion() {
         LoadButton()->setDefault(false);
         btn_Export()->setDefault(true);
     }
-    textfilestring = std::move(r.sfzText);
+    // One copy of the SFZ text, into the window's own buffer of the last
+    // run; the preview and the clipboard share the engine's.
+    const auto sfzText = std::make_shared<const std::string>(std::move(r.sfzText));
+    textfilestring = *sfzText;
     if (r.surveyWritten) {
         EditField3()->setText(fromBytes(r.fullPath));
         EditField1()->setText(fromBytes(r.topFolder));
@@ -214,10 +217,9 @@ void Window1::DoTheConversion() {
     chkBoxCopySFZSamples()->setText(fromBytes(r.copyOptionCaption));
     chkBoxCopySFZSamples()->setChecked(r.copyOptionTicked);  // from code: starts nothing
 
-    // The preview keeps the bytes and makes text of the lines it shows; the
-    // clipboard shares its bytes.
-    EditField2()->setUtf8Text(textfilestring);
-    if (CheckBoxCopySFZToClipboard()->isChecked()) platform::qt::setClipboardUtf8Text(EditField2()->utf8Text());
+    // The preview makes text of the lines it shows.
+    EditField2()->setUtf8Text(sfzText);
+    if (CheckBoxCopySFZToClipboard()->isChecked()) platform::qt::setClipboardUtf8Text(sfzText);
 }
 
 void Window1::showNoInstrument() {
