@@ -429,6 +429,22 @@ TEST_F(WindowWork, ClipboardOnlyWhileCopyToClipboardIsTicked) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), window->EditField2()->toPlainText());
 }
 
+// One SFZ text per run, held by the window and shown by the preview without
+// a copy of its own; a text set on the window later is the window's alone.
+TEST_F(WindowWork, WindowAndPreviewShareTheSfzText) {
+    drop({instrument("Piano.exs")});
+    const std::shared_ptr<const std::string> text = window->textfilestring.shared();
+    ASSERT_TRUE(text);
+    EXPECT_FALSE(text->empty());
+    EXPECT_EQ(window->EditField2()->utf8Text(), text);
+    window->textfilestring = "// another text\n";
+    EXPECT_EQ(window->textfilestring, "// another text\n");
+    EXPECT_EQ(*window->EditField2()->utf8Text(), *text);
+    window->PushButton1()->click();
+    EXPECT_EQ(window->EditField2()->utf8Text(), window->textfilestring.shared());
+    EXPECT_EQ(window->textfilestring, *text);
+}
+
 TEST_F(WindowWork, OptionChangeWithoutAnInstrumentOnlyEntersAndLeavesTheBusyState) {
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     bool wasBusy = false;

@@ -16,6 +16,7 @@
 #include "ui/LineList.h"
 #include "ui/ListBox.h"
 #include "ui/PlainTextView.h"
+#include "ui/SharedText.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -57,7 +58,7 @@ public:
     ~Window1() override;
 
     // The SFZ text of the last conversion ("text file string").
-    std::string textfilestring;
+    SharedText textfilestring;
     // "List with samples": the sample files to copy on export, one path per
     // written region.
     conversion::CopyList ListeMitSamples;

@@ -203,10 +203,9 @@ void Window1::DoTheConversion() {
         LoadButton()->setDefault(false);
         btn_Export()->setDefault(true);
     }
-    // One copy of the SFZ text, into the window's own buffer of the last
-    // run; the preview and the clipboard share the engine's.
+    // The window, the preview and the clipboard share the engine's SFZ text.
     const auto sfzText = std::make_shared<const std::string>(std::move(r.sfzText));
-    textfilestring = *sfzText;
+    textfilestring.share(sfzText);
     if (r.surveyWritten) {
         EditField3()->setText(fromBytes(r.fullPath));
         EditField1()->setText(fromBytes(r.topFolder));
