@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -122,13 +123,16 @@ void PlainTextView::findLines(std::size_t from) {
     };
     std::size_t i = from;
 #if defined(__SSE2__)
-    // Sixteen bytes compared at once: lines of an SFZ text are short, and a
-    // search call per line would cost more than the line's bytes.
+    // Sixty-four bytes compared at once: lines of an SFZ text are short, and
+    // a search call per line would cost more than the line's bytes.
     const __m128i feed = _mm_set1_epi8('\n');
-    for (; i + 16 <= size; i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        for (auto found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feed))); found != 0; found &= found - 1)
-            lineEndsAt(i + unsigned(std::countr_zero(found)));
+    const auto feedsIn = [&](std::size_t at) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        return std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feed))));
+    };
+    for (; i + 64 <= size; i += 64) {
+        std::uint64_t found = feedsIn(i) | feedsIn(i + 16) << 16 | feedsIn(i + 32) << 32 | feedsIn(i + 48) << 48;
+        for (; found != 0; found &= found - 1) lineEndsAt(i + std::size_t(std::countr_zero(found)));
     }
 #endif
     while (i < size) {
