@@ -27,13 +27,13 @@ LineList::LineList(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 QString LineList::lineText(int row) const {
-    const std::size_t from = starts_[std::size_t(row)], to = starts_[std::size_t(row) + 1];
-    return QString::fromUtf8(bytes_.data() + from, qsizetype(to - from));
+    const Row& r = rows_[std::size_t(row)];
+    return QString::fromUtf8(bytes_.data() + r.from, qsizetype(r.to - r.from));
 }
 
 void LineList::clear() {
     bytes_.clear();
-    starts_.assign(1, 0);
+    rows_.clear();
     linesChanged(false);
     if (scrollBarSyncPosted_) return;
     scrollBarSyncPosted_ = true;

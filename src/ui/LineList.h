@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QString>
 
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +29,23 @@ public:
     void setLines(const Lines& lines) {
         // clear keeps the buffers: the next listing of a like size needs no new memory.
         bytes_.clear();
-        starts_.assign(1, 0);
+        rows_.clear();
         for (std::string_view line : lines) {
+            rows_.push_back({bytes_.size(), bytes_.size() + line.size()});
             bytes_.append(line);
-            starts_.push_back(bytes_.size());
+        }
+        linesChanged(true);
+    }
+    // The same for lines that all lie in `text` (as a listing's lines lie in
+    // its one text, between their line ends): the text is copied at once.
+    template <class Lines>
+    void setLinesIn(std::string_view text, const Lines& lines) {
+        bytes_.assign(text);
+        rows_.clear();
+        rows_.reserve(std::size(lines));
+        for (std::string_view line : lines) {
+            const auto start = std::size_t(line.data() - text.data());
+            rows_.push_back({start, start + line.size()});
         }
         linesChanged(true);
     }
@@ -40,7 +54,7 @@ public:
     // list as far as the old ones did.
     void clear();
 
-    int count() const { return int(starts_.size() - 1); }
+    int count() const { return int(rows_.size()); }
     // The text of row `row`.
     QString lineText(int row) const;
 
@@ -74,7 +88,10 @@ private:
     void scrollTo(int row);
 
     std::string bytes_;
-    std::vector<std::size_t> starts_{0};  // where each row begins; one more for the end
+    struct Row {
+        std::size_t from, to;  // where the row's bytes begin and end
+    };
+    std::vector<Row> rows_;
     int selected_ = -1;
     int rowHeight_ = 1;
     bool scrollBarSyncPosted_ = false;

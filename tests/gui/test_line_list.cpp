@@ -63,6 +63,13 @@ TEST(LineList, ShowsOneRowPerLineAsUtf8) {
     }
     list.clear();
     EXPECT_EQ(list.count(), 0);
+
+    // Lines that lie in one text, between their line ends.
+    const std::string text = "Name: Piano\r\n\r\nZone \xc3\xa9\r\nlast";
+    const std::string_view in(text);
+    list.setLinesIn(
+        in, std::vector<std::string_view>{in.substr(0, 11), in.substr(13, 0), in.substr(15, 7), in.substr(24, 4)});
+    EXPECT_EQ(rowsOf(list), (std::vector<QString>{"Name: Piano", "", QString::fromUtf8("Zone \xc3\xa9"), "last"}));
 }
 
 // One row at a time is selected, by a click or by the keys; every change is

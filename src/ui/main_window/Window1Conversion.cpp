@@ -171,7 +171,7 @@ void Window1::DoTheConversion() {
 
     conversion::ConversionHooks hooks;
     hooks.listingReady = [this](const auto& lines) {
-        ListBox1()->setLines(lines);
+        ListBox1()->setLinesIn(lines.text(), lines);
         LoadButton()->setDefault(false);
         btn_Export()->setDefault(true);
     };
