@@ -16,7 +16,9 @@
 #include <exception>
 #include <functional>
 #include <latch>
+#include <memory>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -118,6 +120,145 @@ RegionOrder orderRegions(const model::Instrument& inst, const std::vector<ZoneCh
     return o;
 }
 
+// Appends regions [from, to) of the written order, each followed by the
+// line ending; a group's line goes before its first region. `afterEach`,
+// when set, is called after each region's line.
+void appendRegions(std::string& sfz, std::string_view bytes, const IndexedInstrument& indexed, const RegionOrder& order,
+                   const ConversionOptions& options, std::uint32_t from, std::uint32_t to,
+                   const std::function<void()>* afterEach) {
+    if (from >= to) return;
+    const auto& first = order.firstOfGroup;
+    const auto& inst = indexed.records;
+    // The group slot that holds `from`: the last one that begins at or before it.
+    auto slot = static_cast<std::size_t>(std::upper_bound(first.begin(), first.end() - 1, from) - first.begin()) - 1;
+    for (std::uint32_t n = from; n < to; ++n) {
+        while (first[slot + 1] <= n) ++slot;
+        if (n == first[slot]) AppendGroupLine(sfz, static_cast<std::int64_t>(slot) - 1, inst.groups);
+        const model::EXS24Zone zone = ReadZone(bytes, indexed.littleEndian, indexed.zones[order.zone[n]].start);
+        AppendRegionLine(sfz, zone, inst.samples[order.sample[n]], options.usePitchKeycenter, options.includeLoopInfo);
+        if (afterEach && *afterEach) (*afterEach)();
+        sfz += platform::kLineEnding;
+    }
+}
+
+// From this many regions on, the regions are formatted by several threads.
+constexpr std::size_t kRegionsInParallelFrom = 200000;
+constexpr std::uint32_t kRegionsPerBlock = 2048;
+constexpr unsigned kMostThreads = 8;
+constexpr std::uint32_t kSlotsPerThread = 4;
+
+// The regions of a large instrument, formatted in blocks of kRegionsPerBlock
+// by helper threads into a ring of buffers, ahead of the caller's thread,
+// which appends the blocks to the text in order and calls the hook for each
+// of their regions. Where no helper is running, the caller formats the
+// blocks itself. A helper waits for a buffer only while the caller has yet
+// to append the block that was in it before.
+class ParallelRegions {
+public:
+    ParallelRegions(std::string_view bytes, const IndexedInstrument& indexed, const RegionOrder& order,
+                    const ConversionOptions& options)
+        : bytes_(bytes),
+          indexed_(indexed),
+          order_(order),
+          options_(options),
+          regions_(static_cast<std::uint32_t>(order.zone.size())),
+          blocks_((regions_ + kRegionsPerBlock - 1) / kRegionsPerBlock),
+          slots_(kSlotsPerThread * kMostThreads),
+          slot_(slots_),
+          errors_(blocks_),
+          done_(std::make_unique<std::atomic<std::uint32_t>[]>(blocks_)) {}
+
+    // Starts up to `count` helpers; fewer where no more can be started.
+    void startHelpers(unsigned count, std::vector<std::jthread>& threads) {
+        threads.reserve(count);
+        for (unsigned i = 0; i < count && !stopped(); ++i) {
+            try {
+                threads.emplace_back([this] { help(); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    }
+
+    // The caller's part: appends every block to `sfz` in order, calling
+    // `afterEach` once per region. Throws what formatting a block threw, the
+    // first block's first. Whatever way it ends, the helpers stop.
+    void appendInOrder(std::string& sfz, const std::function<void()>& afterEach) {
+        struct StopAtEnd {
+            ParallelRegions& p;
+            ~StopAtEnd() { p.stop(); }
+        } stopAtEnd{*this};
+        for (std::uint32_t b = 0; b < blocks_; ++b) {
+            while (done_[b].load(std::memory_order_acquire) == 0) {
+                // A block whose buffer is free (its previous block was
+                // appended) may be formatted here; else a helper has it.
+                std::uint32_t next = nextBlock_.load();
+                if (next < blocks_ && next < b + slots_ && nextBlock_.compare_exchange_strong(next, next + 1))
+                    formatBlock(next);
+                else
+                    done_[b].wait(0);
+            }
+            if (errors_[b]) std::rethrow_exception(errors_[b]);
+            sfz += slot_[b % slots_];
+            appended_.store(b + 1, std::memory_order_release);
+            appended_.notify_all();
+            if (afterEach)
+                for (std::uint32_t n = b * kRegionsPerBlock, end = std::min(regions_, n + kRegionsPerBlock); n < end;
+                     ++n)
+                    afterEach();
+        }
+    }
+
+    // Lets every helper end without waiting for the caller.
+    void stop() {
+        stopped_.store(true, std::memory_order_release);
+        appended_.store(UINT32_MAX, std::memory_order_release);
+        appended_.notify_all();
+    }
+
+private:
+    bool stopped() const { return stopped_.load(std::memory_order_acquire); }
+
+    void help() {
+        for (;;) {
+            const std::uint32_t b = nextBlock_.fetch_add(1);
+            if (b >= blocks_) return;
+            // The buffer is free once block b - slots_ is appended.
+            for (std::uint32_t seen; b >= slots_ && (seen = appended_.load(std::memory_order_acquire)) <= b - slots_;)
+                appended_.wait(seen);
+            if (stopped()) return;
+            formatBlock(b);
+        }
+    }
+
+    void formatBlock(std::uint32_t b) {
+        try {
+            std::string& out = slot_[b % slots_];
+            out.clear();
+            appendRegions(out, bytes_, indexed_, order_, options_, b * kRegionsPerBlock,
+                          std::min(regions_, (b + 1) * kRegionsPerBlock), nullptr);
+        } catch (...) {
+            errors_[b] = std::current_exception();
+        }
+        done_[b].store(1, std::memory_order_release);
+        done_[b].notify_all();
+    }
+
+    std::string_view bytes_;
+    const IndexedInstrument& indexed_;
+    const RegionOrder& order_;
+    const ConversionOptions& options_;
+    const std::uint32_t regions_;
+    const std::uint32_t blocks_;
+    const std::uint32_t slots_;
+    std::vector<std::string> slot_;  // block b is formatted into slot_[b % slots_]
+    std::vector<std::exception_ptr> errors_;
+    std::unique_ptr<std::atomic<std::uint32_t>[]> done_;  // per block: 1 once formatted
+    std::atomic<std::uint32_t> nextBlock_ = 0;            // the first block nobody has taken
+    std::atomic<std::uint32_t> appended_ = 0;             // blocks appended to the text
+    std::atomic<bool> stopped_ = false;
+};
+
 void convert(ConversionResult& r, const platform::FileItem& instrument, std::string_view bytes,
              const ConversionOptions& options, const ConversionHooks& hooks) {
     // Beside the listing, a thread of its own reads the records and orders
@@ -139,17 +280,32 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     std::int64_t regionsMissing = 0;
     std::latch recordsRead(1);
     std::atomic<bool> noInstrument = false;
+    // A large instrument's regions are formatted by helper threads as well.
+    // However the run ends, they stop before they are joined.
+    std::optional<ParallelRegions> parallel;
+    std::vector<std::jthread> helpers;
+    struct StopHelpers {
+        std::optional<ParallelRegions>& p;
+        ~StopHelpers() {
+            if (p) p->stop();
+        }
+    } stopHelpers{parallel};
     WorkBeside beside([&] {
         try {
             indexed = IndexInstrument(bytes);
             survey = SurveySampleFolders(inst.samples);
             order = orderRegions(inst, indexed.zones);
             located.assign(inst.samples.size(), kNotSearched);
+            if (order.zone.size() >= kRegionsInParallelFrom) parallel.emplace(bytes, indexed, order, options);
         } catch (...) {
             readFailure = std::current_exception();
         }
         recordsRead.count_down();
         if (readFailure || noInstrument) return;
+        if (parallel) {
+            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+            parallel->startHelpers(std::min(cores, kMostThreads) - 1, helpers);
+        }
 
         const auto folder = instrument.parent();
         const std::string folderPath = folder ? folder->nativePath() : std::string("/");
@@ -256,28 +412,17 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
         AppendLoopTuneComment(sfz);
     }
 
-    // The control section.
-    const std::string baseName = model::BaseName(r.fileName);
-    AppendControlSection(sfz, survey, baseName, options);
-
+    // The control section, the key-switch range, groups and regions.
+    AppendControlSection(sfz, survey, model::BaseName(r.fileName), options);
     AppendKeySwitchRange(sfz, inst.groups);
-
-    // Groups and regions.
-    const auto groupCount = static_cast<std::int64_t>(inst.groups.size());
-    for (std::int64_t k = -1; k < groupCount; ++k) {
-        const std::uint32_t from = order.firstOfGroup[static_cast<std::size_t>(k + 1)];
-        const std::uint32_t to = order.firstOfGroup[static_cast<std::size_t>(k + 2)];
-        if (from == to) continue;
-        AppendGroupLine(sfz, k, inst.groups);
-        for (std::uint32_t n = from; n < to; ++n) {
-            const model::EXS24Zone zone = ReadZone(bytes, indexed.littleEndian, indexed.zones[order.zone[n]].start);
-            AppendRegionLine(sfz, zone, inst.samples[order.sample[n]], options.usePitchKeycenter,
-                             options.includeLoopInfo);
-            if (hooks.afterEachRegion) hooks.afterEachRegion();
-            sfz += platform::kLineEnding;
-        }
-    }
+    if (parallel)
+        parallel->appendInOrder(sfz, hooks.afterEachRegion);
+    else
+        appendRegions(sfz, bytes, indexed, order, options, 0, static_cast<std::uint32_t>(order.zone.size()),
+                      &hooks.afterEachRegion);
     beside.wait();
+
+    const std::string baseName = model::BaseName(r.fileName);
 
     r.copyList = std::move(copyList);
     r.regionsMissing = regionsMissing;

@@ -15,7 +15,10 @@ void KeepFreedMemoryForReuse() {
     // conversion would pay again for every fresh page of its file and text.
     // Up to 1 GiB of free heap stays with the process, so a second
     // conversion of even a very large instrument reuses the first one's memory.
+    // All threads share one heap, so the blocks that a conversion's helper
+    // threads free are reused as well; a heap per thread kept them apart.
     mallopt(M_MMAP_MAX, 0);
+    mallopt(M_ARENA_MAX, 1);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
 }
 

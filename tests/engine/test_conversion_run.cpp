@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 
 using namespace conversion;
 using Outcome = ConversionResult::Outcome;
@@ -157,4 +158,110 @@ TEST(ConversionRun, OnlyRegularFilesAreReadAndOnlyWhileTheyCanBeInstruments) {
     // The file becomes readable as soon as it is one.
     const auto r = DoTheConversion(dir.write("good.exs", whole), {});
     EXPECT_TRUE(r.converted());
+}
+
+namespace {
+
+// Cuts an SFZ text into its head and its group sections; a section is the
+// group's line (after its empty line) and its regions.
+struct GroupSections {
+    std::string head;
+    std::vector<std::string> groupLines, regions;
+};
+
+GroupSections cutAtGroups(const std::string& sfz) {
+    GroupSections s;
+    std::size_t at = sfz.find("\n<group>");
+    s.head = sfz.substr(0, at);
+    while (at != std::string::npos) {
+        const std::size_t lineEnd = sfz.find('\n', at + 1) + 1;
+        const std::size_t next = sfz.find("\n<group>", lineEnd - 1);
+        s.groupLines.push_back(sfz.substr(at, lineEnd - at));
+        s.regions.push_back(sfz.substr(lineEnd, next == std::string::npos ? std::string::npos : next - lineEnd));
+        at = next;
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
+    // An instrument of a dozen zones, and one whose zones are those repeated
+    // until there are enough regions to be formatted by several threads: its
+    // text is the small one's with each group's regions repeated as often.
+    // Zones without a group, zones of a deleted sample (not written), of a
+    // missing sample file, loops with and without loop tune, one-shots.
+    exstest::TempDir dir;
+    const std::string samples = dir.mkdir("Samples");
+    dir.write("Samples/A.wav");
+    dir.write("Samples/D.wav");
+    const std::vector<exstest::ZoneSpec> zones = {
+        {.name = "z0", .rootKey = 48, .keyLow = 40, .keyHigh = 50, .group = 0, .sample = 0},
+        {.name = "z1", .flags = 8, .veloLow = 10, .veloHigh = 90, .group = -1, .sample = 3},
+        {.name = "z2", .start = 5, .end = 900, .loopStart = 10, .loopEnd = 800, .loopOn = 1, .group = 1, .sample = 0},
+        {.name = "z3", .group = 0, .sample = 1},
+        {.name = "z4", .flags = 1, .loopStart = 3, .loopEnd = 4, .loopOn = 1, .group = 1, .sample = 3},
+        {.name = "z5", .tuneCent = -12, .pan = 30, .volume = -6, .group = 0, .sample = 2},
+        {.name = "z6", .loopStart = 7, .loopEnd = 70, .loopTune = 5, .loopOn = 1, .group = -1, .sample = 0},
+        {.name = "z7", .flags = 2, .transpose = 3, .group = 3, .sample = 3},
+        {.name = "z8", .group = 1, .sample = 1},
+        {.name = "z9", .rootKey = 127, .end = 44099, .group = 0, .sample = 3},
+        {.name = "z10", .group = -1, .sample = 2},
+        {.name = "z11", .veloLow = 1, .veloHigh = 127, .group = 3, .sample = 0},
+    };
+    const auto build = [&](int repeats) {
+        ExsBuilder b;
+        b.group({.name = "G0", .pan = 10, .veloLow = 20, .veloHigh = 100})
+            .group({.name = "G1", .selector = 1, .byte169 = 24})
+            .group({.name = "Empty"})
+            .group({.name = "G3", .trigger = 1, .keyLow = 36, .keyHigh = 72});
+        b.sample({.name = "A.wav", .path = samples})
+            .sample({.name = "B.wav", .path = samples, .deleted = true})
+            .sample({.name = "C.wav", .path = samples})
+            .sample({.name = "D.wav", .path = samples, .length = 1000});
+        for (int k = 0; k < repeats; ++k)
+            for (const auto& z : zones) b.zone(z);
+        return b.build();
+    };
+    constexpr int kRepeats = 24000;  // 240,000 regions
+    dir.mkdir("small");
+    dir.mkdir("large");
+    const std::string small = dir.write("small/Inst.exs", build(1));
+    const std::string large = dir.write("large/Inst.exs", build(kRepeats));
+
+    struct Case {
+        bool pitchKeycenter, loopInfo;
+    };
+    for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
+        ConversionOptions o;
+        o.usePitchKeycenter = c.pitchKeycenter;
+        o.includeLoopInfo = c.loopInfo;
+        o.appNameAndVersion = "Quorvel test";
+        const auto one = DoTheConversion(small, o);
+        ASSERT_TRUE(one.converted());
+        const GroupSections parts = cutAtGroups(one.sfzText);
+        ASSERT_EQ(parts.groupLines.size(), 4u);  // no group, G0, G1, G3
+        std::string expected = parts.head;
+        for (std::size_t g = 0; g < parts.groupLines.size(); ++g) {
+            expected += parts.groupLines[g];
+            for (int k = 0; k < kRepeats; ++k) expected += parts.regions[g];
+        }
+
+        std::int64_t regionsSeen = 0;
+        bool otherThread = false;
+        const auto caller = std::this_thread::get_id();
+        ConversionHooks hooks;
+        hooks.afterEachRegion = [&] {
+            ++regionsSeen;
+            otherThread = otherThread || std::this_thread::get_id() != caller;
+        };
+        const auto many = DoTheConversion(large, o, hooks);
+        ASSERT_TRUE(many.converted());
+        EXPECT_TRUE(many.sfzText == expected) << "pitch_keycenter " << c.pitchKeycenter << ", loops " << c.loopInfo;
+        EXPECT_EQ(regionsSeen, 10 * kRepeats);
+        EXPECT_FALSE(otherThread);
+        EXPECT_TRUE(many.loopTuneWarning);
+        EXPECT_EQ(many.regionsMissing, one.regionsMissing * kRepeats);
+        EXPECT_EQ(one.regionsMissing, 2);
+    }
 }
