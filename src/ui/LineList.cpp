@@ -1,11 +1,14 @@
 #include "ui/LineList.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
@@ -13,10 +16,120 @@
 #include <QStyleOptionViewItem>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace ui {
 
+// One row as assistive technology sees it: a list item whose name is the
+// row's text. It holds the list and the row's index, nothing of its text.
+class LineListRow : public QAccessibleInterface {
+public:
+    LineListRow(LineList* list, int row) : list_(list), row_(row) {}
+
+    bool isValid() const override { return list_ && row_ < list_->count(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(list_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name && isValid() ? list_->lineText(row_) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect r = list_->rowRect(row_);
+        if (!r.intersects(list_->viewport()->rect())) return {};
+        return {list_->viewport()->mapToGlobal(r.topLeft()), r.size()};
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        s.selectable = true;
+        s.focusable = true;
+        const bool selected = list_->selectedRow() == row_;
+        s.selected = selected;
+        s.focused = selected && list_->hasFocus();
+        if (!list_->rowRect(row_).intersects(list_->viewport()->rect())) s.offscreen = true;
+        return s;
+    }
+
+    const LineList* list() const { return list_; }
+    int row() const { return row_; }
+
+private:
+    QPointer<LineList> list_;
+    int row_;
+};
+
+// The list as assistive technology sees it: one child per row. A row's
+// interface is made the first time it is asked for and kept until the lines
+// change.
+class LineListAccessible : public QAccessibleWidget {
+public:
+    explicit LineListAccessible(LineList* list) : QAccessibleWidget(list, QAccessible::List) {}
+    ~LineListAccessible() override { forgetRows(); }
+
+    LineList* list() const { return static_cast<LineList*>(widget()); }
+
+    int childCount() const override { return list()->count(); }
+
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= list()->count()) return nullptr;
+        if (const auto found = rows_.find(index); found != rows_.end())
+            return QAccessible::accessibleInterface(found->second);
+        auto* row = new LineListRow(list(), index);
+        rows_.emplace(index, QAccessible::registerAccessibleInterface(row));
+        return row;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* row = dynamic_cast<const LineListRow*>(child);
+        return row && row->list() == list() && row->isValid() ? row->row() : -1;
+    }
+
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint p = list()->viewport()->mapFromGlobal(QPoint(x, y));
+        if (!list()->viewport()->rect().contains(p)) return nullptr;
+        const int row = list()->rowAt(p.y());
+        return row >= 0 ? child(row) : nullptr;
+    }
+
+    QAccessibleInterface* focusChild() const override {
+        return list()->hasFocus() && list()->selectedRow() >= 0 ? child(list()->selectedRow()) : nullptr;
+    }
+
+    // The rows' interfaces go: the rows they stood for are gone.
+    void forgetRows() {
+        for (const auto& [row, id] : rows_) QAccessible::deleteAccessibleInterface(id);
+        rows_.clear();
+    }
+
+private:
+    mutable std::unordered_map<int, QAccessible::Id> rows_;
+};
+
+namespace {
+
+QAccessibleInterface* lineListAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String(LineList::staticMetaObject.className())) return nullptr;
+    auto* list = qobject_cast<LineList*>(object);
+    return list ? new LineListAccessible(list) : nullptr;
+}
+
+}  // namespace
+
 LineList::LineList(QWidget* parent) : QAbstractScrollArea(parent) {
+    static const bool accessible = (QAccessible::installFactory(lineListAccessible), true);
+    Q_UNUSED(accessible);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -52,6 +165,12 @@ void LineList::linesChanged(bool syncNow) {
         verticalScrollBar()->setValue(0);
     }
     viewport()->update();
+    if (QAccessible::isActive()) {
+        if (auto* iface = dynamic_cast<LineListAccessible*>(QAccessible::queryAccessibleInterface(this)))
+            iface->forgetRows();
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void LineList::syncScrollBar() {
@@ -93,6 +212,16 @@ void LineList::setSelectedRow(int row) {
     selected_ = row;
     if (row >= 0) scrollTo(row);
     viewport()->update();
+    if (row >= 0 && QAccessible::isActive()) {
+        QAccessibleEvent selection(this, QAccessible::Selection);
+        selection.setChild(row);
+        QAccessible::updateAccessibility(&selection);
+        if (hasFocus()) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(row);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
     emit selectionChanged();
 }
 

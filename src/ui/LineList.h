@@ -5,7 +5,8 @@
 // makes no item and no string per row, and a row becomes a QString only when
 // it is painted. Every row has the height of one line, so the list lays out
 // nothing: it paints the rows in sight. One row at a time can be selected,
-// with the mouse or the keys.
+// with the mouse or the keys. Assistive technology sees a list whose items
+// are the rows, each made when it is asked for.
 
 #include <QAbstractScrollArea>
 #include <QRect>
@@ -79,6 +80,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    friend class LineListAccessible;
+
     void linesChanged(bool syncScrollBar);
     void focusChanged();
     void syncScrollBar();

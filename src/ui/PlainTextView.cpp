@@ -1,5 +1,7 @@
 #include "ui/PlainTextView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -25,7 +27,183 @@ namespace {
 constexpr int kMargin = 4;
 }
 
+// The view as assistive technology sees it: read-only text. Offsets count
+// UTF-16 units of the whole text, line ends included, as toPlainText() has
+// them. Where each line starts in those units is found the first time it is
+// needed after the text changed (the lines of plain ASCII are not decoded);
+// a range asked for converts only the lines it spans.
+class PlainTextViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit PlainTextViewAccessible(PlainTextView* view) : QAccessibleWidget(view, QAccessible::EditableText) {}
+
+    PlainTextView* view() const { return static_cast<PlainTextView*>(widget()); }
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        s.multiLine = true;
+        s.selectableText = true;
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return view()->toPlainText();
+        return QAccessibleWidget::text(t);
+    }
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    // The text interface.
+    int characterCount() const override { return starts().back(); }
+
+    QString text(int startOffset, int endOffset) const override {
+        const std::vector<int>& at = starts();
+        const int from = std::clamp(startOffset, 0, at.back());
+        const int to = std::clamp(endOffset, from, at.back());
+        if (from == to) return QString();
+        const int first = lineOf(from), last = lineOf(to - 1);
+        const std::size_t a = view()->lineStarts_[std::size_t(first)], b = spanEnd(last);
+        return QString::fromUtf8(view()->text().data() + a, qsizetype(b - a))
+            .mid(from - at[std::size_t(first)], to - from);
+    }
+
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
+                         int* endOffset) const override {
+        if (boundary != QAccessible::LineBoundary && boundary != QAccessible::ParagraphBoundary)
+            return QAccessibleTextInterface::textAtOffset(offset, boundary, startOffset, endOffset);
+        const std::vector<int>& at = starts();
+        if (offset < 0 || offset > at.back()) {
+            *startOffset = *endOffset = -1;
+            return QString();
+        }
+        const int l = lineOf(offset);
+        *startOffset = at[std::size_t(l)];
+        *endOffset = at[std::size_t(l) + 1];
+        return text(*startOffset, *endOffset);
+    }
+
+    int selectionCount() const override { return view()->anchor_ == view()->cursor_ ? 0 : 1; }
+
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex != 0 || selectionCount() == 0) return;
+        const int a = offsetOf(view()->anchor_), c = offsetOf(view()->cursor_);
+        *startOffset = std::min(a, c);
+        *endOffset = std::max(a, c);
+    }
+
+    int cursorPosition() const override { return offsetOf(view()->cursor_); }
+
+    // Selecting and moving the cursor leave the text as it is.
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int selectionIndex) override {
+        if (selectionIndex == 0) view()->setSelection(view()->cursor_, view()->cursor_);
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+        if (selectionIndex == 0) view()->setSelection(posOf(startOffset), posOf(endOffset));
+    }
+    void setCursorPosition(int position) override {
+        const PlainTextView::Pos p = posOf(position);
+        view()->setSelection(p, p);
+    }
+
+    QRect characterRect(int offset) const override {
+        PlainTextView* v = view();
+        const PlainTextView::Pos p = posOf(offset);
+        const QString line = v->line(p.line);
+        const QFontMetrics fm = v->fontMetrics();
+        const int x = kMargin - v->horizontalScrollBar()->value() + fm.horizontalAdvance(line.left(p.column));
+        const int y = kMargin + (p.line - v->verticalScrollBar()->value()) * v->lineHeight();
+        const int width = p.column < line.size() ? fm.horizontalAdvance(line.mid(p.column, 1)) : fm.averageCharWidth();
+        return {v->viewport()->mapToGlobal(QPoint(x, y)), QSize(width, v->lineHeight())};
+    }
+
+    int offsetAtPoint(const QPoint& point) const override {
+        const QPoint p = view()->viewport()->mapFromGlobal(point);
+        if (!view()->viewport()->rect().contains(p)) return -1;
+        return offsetOf(view()->positionAt(p));
+    }
+
+    void scrollToSubstring(int startIndex, int) override {
+        QScrollBar* bar = view()->verticalScrollBar();
+        const int l = posOf(startIndex).line;
+        if (l < bar->value() || l >= bar->value() + bar->pageStep()) bar->setValue(l);
+    }
+
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = offset;
+        return QString();
+    }
+
+    int offsetOf(PlainTextView::Pos p) const {
+        const std::vector<int>& at = starts();
+        const auto l = std::size_t(std::clamp(p.line, 0, view()->lineCount() - 1));
+        return std::min(at[l] + std::max(0, p.column), at[l + 1]);
+    }
+
+private:
+    // Where line `l`'s bytes end, its line end included.
+    std::size_t spanEnd(int l) const {
+        const PlainTextView* v = view();
+        return l + 1 < v->lineCount() ? v->lineStarts_[std::size_t(l) + 1] : v->text().size();
+    }
+
+    // The line that holds the unit at `offset` (the last line for the end).
+    int lineOf(int offset) const {
+        const std::vector<int>& at = starts();
+        const auto after = std::upper_bound(at.begin(), at.end() - 1, offset);
+        return std::clamp(int(after - at.begin()) - 1, 0, view()->lineCount() - 1);
+    }
+
+    PlainTextView::Pos posOf(int offset) const {
+        const std::vector<int>& at = starts();
+        const int o = std::clamp(offset, 0, at.back());
+        const int l = lineOf(o);
+        return {l, std::min(o - at[std::size_t(l)], int(view()->line(l).size()))};
+    }
+
+    // Where each line starts in UTF-16 units, and the end of the text last.
+    const std::vector<int>& starts() const {
+        const PlainTextView* v = view();
+        if (startsVersion_ == v->textVersion_ && starts_.size() == std::size_t(v->lineCount()) + 1) return starts_;
+        const char* bytes = v->text().data();
+        starts_.assign(1, 0);
+        starts_.reserve(std::size_t(v->lineCount()) + 1);
+        for (int l = 0; l < v->lineCount(); ++l) {
+            const std::size_t a = v->lineStarts_[std::size_t(l)], b = spanEnd(l);
+            const bool ascii = std::all_of(bytes + a, bytes + b, [](char c) { return (unsigned char)c < 0x80; });
+            const auto units = ascii ? qsizetype(b - a) : QString::fromUtf8(bytes + a, qsizetype(b - a)).size();
+            starts_.push_back(starts_.back() + int(units));
+        }
+        startsVersion_ = v->textVersion_;
+        return starts_;
+    }
+
+    mutable std::vector<int> starts_;
+    mutable unsigned startsVersion_ = ~0u;
+};
+
+namespace {
+
+QAccessibleInterface* plainTextViewAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String(PlainTextView::staticMetaObject.className())) return nullptr;
+    auto* view = qobject_cast<PlainTextView*>(object);
+    return view ? new PlainTextViewAccessible(view) : nullptr;
+}
+
+}  // namespace
+
 PlainTextView::PlainTextView(QWidget* parent) : QAbstractScrollArea(parent) {
+    static const bool accessible = (QAccessible::installFactory(plainTextViewAccessible), true);
+    Q_UNUSED(accessible);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(false);  // drops go to the window
     viewport()->setAcceptDrops(false);
@@ -58,6 +236,7 @@ void PlainTextView::textChanged() {
     updateScrollBars();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
+    textReplaced();
 }
 
 void PlainTextView::clear() {
@@ -67,6 +246,7 @@ void PlainTextView::clear() {
     longestLine_ = 0;
     anchor_ = cursor_ = Pos{};
     viewport()->update();
+    textReplaced();
     if (scrollBarSyncPosted_) return;
     scrollBarSyncPosted_ = true;
     QMetaObject::invokeMethod(
@@ -101,6 +281,14 @@ void PlainTextView::appendText(const QString& text) {
     findLines(from);
     updateScrollBars();
     viewport()->update();
+    textReplaced();
+}
+
+void PlainTextView::textReplaced() {
+    ++textVersion_;
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent event(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&event);
 }
 
 void PlainTextView::findLines(std::size_t from) {
@@ -264,6 +452,14 @@ void PlainTextView::setSelection(Pos anchor, Pos cursor) {
     anchor_ = anchor;
     cursor_ = cursor;
     viewport()->update();
+    if (!QAccessible::isActive()) return;
+    if (auto* iface = dynamic_cast<PlainTextViewAccessible*>(QAccessible::queryAccessibleInterface(this))) {
+        const int a = iface->offsetOf(anchor), c = iface->offsetOf(cursor);
+        QAccessibleTextSelectionEvent selection(this, std::min(a, c), std::max(a, c));
+        QAccessible::updateAccessibility(&selection);
+        QAccessibleTextCursorEvent moved(this, c);
+        QAccessible::updateAccessibility(&moved);
+    }
 }
 
 QString PlainTextView::selectedText() const {

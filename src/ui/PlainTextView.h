@@ -4,7 +4,9 @@
 // a QString only when it is painted, so setting a text of a hundred thousand
 // lines costs a copy of its bytes and no layout. Text can be selected with
 // the mouse or the keyboard and copied. As a text area with HideSelection,
-// the selection shows only while the view has the focus.
+// the selection shows only while the view has the focus. Assistive
+// technology reads the text through a read-only text interface that converts
+// only the ranges it asks for.
 
 #include <QAbstractScrollArea>
 #include <QString>
@@ -63,6 +65,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    friend class PlainTextViewAccessible;
+
     // A place in the text: a line and a character (QChar) index in it.
     struct Pos {
         int line = 0;
@@ -76,6 +80,7 @@ private:
     const std::string& text() const { return *text_; }
     std::string& ownBuffer();
     void textChanged();
+    void textReplaced();  // the text is another now: what is kept about it goes
     void focusChanged();
     void findLines(std::size_t from);
     void updateScrollBars();
@@ -95,6 +100,7 @@ private:
     Pos cursor_;
     bool selectionShown_ = false;
     bool scrollBarSyncPosted_ = false;
+    unsigned textVersion_ = 0;  // changes with the text, for what is kept about it
 };
 
 }  // namespace ui
