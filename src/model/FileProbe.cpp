@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 namespace model {
 
@@ -184,6 +185,8 @@ std::vector<FileProbe::Answer> FileProbe::answerAll(const PathTexts& open) {
         std::unique_ptr<FolderEntries> entries;
     };
     std::vector<Folder> folders;
+    // Folder text to its number; samples may lie in many folders.
+    std::unordered_map<std::string, std::size_t> numberOf;
     std::vector<std::uint32_t> folderOf(open.size(), UINT32_MAX);
     std::size_t last = 0;
     char path[PATH_MAX];
@@ -194,9 +197,9 @@ std::vector<FileProbe::Answer> FileProbe::answerAll(const PathTexts& open) {
         const auto slash = whole.rfind('/');
         const std::string_view folder = slash == 0 ? std::string_view("/") : whole.substr(0, slash);
         if (last >= folders.size() || folders[last].path != folder) {
-            last = 0;
-            while (last < folders.size() && folders[last].path != folder) ++last;
-            if (last == folders.size()) folders.push_back({std::string(folder)});
+            const auto [hit, added] = numberOf.try_emplace(std::string(folder), folders.size());
+            if (added) folders.push_back({hit->first});
+            last = hit->second;
         }
         ++folders[last].questions;
         folderOf[i] = static_cast<std::uint32_t>(last);
