@@ -344,12 +344,15 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
             recordedAt[i] = static_cast<std::uint32_t>(questions.size());
             questions.add(place);
         }
+        if (noInstrument.load(std::memory_order_relaxed)) return;
         model::FileProbe probe;
         auto answers = probe.answerAll(questions);
         CountSamples(survey, inst.samples, {answers.begin(), answers.begin() + static_cast<std::ptrdiff_t>(surveyed)});
         // A sample found where it was recorded stays there (its folder ends
         // with "/"); the others are searched for.
         for (std::size_t i = 0; i < inst.samples.size(); ++i) {
+            // Data that the listing took for no instrument need no search.
+            if (noInstrument.load(std::memory_order_relaxed)) return;
             if (!order.sampleUsed[i]) continue;
             auto& sample = inst.samples[i];
             if (recordedAt[i] != UINT32_MAX) {
