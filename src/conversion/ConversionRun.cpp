@@ -416,7 +416,8 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     }
 
     // The control section, the key-switch range, groups and regions.
-    AppendControlSection(sfz, survey, model::BaseName(r.fileName), options);
+    const std::string baseName = model::BaseName(r.fileName);
+    AppendControlSection(sfz, survey, baseName, options);
     AppendKeySwitchRange(sfz, inst.groups);
     if (parallel)
         parallel->appendInOrder(sfz, hooks.afterEachRegion);
@@ -425,11 +426,8 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
                       &hooks.afterEachRegion);
     beside.wait();
 
-    const std::string baseName = model::BaseName(r.fileName);
-
     r.copyList = std::move(copyList);
     r.regionsMissing = regionsMissing;
-    const std::int64_t missing = regionsMissing;
     r.surveyWritten = true;
     r.fullPath = survey.fullPath;
     r.topFolder = survey.topFolder;
@@ -440,9 +438,9 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     // The copy option.
     const bool mode1 = options.pathMode == SamplePathMode::NoPathOffset;
     r.copyOptionTicked = options.copyOptionTicked;
-    if (missing > 0) {
+    if (regionsMissing > 0) {
         r.copyOptionEnabled = false;
-        r.copyOptionCaption = std::string(kCopyCaption) + " (" + std::to_string(missing) + " files not found!)";
+        r.copyOptionCaption = std::string(kCopyCaption) + " (" + std::to_string(regionsMissing) + " files not found!)";
     } else {
         r.copyOptionEnabled = mode1;
         r.copyOptionCaption = kCopyCaption;

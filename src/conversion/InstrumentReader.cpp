@@ -52,18 +52,9 @@ ByteBuffer zoneFields(const ByteBuffer& b, std::int64_t p) {
     return fields;
 }
 
-void readZone(const ByteBuffer& b, std::int64_t p, bool deleted, model::Instrument& inst) {
-    if (deleted) return;
-    model::EXS24Zone& z = inst.zones.emplace_back();
-    if (zoneInside(b, p))
-        readZoneFields(zoneFields(b, p), 0, z, inst.loopTuneSeen);
-    else
-        readZoneFields(b, p, z, inst.loopTuneSeen);
-}
-
-// As readZone, keeping only where the chunk starts and its group and sample
-// numbers. A chunk whose fields do not all lie inside the data is read in
-// full, so it fails the read where readZone would.
+// Keeps where a zone chunk starts and its group and sample numbers. A chunk
+// whose fields do not all lie inside the data is read field by field, so
+// the read fails at the same field as a read of the whole record.
 void indexZone(const ByteBuffer& b, std::int64_t p, bool deleted, IndexedInstrument& indexed) {
     using namespace exs::zone;
     if (deleted) return;
@@ -145,27 +136,26 @@ void readSample(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool dele
 
 // Room for the records that the counts announce, as far as the data can
 // hold that many chunks.
-template <class Zones>
-void reserveRecords(model::Instrument& inst, Zones& zoneRecords, std::int64_t size, std::int64_t zones,
-                    std::int64_t groups, std::int64_t samples) {
+void reserveRecords(IndexedInstrument& indexed, std::int64_t size, std::int64_t zones, std::int64_t groups,
+                    std::int64_t samples) {
     const std::int64_t most = size / exs::kChunkHeaderSize;
     const auto room = [most](std::int64_t n) { return static_cast<std::size_t>(n < 0 ? 0 : n > most ? most : n); };
-    zoneRecords.reserve(room(zones));
-    platform::PreferHugePages(zoneRecords.data(), zoneRecords.capacity() * sizeof(zoneRecords[0]));
-    inst.groups.reserve(room(groups));
-    inst.samples.reserve(room(samples));
+    indexed.zones.reserve(room(zones));
+    platform::PreferHugePages(indexed.zones.data(), indexed.zones.capacity() * sizeof(ZoneChunk));
+    indexed.records.groups.reserve(room(groups));
+    indexed.records.samples.reserve(room(samples));
 }
 
-// Walks the chunk chain into `inst`; `zone(b, start, deleted)` takes each
-// zone chunk and `counts(size, zones, groups, samples)` the header's counts.
-template <class OnZone, class OnCounts>
-void walkChunks(std::string_view bytes, model::Instrument& inst, bool& littleEndian, const OnZone& zone,
-                const OnCounts& counts) {
+}  // namespace
+
+IndexedInstrument IndexInstrument(std::string_view bytes) {
+    IndexedInstrument indexed;
+    model::Instrument& inst = indexed.records;
     ByteBuffer b(bytes);
 
     const auto mark = b.range(exs::kByteOrderMark, 4);
     if (mark == "SOBT") b.setLittleEndian(false);
-    littleEndian = b.littleEndian();
+    indexed.littleEndian = b.littleEndian();
 
     const std::uint32_t firstKind = b.uint32(exs::kKindWord);
     const bool typed =
@@ -193,42 +183,25 @@ void walkChunks(std::string_view bytes, model::Instrument& inst, bool& littleEnd
                 zones = b.int32(exs::kZoneCount);
                 groups = b.int32(exs::kGroupCount);
                 samples = b.int32(exs::kSampleCount);
-                counts(b.size(), zones, groups, samples);
+                reserveRecords(indexed, b.size(), zones, groups, samples);
             }
             break;
-        case exs::ChunkKind::Zone: zone(b, start, deleted); break;
+        case exs::ChunkKind::Zone: indexZone(b, start, deleted, indexed); break;
         case exs::ChunkKind::Group: readGroup(b, start, length, deleted, inst); break;
         case exs::ChunkKind::Sample: readSample(b, start, length, deleted, inst); break;
         case exs::ChunkKind::Other: break;
         }
         start += length;
     }
+    return indexed;
 }
-
-}  // namespace
 
 model::Instrument ReadInstrument(std::string_view bytes) {
-    model::Instrument inst;
-    bool littleEndian = true;
-    walkChunks(
-        bytes, inst, littleEndian,
-        [&](const ByteBuffer& b, std::int64_t p, bool deleted) { readZone(b, p, deleted, inst); },
-        [&](std::int64_t size, std::int64_t zones, std::int64_t groups, std::int64_t samples) {
-            reserveRecords(inst, inst.zones, size, zones, groups, samples);
-        });
-    return inst;
-}
-
-IndexedInstrument IndexInstrument(std::string_view bytes) {
-    IndexedInstrument indexed;
+    IndexedInstrument indexed = IndexInstrument(bytes);
     model::Instrument& inst = indexed.records;
-    walkChunks(
-        bytes, inst, indexed.littleEndian,
-        [&](const ByteBuffer& b, std::int64_t p, bool deleted) { indexZone(b, p, deleted, indexed); },
-        [&](std::int64_t size, std::int64_t zones, std::int64_t groups, std::int64_t samples) {
-            reserveRecords(inst, indexed.zones, size, zones, groups, samples);
-        });
-    return indexed;
+    inst.zones.reserve(indexed.zones.size());
+    for (const ZoneChunk& z : indexed.zones) inst.zones.push_back(ReadZone(bytes, indexed.littleEndian, z.start));
+    return std::move(inst);
 }
 
 model::EXS24Zone ReadZone(std::string_view bytes, bool littleEndian, std::int64_t start) {

@@ -23,10 +23,9 @@ FileProbe::Looker::~Looker() {
 }
 
 int FileProbe::Looker::folderDescriptor(std::string_view folder) {
-    const auto held = [&](std::size_t i) { return std::string_view(folders_[i].path, folders_[i].size) == folder; };
-    if (last_ < count_ && held(last_)) return folders_[last_].fd;
+    if (last_ < count_ && folders_[last_].path == folder) return folders_[last_].fd;
     for (std::size_t i = 0; i < count_; ++i)
-        if (held(i)) return folders_[last_ = i].fd;
+        if (folders_[i].path == folder) return folders_[last_ = i].fd;
     std::size_t slot = count_;
     if (count_ < kFolders) {
         ++count_;
@@ -36,18 +35,14 @@ int FileProbe::Looker::folderDescriptor(std::string_view folder) {
         if (folders_[slot].fd >= 0) ::close(folders_[slot].fd);
     }
     Folder& f = folders_[slot];
-    folder.copy(f.path, folder.size());
-    f.path[folder.size()] = '\0';
-    f.size = folder.size();
+    f.path.assign(folder);
     // O_PATH: the folder is only looked up from, never read, so a folder
     // that may be searched but not listed works as with a path lookup.
-    f.fd = ::open(f.path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    f.fd = ::open(f.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     last_ = slot;
     return f.fd;
 }
 
-// `path` is a normalized absolute path (see FileItem::fromPath), `size`
-// bytes long and ended by a zero byte.
 FileProbe::Answer FileProbe::Looker::look(const char* path, std::size_t size) {
     struct stat st;
     int result = -1;
@@ -56,7 +51,7 @@ FileProbe::Answer FileProbe::Looker::look(const char* path, std::size_t size) {
     const std::string_view folder = slash == 0 ? std::string_view("/") : text.substr(0, slash);
     // The last name from its folder's descriptor. A path of PATH_MAX bytes or
     // more is refused by a path lookup, so it takes that lookup.
-    const int fd = size > 1 && size < PATH_MAX && folder.size() < kFolderPathMax ? folderDescriptor(folder) : -1;
+    const int fd = size > 1 && size < PATH_MAX ? folderDescriptor(folder) : -1;
     if (fd >= 0)
         result = ::fstatat(fd, path + slash + 1, &st, 0);
     else
@@ -65,37 +60,10 @@ FileProbe::Answer FileProbe::Looker::look(const char* path, std::size_t size) {
     return {true, S_ISDIR(st.st_mode)};
 }
 
-namespace {
-
-// The text made into a path in `path` as FileItem::fromPath makes it:
-// absolute, without a zero byte, doubled "/" as one, no final "/" but the
-// root's; ended by a zero byte. Gives its size; 0 when the text makes no
-// path, kTooLong when it does not fit.
-constexpr std::size_t kTooLong = SIZE_MAX;
-std::size_t normalize(std::string_view text, char (&path)[PATH_MAX]) {
-    if (text.empty() || text.front() != '/' || text.find('\0') != std::string_view::npos) return 0;
-    if (text.size() >= PATH_MAX) return kTooLong;
-    std::size_t size = 0;
-    for (const char c : text) {
-        if (c == '/' && size > 0 && path[size - 1] == '/') continue;
-        path[size++] = c;
-    }
-    if (size > 1 && path[size - 1] == '/') --size;
-    path[size] = '\0';
-    return size;
-}
-
-}  // namespace
-
 FileProbe::Answer FileProbe::Looker::answer(std::string_view text) {
-    char path[PATH_MAX];
-    const std::size_t size = normalize(text, path);
-    if (size == 0) return {false, false};
-    if (size == kTooLong) {
-        const std::string whole = platform::FileItem::fromPath(text)->path();
-        return look(whole.c_str(), whole.size());
-    }
-    return look(path, size);
+    const auto item = platform::FileItem::fromPath(text);
+    if (!item) return {false, false};
+    return look(item->path().c_str(), item->path().size());
 }
 
 const FileProbe::Answer& FileProbe::ask(const std::string& pathText) {
@@ -188,12 +156,14 @@ std::vector<FileProbe::Answer> FileProbe::answerAll(const PathTexts& open) {
     // Folder text to its number; samples may lie in many folders.
     std::unordered_map<std::string, std::size_t> numberOf;
     std::vector<std::uint32_t> folderOf(open.size(), UINT32_MAX);
+    std::vector<std::string> paths(open.size());  // as FileItem makes them; empty: no path
     std::size_t last = 0;
-    char path[PATH_MAX];
     for (std::size_t i = 0; i < open.size(); ++i) {
-        const std::size_t size = normalize(open[i], path);
-        if (size < 2 || size == kTooLong) continue;
-        const std::string_view whole(path, size);
+        auto item = platform::FileItem::fromPath(open[i]);
+        if (!item) continue;
+        paths[i] = item->path();
+        const std::string_view whole = paths[i];
+        if (whole.size() < 2 || whole.size() >= PATH_MAX) continue;
         const auto slash = whole.rfind('/');
         const std::string_view folder = slash == 0 ? std::string_view("/") : whole.substr(0, slash);
         if (last >= folders.size() || folders[last].path != folder) {
@@ -214,15 +184,12 @@ std::vector<FileProbe::Answer> FileProbe::answerAll(const PathTexts& open) {
     for (std::size_t i = 0; i < open.size(); ++i) {
         const Folder* folder = folderOf[i] == UINT32_MAX ? nullptr : &folders[folderOf[i]];
         bool isFolder = false;
-        if (folder && folder->entries) {
-            const std::size_t size = normalize(open[i], path);
-            const std::string_view whole(path, size);
-            if (folder->entries->settles(whole.substr(whole.rfind('/') + 1), isFolder)) {
-                answers[i] = {true, isFolder};
-                continue;
-            }
+        const std::string_view whole = paths[i];
+        if (folder && folder->entries && folder->entries->settles(whole.substr(whole.rfind('/') + 1), isFolder)) {
+            answers[i] = {true, isFolder};
+            continue;
         }
-        answers[i] = looker_.answer(open[i]);
+        if (!whole.empty()) answers[i] = looker_.look(paths[i].c_str(), whole.size());
     }
     return answers;
 }

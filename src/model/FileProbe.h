@@ -55,9 +55,7 @@ public:
     void remember(std::string_view pathText, Answer answer);
 
 private:
-    // Looks entries up from their folders' descriptors. Takes no memory
-    // from the heap for texts of common length, so a thread that only asks
-    // never sets up heap memory of its own.
+    // Looks entries up from their folders' descriptors.
     class Looker {
     public:
         Looker() = default;
@@ -65,15 +63,14 @@ private:
         Looker(const Looker&) = delete;
         Looker& operator=(const Looker&) = delete;
         Answer answer(std::string_view pathText);
+        // `path`: a path as FileItem makes it, `size` bytes long.
+        Answer look(const char* path, std::size_t size);
 
     private:
-        Answer look(const char* path, std::size_t size);
         int folderDescriptor(std::string_view folder);
-        static constexpr std::size_t kFolders = 8;           // the last ones asked from stay open
-        static constexpr std::size_t kFolderPathMax = 1024;  // longer folders take the path lookup
+        static constexpr std::size_t kFolders = 8;  // the last ones asked from stay open
         struct Folder {
-            char path[kFolderPathMax];
-            std::size_t size = 0;
+            std::string path;
             int fd = -1;  // -1: could not be opened
         };
         std::array<Folder, kFolders> folders_;

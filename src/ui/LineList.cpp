@@ -1,5 +1,7 @@
 #include "ui/LineList.h"
 
+#include "ui/AccessibleFactory.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
@@ -117,19 +119,8 @@ private:
     mutable std::unordered_map<int, QAccessible::Id> rows_;
 };
 
-namespace {
-
-QAccessibleInterface* lineListAccessible(const QString& className, QObject* object) {
-    if (className != QLatin1String(LineList::staticMetaObject.className())) return nullptr;
-    auto* list = qobject_cast<LineList*>(object);
-    return list ? new LineListAccessible(list) : nullptr;
-}
-
-}  // namespace
-
 LineList::LineList(QWidget* parent) : QAbstractScrollArea(parent) {
-    static const bool accessible = (QAccessible::installFactory(lineListAccessible), true);
-    Q_UNUSED(accessible);
+    installAccessibleFactory<LineList, LineListAccessible>();
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -1,5 +1,7 @@
 #include "ui/PlainTextView.h"
 
+#include "ui/AccessibleFactory.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -191,19 +193,8 @@ private:
     mutable unsigned startsVersion_ = ~0u;
 };
 
-namespace {
-
-QAccessibleInterface* plainTextViewAccessible(const QString& className, QObject* object) {
-    if (className != QLatin1String(PlainTextView::staticMetaObject.className())) return nullptr;
-    auto* view = qobject_cast<PlainTextView*>(object);
-    return view ? new PlainTextViewAccessible(view) : nullptr;
-}
-
-}  // namespace
-
 PlainTextView::PlainTextView(QWidget* parent) : QAbstractScrollArea(parent) {
-    static const bool accessible = (QAccessible::installFactory(plainTextViewAccessible), true);
-    Q_UNUSED(accessible);
+    installAccessibleFactory<PlainTextView, PlainTextViewAccessible>();
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(false);  // drops go to the window
     viewport()->setAcceptDrops(false);
