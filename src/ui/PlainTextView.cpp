@@ -248,10 +248,10 @@ void PlainTextView::clear() {
         Qt::QueuedConnection);
 }
 
-// The view's own buffer, to write to: the one it has unless that is handed
-// out (then a new one).
 std::shared_ptr<const std::string> PlainTextView::utf8Text() const { return text_; }
 
+// The view's own buffer, to write to: the one it has unless that is handed
+// out (then a new one).
 std::string& PlainTextView::ownBuffer() {
     if (buffer_.use_count() > (text_ == buffer_ ? 2 : 1)) buffer_ = std::make_shared<std::string>();
     return *buffer_;
