@@ -1,5 +1,6 @@
 #include "ui/ListBox.h"
 
+#include <QEvent>
 #include <QFont>
 
 namespace ui {
@@ -38,6 +39,18 @@ void ListBox::selectRow(int row) {
         return;
     }
     setCurrentIndex(model_.index(row));  // selects it, as a click does
+}
+
+// An item view repaints all it shows when its window is activated or
+// deactivated. That changes nothing when the palette draws both states
+// alike: the wait window of every conversion comes and goes in front of
+// this list's window.
+bool ListBox::viewportEvent(QEvent* event) {
+    const QEvent::Type t = event->type();
+    if ((t == QEvent::WindowActivate || t == QEvent::WindowDeactivate) &&
+        palette().isEqual(QPalette::Active, QPalette::Inactive))
+        return QAbstractScrollArea::viewportEvent(event);
+    return QListView::viewportEvent(event);
 }
 
 int ListBox::Model::rowCount(const QModelIndex& parent) const {

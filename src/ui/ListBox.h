@@ -43,6 +43,9 @@ public:
     // Makes `row` the selected and current row; -1 selects none.
     void selectRow(int row);
 
+protected:
+    bool viewportEvent(QEvent* event) override;
+
 private:
     class Model : public QAbstractListModel {
     public:

@@ -4,6 +4,9 @@
 
 #include "ui/ListBox.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPalette>
 #include <QScrollBar>
 #include <QTest>
 
@@ -94,6 +97,46 @@ TEST(ListBox, SelectsOneRowAndNoneAfterNewRows) {
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(list.selectedRow(), -1);
     EXPECT_EQ(list.rowText(0), QString());
+}
+
+// Activating or deactivating the window repaints the rows only when the
+// palette draws the two states differently.
+TEST(ListBox, ActivationRepaintsOnlyWhatLooksDifferent) {
+    struct Case {
+        const char* what;
+        bool inactiveHighlightDiffers;
+        bool repainted;
+    };
+    const Case cases[] = {{"same look", false, false}, {"other highlight when inactive", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        auto* list = new ui::ListBox(&window);
+        list->resize(200, 200);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+        if (c.inactiveHighlightDiffers) palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::red);
+        window.setPalette(palette);
+        list->setRows(std::make_shared<CountingRows>(10, 3));
+        list->selectRow(3);
+        window.show();
+        list->grab();
+        QCoreApplication::processEvents();
+        struct Watch : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } watch;
+        list->viewport()->installEventFilter(&watch);
+        for (QEvent::Type t : {QEvent::WindowDeactivate, QEvent::WindowActivate}) {
+            QEvent change(t);
+            QCoreApplication::sendEvent(&window, &change);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(watch.paints > 0, c.repainted);
+    }
 }
 
 }  // namespace

@@ -528,6 +528,39 @@ TEST_F(WindowWork, BusyStateSwitchSetsItsStatesOutright) {
     }
 }
 
+// Input still queued when the work ends is dispatched while the five are
+// disabled; what the cycle changed is drawn once, by the last pass, when
+// they take input again; and the window goes on drawing after the cycle.
+TEST_F(WindowWork, LeavingDrawsTheResultOnceAfterTheInputPass) {
+    drop({instrument("Piano.exs")});
+    QCoreApplication::processEvents();
+    struct Watch : QObject {
+        ui::Window1* window = nullptr;
+        std::vector<bool> previewPaintedWithLoadEnabled;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                previewPaintedWithLoadEnabled.push_back(window->LoadButton()->isEnabled());
+            return false;
+        }
+    } watch;
+    watch.window = window;
+    window->EditField2()->viewport()->installEventFilter(&watch);
+    bool loadEnabledForQueuedInput = true;
+    // Posted during the cycle's passes: it runs before the five take input.
+    QTimer::singleShot(0, [&] {
+        QMetaObject::invokeMethod(
+            window, [&] { loadEnabledForQueuedInput = window->LoadButton()->isEnabled(); }, Qt::QueuedConnection);
+    });
+    window->PushButton1()->click();
+    EXPECT_FALSE(loadEnabledForQueuedInput);
+    EXPECT_EQ(watch.previewPaintedWithLoadEnabled, std::vector<bool>{true});
+    watch.previewPaintedWithLoadEnabled.clear();
+    window->EditField2()->selectAll();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(watch.previewPaintedWithLoadEnabled.empty());
+    expectIdle();
+}
+
 // ---- damaged instruments -----------------------------------------------------
 
 // A file that is no instrument, or that fails to read, leaves empty views, no

@@ -17,9 +17,12 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QStringList>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace ui {
 namespace {
@@ -35,6 +38,35 @@ constexpr qint64 kRegionPassIntervalMs = 15;
 constexpr int kRegionsPerClockRead = 64;
 
 QString fromBytes(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
+
+// While it lives, the paint requests of the windows it watches wait: a pass
+// of the event loop then dispatches input, timers and everything else as
+// usual, but draws none of them. When it goes, each request it held is made
+// again, so the next pass draws once all that changed in the meantime.
+class PaintRequestsWait : public QObject {
+public:
+    explicit PaintRequestsWait(std::initializer_list<QWidget*> windows) {
+        for (QWidget* w : windows)
+            if (w) w->installEventFilter(this);
+    }
+    ~PaintRequestsWait() override {
+        for (const QPointer<QWidget>& w : held_)
+            if (w) QCoreApplication::postEvent(w, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    }
+    PaintRequestsWait(const PaintRequestsWait&) = delete;
+    PaintRequestsWait& operator=(const PaintRequestsWait&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::UpdateRequest) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (std::find(held_.begin(), held_.end(), w) == held_.end()) held_.emplace_back(w);
+        return true;
+    }
+
+private:
+    std::vector<QPointer<QWidget>> held_;
+};
 
 }  // namespace
 
@@ -105,24 +137,30 @@ void Window1::EingabeMoeglich(bool inputPossible) {
         CheckBoxLoopInfos()->setEnabled(false);
         chkBoxCopySFZSamples()->setVisible(false);
         btn_AutoQuit()->setEnabled(false);
-    } else {
-        // Input that came during the work and is still queued reaches the
-        // controls while they are disabled, never after.
+        // This pass draws the change and the wait window, which comes up now.
         pendingEventPass();
-        // Leaving closes the open wait window and never makes one.
-        if (dlgModalWait* wait = dlgModalWait::openInstance()) wait->close();
-        // The window that the wait window stood in front of takes the keys again.
-        if (isVisible() && !QApplication::activeWindow()) activateWindow();
-        LoadButton()->setEnabled(true);
-        btn_Export()->setEnabled(true);
-        CheckBoxLoopInfos()->setEnabled(true);
-        chkBoxCopySFZSamples()->setVisible(true);
-        btn_AutoQuit()->setEnabled(true);
+        // The work's own passes keep their distance from this one.
+        lastRegionPass_.start();
+        return;
     }
+    {
+        // Input that came during the work and is still queued reaches the
+        // controls while they are disabled, never after. What the work
+        // changed is drawn once, by the last pass: not here, in front of a
+        // wait window that goes next.
+        const PaintRequestsWait drawnLater{this, dlgModalWait::openInstance()};
+        pendingEventPass();
+    }
+    // Leaving closes the open wait window and never makes one.
+    if (dlgModalWait* wait = dlgModalWait::openInstance()) wait->close();
+    // The window that the wait window stood in front of takes the keys again.
+    if (isVisible() && !QApplication::activeWindow()) activateWindow();
+    LoadButton()->setEnabled(true);
+    btn_Export()->setEnabled(true);
+    CheckBoxLoopInfos()->setEnabled(true);
+    chkBoxCopySFZSamples()->setVisible(true);
+    btn_AutoQuit()->setEnabled(true);
     pendingEventPass();
-    // Entering: this pass painted the wait window; the work's own passes
-    // keep their distance from it.
-    if (!inputPossible) lastRegionPass_.start();
 }
 
 void Window1::regionPass() {
