@@ -9,10 +9,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -140,6 +143,28 @@ TEST_F(WaitWindow, CloseEndsItAndNextFetchBuildsAnother) {
     dlgModalWait* second = dlgModalWait::instance();
     EXPECT_EQ(second->PleaseWaitText()->text(), "Please wait... Quorvel is working...");
     EXPECT_EQ(second->ImageWell1()->pixmap().cacheKey(), dialogs::quorvel_64_64().cacheKey());
+}
+
+// Every wait window comes up drawn as its controls draw themselves (the
+// indicator aside, which moves), and from the next pass on they do.
+TEST_F(WaitWindow, ComesUpLookingAsItsControlsDrawIt) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        dlgModalWait* w = dlgModalWait::instance();
+        w->show();
+        QCoreApplication::processEvents();
+        const QImage shown = w->screen()->grabWindow(w->winId()).toImage();
+        QCoreApplication::processEvents();
+        for (QWidget* c : w->surface()->controls()) EXPECT_TRUE(c->updatesEnabled());
+        QImage drawn = w->surface()->grab().toImage().convertToFormat(shown.format());
+        ASSERT_EQ(drawn.size(), shown.size());
+        QImage shownWithoutIndicator = shown;
+        QPainter(&drawn).fillRect(w->ChasingArrows1()->geometry(), Qt::magenta);
+        QPainter(&shownWithoutIndicator).fillRect(w->ChasingArrows1()->geometry(), Qt::magenta);
+        EXPECT_EQ(shownWithoutIndicator, drawn);
+        w->close();
+        flushDeletes();
+    }
 }
 
 TEST_F(WaitWindow, CloseWithoutShowLeavesNoWindow) {

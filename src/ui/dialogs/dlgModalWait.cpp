@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
+#include <QStyle>
 
 namespace dialogs {
 
@@ -48,6 +51,29 @@ const ui::WindowDesign& dlgModalWaitDesign() {
 namespace {
 // The one open wait window; cleared the moment it closes.
 QPointer<dlgModalWait> registered;
+
+// Every wait window looks the same when it comes up: nothing in it changes,
+// and its indicator starts from the same step. Its first drawing is a
+// picture of the surface with its controls, made once for each look (style,
+// colours, font, size and pixel ratio).
+struct FirstLook {
+    QString key;
+    QPixmap picture;
+};
+FirstLook& firstLook() {
+    static FirstLook look;
+    return look;
+}
+
+QString lookKey(const QWidget* surface) {
+    return QStringLiteral("%1 %2 %3 %4x%5@%6")
+        .arg(surface->style()->name())
+        .arg(surface->palette().cacheKey())
+        .arg(surface->font().key())
+        .arg(surface->width())
+        .arg(surface->height())
+        .arg(surface->devicePixelRatioF());
+}
 }  // namespace
 
 dlgModalWait* dlgModalWait::instance(QWidget* parent) {
@@ -103,3 +129,38 @@ void dlgModalWait::closeEvent(QCloseEvent* event) {
 
 // Escape: the wait window stays.
 void dlgModalWait::reject() {}
+
+// A window that comes up is drawn whole before anything else happens: this
+// one from the picture of the look, while its controls wait for the next
+// pass to draw themselves. The picture is only used where the active and
+// the inactive look are the same, as it was made before the window was
+// active.
+void dlgModalWait::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (drawsPicture_ || !surface_ || !surface_->palette().isEqual(QPalette::Active, QPalette::Inactive)) return;
+    FirstLook& look = firstLook();
+    const QString key = lookKey(surface_);
+    if (look.key != key) {
+        look.picture = surface_->grab();
+        look.key = key;
+    }
+    drawsPicture_ = true;
+    for (QWidget* c : surface_->controls()) c->setUpdatesEnabled(false);
+    surface_->installEventFilter(this);
+}
+
+bool dlgModalWait::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != surface_ || event->type() != QEvent::Paint || !drawsPicture_)
+        return QDialog::eventFilter(watched, event);
+    QPainter painter(surface_);
+    painter.drawPixmap(0, 0, firstLook().picture);
+    QMetaObject::invokeMethod(this, &dlgModalWait::drawControlsThemselves, Qt::QueuedConnection);
+    return true;
+}
+
+void dlgModalWait::drawControlsThemselves() {
+    if (!drawsPicture_) return;
+    drawsPicture_ = false;
+    surface_->removeEventFilter(this);
+    for (QWidget* c : surface_->controls()) c->setUpdatesEnabled(true);
+}

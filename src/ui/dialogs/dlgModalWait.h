@@ -47,9 +47,15 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit dlgModalWait(QWidget* parent);
+    void drawControlsThemselves();
 
     ui::DesignSurface* surface_ = nullptr;
+    // Until the first pass after showing, the window is drawn from the
+    // picture of its look and the controls draw nothing.
+    bool drawsPicture_ = false;
 };
