@@ -13,12 +13,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <latch>
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -93,18 +95,18 @@ struct RegionOrder {
     std::vector<std::uint32_t> firstOfGroup;  // per group slot (0: no group), where its regions begin; then the end
     std::vector<std::uint32_t> zone;          // per region: its zone's number
     std::vector<std::uint32_t> sample;        // per region: its sample's number
-    std::vector<bool> sampleUsed;             // per sample: whether a region plays it
+    std::vector<std::uint32_t> sampleUses;    // per sample: how many regions play it
 };
 
 RegionOrder orderRegions(const model::Instrument& inst, const std::vector<ZoneChunk>& zones) {
     // A counting sort of the written zones by group slot.
     RegionOrder o;
     o.firstOfGroup.assign(inst.groups.size() + 2, 0);
-    o.sampleUsed.assign(inst.samples.size(), false);
+    o.sampleUses.assign(inst.samples.size(), 0);
     for (const auto& z : zones)
         if (regionWritten(inst, z)) {
             ++o.firstOfGroup[static_cast<std::size_t>(z.group + 2)];
-            o.sampleUsed[static_cast<std::size_t>(z.sample)] = true;
+            ++o.sampleUses[static_cast<std::size_t>(z.sample)];
         }
     for (std::size_t k = 1; k < o.firstOfGroup.size(); ++k) o.firstOfGroup[k] += o.firstOfGroup[k - 1];
     o.zone.resize(o.firstOfGroup.back());
@@ -145,63 +147,77 @@ void appendRegions(std::string& sfz, std::string_view bytes, const IndexedInstru
 constexpr std::size_t kRegionsInParallelFrom = 200000;
 constexpr std::uint32_t kRegionsPerBlock = 2048;
 constexpr unsigned kMostThreads = 8;
-constexpr std::uint32_t kSlotsPerThread = 4;
 
-// The regions of a large instrument, formatted in blocks of kRegionsPerBlock
-// by helper threads into a ring of buffers, ahead of the caller's thread,
-// which appends the blocks to the text in order and calls the hook for each
-// of their regions. Where no helper is running, the caller formats the
-// blocks itself. A helper waits for a buffer only while the caller has yet
-// to append the block that was in it before.
+// The regions of a large instrument, written straight into the SFZ text by
+// several threads. The text is first made as long as the regions' lines can
+// be at most. Each thread takes the next block of kRegionsPerBlock regions
+// and formats it into a buffer of its own; a block is copied to its place,
+// the end of the block before it, as soon as that place is known: by the
+// thread that formatted it when the block before is in place already, else
+// by the thread that puts the block before in place. No thread waits for
+// another's block, so one that is held up holds up only the copies after
+// it; threads take blocks at most kMostBlocksAhead past the last one in
+// place. The text then keeps the length of what was written. One helper
+// thread (the owner) holds the text while this goes on; the caller's thread
+// takes blocks too and calls the hook for each region, in order, once its
+// block is in place.
 class ParallelRegions {
 public:
     ParallelRegions(std::string_view bytes, const IndexedInstrument& indexed, const RegionOrder& order,
-                    const ConversionOptions& options)
+                    const ConversionOptions& options, std::size_t room)
         : bytes_(bytes),
           indexed_(indexed),
           order_(order),
           options_(options),
+          room_(room),
           regions_(static_cast<std::uint32_t>(order.zone.size())),
           blocks_((regions_ + kRegionsPerBlock - 1) / kRegionsPerBlock),
-          slots_(kSlotsPerThread * kMostThreads),
-          slot_(slots_),
+          lines_(blocks_),
           errors_(blocks_),
-          done_(std::make_unique<std::atomic<std::uint32_t>[]>(blocks_)) {}
+          state_(std::make_unique<std::atomic<int>[]>(blocks_)),
+          end_(std::make_unique<std::atomic<std::size_t>[]>(blocks_)) {
+        for (std::uint32_t b = 0; b < blocks_; ++b) {
+            state_[b].store(kTaken, std::memory_order_relaxed);
+            end_[b].store(kNoPlace, std::memory_order_relaxed);
+        }
+    }
 
-    // Starts up to `count` helpers; fewer where no more can be started.
-    void startHelpers(unsigned count, std::vector<std::jthread>& threads) {
+    // Starts the owner, which writes the regions after what `sfz` holds, and
+    // up to `count` - 1 helpers; false when not even the owner could be
+    // started (nothing was written then).
+    bool start(std::string& sfz, unsigned count, std::vector<std::jthread>& threads) {
         threads.reserve(count);
-        for (unsigned i = 0; i < count && !stopped(); ++i) {
+        try {
+            threads.emplace_back([this, &sfz] { own(sfz); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        for (unsigned i = 1; i < count && !stopped(); ++i) {
             try {
-                threads.emplace_back([this] { help(); });
+                threads.emplace_back([this] {
+                    if (waitForText()) formatBlocks(true);
+                });
             } catch (const std::system_error&) {
                 break;
             }
         }
+        return true;
     }
 
-    // The caller's part: appends every block to `sfz` in order, calling
-    // `afterEach` once per region. Throws what formatting a block threw, the
-    // first block's first. Whatever way it ends, the helpers stop.
-    void appendInOrder(std::string& sfz, const std::function<void()>& afterEach) {
+    // The caller's part: waits for each block in order, formatting blocks
+    // itself while it waits, and calls `afterEach` once per region of each
+    // block in place. Throws what formatting a block threw, the first
+    // block's first. Whatever way it ends, the helpers stop.
+    void waitInOrder(const std::function<void()>& afterEach) {
         struct StopAtEnd {
             ParallelRegions& p;
             ~StopAtEnd() { p.stop(); }
         } stopAtEnd{*this};
+        const bool textReady = waitForText();
         for (std::uint32_t b = 0; b < blocks_; ++b) {
-            while (done_[b].load(std::memory_order_acquire) == 0) {
-                // A block whose buffer is free (its previous block was
-                // appended) may be formatted here; else a helper has it.
-                std::uint32_t next = nextBlock_.load();
-                if (next < blocks_ && next < b + slots_ && nextBlock_.compare_exchange_strong(next, next + 1))
-                    formatBlock(next);
-                else
-                    done_[b].wait(0);
-            }
+            for (int state; (state = state_[b].load(std::memory_order_acquire)) != kInPlace;)
+                if (!textReady || !formatBlocks(false)) state_[b].wait(state, std::memory_order_acquire);
             if (errors_[b]) std::rethrow_exception(errors_[b]);
-            sfz += slot_[b % slots_];
-            appended_.store(b + 1, std::memory_order_release);
-            appended_.notify_all();
             if (afterEach)
                 for (std::uint32_t n = b * kRegionsPerBlock, end = std::min(regions_, n + kRegionsPerBlock); n < end;
                      ++n)
@@ -209,55 +225,178 @@ public:
         }
     }
 
-    // Lets every helper end without waiting for the caller.
+    // Lets every thread end after the block it formats.
     void stop() {
-        stopped_.store(true, std::memory_order_release);
-        appended_.store(UINT32_MAX, std::memory_order_release);
-        appended_.notify_all();
+        stopped_.store(true);
+        placed_.store(UINT32_MAX);
+        placed_.notify_all();
     }
 
 private:
-    bool stopped() const { return stopped_.load(std::memory_order_acquire); }
+    static constexpr std::uint32_t kMostBlocksAhead = 64;
+    // A block's state: taken (or not yet), formatted, being put in place, in place.
+    static constexpr int kTaken = 0, kFormatted = 1, kPlacing = 2, kInPlace = 3;
+    static constexpr std::size_t kNoPlace = SIZE_MAX;          // the block's end is not known yet
+    static constexpr std::size_t kFailedPlace = SIZE_MAX - 1;  // the block or one before it failed
+    static constexpr std::uint32_t kNoBlock = UINT32_MAX;
 
-    void help() {
-        for (;;) {
-            const std::uint32_t b = nextBlock_.fetch_add(1);
-            if (b >= blocks_) return;
-            // The buffer is free once block b - slots_ is appended.
-            for (std::uint32_t seen; b >= slots_ && (seen = appended_.load(std::memory_order_acquire)) <= b - slots_;)
-                appended_.wait(seen);
-            if (stopped()) return;
-            formatBlock(b);
+    bool stopped() const { return stopped_.load(); }
+
+    // The owner: makes the text long enough, lets the others write into it,
+    // and gives it the length of the blocks in place once every block that
+    // was taken is.
+    void own(std::string& sfz) {
+        const std::size_t before = sfz.size();
+        try {
+            sfz.resize_and_overwrite(before + room_, [&](char* text, std::size_t) noexcept {
+                start_ = text + before;
+                text_.store(kTextReady);
+                text_.notify_all();
+                formatBlocks(true);
+                // No block is taken from now on.
+                const std::uint32_t taken = std::min(nextBlock_.exchange(blocks_), blocks_);
+                std::size_t written = 0;
+                for (std::uint32_t b = 0; b < taken; ++b) {
+                    for (int state; (state = state_[b].load(std::memory_order_acquire)) != kInPlace;)
+                        state_[b].wait(state, std::memory_order_acquire);
+                    const std::size_t end = end_[b].load();
+                    if (end == kFailedPlace) break;
+                    written = end;
+                }
+                return before + written;
+            });
+        } catch (...) {
+            // No text to write into (out of memory): the first block fails.
+            errors_[0] = std::current_exception();
+            end_[0].store(kFailedPlace);
+            text_.store(kNoText);
+            text_.notify_all();
+            state_[0].store(kInPlace, std::memory_order_release);
+            state_[0].notify_all();
         }
     }
 
+    bool waitForText() {
+        text_.wait(kTextPending);
+        return text_.load() == kTextReady;
+    }
+
+    // The next block, when one is left and it is not too far ahead of the
+    // blocks in place; waits for them to catch up when `mayWait`.
+    std::uint32_t take(bool mayWait) {
+        for (;;) {
+            if (stopped()) return kNoBlock;
+            std::uint32_t next = nextBlock_.load();
+            if (next >= blocks_) return kNoBlock;
+            const std::uint32_t placed = placed_.load();
+            if (next - std::min(next, placed) >= kMostBlocksAhead) {
+                if (!mayWait) return kNoBlock;
+                placed_.wait(placed);
+                continue;
+            }
+            if (nextBlock_.compare_exchange_weak(next, next + 1)) return next;
+        }
+    }
+
+    // Formats blocks until none is left (or, unless `all`, a single block);
+    // false when there was none to take.
+    bool formatBlocks(bool all) {
+        bool took = false;
+        for (std::uint32_t b; (b = take(all)) != kNoBlock;) {
+            took = true;
+            formatBlock(b);
+            if (!all) break;
+        }
+        return took;
+    }
+
     void formatBlock(std::uint32_t b) {
+        std::string lines;
         try {
-            std::string& out = slot_[b % slots_];
-            out.clear();
-            appendRegions(out, bytes_, indexed_, order_, options_, b * kRegionsPerBlock,
+            lines.reserve(std::size_t{kRegionsPerBlock} * 256);
+            appendRegions(lines, bytes_, indexed_, order_, options_, b * kRegionsPerBlock,
                           std::min(regions_, (b + 1) * kRegionsPerBlock), nullptr);
         } catch (...) {
             errors_[b] = std::current_exception();
         }
-        done_[b].store(1, std::memory_order_release);
-        done_[b].notify_all();
+        lines_[b] = std::move(lines);
+        state_[b].store(kFormatted);
+        // Whoever sees both this block formatted and the one before in place
+        // puts this one in place.
+        if (b == 0 || end_[b - 1].load() != kNoPlace) placeFrom(b);
     }
+
+    // Puts block b in place, then each block after it that is formatted.
+    void placeFrom(std::uint32_t b) {
+        for (; b < blocks_; ++b) {
+            int formatted = kFormatted;
+            if (!state_[b].compare_exchange_strong(formatted, kPlacing)) return;
+            const std::size_t from = b == 0 ? 0 : end_[b - 1].load();
+            std::string& lines = lines_[b];
+            std::size_t end = kFailedPlace;
+            if (from != kFailedPlace && !errors_[b]) {
+                if (lines.size() <= room_ - from)
+                    end = from + lines.size();
+                else
+                    errors_[b] = std::make_exception_ptr(std::length_error("region lines longer than their room"));
+            }
+            // The next block's place is known before this one is copied.
+            end_[b].store(end);
+            if (end != kFailedPlace) std::memcpy(start_ + from, lines.data(), lines.size());
+            std::string().swap(lines);
+            state_[b].store(kInPlace, std::memory_order_release);
+            state_[b].notify_all();
+            // Blocks may be put in place by two threads at once: the count only grows.
+            for (std::uint32_t seen = placed_.load(); seen < b + 1 && !placed_.compare_exchange_weak(seen, b + 1);) {
+            }
+            placed_.notify_all();
+        }
+    }
+
+    static constexpr int kTextPending = 0, kTextReady = 1, kNoText = 2;
 
     std::string_view bytes_;
     const IndexedInstrument& indexed_;
     const RegionOrder& order_;
     const ConversionOptions& options_;
+    const std::size_t room_;  // at most this many bytes of region lines
     const std::uint32_t regions_;
     const std::uint32_t blocks_;
-    const std::uint32_t slots_;
-    std::vector<std::string> slot_;  // block b is formatted into slot_[b % slots_]
+    std::vector<std::string> lines_;  // per block: its lines, until they are in place
     std::vector<std::exception_ptr> errors_;
-    std::unique_ptr<std::atomic<std::uint32_t>[]> done_;  // per block: 1 once formatted
-    std::atomic<std::uint32_t> nextBlock_ = 0;            // the first block nobody has taken
-    std::atomic<std::uint32_t> appended_ = 0;             // blocks appended to the text
+    std::unique_ptr<std::atomic<int>[]> state_;
+    std::unique_ptr<std::atomic<std::size_t>[]> end_;  // per block: where its lines end, from start_
+    char* start_ = nullptr;                            // where the region lines begin
+    std::atomic<int> text_ = kTextPending;
+    std::atomic<std::uint32_t> nextBlock_ = 0;  // the first block nobody has taken
+    std::atomic<std::uint32_t> placed_ = 0;     // blocks in place, in order
     std::atomic<bool> stopped_ = false;
 };
+
+// The SFZ text up to its first group: header, loop-tune comment, control
+// section and key-switch range, in room made for the regions to come.
+void writeSfzStart(std::string& sfz, const std::string& fileName, const IndexedInstrument& indexed,
+                   const SampleSurvey& survey, const ConversionOptions& options, std::size_t regions) {
+    if (regions < kRegionsInParallelFrom) {
+        sfz.reserve(256 + regions * 160);
+        platform::PreferHugePages(sfz.data(), sfz.capacity());
+    }
+    WriteSfzHeader(sfz, fileName, options.appNameAndVersion);
+    if (indexed.records.loopTuneSeen) AppendLoopTuneComment(sfz);
+    AppendControlSection(sfz, survey, model::BaseName(fileName), options);
+    AppendKeySwitchRange(sfz, indexed.records.groups);
+}
+
+// At most how long the group and region lines of `order` can be.
+std::size_t regionLinesMost(const model::Instrument& inst, const RegionOrder& order) {
+    std::size_t most = 0;
+    for (std::size_t slot = 0; slot + 1 < order.firstOfGroup.size(); ++slot)
+        if (order.firstOfGroup[slot] < order.firstOfGroup[slot + 1])
+            most += GroupLineMost(static_cast<std::int64_t>(slot) - 1, inst.groups);
+    for (std::size_t i = 0; i < inst.samples.size(); ++i)
+        most += std::size_t{order.sampleUses[i]} * RegionLineMost(inst.samples[i]);
+    return most;
+}
 
 void convert(ConversionResult& r, const platform::FileItem& instrument, std::string_view bytes,
              const ConversionOptions& options, const ConversionHooks& hooks) {
@@ -280,6 +419,9 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     std::int64_t regionsMissing = 0;
     std::latch recordsRead(1);
     std::atomic<bool> noInstrument = false;
+    // The SFZ text is begun beside the listing and given to the result once
+    // every thread that writes into it has ended.
+    std::string sfz;
     // A large instrument's regions are formatted by helper threads as well.
     // However the run ends, they stop before they are joined.
     std::optional<ParallelRegions> parallel;
@@ -296,16 +438,17 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
             survey = SurveySampleFolders(inst.samples);
             order = orderRegions(inst, indexed.zones);
             located.assign(inst.samples.size(), kNotSearched);
-            if (order.zone.size() >= kRegionsInParallelFrom) parallel.emplace(bytes, indexed, order, options);
+            writeSfzStart(sfz, r.fileName, indexed, survey, options, order.zone.size());
+            if (order.zone.size() >= kRegionsInParallelFrom && !noInstrument) {
+                parallel.emplace(bytes, indexed, order, options, regionLinesMost(inst, order));
+                const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+                if (!parallel->start(sfz, std::max(1u, std::min(cores, kMostThreads) - 1), helpers)) parallel.reset();
+            }
         } catch (...) {
             readFailure = std::current_exception();
         }
         recordsRead.count_down();
         if (readFailure || noInstrument) return;
-        if (parallel) {
-            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-            parallel->startHelpers(std::min(cores, kMostThreads) - 1, helpers);
-        }
 
         const auto folder = instrument.parent();
         const std::string folderPath = folder ? folder->nativePath() : std::string("/");
@@ -334,7 +477,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
             const auto& sample = inst.samples[i];
             const bool surveyedHere = !sample.Deleted && !sample.SampleName.empty();
             const std::size_t own = surveyedHere ? surveyPlace++ : SIZE_MAX;
-            if (!order.sampleUsed[i] || sample.SampleName.empty()) continue;
+            if (order.sampleUses[i] == 0 || sample.SampleName.empty()) continue;
             const bool slash = !sample.SamplePath.empty() && sample.SamplePath.back() == '/';
             place.assign(sample.SamplePath).append(slash ? "" : "/").append(sample.SampleName);
             if (own != SIZE_MAX && questions[own] == place) {
@@ -353,7 +496,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
         for (std::size_t i = 0; i < inst.samples.size(); ++i) {
             // Data that the listing took for no instrument need no search.
             if (noInstrument.load(std::memory_order_relaxed)) return;
-            if (!order.sampleUsed[i]) continue;
+            if (order.sampleUses[i] == 0) continue;
             auto& sample = inst.samples[i];
             if (recordedAt[i] != UINT32_MAX) {
                 const auto answer = answers[recordedAt[i]];
@@ -375,8 +518,8 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
         constexpr std::uint32_t kNoPath = UINT32_MAX;
         std::vector<std::uint32_t> pathOf(inst.samples.size(), kNoPath);
         copyList.reserve(order.sample.size());
-        copyList.reservePaths(
-            static_cast<std::size_t>(std::count(order.sampleUsed.begin(), order.sampleUsed.end(), true)));
+        copyList.reservePaths(static_cast<std::size_t>(
+            std::count_if(order.sampleUses.begin(), order.sampleUses.end(), [](std::uint32_t n) { return n != 0; })));
         for (const std::uint32_t number : order.sample) {
             if (located[number] == kFound) {
                 if (missing == 0) {
@@ -404,27 +547,20 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     recordsRead.wait();
     if (readFailure) std::rethrow_exception(readFailure);
 
-    // SFZ header and the loop-tune warning.
-    std::string& sfz = r.sfzText;
-    sfz.reserve(256 + indexed.zones.size() * 160);
-    platform::PreferHugePages(sfz.data(), sfz.capacity());
-    WriteSfzHeader(sfz, r.fileName, options.appNameAndVersion);
+    // The warning follows the SFZ header; then the regions.
     if (inst.loopTuneSeen) {
         r.loopTuneWarning = true;
         if (hooks.loopTuneWarning) hooks.loopTuneWarning();
-        AppendLoopTuneComment(sfz);
     }
-
-    // The control section, the key-switch range, groups and regions.
-    const std::string baseName = model::BaseName(r.fileName);
-    AppendControlSection(sfz, survey, baseName, options);
-    AppendKeySwitchRange(sfz, inst.groups);
-    if (parallel)
-        parallel->appendInOrder(sfz, hooks.afterEachRegion);
-    else
+    if (parallel) {
+        parallel->waitInOrder(hooks.afterEachRegion);
+        for (auto& helper : helpers) helper.join();
+    } else {
         appendRegions(sfz, bytes, indexed, order, options, 0, static_cast<std::uint32_t>(order.zone.size()),
                       &hooks.afterEachRegion);
+    }
     beside.wait();
+    r.sfzText = std::move(sfz);
 
     r.copyList = std::move(copyList);
     r.regionsMissing = regionsMissing;
@@ -448,7 +584,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     if (!r.copyOptionEnabled)
         r.copyOptionTicked = false;
     else if (mode1 && r.copyOptionTicked)
-        r.statusText = "Your files will be copied to " + baseName + " Samples/";
+        r.statusText = "Your files will be copied to " + model::BaseName(r.fileName) + " Samples/";
 }
 
 }  // namespace

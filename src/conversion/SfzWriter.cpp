@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 namespace conversion {
@@ -201,5 +202,57 @@ void AppendRegionLine(std::string& sfz, const model::EXS24Zone& z, const model::
     }
     sfz.append(b.data, static_cast<std::size_t>(b.p - b.data));
 }
+
+namespace {
+
+// The longest text of a 64-bit number.
+constexpr std::size_t kNumberMost = 20;
+
+constexpr std::size_t sizes(std::initializer_list<std::string_view> texts) {
+    std::size_t n = 0;
+    for (const auto t : texts) n += t.size();
+    return n;
+}
+
+// Every word a group line can hold, and its numbers.
+constexpr std::size_t kGroupLineMost =
+    sizes({NL, "<group>", " pan=", " lovel=", " hivel=", " lokey=", " hikey=", " volume=", " polyphony=",
+           " trigger=release", " sw_last=", " locc", "=", " hicc", "=", "        // ", NL}) +
+    12 * kNumberMost;
+
+// Every word a region line can hold (the longer of each choice), its
+// numbers and the line ending after it.
+constexpr std::size_t kRegionLineMost = sizes({"<region> sample=",
+                                               " pitch_keycenter=",
+                                               " lokey=",
+                                               " hikey=",
+                                               " lovel=",
+                                               " hivel=",
+                                               " loop_mode=one_shot",
+                                               " pitch_keytrack=0",
+                                               " volume=",
+                                               " pan=",
+                                               " tune=",
+                                               " transpose=",
+                                               " offset=",
+                                               " end=",
+                                               NL,
+                                               " //       ",
+                                               " loop_mode=loop_continuous loop_start=",
+                                               " loop_end=",
+                                               NL,
+                                               "// (unsupported) loop_tune=",
+                                               NL,
+                                               NL}) +
+                                        14 * kNumberMost;
+
+}  // namespace
+
+std::size_t GroupLineMost(std::int64_t k, const std::vector<model::EXS24Group>& groups) {
+    if (k < 0 || static_cast<std::size_t>(k) >= groups.size()) return kGroupLineMost;
+    return kGroupLineMost + groups[static_cast<std::size_t>(k)].Name.size();
+}
+
+std::size_t RegionLineMost(const model::EXS24Sample& sample) { return kRegionLineMost + sample.SampleName.size(); }
 
 }  // namespace conversion

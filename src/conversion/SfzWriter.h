@@ -4,6 +4,7 @@
 
 #include "model/EXS24Records.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,5 +21,11 @@ void AppendGroupLine(std::string& sfz, std::int64_t k, const std::vector<model::
 // The region line of one zone, without the line ending that follows it.
 void AppendRegionLine(std::string& sfz, const model::EXS24Zone& zone, const model::EXS24Sample& sample,
                       bool usePitchKeycenter, bool includeLoopInfo);
+
+// At most how many bytes AppendGroupLine writes for group index k, and
+// AppendRegionLine and the line ending after it for a region of `sample`,
+// whatever the records' values.
+std::size_t GroupLineMost(std::int64_t k, const std::vector<model::EXS24Group>& groups);
+std::size_t RegionLineMost(const model::EXS24Sample& sample);
 
 }  // namespace conversion

@@ -9,6 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -77,17 +82,68 @@ FileBytes::FileBytes(std::size_t size) : data_(AllocateForHugePages(size)), size
 
 namespace {
 
-// Reads up to `count` bytes into `into`; fewer only at end of file.
-std::size_t readUpTo(int fd, char* into, std::size_t count, const std::string& path) {
+// Reads up to `count` bytes at `offset` into `into`; fewer only at end of
+// file.
+std::size_t readUpTo(int fd, char* into, std::size_t count, std::size_t offset, const std::string& path) {
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(fd, into + done, count - done);
+        const ssize_t n = ::pread(fd, into + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
             throw FileError("cannot read " + path + ": " + posix::errnoText(errno));
         }
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+// From this size on a file is read in parts by several threads at once:
+// copying a large file out of the page cache is bound by one core.
+constexpr std::size_t kReadInPartsFrom = std::size_t{16} << 20;
+constexpr std::size_t kMostReadParts = 8;
+
+// Reads the first `count` bytes of the file into `into` as readUpTo does:
+// the bytes read without a gap from the start, fewer only at end of file.
+// Large reads are split into parts read at once; where no thread can be
+// started, the rest is read here.
+std::size_t readAt(int fd, char* into, std::size_t count, const std::string& path) {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts = count < kReadInPartsFrom ? 1 : std::min({kMostReadParts, cores, count >> 22});
+    if (parts <= 1) return readUpTo(fd, into, count, 0, path);
+    // Parts end on 2 MiB bounds, so no huge page is written by two threads.
+    const std::size_t step = ((count / parts) + (std::size_t{2} << 20) - 1) & ~((std::size_t{2} << 20) - 1);
+    struct Part {
+        std::size_t from = 0, size = 0, got = 0;
+        std::exception_ptr error;
+    };
+    std::vector<Part> part;
+    for (std::size_t from = 0; from < count; from += step) part.push_back({from, std::min(step, count - from)});
+    const auto readPart = [&](Part& p) {
+        try {
+            p.got = readUpTo(fd, into + p.from, p.size, p.from, path);
+        } catch (...) {
+            p.error = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        std::size_t k = 1;
+        for (; k < part.size(); ++k) {
+            try {
+                threads.emplace_back(readPart, std::ref(part[k]));
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        readPart(part[0]);
+        for (; k < part.size(); ++k) readPart(part[k]);
+    }
+    std::size_t done = 0;
+    for (const Part& p : part) {
+        if (p.error) std::rethrow_exception(p.error);
+        done += p.got;
+        if (p.got < p.size) break;  // the file ended here
     }
     return done;
 }
@@ -105,12 +161,13 @@ std::optional<FileBytes> FileItem::readAllIf(std::size_t headSize,
     const auto size = static_cast<std::size_t>(st.st_size);
 
     std::string head(std::min(headSize, size), '\0');
-    head.resize(readUpTo(fd.get(), head.data(), head.size(), path_));
+    head.resize(readUpTo(fd.get(), head.data(), head.size(), 0, path_));
     if (wanted && !wanted(head)) return std::nullopt;
 
+    // The whole file is read again from its start, so the parts of a large
+    // read begin on the block's huge pages.
     FileBytes bytes(size);
-    std::copy(head.begin(), head.end(), bytes.data());
-    bytes.shrink(head.size() + readUpTo(fd.get(), bytes.data() + head.size(), size - head.size(), path_));
+    bytes.shrink(readAt(fd.get(), bytes.data(), size, path_));
     return bytes;
 }
 

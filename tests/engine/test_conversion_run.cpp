@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <thread>
 
 using namespace conversion;
@@ -264,4 +265,17 @@ TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
         EXPECT_EQ(many.regionsMissing, one.regionsMissing * kRepeats);
         EXPECT_EQ(one.regionsMissing, 2);
     }
+
+    // A hook that throws part way ends the run as a failure with no text,
+    // while the other threads still write.
+    ConversionHooks throwing;
+    std::int64_t calls = 0;
+    throwing.afterEachRegion = [&] {
+        if (++calls == 100000) throw std::runtime_error("stopped by the hook");
+    };
+    const auto stopped = DoTheConversion(large, ConversionOptions{}, throwing);
+    EXPECT_EQ(stopped.outcome, ConversionResult::Outcome::Failed);
+    EXPECT_EQ(stopped.failure, "stopped by the hook");
+    EXPECT_TRUE(stopped.sfzText.empty());
+    EXPECT_EQ(calls, 100000);
 }
