@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/ChunkChain.h"
 #include "conversion/ResultLists.h"
 
 #include <string>
@@ -15,6 +16,8 @@ std::string LiesEXSEin(std::string_view data);
 
 // The same listing as lines; empty when the data is no instrument.
 TextLines LiesEXSEinLines(std::string_view data);
+// The same, with the chunks of WalkChunks(data).
+TextLines LiesEXSEinLines(std::string_view data, const ChunkChain& chain);
 
 // Whether data that begins with `head` (its first 100 bytes, or all of it
 // when shorter) can be an instrument at all: at least 100 bytes and a

@@ -1,5 +1,6 @@
 #include "conversion/ConversionRun.h"
 
+#include "conversion/ChunkChain.h"
 #include "conversion/ChunkListing.h"
 #include "conversion/ExsLayout.h"
 #include "conversion/InstrumentReader.h"
@@ -9,6 +10,7 @@
 #include "model/SampleLocator.h"
 #include "platform/FileItem.h"
 #include "platform/Memory.h"
+#include "platform/Parts.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -98,27 +100,57 @@ struct RegionOrder {
     std::vector<std::uint32_t> sampleUses;    // per sample: how many regions play it
 };
 
+// From this many zones on, each part of the zones is ordered by a thread.
+constexpr std::size_t kZonesPerOrderPart = 100000;
+
 RegionOrder orderRegions(const model::Instrument& inst, const std::vector<ZoneChunk>& zones) {
-    // A counting sort of the written zones by group slot.
-    RegionOrder o;
-    o.firstOfGroup.assign(inst.groups.size() + 2, 0);
-    o.sampleUses.assign(inst.samples.size(), 0);
-    for (const auto& z : zones)
-        if (regionWritten(inst, z)) {
-            ++o.firstOfGroup[static_cast<std::size_t>(z.group + 2)];
-            ++o.sampleUses[static_cast<std::size_t>(z.sample)];
+    // A counting sort of the written zones by group slot, the zones split
+    // into parts: each part counts its zones per slot, then writes them
+    // where the parts before it leave off.
+    const std::size_t slots = inst.groups.size() + 1;  // no group, then each group
+    const std::size_t samples = inst.samples.size();
+    const std::size_t parts = platform::PartsFor(zones.size(), kZonesPerOrderPart);
+    std::vector<std::uint32_t> count(parts * slots, 0);   // per part and slot (0: no group)
+    std::vector<std::uint32_t> uses(parts * samples, 0);  // per part and sample
+    platform::RunInParts(parts, [&](std::size_t part) {
+        const auto [begin, end] = platform::RangeOfPart(part, parts, zones.size());
+        std::uint32_t* perSlot = count.data() + part * slots;
+        std::uint32_t* perSample = uses.data() + part * samples;
+        for (std::size_t i = begin; i < end; ++i) {
+            const auto& z = zones[i];
+            if (!regionWritten(inst, z)) continue;
+            ++perSlot[static_cast<std::size_t>(z.group + 1)];
+            ++perSample[static_cast<std::size_t>(z.sample)];
         }
-    for (std::size_t k = 1; k < o.firstOfGroup.size(); ++k) o.firstOfGroup[k] += o.firstOfGroup[k - 1];
-    o.zone.resize(o.firstOfGroup.back());
-    o.sample.resize(o.firstOfGroup.back());
-    std::vector<std::uint32_t> next(o.firstOfGroup.begin(), o.firstOfGroup.end() - 1);
-    for (std::size_t i = 0; i < zones.size(); ++i) {
-        const auto& z = zones[i];
-        if (!regionWritten(inst, z)) continue;
-        const std::uint32_t n = next[static_cast<std::size_t>(z.group + 1)]++;
-        o.zone[n] = static_cast<std::uint32_t>(i);
-        o.sample[n] = static_cast<std::uint32_t>(z.sample);
+    });
+    RegionOrder o;
+    o.firstOfGroup.assign(slots + 1, 0);
+    std::vector<std::uint32_t> next(parts * slots);  // per part and slot: where its next zone goes
+    std::uint32_t at = 0;
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        o.firstOfGroup[slot] = at;
+        for (std::size_t part = 0; part < parts; ++part) {
+            next[part * slots + slot] = at;
+            at += count[part * slots + slot];
+        }
     }
+    o.firstOfGroup[slots] = at;
+    o.sampleUses.assign(samples, 0);
+    for (std::size_t part = 0; part < parts; ++part)
+        for (std::size_t i = 0; i < samples; ++i) o.sampleUses[i] += uses[part * samples + i];
+    o.zone.resize(at);
+    o.sample.resize(at);
+    platform::RunInParts(parts, [&](std::size_t part) {
+        const auto [begin, end] = platform::RangeOfPart(part, parts, zones.size());
+        std::uint32_t* nextOf = next.data() + part * slots;
+        for (std::size_t i = begin; i < end; ++i) {
+            const auto& z = zones[i];
+            if (!regionWritten(inst, z)) continue;
+            const std::uint32_t n = nextOf[static_cast<std::size_t>(z.group + 1)]++;
+            o.zone[n] = static_cast<std::uint32_t>(i);
+            o.sample[n] = static_cast<std::uint32_t>(z.sample);
+        }
+    });
     return o;
 }
 
@@ -136,7 +168,8 @@ void appendRegions(std::string& sfz, std::string_view bytes, const IndexedInstru
     for (std::uint32_t n = from; n < to; ++n) {
         while (first[slot + 1] <= n) ++slot;
         if (n == first[slot]) AppendGroupLine(sfz, static_cast<std::int64_t>(slot) - 1, inst.groups);
-        const model::EXS24Zone zone = ReadZone(bytes, indexed.littleEndian, indexed.zones[order.zone[n]].start);
+        const model::EXS24Zone zone =
+            ReadZoneWithoutName(bytes, indexed.littleEndian, indexed.zones[order.zone[n]].start);
         AppendRegionLine(sfz, zone, inst.samples[order.sample[n]], options.usePitchKeycenter, options.includeLoopInfo);
         if (afterEach && *afterEach) (*afterEach)();
         sfz += platform::kLineEnding;
@@ -157,18 +190,18 @@ constexpr unsigned kMostThreads = 8;
 // by the thread that puts the block before in place. No thread waits for
 // another's block, so one that is held up holds up only the copies after
 // it; threads take blocks at most kMostBlocksAhead past the last one in
-// place. The text then keeps the length of what was written. One helper
-// thread (the owner) holds the text while this goes on; the caller's thread
-// takes blocks too and calls the hook for each region, in order, once its
-// block is in place.
+// place. The caller's thread takes blocks too and calls the hook for each
+// region, in order, once its block is in place.
 class ParallelRegions {
 public:
+    // The lines go to `start`, which has room for `room` bytes.
     ParallelRegions(std::string_view bytes, const IndexedInstrument& indexed, const RegionOrder& order,
-                    const ConversionOptions& options, std::size_t room)
+                    const ConversionOptions& options, char* start, std::size_t room)
         : bytes_(bytes),
           indexed_(indexed),
           order_(order),
           options_(options),
+          start_(start),
           room_(room),
           regions_(static_cast<std::uint32_t>(order.zone.size())),
           blocks_((regions_ + kRegionsPerBlock - 1) / kRegionsPerBlock),
@@ -182,26 +215,16 @@ public:
         }
     }
 
-    // Starts the owner, which writes the regions after what `sfz` holds, and
-    // up to `count` - 1 helpers; false when not even the owner could be
-    // started (nothing was written then).
-    bool start(std::string& sfz, unsigned count, std::vector<std::jthread>& threads) {
+    // Starts up to `count` helpers; fewer where no more can be started.
+    void startHelpers(unsigned count, std::vector<std::jthread>& threads) {
         threads.reserve(count);
-        try {
-            threads.emplace_back([this, &sfz] { own(sfz); });
-        } catch (const std::system_error&) {
-            return false;
-        }
-        for (unsigned i = 1; i < count && !stopped(); ++i) {
+        for (unsigned i = 0; i < count && !stopped(); ++i) {
             try {
-                threads.emplace_back([this] {
-                    if (waitForText()) formatBlocks(true);
-                });
+                threads.emplace_back([this] { formatBlocks(true); });
             } catch (const std::system_error&) {
                 break;
             }
         }
-        return true;
     }
 
     // The caller's part: waits for each block in order, formatting blocks
@@ -213,10 +236,9 @@ public:
             ParallelRegions& p;
             ~StopAtEnd() { p.stop(); }
         } stopAtEnd{*this};
-        const bool textReady = waitForText();
         for (std::uint32_t b = 0; b < blocks_; ++b) {
             for (int state; (state = state_[b].load(std::memory_order_acquire)) != kInPlace;)
-                if (!textReady || !formatBlocks(false)) state_[b].wait(state, std::memory_order_acquire);
+                if (!formatBlocks(false)) state_[b].wait(state, std::memory_order_acquire);
             if (errors_[b]) std::rethrow_exception(errors_[b]);
             if (afterEach)
                 for (std::uint32_t n = b * kRegionsPerBlock, end = std::min(regions_, n + kRegionsPerBlock); n < end;
@@ -224,6 +246,10 @@ public:
                     afterEach();
         }
     }
+
+    std::size_t room() const { return room_; }
+    // How many bytes the lines take, once waitInOrder has returned.
+    std::size_t written() const { return blocks_ == 0 ? 0 : end_[blocks_ - 1].load(); }
 
     // Lets every thread end after the block it formats.
     void stop() {
@@ -241,45 +267,6 @@ private:
     static constexpr std::uint32_t kNoBlock = UINT32_MAX;
 
     bool stopped() const { return stopped_.load(); }
-
-    // The owner: makes the text long enough, lets the others write into it,
-    // and gives it the length of the blocks in place once every block that
-    // was taken is.
-    void own(std::string& sfz) {
-        const std::size_t before = sfz.size();
-        try {
-            sfz.resize_and_overwrite(before + room_, [&](char* text, std::size_t) noexcept {
-                start_ = text + before;
-                text_.store(kTextReady);
-                text_.notify_all();
-                formatBlocks(true);
-                // No block is taken from now on.
-                const std::uint32_t taken = std::min(nextBlock_.exchange(blocks_), blocks_);
-                std::size_t written = 0;
-                for (std::uint32_t b = 0; b < taken; ++b) {
-                    for (int state; (state = state_[b].load(std::memory_order_acquire)) != kInPlace;)
-                        state_[b].wait(state, std::memory_order_acquire);
-                    const std::size_t end = end_[b].load();
-                    if (end == kFailedPlace) break;
-                    written = end;
-                }
-                return before + written;
-            });
-        } catch (...) {
-            // No text to write into (out of memory): the first block fails.
-            errors_[0] = std::current_exception();
-            end_[0].store(kFailedPlace);
-            text_.store(kNoText);
-            text_.notify_all();
-            state_[0].store(kInPlace, std::memory_order_release);
-            state_[0].notify_all();
-        }
-    }
-
-    bool waitForText() {
-        text_.wait(kTextPending);
-        return text_.load() == kTextReady;
-    }
 
     // The next block, when one is left and it is not too far ahead of the
     // blocks in place; waits for them to catch up when `mayWait`.
@@ -353,12 +340,11 @@ private:
         }
     }
 
-    static constexpr int kTextPending = 0, kTextReady = 1, kNoText = 2;
-
     std::string_view bytes_;
     const IndexedInstrument& indexed_;
     const RegionOrder& order_;
     const ConversionOptions& options_;
+    char* const start_;       // where the region lines begin
     const std::size_t room_;  // at most this many bytes of region lines
     const std::uint32_t regions_;
     const std::uint32_t blocks_;
@@ -366,10 +352,8 @@ private:
     std::vector<std::exception_ptr> errors_;
     std::unique_ptr<std::atomic<int>[]> state_;
     std::unique_ptr<std::atomic<std::size_t>[]> end_;  // per block: where its lines end, from start_
-    char* start_ = nullptr;                            // where the region lines begin
-    std::atomic<int> text_ = kTextPending;
-    std::atomic<std::uint32_t> nextBlock_ = 0;  // the first block nobody has taken
-    std::atomic<std::uint32_t> placed_ = 0;     // blocks in place, in order
+    std::atomic<std::uint32_t> nextBlock_ = 0;         // the first block nobody has taken
+    std::atomic<std::uint32_t> placed_ = 0;            // blocks in place, in order
     std::atomic<bool> stopped_ = false;
 };
 
@@ -387,14 +371,15 @@ void writeSfzStart(std::string& sfz, const std::string& fileName, const IndexedI
     AppendKeySwitchRange(sfz, indexed.records.groups);
 }
 
-// At most how long the group and region lines of `order` can be.
+// At most how long the group and region lines of `order` can be: their
+// numbers come from 32-bit fields at most.
 std::size_t regionLinesMost(const model::Instrument& inst, const RegionOrder& order) {
     std::size_t most = 0;
     for (std::size_t slot = 0; slot + 1 < order.firstOfGroup.size(); ++slot)
         if (order.firstOfGroup[slot] < order.firstOfGroup[slot + 1])
-            most += GroupLineMost(static_cast<std::int64_t>(slot) - 1, inst.groups);
+            most += GroupLineMost(static_cast<std::int64_t>(slot) - 1, inst.groups, kFileNumberMost);
     for (std::size_t i = 0; i < inst.samples.size(); ++i)
-        most += std::size_t{order.sampleUses[i]} * RegionLineMost(inst.samples[i]);
+        most += std::size_t{order.sampleUses[i]} * RegionLineMost(inst.samples[i], kFileNumberMost);
     return most;
 }
 
@@ -432,17 +417,23 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
             if (p) p->stop();
         }
     } stopHelpers{parallel};
+    // The chunks are found once, for the listing and the records.
+    const ChunkChain chain = WalkChunks(bytes);
     WorkBeside beside([&] {
         try {
-            indexed = IndexInstrument(bytes);
+            indexed = IndexInstrument(bytes, chain);
             survey = SurveySampleFolders(inst.samples);
             order = orderRegions(inst, indexed.zones);
             located.assign(inst.samples.size(), kNotSearched);
             writeSfzStart(sfz, r.fileName, indexed, survey, options, order.zone.size());
             if (order.zone.size() >= kRegionsInParallelFrom && !noInstrument) {
-                parallel.emplace(bytes, indexed, order, options, regionLinesMost(inst, order));
+                // The text is made as long as the regions can be at most,
+                // without filling it; it is cut to what they take at the end.
+                const std::size_t before = sfz.size(), room = regionLinesMost(inst, order);
+                sfz.resize_and_overwrite(before + room, [](char*, std::size_t size) { return size; });
+                parallel.emplace(bytes, indexed, order, options, sfz.data() + before, room);
                 const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-                if (!parallel->start(sfz, std::max(1u, std::min(cores, kMostThreads) - 1), helpers)) parallel.reset();
+                parallel->startHelpers(std::min(cores, kMostThreads) - 1, helpers);
             }
         } catch (...) {
             readFailure = std::current_exception();
@@ -536,7 +527,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
         }
     });
 
-    r.listingLines = LiesEXSEinLines(bytes);
+    r.listingLines = LiesEXSEinLines(bytes, chain);
     if (r.listingLines.empty()) {
         noInstrument = true;
         endWithoutInstrument(r, Outcome::NotAnInstrument);
@@ -553,8 +544,10 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
         if (hooks.loopTuneWarning) hooks.loopTuneWarning();
     }
     if (parallel) {
+        const std::size_t before = sfz.size() - parallel->room();
         parallel->waitInOrder(hooks.afterEachRegion);
         for (auto& helper : helpers) helper.join();
+        sfz.resize(before + parallel->written());
     } else {
         appendRegions(sfz, bytes, indexed, order, options, 0, static_cast<std::uint32_t>(order.zone.size()),
                       &hooks.afterEachRegion);

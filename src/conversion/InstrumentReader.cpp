@@ -1,9 +1,14 @@
 #include "conversion/InstrumentReader.h"
 
+#include "conversion/ChunkChain.h"
 #include "conversion/ExsLayout.h"
 #include "platform/ByteBuffer.h"
 #include "platform/Memory.h"
+#include "platform/Parts.h"
 #include "platform/Text.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace conversion {
 
@@ -12,9 +17,10 @@ using platform::ByteBuffer;
 namespace {
 
 // The fields of a zone chunk that starts at `p` of `b`.
-inline void readZoneFields(const ByteBuffer& b, std::int64_t p, model::EXS24Zone& z, bool& loopTuneSeen) {
+inline void readZoneFields(const ByteBuffer& b, std::int64_t p, model::EXS24Zone& z, bool& loopTuneSeen,
+                           bool withName = true) {
     using namespace exs::zone;
-    z.Name = b.cStringView(p + exs::kName, exs::kNameLength);
+    if (withName) z.Name = b.cStringView(p + exs::kName, exs::kNameLength);
     z.RootKey = b.uint8(p + kRootKey);
     z.DeactivateWithB0 = false;
     z.KeyZoneLow = b.uint8(p + kKeyLow);
@@ -52,19 +58,11 @@ ByteBuffer zoneFields(const ByteBuffer& b, std::int64_t p) {
     return fields;
 }
 
-// Keeps where a zone chunk starts and its group and sample numbers. A chunk
-// whose fields do not all lie inside the data is read field by field, so
-// the read fails at the same field as a read of the whole record.
-void indexZone(const ByteBuffer& b, std::int64_t p, bool deleted, IndexedInstrument& indexed) {
-    using namespace exs::zone;
-    if (deleted) return;
-    if (!zoneInside(b, p)) {
-        model::EXS24Zone z;
-        readZoneFields(b, p, z, indexed.records.loopTuneSeen);
-    }
-    const ByteBuffer fields = zoneFields(b, p);
-    if (fields.int8(kLoopTune) != 0) indexed.records.loopTuneSeen = true;
-    indexed.zones.push_back({p, fields.int32(kGroup), fields.int32(kSample)});
+// A zone chunk whose fields do not all lie inside the data is read field by
+// field, so the read fails at the same field as a read of the whole record.
+void readZoneOutside(const ByteBuffer& b, std::int64_t p, IndexedInstrument& indexed) {
+    model::EXS24Zone z;
+    readZoneFields(b, p, z, indexed.records.loopTuneSeen);
 }
 
 void readGroup(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool deleted, model::Instrument& inst) {
@@ -146,9 +144,14 @@ void reserveRecords(IndexedInstrument& indexed, std::int64_t size, std::int64_t 
     indexed.records.samples.reserve(room(samples));
 }
 
+// From this many chunks on, each part of the chain is read by a thread.
+constexpr std::size_t kChunksPerReadPart = 25000;
+
 }  // namespace
 
-IndexedInstrument IndexInstrument(std::string_view bytes) {
+IndexedInstrument IndexInstrument(std::string_view bytes) { return IndexInstrument(bytes, WalkChunks(bytes)); }
+
+IndexedInstrument IndexInstrument(std::string_view bytes, const ChunkChain& chain) {
     IndexedInstrument indexed;
     model::Instrument& inst = indexed.records;
     ByteBuffer b(bytes);
@@ -161,38 +164,79 @@ IndexedInstrument IndexInstrument(std::string_view bytes) {
     const bool typed =
         (firstKind & exs::kTypedMagicMask) == exs::kTypedMagic && exs::kindOfWord(firstKind) == exs::ChunkKind::Header;
 
+    const auto& starts = chain.starts;
     std::int64_t zones = 0, groups = 0, samples = 0;
-    std::int64_t start = 0;
-    for (std::int64_t ordinal = 0;; ++ordinal) {
-        if (start + exs::kSmallestChainStep > b.size()) break;
-        const std::int64_t length = std::int64_t{b.int32(start + exs::kDataSize)} + exs::kChunkHeaderSize;
-        if (length < exs::kChunkHeaderSize) break;
-        const bool deleted = b.int32(start + exs::kFlags) == exs::kDeletedFlag;
-
-        exs::ChunkKind kind;
-        if (start == 0)
-            kind = exs::ChunkKind::Header;
-        else if (typed)
-            kind = exs::kindOfWord(b.uint32(start + exs::kKindWord));
-        else
-            kind = exs::kindByPosition(ordinal, zones, groups, samples);
-
-        switch (kind) {
-        case exs::ChunkKind::Header:
-            if (start == 0) {
-                zones = b.int32(exs::kZoneCount);
-                groups = b.int32(exs::kGroupCount);
-                samples = b.int32(exs::kSampleCount);
-                reserveRecords(indexed, b.size(), zones, groups, samples);
-            }
-            break;
-        case exs::ChunkKind::Zone: indexZone(b, start, deleted, indexed); break;
-        case exs::ChunkKind::Group: readGroup(b, start, length, deleted, inst); break;
-        case exs::ChunkKind::Sample: readSample(b, start, length, deleted, inst); break;
-        case exs::ChunkKind::Other: break;
-        }
-        start += length;
+    if (!starts.empty()) {
+        zones = b.int32(exs::kZoneCount);
+        groups = b.int32(exs::kGroupCount);
+        samples = b.int32(exs::kSampleCount);
+        reserveRecords(indexed, b.size(), zones, groups, samples);
     }
+
+    // Each part of the chain keeps its zones whose fields lie inside the
+    // data, and the chunks that are read one by one afterwards, in the
+    // chain's order: groups, samples and zones cut short.
+    const std::size_t parts = platform::PartsFor(starts.size(), kChunksPerReadPart);
+    std::vector<std::vector<ZoneChunk>> zonesOf(parts);
+    std::vector<std::vector<std::size_t>> laterOf(parts);
+    std::vector<char> loopTuneOf(parts, 0);
+    platform::RunInParts(parts, [&](std::size_t part) {
+        const auto [begin, end] = platform::RangeOfPart(part, parts, starts.size());
+        auto& found = zonesOf[part];
+        found.reserve(end - begin);
+        bool loopTune = false;
+        for (std::size_t ordinal = begin; ordinal < end; ++ordinal) {
+            const std::int64_t start = starts[ordinal];
+            if (start == 0) continue;  // the header
+            const exs::ChunkKind kind =
+                typed ? exs::kindOfWord(b.uint32(start + exs::kKindWord))
+                      : exs::kindByPosition(static_cast<std::int64_t>(ordinal), zones, groups, samples);
+            switch (kind) {
+            case exs::ChunkKind::Zone: {
+                if (b.int32(start + exs::kFlags) == exs::kDeletedFlag) break;
+                if (!zoneInside(b, start)) {
+                    laterOf[part].push_back(ordinal);
+                    break;
+                }
+                const ByteBuffer fields = zoneFields(b, start);
+                loopTune = loopTune || fields.int8(exs::zone::kLoopTune) != 0;
+                found.push_back({start, fields.int32(exs::zone::kGroup), fields.int32(exs::zone::kSample)});
+                break;
+            }
+            case exs::ChunkKind::Group:
+            case exs::ChunkKind::Sample: laterOf[part].push_back(ordinal); break;
+            case exs::ChunkKind::Header:
+            case exs::ChunkKind::Other: break;
+            }
+        }
+        loopTuneOf[part] = loopTune;
+    });
+
+    // What is read one by one may fail: the first chunk of the chain that
+    // does fails the read, as a walk that read every chunk in turn would.
+    for (const auto& later : laterOf)
+        for (const std::size_t ordinal : later) {
+            const std::int64_t start = starts[ordinal];
+            const std::int64_t length = (ordinal + 1 < starts.size() ? starts[ordinal + 1] : chain.end) - start;
+            const bool deleted = b.int32(start + exs::kFlags) == exs::kDeletedFlag;
+            switch (typed ? exs::kindOfWord(b.uint32(start + exs::kKindWord))
+                          : exs::kindByPosition(static_cast<std::int64_t>(ordinal), zones, groups, samples)) {
+            case exs::ChunkKind::Zone: readZoneOutside(b, start, indexed); break;
+            case exs::ChunkKind::Group: readGroup(b, start, length, deleted, inst); break;
+            case exs::ChunkKind::Sample: readSample(b, start, length, deleted, inst); break;
+            case exs::ChunkKind::Header:
+            case exs::ChunkKind::Other: break;
+            }
+        }
+    if (std::find(loopTuneOf.begin(), loopTuneOf.end(), 1) != loopTuneOf.end()) inst.loopTuneSeen = true;
+
+    // The zones of all parts, in order, each part copied by a thread.
+    std::vector<std::size_t> firstOf(parts + 1, 0);
+    for (std::size_t part = 0; part < parts; ++part) firstOf[part + 1] = firstOf[part] + zonesOf[part].size();
+    indexed.zones.resize(firstOf[parts]);
+    platform::RunInParts(parts, [&](std::size_t part) {
+        std::copy(zonesOf[part].begin(), zonesOf[part].end(), indexed.zones.begin() + firstOf[part]);
+    });
     return indexed;
 }
 
@@ -202,6 +246,15 @@ model::Instrument ReadInstrument(std::string_view bytes) {
     inst.zones.reserve(indexed.zones.size());
     for (const ZoneChunk& z : indexed.zones) inst.zones.push_back(ReadZone(bytes, indexed.littleEndian, z.start));
     return std::move(inst);
+}
+
+model::EXS24Zone ReadZoneWithoutName(std::string_view bytes, bool littleEndian, std::int64_t start) {
+    ByteBuffer b(bytes);
+    b.setLittleEndian(littleEndian);
+    model::EXS24Zone z;
+    bool loopTuneSeen = false;
+    readZoneFields(zoneFields(b, start), 0, z, loopTuneSeen, false);
+    return z;
 }
 
 model::EXS24Zone ReadZone(std::string_view bytes, bool littleEndian, std::int64_t start) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/ChunkChain.h"
 #include "model/EXS24Records.h"
 
 #include <cstdint>
@@ -31,8 +32,13 @@ struct IndexedInstrument {
     bool littleEndian = true;
 };
 IndexedInstrument IndexInstrument(std::string_view bytes);
+// The same, with the chunks of WalkChunks(bytes).
+IndexedInstrument IndexInstrument(std::string_view bytes, const ChunkChain& chain);
 
 // The zone record of the chunk at `start`, one of IndexInstrument's.
 model::EXS24Zone ReadZone(std::string_view bytes, bool littleEndian, std::int64_t start);
+// The same without the zone's name (left empty), which the SFZ text does not
+// show.
+model::EXS24Zone ReadZoneWithoutName(std::string_view bytes, bool littleEndian, std::int64_t start);
 
 }  // namespace conversion

@@ -119,12 +119,9 @@ void AppendGroupLine(std::string& sfz, std::int64_t k, const std::vector<model::
 
 namespace {
 
-// Writes into a block on the stack; one region's numbers and words, with a
-// sample name of up to kNameInLine bytes, never come near its size.
-constexpr std::size_t kNameInLine = 256;
-struct LineBuffer {
-    char data[1024];
-    char* p = data;
+// Writes at a place that has room for whatever it is given.
+struct LineWriter {
+    char* p;
     void put(std::string_view text) {
         std::memcpy(p, text.data(), text.size());
         p += text.size();
@@ -138,7 +135,7 @@ struct LineBuffer {
             *p++ = static_cast<char>('0' + v % 10);
             return;
         }
-        p = std::to_chars(p, data + sizeof data, value).ptr;
+        p = std::to_chars(p, p + kAnyNumberMost, value).ptr;
     }
     // An opcode with its value, written only `when` it applies.
     void putIf(bool when, std::string_view opcode, std::int64_t value) {
@@ -152,15 +149,17 @@ struct LineBuffer {
 
 void AppendRegionLine(std::string& sfz, const model::EXS24Zone& z, const model::EXS24Sample& s, bool usePitchKeycenter,
                       bool includeLoopInfo) {
-    LineBuffer b;
+    const std::size_t before = sfz.size();
+    sfz.resize_and_overwrite(before + RegionLineMost(s), [&](char* text, std::size_t) {
+        return static_cast<std::size_t>(PutRegionLine(text + before, z, s, usePitchKeycenter, includeLoopInfo) - text);
+    });
+}
+
+char* PutRegionLine(char* out, const model::EXS24Zone& z, const model::EXS24Sample& s, bool usePitchKeycenter,
+                    bool includeLoopInfo) {
+    LineWriter b{out};
     b.put("<region> sample=");
-    if (s.SampleName.size() <= kNameInLine) {
-        b.put(s.SampleName);
-    } else {
-        sfz.append(b.data, static_cast<std::size_t>(b.p - b.data));
-        sfz += s.SampleName;
-        b.p = b.data;
-    }
+    b.put(s.SampleName);
     b.put(usePitchKeycenter ? std::string_view(" pitch_keycenter=") : std::string_view(" key="));
     b.put(z.RootKey);
     b.put(" lokey=");
@@ -200,13 +199,10 @@ void AppendRegionLine(std::string& sfz, const model::EXS24Zone& z, const model::
     } else if (!z.OneShot) {
         b.put(" loop_mode=no_loop");
     }
-    sfz.append(b.data, static_cast<std::size_t>(b.p - b.data));
+    return b.p;
 }
 
 namespace {
-
-// The longest text of a 64-bit number.
-constexpr std::size_t kNumberMost = 20;
 
 constexpr std::size_t sizes(std::initializer_list<std::string_view> texts) {
     std::size_t n = 0;
@@ -214,45 +210,46 @@ constexpr std::size_t sizes(std::initializer_list<std::string_view> texts) {
     return n;
 }
 
-// Every word a group line can hold, and its numbers.
-constexpr std::size_t kGroupLineMost =
-    sizes({NL, "<group>", " pan=", " lovel=", " hivel=", " lokey=", " hikey=", " volume=", " polyphony=",
-           " trigger=release", " sw_last=", " locc", "=", " hicc", "=", "        // ", NL}) +
-    12 * kNumberMost;
+// Every word a group line can hold, and its 12 numbers.
+constexpr std::size_t kGroupLineWords = sizes(
+    {NL, "<group>", " pan=", " lovel=", " hivel=", " lokey=", " hikey=", " volume=", " polyphony=", " trigger=release",
+     " sw_last=", " locc", "=", " hicc", "=", "        // ", NL});
 
-// Every word a region line can hold (the longer of each choice), its
-// numbers and the line ending after it.
-constexpr std::size_t kRegionLineMost = sizes({"<region> sample=",
-                                               " pitch_keycenter=",
-                                               " lokey=",
-                                               " hikey=",
-                                               " lovel=",
-                                               " hivel=",
-                                               " loop_mode=one_shot",
-                                               " pitch_keytrack=0",
-                                               " volume=",
-                                               " pan=",
-                                               " tune=",
-                                               " transpose=",
-                                               " offset=",
-                                               " end=",
-                                               NL,
-                                               " //       ",
-                                               " loop_mode=loop_continuous loop_start=",
-                                               " loop_end=",
-                                               NL,
-                                               "// (unsupported) loop_tune=",
-                                               NL,
-                                               NL}) +
-                                        14 * kNumberMost;
+// Every word a region line can hold (the longer of each choice) and the
+// line ending after it, and its 14 numbers.
+constexpr std::size_t kRegionLineWords = sizes({"<region> sample=",
+                                                " pitch_keycenter=",
+                                                " lokey=",
+                                                " hikey=",
+                                                " lovel=",
+                                                " hivel=",
+                                                " loop_mode=one_shot",
+                                                " pitch_keytrack=0",
+                                                " volume=",
+                                                " pan=",
+                                                " tune=",
+                                                " transpose=",
+                                                " offset=",
+                                                " end=",
+                                                NL,
+                                                " //       ",
+                                                " loop_mode=loop_continuous loop_start=",
+                                                " loop_end=",
+                                                NL,
+                                                "// (unsupported) loop_tune=",
+                                                NL,
+                                                NL});
 
 }  // namespace
 
-std::size_t GroupLineMost(std::int64_t k, const std::vector<model::EXS24Group>& groups) {
-    if (k < 0 || static_cast<std::size_t>(k) >= groups.size()) return kGroupLineMost;
-    return kGroupLineMost + groups[static_cast<std::size_t>(k)].Name.size();
+std::size_t GroupLineMost(std::int64_t k, const std::vector<model::EXS24Group>& groups, std::size_t numberMost) {
+    const std::size_t most = kGroupLineWords + 12 * numberMost;
+    if (k < 0 || static_cast<std::size_t>(k) >= groups.size()) return most;
+    return most + groups[static_cast<std::size_t>(k)].Name.size();
 }
 
-std::size_t RegionLineMost(const model::EXS24Sample& sample) { return kRegionLineMost + sample.SampleName.size(); }
+std::size_t RegionLineMost(const model::EXS24Sample& sample, std::size_t numberMost) {
+    return kRegionLineWords + 14 * numberMost + sample.SampleName.size();
+}
 
 }  // namespace conversion

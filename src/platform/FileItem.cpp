@@ -1,6 +1,7 @@
 #include "platform/FileItem.h"
 
 #include "platform/Memory.h"
+#include "platform/Parts.h"
 #include "platform/Posix.h"
 
 #include <fcntl.h>
@@ -9,10 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <exception>
-#include <functional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace platform {
@@ -100,50 +97,26 @@ std::size_t readUpTo(int fd, char* into, std::size_t count, std::size_t offset, 
 
 // From this size on a file is read in parts by several threads at once:
 // copying a large file out of the page cache is bound by one core.
-constexpr std::size_t kReadInPartsFrom = std::size_t{16} << 20;
-constexpr std::size_t kMostReadParts = 8;
+constexpr std::size_t kReadPartFrom = std::size_t{4} << 20;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 // Reads the first `count` bytes of the file into `into` as readUpTo does:
 // the bytes read without a gap from the start, fewer only at end of file.
-// Large reads are split into parts read at once; where no thread can be
-// started, the rest is read here.
 std::size_t readAt(int fd, char* into, std::size_t count, const std::string& path) {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t parts = count < kReadInPartsFrom ? 1 : std::min({kMostReadParts, cores, count >> 22});
+    const std::size_t parts = PartsFor(count, kReadPartFrom);
     if (parts <= 1) return readUpTo(fd, into, count, 0, path);
-    // Parts end on 2 MiB bounds, so no huge page is written by two threads.
-    const std::size_t step = ((count / parts) + (std::size_t{2} << 20) - 1) & ~((std::size_t{2} << 20) - 1);
-    struct Part {
-        std::size_t from = 0, size = 0, got = 0;
-        std::exception_ptr error;
-    };
-    std::vector<Part> part;
-    for (std::size_t from = 0; from < count; from += step) part.push_back({from, std::min(step, count - from)});
-    const auto readPart = [&](Part& p) {
-        try {
-            p.got = readUpTo(fd, into + p.from, p.size, p.from, path);
-        } catch (...) {
-            p.error = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> threads;
-        std::size_t k = 1;
-        for (; k < part.size(); ++k) {
-            try {
-                threads.emplace_back(readPart, std::ref(part[k]));
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-        readPart(part[0]);
-        for (; k < part.size(); ++k) readPart(part[k]);
-    }
+    // Parts end on huge-page bounds, so no huge page is written by two threads.
+    const std::size_t step = (count / parts + kHugePage - 1) & ~(kHugePage - 1);
+    const std::size_t steps = (count + step - 1) / step;
+    std::vector<std::size_t> got(steps);
+    RunInParts(steps, [&](std::size_t k) {
+        const std::size_t from = k * step;
+        got[k] = readUpTo(fd, into + from, std::min(step, count - from), from, path);
+    });
     std::size_t done = 0;
-    for (const Part& p : part) {
-        if (p.error) std::rethrow_exception(p.error);
-        done += p.got;
-        if (p.got < p.size) break;  // the file ended here
+    for (std::size_t k = 0; k < steps; ++k) {
+        done += got[k];
+        if (got[k] < std::min(step, count - k * step)) break;  // the file ended here
     }
     return done;
 }

@@ -279,3 +279,61 @@ TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
     EXPECT_TRUE(stopped.sfzText.empty());
     EXPECT_EQ(calls, 100000);
 }
+
+TEST(ConversionRun, LookAlikeChunkHeadersInsideLargeFilesChangeNothing) {
+    // A large file is walked by several threads, each from the first place
+    // in its part that looks like a chunk. Here the data of many plain chunks
+    // is full of such places, each leading to the next real chunk: the
+    // listing still lists exactly the real chunks, and the SFZ text is that
+    // of the same instrument without the plain chunks.
+    exstest::TempDir dir;
+    const std::string samples = dir.mkdir("Samples");
+    dir.write("Samples/A.wav");
+    constexpr int kPlain = 60000;
+    constexpr std::size_t kPlainData = 600;
+    for (const bool bigEndian : {false, true}) {
+        const auto build = [&](int plain) {
+            ExsBuilder b(bigEndian);
+            b.group({.name = "G0", .pan = 5});
+            b.sample({.name = "A.wav", .path = samples});
+            for (int z = 0; z < 3; ++z)
+                b.zone({.name = "z" + std::to_string(z),
+                        .rootKey = static_cast<std::uint8_t>(60 + z),
+                        .group = 0,
+                        .sample = 0});
+            exstest::RawChunk c;
+            c.kindWord = 0x05000101;
+            c.data.assign(kPlainData, '\0');
+            // Look-alike headers whose data size ends where the chunk ends,
+            // all through the data: a part that begins in it meets one first.
+            for (std::size_t at = 0; at + 84 <= kPlainData; at += 8) {
+                b.put32(c.data, at, 0x01000101);
+                b.put32(c.data, at + 4, static_cast<std::uint32_t>(kPlainData - at - 84));
+            }
+            for (int k = 0; k < plain; ++k) {
+                c.name = "o" + std::to_string(k);
+                b.raw(c);
+            }
+            return b.build();
+        };
+        const std::string folder = bigEndian ? "big" : "little";
+        dir.mkdir(folder + "/small");
+        dir.mkdir(folder + "/large");
+        const std::string small = dir.write(folder + "/small/Inst.exs", build(0));
+        const std::string large = dir.write(folder + "/large/Inst.exs", build(kPlain));
+
+        ConversionOptions o;
+        o.appNameAndVersion = "Quorvel test";
+        const auto one = DoTheConversion(small, o);
+        const auto many = DoTheConversion(large, o);
+        ASSERT_TRUE(one.converted());
+        ASSERT_TRUE(many.converted()) << many.failure;
+        EXPECT_TRUE(many.sfzText == one.sfzText);
+
+        std::string listing(one.listingLines.text());
+        for (int k = 0; k < kPlain; ++k) listing += "\nChunk: Name: o" + std::to_string(k);
+        EXPECT_TRUE(many.listingLines.text() == listing) << (bigEndian ? "big-endian" : "little-endian");
+        EXPECT_EQ(many.listingLines.size(), one.listingLines.size() + kPlain);
+        EXPECT_EQ(many.listingLines[many.listingLines.size() - 1], "Chunk: Name: o" + std::to_string(kPlain - 1));
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The chain of chunks of an instrument file: the first chunk starts at 0,
+// each next one where the one before it ends (its 84-byte header plus the
+// data size at offset 4). The walk goes on while at least 16 bytes are left
+// and the data size is not negative. The listing and the reader both take
+// their chunks from it.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace conversion {
+
+struct ChunkChain {
+    std::vector<std::int64_t> starts;  // every chunk of the walk, in order
+    std::int64_t end = 0;              // where the walk stopped: the first start it did not take
+};
+
+// The sizes are read in the byte order of the mark at offset 16 ("SOBT":
+// big-endian, else little-endian). Large files whose chunks carry kind
+// words are walked by several threads at once, each from the first place
+// in its part of the file that looks like a chunk; each part's chunks are
+// checked against the walk that comes from the start, so the chain is the
+// same as one walk from the start gives.
+ChunkChain WalkChunks(std::string_view bytes);
+
+}  // namespace conversion

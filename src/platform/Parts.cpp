@@ -1,0 +1,119 @@
+#include "platform/Parts.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// The parts of one call of RunInParts. Whoever runs a part takes the next
+// one nobody has taken; the call ends once every part has ended.
+struct Batch {
+    const std::function<void(std::size_t)>* work;
+    std::size_t parts;
+    std::vector<std::exception_ptr> errors;
+    std::atomic<std::size_t> next = 0;
+    std::atomic<std::size_t> left;
+
+    Batch(const std::function<void(std::size_t)>& w, std::size_t n) : work(&w), parts(n), errors(n), left(n) {}
+
+    // Runs parts until none is left to take.
+    void runParts() {
+        for (std::size_t part; (part = next.fetch_add(1)) < parts;) {
+            try {
+                (*work)(part);
+            } catch (...) {
+                errors[part] = std::current_exception();
+            }
+            if (left.fetch_sub(1) == 1) left.notify_all();
+        }
+    }
+};
+
+// Threads kept for the whole run of the program, one fewer than the cores
+// (the caller's thread is the other), started as they are first needed. A
+// call hands them its batch and runs parts itself too, so it never waits
+// for a part that no thread has taken, even when they are busy.
+class Workers {
+public:
+    static Workers& shared() {
+        static Workers workers;
+        return workers;
+    }
+
+    // Asks up to `helpers` threads to join the batch; fewer where no more
+    // threads can be started.
+    void offer(const std::shared_ptr<Batch>& batch, std::size_t helpers) {
+        std::lock_guard lock(mutex_);
+        const std::size_t most = std::max(1u, std::thread::hardware_concurrency()) - 1;
+        while (threads_.size() < std::min(helpers, most)) {
+            try {
+                threads_.emplace_back([this] { serve(); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        for (std::size_t i = 0; i < std::min(helpers, threads_.size()); ++i) offered_.push_back(batch);
+        wake_.notify_all();
+    }
+
+    ~Workers() {
+        {
+            std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+
+private:
+    Workers() = default;
+
+    void serve() {
+        for (;;) {
+            std::shared_ptr<Batch> batch;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return ending_ || !offered_.empty(); });
+                if (offered_.empty()) return;
+                batch = std::move(offered_.front());
+                offered_.pop_front();
+            }
+            batch->runParts();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<Batch>> offered_;
+    std::vector<std::thread> threads_;
+    bool ending_ = false;
+};
+
+}  // namespace
+
+std::size_t PartsFor(std::size_t count, std::size_t perPart, std::size_t most) {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::max<std::size_t>(1, std::min({most, cores, count / std::max<std::size_t>(1, perPart)}));
+}
+
+void RunInParts(std::size_t parts, const std::function<void(std::size_t part)>& work) {
+    if (parts == 0) return;
+    const auto batch = std::make_shared<Batch>(work, parts);
+    if (parts > 1) Workers::shared().offer(batch, parts - 1);
+    batch->runParts();
+    for (std::size_t left; (left = batch->left.load()) != 0;) batch->left.wait(left);
+    for (const auto& error : batch->errors)
+        if (error) std::rethrow_exception(error);
+}
+
+}  // namespace platform

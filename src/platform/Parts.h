@@ -1,0 +1,29 @@
+#pragma once
+// Work split into parts that run at the same time, in the caller's thread
+// and in threads kept for the whole run of the program (one fewer than the
+// cores). Where those are busy or none can be started, the caller's thread
+// runs the parts nobody has taken, so the work is done either way.
+
+#include <cstddef>
+#include <functional>
+
+namespace platform {
+
+// How many parts `count` items are worth, at least `perPart` items each,
+// never more than the cores or `most`; at least 1.
+std::size_t PartsFor(std::size_t count, std::size_t perPart, std::size_t most = 8);
+
+// Runs work(part) for every part in [0, parts) and returns once all have
+// ended; then throws what the lowest part that failed threw.
+void RunInParts(std::size_t parts, const std::function<void(std::size_t part)>& work);
+
+// The items [begin, end) of `part` when `count` items are split into
+// `parts` parts of nearly the same size.
+struct PartRange {
+    std::size_t begin, end;
+};
+inline PartRange RangeOfPart(std::size_t part, std::size_t parts, std::size_t count) {
+    return {count * part / parts, count * (part + 1) / parts};
+}
+
+}  // namespace platform
