@@ -6,6 +6,7 @@
 #include "platform/Parts.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -24,25 +25,74 @@ namespace {
 // From this many chunks on, each part of the chain is listed by a thread.
 constexpr std::size_t kChunksPerListPart = 25000;
 
-// The lines of chunks [begin, end) of the chain, each "<kind>-Chunk: Name:
-// <name>" and the line ending, and where each line after a line ending
-// begins, counted from the first line.
-struct ListedPart {
-    std::string text;
-    std::vector<std::uint32_t> starts;
-};
+}  // namespace
 
-void listPart(const platform::ByteBuffer& buffer, const std::vector<std::int64_t>& chain, std::size_t begin,
-              std::size_t end, std::int64_t zones, std::int64_t groups, std::int64_t samples, bool withStarts,
-              ListedPart& out) {
+ListingInParts::ListingInParts(std::string_view data, const ChunkChain& chain, std::size_t parts, bool withStarts)
+    : chain_(chain.starts), withStarts_(withStarts) {
     using namespace exs;
-    out.text.reserve((end - begin) * 40);
-    if (withStarts) out.starts.reserve(end - begin);
+    const auto length = static_cast<std::int64_t>(data.size());
+    if (!MayBeInstrument(data)) return;
+    if (data.find("TBOS") == std::string_view::npos && data.find("SOBT") == std::string_view::npos) return;
+
+    buffer_ = platform::ByteBuffer(data);
+    const auto mark = data.substr(kByteOrderMark, 4);
+    if (mark == "TBOS")
+        buffer_.setLittleEndian(true);
+    else if (mark == "SOBT")
+        buffer_.setLittleEndian(false);
+    else
+        return;
+
+    // Every chunk must end inside the data, and the chain must end at its
+    // end or at a chunk of negative size that ends inside it.
+    if (chain_.empty() || chain.end > length) return;
+    if (chain.end != length) {
+        const std::int64_t E = chain.end;
+        if (length - E < kDataSize + 4) return;
+        const std::int64_t chunkSize = buffer_.int32(E + kDataSize);
+        if (E + kChunkHeaderSize + chunkSize > length || chunkSize >= 0) return;
+    }
+
+    // The header chunk: the name and the counts.
+    zones_ = buffer_.int32(kZoneCount);
+    if (zones_ == 0) return;
+    groups_ = buffer_.int32(kGroupCount);
+    samples_ = buffer_.int32(kSampleCount);
+    if (samples_ == 0) return;
+    head_ = "Name: ";
+    head_ += buffer_.cString(kName, kNameLength);
+    head_ += "\nZones: " + std::to_string(zones_);
+    head_ += "\nGroups: " + std::to_string(groups_);
+    head_ += "\nSamples: " + std::to_string(samples_);
+    head_ += platform::kLineEnding;
+    // The name may hold line endings of its own.
+    headStarts_.push_back(0);
+    for (std::size_t pos = 0; (pos = head_.find('\n', pos)) != std::string::npos; ++pos)
+        headStarts_.push_back(static_cast<std::uint32_t>(pos + 1));
+    head_ += "Header-Chunk: ";
+    head_ += platform::kLineEnding;
+    headStarts_.push_back(static_cast<std::uint32_t>(head_.size()));
+    parts_.resize(std::max<std::size_t>(1, parts));
+    instrument_ = true;
+}
+
+void ListingInParts::list(std::size_t part, std::size_t begin, std::size_t end) {
+    using namespace exs;
+    if (!instrument_) return;
+    ListedPart& out = parts_[part];
+    if (out.text.capacity() == 0) {
+        // Room for the usual part: its share of the chain, names of up to
+        // a dozen bytes.
+        const std::size_t share = chain_.size() / parts_.size() + 1;
+        out.text.reserve(share * 32);
+        if (withStarts_) out.starts.reserve(share);
+    }
+    begin = std::max<std::size_t>(begin, 1);  // the header is listed already
     for (std::size_t i = begin; i < end; ++i) {
-        const std::int64_t H = chain[i];
-        const std::string_view name = buffer.cStringView(H + kName, kNameLength);
+        const std::int64_t H = chain_[i];
+        const std::string_view name = buffer_.cStringView(H + kName, kNameLength);
         std::string_view prefix;
-        switch (kindByPosition(static_cast<std::int64_t>(i), zones, groups, samples)) {
+        switch (kindByPosition(static_cast<std::int64_t>(i), zones_, groups_, samples_)) {
         case ChunkKind::Zone: prefix = "Zone-"; break;
         case ChunkKind::Group: prefix = "Group-"; break;
         case ChunkKind::Sample: prefix = "Sample-"; break;
@@ -55,10 +105,10 @@ void listPart(const platform::ByteBuffer& buffer, const std::vector<std::int64_t
         char* p = line;
         // An empty part (no prefix) may have no data pointer at all, which
         // memcpy must not be given even for zero bytes.
-        const auto put = [&p](std::string_view part) {
-            if (part.empty()) return;
-            std::memcpy(p, part.data(), part.size());
-            p += part.size();
+        const auto put = [&p](std::string_view piece) {
+            if (piece.empty()) return;
+            std::memcpy(p, piece.data(), piece.size());
+            p += piece.size();
         };
         put(prefix);
         put("Chunk: Name: ");
@@ -66,7 +116,7 @@ void listPart(const platform::ByteBuffer& buffer, const std::vector<std::int64_t
         put(platform::kLineEnding);
         const std::size_t lineAt = out.text.size();
         out.text.append(line, static_cast<std::size_t>(p - line));
-        if (!withStarts) continue;
+        if (!withStarts_) continue;
         if (name.find('\n') == std::string_view::npos) {
             out.starts.push_back(static_cast<std::uint32_t>(out.text.size()));
         } else {
@@ -76,81 +126,30 @@ void listPart(const platform::ByteBuffer& buffer, const std::vector<std::int64_t
     }
 }
 
-// The listing; with `starts`, also where each of its lines begins, as
-// splitting it at each "\n" gives them.
-std::string listChunks(std::string_view data, const ChunkChain& chain, std::vector<std::uint32_t>* starts) {
-    using namespace exs;
-    const auto length = static_cast<std::int64_t>(data.size());
-    if (!MayBeInstrument(data)) return "";
-    if (data.find("TBOS") == std::string_view::npos && data.find("SOBT") == std::string_view::npos) return "";
-
-    platform::ByteBuffer buffer(data);
-    const auto mark = data.substr(kByteOrderMark, 4);
-    if (mark == "TBOS")
-        buffer.setLittleEndian(true);
-    else if (mark == "SOBT")
-        buffer.setLittleEndian(false);
-    else
-        return "";
-
-    // Every chunk must end inside the data, and the chain must end at its
-    // end or at a chunk of negative size that ends inside it.
-    const auto& at = chain.starts;
-    if (at.empty() || chain.end > length) return "";
-    if (chain.end != length) {
-        const std::int64_t E = chain.end;
-        if (length - E < kDataSize + 4) return "";
-        const std::int64_t chunkSize = buffer.int32(E + kDataSize);
-        if (E + kChunkHeaderSize + chunkSize > length || chunkSize >= 0) return "";
-    }
-
-    // The header chunk: the name and the counts.
-    const std::int64_t zones = buffer.int32(kZoneCount);
-    if (zones == 0) return "";
-    const std::int64_t groups = buffer.int32(kGroupCount);
-    const std::int64_t samples = buffer.int32(kSampleCount);
-    if (samples == 0) return "";
-    std::string head = "Name: ";
-    head += buffer.cString(kName, kNameLength);
-    head += "\nZones: " + std::to_string(zones);
-    head += "\nGroups: " + std::to_string(groups);
-    head += "\nSamples: " + std::to_string(samples);
-    head += platform::kLineEnding;
-    // The name may hold line endings of its own.
-    if (starts)
-        for (std::size_t pos = 0; (pos = head.find('\n', pos)) != std::string::npos; ++pos)
-            starts->push_back(static_cast<std::uint32_t>(pos + 1));
-    head += "Header-Chunk: ";
-    head += platform::kLineEnding;
-    if (starts) starts->push_back(static_cast<std::uint32_t>(head.size()));
-
-    // The other chunks, each part of them listed by a thread, then put
-    // together in order.
-    const std::size_t count = at.size() - 1;
-    const std::size_t parts = platform::PartsFor(count, kChunksPerListPart);
-    std::vector<ListedPart> listed(parts);
-    platform::RunInParts(parts, [&](std::size_t part) {
-        const auto [begin, end] = platform::RangeOfPart(part, parts, count);
-        listPart(buffer, at, 1 + begin, 1 + end, zones, groups, samples, starts != nullptr, listed[part]);
-    });
-    std::vector<std::size_t> textAt(parts + 1, head.size()), startsAt(parts + 1, starts ? starts->size() : 0);
+std::string ListingInParts::take(std::vector<std::uint32_t>* starts) {
+    if (!instrument_) return "";
+    const std::size_t parts = parts_.size();
+    std::vector<std::size_t> textAt(parts + 1, head_.size()), startsAt(parts + 1, headStarts_.size());
     for (std::size_t part = 0; part < parts; ++part) {
-        textAt[part + 1] = textAt[part] + listed[part].text.size();
-        startsAt[part + 1] = startsAt[part] + listed[part].starts.size();
+        textAt[part + 1] = textAt[part] + parts_[part].text.size();
+        startsAt[part + 1] = startsAt[part] + parts_[part].starts.size();
     }
-    if (starts && textAt[parts] >= UINT32_MAX) throw std::length_error("text too long for its lines");
-    if (starts) starts->resize(startsAt[parts]);
+    if (starts) {
+        if (textAt[parts] >= UINT32_MAX) throw std::length_error("text too long for its lines");
+        *starts = std::move(headStarts_);
+        starts->resize(startsAt[parts]);
+    }
     // The text is made at its full length without filling it; every byte of
     // it is written below.
     std::string text;
     text.resize_and_overwrite(textAt[parts], [](char*, std::size_t size) { return size; });
-    std::memcpy(text.data(), head.data(), head.size());
+    std::memcpy(text.data(), head_.data(), head_.size());
     platform::RunInParts(parts, [&](std::size_t part) {
-        std::memcpy(text.data() + textAt[part], listed[part].text.data(), listed[part].text.size());
+        std::memcpy(text.data() + textAt[part], parts_[part].text.data(), parts_[part].text.size());
         if (!starts) return;
         const auto base = static_cast<std::uint32_t>(textAt[part]);
         std::uint32_t* into = starts->data() + startsAt[part];
-        for (const std::uint32_t s : listed[part].starts) *into++ = base + s;
+        for (const std::uint32_t at : parts_[part].starts) *into++ = base + at;
     });
     // Only the end can hold white space: the text begins with "Name: ".
     while (!text.empty() && platform::isSpace(text.back())) text.pop_back();
@@ -159,20 +158,33 @@ std::string listChunks(std::string_view data, const ChunkChain& chain, std::vect
     return text;
 }
 
-}  // namespace
+std::string ListingInParts::text() { return take(nullptr); }
 
-std::string LiesEXSEin(std::string_view data) { return listChunks(data, WalkChunks(data), nullptr); }
-
-TextLines LiesEXSEinLines(std::string_view data) { return LiesEXSEinLines(data, WalkChunks(data)); }
-
-TextLines LiesEXSEinLines(std::string_view data, const ChunkChain& chain) {
+TextLines ListingInParts::lines() {
     std::vector<std::uint32_t> starts;
-    starts.reserve(static_cast<std::size_t>(data.size() / exs::kChunkHeaderSize) + 8);
-    starts.push_back(0);
-    std::string text = listChunks(data, chain, &starts);
+    std::string text = take(&starts);
     if (text.empty()) return {};
-    if (text.size() >= UINT32_MAX) throw std::length_error("text too long for its lines");
     return TextLines(std::move(text), platform::kLineEnding, std::move(starts));
 }
+
+namespace {
+
+// The listing of a chain made by as many threads as its length is worth.
+ListingInParts listInParts(std::string_view data, const ChunkChain& chain, bool withStarts) {
+    const std::size_t parts = platform::PartsFor(chain.starts.size(), kChunksPerListPart);
+    ListingInParts listing(data, chain, parts, withStarts);
+    if (listing.isInstrument())
+        platform::RunInParts(parts, [&](std::size_t part) {
+            const auto [begin, end] = platform::RangeOfPart(part, parts, chain.starts.size());
+            listing.list(part, begin, end);
+        });
+    return listing;
+}
+
+}  // namespace
+
+std::string LiesEXSEin(std::string_view data) { return listInParts(data, WalkChunks(data), false).text(); }
+
+TextLines LiesEXSEinLines(std::string_view data) { return listInParts(data, WalkChunks(data), true).lines(); }
 
 }  // namespace conversion

@@ -165,7 +165,20 @@ void appendRegions(std::string& sfz, std::string_view bytes, const IndexedInstru
     const auto& inst = indexed.records;
     // The group slot that holds `from`: the last one that begins at or before it.
     auto slot = static_cast<std::size_t>(std::upper_bound(first.begin(), first.end() - 1, from) - first.begin()) - 1;
+    // Regions go by group, so their zones lie far apart in the file: the
+    // zone a few regions ahead is asked for before it is read.
+    constexpr std::uint32_t kAhead = 8;
+    const auto fetchAhead = [&](std::uint32_t n) {
+        if (n >= to) return;
+        const char* zone = bytes.data() + indexed.zones[order.zone[n]].start;
+        __builtin_prefetch(zone + exs::zone::kFlags);
+        __builtin_prefetch(zone + exs::zone::kLoopOn);
+        __builtin_prefetch(zone + exs::zone::kCoarseTune);
+        __builtin_prefetch(zone + exs::zone::kSample);
+    };
+    for (std::uint32_t n = from; n < std::min(to, from + kAhead); ++n) fetchAhead(n);
     for (std::uint32_t n = from; n < to; ++n) {
+        fetchAhead(n + kAhead);
         while (first[slot + 1] <= n) ++slot;
         if (n == first[slot]) AppendGroupLine(sfz, static_cast<std::int64_t>(slot) - 1, inst.groups);
         const model::EXS24Zone zone =
@@ -383,16 +396,21 @@ std::size_t regionLinesMost(const model::Instrument& inst, const RegionOrder& or
     return most;
 }
 
+// From this many chunks on, each part of the chain is read by a thread; a
+// thread reads this many chunks of the listing, then of the records.
+constexpr std::size_t kChunksPerReadPart = 25000;
+constexpr std::size_t kChunksAtHand = 256;
+
 void convert(ConversionResult& r, const platform::FileItem& instrument, std::string_view bytes,
              const ConversionOptions& options, const ConversionHooks& hooks) {
-    // Beside the listing, a thread of its own reads the records and orders
-    // the regions, then, while the text is written, searches for the sample
-    // files and makes the copy list: the samples are counted where the mode
-    // looks, then each sample that a region plays is searched for once, and
-    // its answer holds for all its regions. Only the samples' paths change
-    // during the search; the text needs their names and lengths. Whether the data are an
-    // instrument at all is told by the listing: what the reader threw counts
-    // only then.
+    // Whether the data are an instrument at all is told by the listing: what
+    // the reader threw counts only then. Beside the listing's last steps, a
+    // thread of its own finishes the records and orders the regions, then,
+    // while the text is written, searches for the sample files and makes the
+    // copy list: the samples are counted where the mode looks, then each
+    // sample that a region plays is searched for once, and its answer holds
+    // for all its regions. Only the samples' paths change during the search;
+    // the text needs their names and lengths.
     IndexedInstrument indexed;
     model::Instrument& inst = indexed.records;
     RegionOrder order;
@@ -403,7 +421,6 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     CopyList copyList;
     std::int64_t regionsMissing = 0;
     std::latch recordsRead(1);
-    std::atomic<bool> noInstrument = false;
     // The SFZ text is begun beside the listing and given to the result once
     // every thread that writes into it has ended.
     std::string sfz;
@@ -417,16 +434,44 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
             if (p) p->stop();
         }
     } stopHelpers{parallel};
-    // The chunks are found once, for the listing and the records.
+    // The chunks are found once; the listing and the records are read from
+    // them in one pass, each part of the chain by a thread, a few chunks of
+    // the listing, then the same chunks of the records, while they are at
+    // hand. The records are read only where the data are an instrument.
     const ChunkChain chain = WalkChunks(bytes);
+    const std::size_t parts = platform::PartsFor(chain.starts.size(), kChunksPerReadPart);
+    ListingInParts listing(bytes, chain, parts, true);
+    if (!listing.isInstrument()) {
+        endWithoutInstrument(r, Outcome::NotAnInstrument);
+        return;
+    }
+    std::optional<IndexInParts> index;
+    try {
+        index.emplace(bytes, chain, parts);
+    } catch (...) {
+        readFailure = std::current_exception();
+    }
+    platform::RunInParts(parts, [&](std::size_t part) {
+        const auto [begin, end] = platform::RangeOfPart(part, parts, chain.starts.size());
+        for (std::size_t from = begin; from < end; from += kChunksAtHand) {
+            const std::size_t to = std::min(end, from + kChunksAtHand);
+            listing.list(part, from, to);
+            if (index) index->read(part, from, to);
+        }
+    });
+
     WorkBeside beside([&] {
+        if (readFailure) {
+            recordsRead.count_down();
+            return;
+        }
         try {
-            indexed = IndexInstrument(bytes, chain);
+            indexed = index->finish();
             survey = SurveySampleFolders(inst.samples);
             order = orderRegions(inst, indexed.zones);
             located.assign(inst.samples.size(), kNotSearched);
             writeSfzStart(sfz, r.fileName, indexed, survey, options, order.zone.size());
-            if (order.zone.size() >= kRegionsInParallelFrom && !noInstrument) {
+            if (order.zone.size() >= kRegionsInParallelFrom) {
                 // The text is made as long as the regions can be at most,
                 // without filling it; it is cut to what they take at the end.
                 const std::size_t before = sfz.size(), room = regionLinesMost(inst, order);
@@ -439,7 +484,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
             readFailure = std::current_exception();
         }
         recordsRead.count_down();
-        if (readFailure || noInstrument) return;
+        if (readFailure) return;
 
         const auto folder = instrument.parent();
         const std::string folderPath = folder ? folder->nativePath() : std::string("/");
@@ -478,15 +523,12 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
             recordedAt[i] = static_cast<std::uint32_t>(questions.size());
             questions.add(place);
         }
-        if (noInstrument.load(std::memory_order_relaxed)) return;
         model::FileProbe probe;
         auto answers = probe.answerAll(questions);
         CountSamples(survey, inst.samples, {answers.begin(), answers.begin() + static_cast<std::ptrdiff_t>(surveyed)});
         // A sample found where it was recorded stays there (its folder ends
         // with "/"); the others are searched for.
         for (std::size_t i = 0; i < inst.samples.size(); ++i) {
-            // Data that the listing took for no instrument need no search.
-            if (noInstrument.load(std::memory_order_relaxed)) return;
             if (order.sampleUses[i] == 0) continue;
             auto& sample = inst.samples[i];
             if (recordedAt[i] != UINT32_MAX) {
@@ -527,12 +569,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
         }
     });
 
-    r.listingLines = LiesEXSEinLines(bytes, chain);
-    if (r.listingLines.empty()) {
-        noInstrument = true;
-        endWithoutInstrument(r, Outcome::NotAnInstrument);
-        return;
-    }
+    r.listingLines = listing.lines();
     if (hooks.listingReady) hooks.listingReady(r.listingLines);
     r.exportIsDefault = true;
     recordsRead.wait();

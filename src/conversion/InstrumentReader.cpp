@@ -8,6 +8,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace conversion {
@@ -16,8 +17,38 @@ using platform::ByteBuffer;
 
 namespace {
 
-// The fields of a zone chunk that starts at `p` of `b`.
-inline void readZoneFields(const ByteBuffer& b, std::int64_t p, model::EXS24Zone& z, bool& loopTuneSeen,
+// The kSpan bytes of a zone chunk's fields, known to lie inside the data
+// (zoneFields checks that once): each field is read without a check of its
+// own.
+class ZoneFields {
+public:
+    ZoneFields(const unsigned char* fields, bool littleEndian) : p_(fields), little_(littleEndian) {}
+    std::uint8_t uint8(std::int64_t offset) const { return p_[offset]; }
+    std::int8_t int8(std::int64_t offset) const { return static_cast<std::int8_t>(p_[offset]); }
+    std::int32_t int32(std::int64_t offset) const {
+        const unsigned char* q = p_ + offset;
+        const std::uint32_t v = little_ ? std::uint32_t(q[0]) | (std::uint32_t(q[1]) << 8) |
+                                              (std::uint32_t(q[2]) << 16) | (std::uint32_t(q[3]) << 24)
+                                        : std::uint32_t(q[3]) | (std::uint32_t(q[2]) << 8) |
+                                              (std::uint32_t(q[1]) << 16) | (std::uint32_t(q[0]) << 24);
+        return static_cast<std::int32_t>(v);
+    }
+    std::string_view cStringView(std::int64_t offset, std::int64_t maxLength) const {
+        const auto* text = reinterpret_cast<const char*>(p_ + offset);
+        return {text, ::strnlen(text, static_cast<std::size_t>(maxLength))};
+    }
+
+private:
+    const unsigned char* p_;
+    bool little_;
+};
+
+static_assert(exs::kName + exs::kNameLength <= exs::zone::kSpan, "the zone's name lies among its fields");
+
+// The fields of a zone chunk that starts at `p` of `b` (a ByteBuffer, whose
+// reads are checked, or ZoneFields).
+template <class Bytes>
+inline void readZoneFields(const Bytes& b, std::int64_t p, model::EXS24Zone& z, bool& loopTuneSeen,
                            bool withName = true) {
     using namespace exs::zone;
     if (withName) z.Name = b.cStringView(p + exs::kName, exs::kNameLength);
@@ -50,12 +81,10 @@ inline void readZoneFields(const ByteBuffer& b, std::int64_t p, model::EXS24Zone
 // data.
 bool zoneInside(const ByteBuffer& b, std::int64_t p) { return p >= 0 && p <= b.size() - exs::zone::kSpan; }
 
-// The bytes of a zone chunk's fields, as a buffer whose size the checks of
-// each read know.
-ByteBuffer zoneFields(const ByteBuffer& b, std::int64_t p) {
-    ByteBuffer fields(b.range(p, exs::zone::kSpan));
-    fields.setLittleEndian(b.littleEndian());
-    return fields;
+// The bytes of a zone chunk's fields; throws where they do not all lie
+// inside the data.
+ZoneFields zoneFields(const ByteBuffer& b, std::int64_t p) {
+    return {reinterpret_cast<const unsigned char*>(b.range(p, exs::zone::kSpan).data()), b.littleEndian()};
 }
 
 // A zone chunk whose fields do not all lie inside the data is read field by
@@ -149,95 +178,104 @@ constexpr std::size_t kChunksPerReadPart = 25000;
 
 }  // namespace
 
-IndexedInstrument IndexInstrument(std::string_view bytes) { return IndexInstrument(bytes, WalkChunks(bytes)); }
-
-IndexedInstrument IndexInstrument(std::string_view bytes, const ChunkChain& chain) {
-    IndexedInstrument indexed;
-    model::Instrument& inst = indexed.records;
-    ByteBuffer b(bytes);
-
+IndexInParts::IndexInParts(std::string_view bytes, const ChunkChain& chain, std::size_t parts)
+    : bytes_(bytes), chain_(chain), parts_(std::max<std::size_t>(1, parts)) {
+    ByteBuffer& b = buffer_;
+    b = ByteBuffer(bytes);
     const auto mark = b.range(exs::kByteOrderMark, 4);
     if (mark == "SOBT") b.setLittleEndian(false);
-    indexed.littleEndian = b.littleEndian();
+    indexed_.littleEndian = b.littleEndian();
 
     const std::uint32_t firstKind = b.uint32(exs::kKindWord);
-    const bool typed =
+    typed_ =
         (firstKind & exs::kTypedMagicMask) == exs::kTypedMagic && exs::kindOfWord(firstKind) == exs::ChunkKind::Header;
-
-    const auto& starts = chain.starts;
-    std::int64_t zones = 0, groups = 0, samples = 0;
-    if (!starts.empty()) {
-        zones = b.int32(exs::kZoneCount);
-        groups = b.int32(exs::kGroupCount);
-        samples = b.int32(exs::kSampleCount);
-        reserveRecords(indexed, b.size(), zones, groups, samples);
+    if (!chain.starts.empty()) {
+        zones_ = b.int32(exs::kZoneCount);
+        groups_ = b.int32(exs::kGroupCount);
+        samples_ = b.int32(exs::kSampleCount);
+        reserveRecords(indexed_, b.size(), zones_, groups_, samples_);
     }
+}
 
-    // Each part of the chain keeps its zones whose fields lie inside the
-    // data, and the chunks that are read one by one afterwards, in the
-    // chain's order: groups, samples and zones cut short.
-    const std::size_t parts = platform::PartsFor(starts.size(), kChunksPerReadPart);
-    std::vector<std::vector<ZoneChunk>> zonesOf(parts);
-    std::vector<std::vector<std::size_t>> laterOf(parts);
-    std::vector<char> loopTuneOf(parts, 0);
-    platform::RunInParts(parts, [&](std::size_t part) {
-        const auto [begin, end] = platform::RangeOfPart(part, parts, starts.size());
-        auto& found = zonesOf[part];
-        found.reserve(end - begin);
-        bool loopTune = false;
-        for (std::size_t ordinal = begin; ordinal < end; ++ordinal) {
-            const std::int64_t start = starts[ordinal];
-            if (start == 0) continue;  // the header
-            const exs::ChunkKind kind =
-                typed ? exs::kindOfWord(b.uint32(start + exs::kKindWord))
-                      : exs::kindByPosition(static_cast<std::int64_t>(ordinal), zones, groups, samples);
-            switch (kind) {
-            case exs::ChunkKind::Zone: {
-                if (b.int32(start + exs::kFlags) == exs::kDeletedFlag) break;
-                if (!zoneInside(b, start)) {
-                    laterOf[part].push_back(ordinal);
-                    break;
-                }
-                const ByteBuffer fields = zoneFields(b, start);
-                loopTune = loopTune || fields.int8(exs::zone::kLoopTune) != 0;
-                found.push_back({start, fields.int32(exs::zone::kGroup), fields.int32(exs::zone::kSample)});
+exs::ChunkKind IndexInParts::kindOf(std::size_t ordinal) const {
+    const std::int64_t start = chain_.starts[ordinal];
+    if (start == 0) return exs::ChunkKind::Header;
+    return typed_ ? exs::kindOfWord(buffer_.uint32(start + exs::kKindWord))
+                  : exs::kindByPosition(static_cast<std::int64_t>(ordinal), zones_, groups_, samples_);
+}
+
+// Each part keeps its zones whose fields lie inside the data, and the
+// chunks that are read one by one in finish(): groups, samples and zones cut
+// short.
+void IndexInParts::read(std::size_t part, std::size_t begin, std::size_t end) {
+    const ByteBuffer& b = buffer_;
+    Part& out = parts_[part];
+    if (out.zones.capacity() == 0) out.zones.reserve(chain_.starts.size() / parts_.size() + 1);
+    for (std::size_t ordinal = begin; ordinal < end; ++ordinal) {
+        const std::int64_t start = chain_.starts[ordinal];
+        switch (kindOf(ordinal)) {
+        case exs::ChunkKind::Zone: {
+            if (b.int32(start + exs::kFlags) == exs::kDeletedFlag) break;
+            if (!zoneInside(b, start)) {
+                out.later.push_back(ordinal);
                 break;
             }
-            case exs::ChunkKind::Group:
-            case exs::ChunkKind::Sample: laterOf[part].push_back(ordinal); break;
-            case exs::ChunkKind::Header:
-            case exs::ChunkKind::Other: break;
-            }
+            const ZoneFields fields = zoneFields(b, start);
+            out.loopTune = out.loopTune || fields.int8(exs::zone::kLoopTune) != 0;
+            out.zones.push_back({start, fields.int32(exs::zone::kGroup), fields.int32(exs::zone::kSample)});
+            break;
         }
-        loopTuneOf[part] = loopTune;
-    });
+        case exs::ChunkKind::Group:
+        case exs::ChunkKind::Sample: out.later.push_back(ordinal); break;
+        case exs::ChunkKind::Header:
+        case exs::ChunkKind::Other: break;
+        }
+    }
+}
 
+IndexedInstrument IndexInParts::finish() {
+    const ByteBuffer& b = buffer_;
+    const auto& starts = chain_.starts;
+    model::Instrument& inst = indexed_.records;
     // What is read one by one may fail: the first chunk of the chain that
     // does fails the read, as a walk that read every chunk in turn would.
-    for (const auto& later : laterOf)
-        for (const std::size_t ordinal : later) {
+    for (const Part& part : parts_) {
+        for (const std::size_t ordinal : part.later) {
             const std::int64_t start = starts[ordinal];
-            const std::int64_t length = (ordinal + 1 < starts.size() ? starts[ordinal + 1] : chain.end) - start;
+            const std::int64_t length = (ordinal + 1 < starts.size() ? starts[ordinal + 1] : chain_.end) - start;
             const bool deleted = b.int32(start + exs::kFlags) == exs::kDeletedFlag;
-            switch (typed ? exs::kindOfWord(b.uint32(start + exs::kKindWord))
-                          : exs::kindByPosition(static_cast<std::int64_t>(ordinal), zones, groups, samples)) {
-            case exs::ChunkKind::Zone: readZoneOutside(b, start, indexed); break;
+            switch (kindOf(ordinal)) {
+            case exs::ChunkKind::Zone: readZoneOutside(b, start, indexed_); break;
             case exs::ChunkKind::Group: readGroup(b, start, length, deleted, inst); break;
             case exs::ChunkKind::Sample: readSample(b, start, length, deleted, inst); break;
             case exs::ChunkKind::Header:
             case exs::ChunkKind::Other: break;
             }
         }
-    if (std::find(loopTuneOf.begin(), loopTuneOf.end(), 1) != loopTuneOf.end()) inst.loopTuneSeen = true;
+        if (part.loopTune) inst.loopTuneSeen = true;
+    }
 
     // The zones of all parts, in order, each part copied by a thread.
+    const std::size_t parts = parts_.size();
     std::vector<std::size_t> firstOf(parts + 1, 0);
-    for (std::size_t part = 0; part < parts; ++part) firstOf[part + 1] = firstOf[part] + zonesOf[part].size();
-    indexed.zones.resize(firstOf[parts]);
+    for (std::size_t part = 0; part < parts; ++part) firstOf[part + 1] = firstOf[part] + parts_[part].zones.size();
+    indexed_.zones.resize(firstOf[parts]);
     platform::RunInParts(parts, [&](std::size_t part) {
-        std::copy(zonesOf[part].begin(), zonesOf[part].end(), indexed.zones.begin() + firstOf[part]);
+        std::copy(parts_[part].zones.begin(), parts_[part].zones.end(), indexed_.zones.begin() + firstOf[part]);
+        std::vector<ZoneChunk>().swap(parts_[part].zones);
     });
-    return indexed;
+    return std::move(indexed_);
+}
+
+IndexedInstrument IndexInstrument(std::string_view bytes) {
+    const ChunkChain chain = WalkChunks(bytes);
+    const std::size_t parts = platform::PartsFor(chain.starts.size(), kChunksPerReadPart);
+    IndexInParts index(bytes, chain, parts);
+    platform::RunInParts(parts, [&](std::size_t part) {
+        const auto [begin, end] = platform::RangeOfPart(part, parts, chain.starts.size());
+        index.read(part, begin, end);
+    });
+    return index.finish();
 }
 
 model::Instrument ReadInstrument(std::string_view bytes) {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "conversion/ChunkChain.h"
+#include "conversion/ExsLayout.h"
 #include "model/EXS24Records.h"
+#include "platform/ByteBuffer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -32,8 +35,36 @@ struct IndexedInstrument {
     bool littleEndian = true;
 };
 IndexedInstrument IndexInstrument(std::string_view bytes);
-// The same, with the chunks of WalkChunks(bytes).
-IndexedInstrument IndexInstrument(std::string_view bytes, const ChunkChain& chain);
+
+// IndexInstrument in parts that threads can read at once. The constructor
+// reads the header (and throws where IndexInstrument throws there); read()
+// reads chunks [begin, end) of the chain (the chunks of WalkChunks(bytes))
+// into part `part`, each part in the order of its ranges and the parts in
+// the order of the chain; finish() reads the chunks that may fail, in the
+// chain's order, and gives what IndexInstrument gives, once. `bytes` and
+// `chain` must outlive it.
+class IndexInParts {
+public:
+    IndexInParts(std::string_view bytes, const ChunkChain& chain, std::size_t parts);
+    void read(std::size_t part, std::size_t begin, std::size_t end);
+    IndexedInstrument finish();
+
+private:
+    exs::ChunkKind kindOf(std::size_t ordinal) const;
+
+    struct Part {
+        std::vector<ZoneChunk> zones;    // zones whose fields lie inside the data
+        std::vector<std::size_t> later;  // chain numbers of the chunks finish() reads
+        bool loopTune = false;
+    };
+    std::string_view bytes_;
+    const ChunkChain& chain_;
+    platform::ByteBuffer buffer_;
+    bool typed_ = false;
+    std::int64_t zones_ = 0, groups_ = 0, samples_ = 0;
+    IndexedInstrument indexed_;
+    std::vector<Part> parts_;
+};
 
 // The zone record of the chunk at `start`, one of IndexInstrument's.
 model::EXS24Zone ReadZone(std::string_view bytes, bool littleEndian, std::int64_t start);
