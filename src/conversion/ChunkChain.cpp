@@ -18,6 +18,8 @@ constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
 // From this many bytes on, each part of a file is walked by a thread.
 constexpr std::size_t kBytesPerWalkPart = std::size_t{8} << 20;
 
+constexpr std::int64_t kAhead = 16;
+
 // Where a walk left off: the first start it did not take, and whether the
 // chain ends there.
 struct WalkEnd {
@@ -33,6 +35,9 @@ WalkEnd walk(const ByteBuffer& b, std::int64_t start, std::int64_t limit, std::v
         if (start + exs::kSmallestChainStep > b.size()) return {start, true};
         const std::int64_t length = std::int64_t{b.int32(start + exs::kDataSize)} + exs::kChunkHeaderSize;
         if (length < exs::kChunkHeaderSize) return {start, true};
+        // Chunks of one kind have one length: the size of the chunk a few
+        // ahead is asked for before the walk gets there.
+        if (start + kAhead * length < b.size()) __builtin_prefetch(b.data() + start + kAhead * length);
         into.push_back(start);
         start += length;
     }

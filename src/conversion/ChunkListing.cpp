@@ -24,6 +24,8 @@ namespace {
 
 // From this many chunks on, each part of the chain is listed by a thread.
 constexpr std::size_t kChunksPerListPart = 25000;
+// How many chunks ahead of the one listed its bytes are asked for.
+constexpr std::size_t kAhead = 8;
 
 }  // namespace
 
@@ -90,6 +92,12 @@ void ListingInParts::list(std::size_t part, std::size_t begin, std::size_t end) 
     begin = std::max<std::size_t>(begin, 1);  // the header is listed already
     for (std::size_t i = begin; i < end; ++i) {
         const std::int64_t H = chain_[i];
+        if (i + kAhead < chain_.size()) {
+            // The header and the fields of the chunk a few ahead, for the
+            // listing and for the reader that follows it.
+            const char* ahead = buffer_.data() + chain_[i + kAhead];
+            for (int line = 0; line < 3; ++line) __builtin_prefetch(ahead + 64 * line);
+        }
         const std::string_view name = buffer_.cStringView(H + kName, kNameLength);
         std::string_view prefix;
         switch (kindByPosition(static_cast<std::int64_t>(i), zones_, groups_, samples_)) {

@@ -23,6 +23,7 @@ public:
     explicit ByteBuffer(std::string&&) = delete;  // would outlive its bytes
 
     std::int64_t size() const { return static_cast<std::int64_t>(data_.size()); }
+    const char* data() const { return data_.data(); }  // for asking for bytes ahead of their reads
 
     // New buffers read little-endian until the flag is changed.
     bool littleEndian() const { return littleEndian_; }
