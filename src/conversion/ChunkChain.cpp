@@ -2,6 +2,7 @@
 
 #include "conversion/ExsLayout.h"
 #include "platform/ByteBuffer.h"
+#include "platform/Memory.h"
 #include "platform/Parts.h"
 
 #include <algorithm>
@@ -65,8 +66,15 @@ struct PartWalk {
     WalkEnd end{0, false};
 };
 
+// Room for as many chunk starts as `bytes` bytes can hold.
+void reserveStarts(std::vector<std::int64_t>& starts, std::int64_t bytes) {
+    starts.reserve(static_cast<std::size_t>(bytes / exs::kChunkHeaderSize + 1));
+    platform::PreferHugePages(starts.data(), starts.capacity() * sizeof(std::int64_t));
+}
+
 PartWalk walkPart(const ByteBuffer& b, std::int64_t from, std::int64_t to) {
     PartWalk w;
+    reserveStarts(w.starts, to - from);
     for (std::int64_t p = from; p < to; ++p)
         if (looksLikeChunk(b, p)) {
             w.end = walk(b, p, to, w.starts);
@@ -86,6 +94,7 @@ ChunkChain WalkChunks(std::string_view bytes) {
                        exs::kindOfWord(b.uint32(exs::kKindWord)) == exs::ChunkKind::Header;
     const std::size_t parts = typed ? platform::PartsFor(bytes.size(), kBytesPerWalkPart) : 1;
     if (parts <= 1) {
+        reserveStarts(chain.starts, b.size());
         chain.end = walk(b, 0, kNoLimit, chain.starts).at;
         return chain;
     }
@@ -94,15 +103,18 @@ ChunkChain WalkChunks(std::string_view bytes) {
     const auto bound = [&](std::size_t k) { return static_cast<std::int64_t>(bytes.size() * k / parts); };
     std::vector<PartWalk> part(parts);
     platform::RunInParts(parts, [&](std::size_t k) {
-        if (k == 0)
+        if (k == 0) {
+            reserveStarts(part[0].starts, bound(1));
             part[0].end = walk(b, 0, bound(1), part[0].starts);
-        else
+        } else
             part[k] = walkPart(b, bound(k), bound(k + 1));
     });
 
     // The walk from the start goes on through each part until it meets a
     // chunk of that part's own walk; from there on both are the same chain.
-    chain.starts = std::move(part[0].starts);
+    reserveStarts(chain.starts, b.size());
+    chain.starts = part[0].starts;  // into the room made
+    std::vector<std::int64_t>().swap(part[0].starts);
     WalkEnd at = part[0].end;
     for (std::size_t k = 1; k < parts && !at.chainEnds; ++k) {
         const std::int64_t to = bound(k + 1);

@@ -87,7 +87,11 @@ void ListingInParts::list(std::size_t part, std::size_t begin, std::size_t end) 
         // a dozen bytes.
         const std::size_t share = chain_.size() / parts_.size() + 1;
         out.text.reserve(share * 32);
-        if (withStarts_) out.starts.reserve(share);
+        platform::PreferHugePages(out.text.data(), out.text.capacity());
+        if (withStarts_) {
+            out.starts.reserve(share);
+            platform::PreferHugePages(out.starts.data(), out.starts.capacity() * sizeof(std::uint32_t));
+        }
     }
     begin = std::max<std::size_t>(begin, 1);  // the header is listed already
     for (std::size_t i = begin; i < end; ++i) {
@@ -146,11 +150,13 @@ std::string ListingInParts::take(std::vector<std::uint32_t>* starts) {
         if (textAt[parts] >= UINT32_MAX) throw std::length_error("text too long for its lines");
         *starts = std::move(headStarts_);
         starts->resize(startsAt[parts]);
+        platform::PreferHugePages(starts->data(), starts->size() * sizeof(std::uint32_t));
     }
     // The text is made at its full length without filling it; every byte of
     // it is written below.
     std::string text;
     text.resize_and_overwrite(textAt[parts], [](char*, std::size_t size) { return size; });
+    platform::PreferHugePages(text.data(), text.size());
     std::memcpy(text.data(), head_.data(), head_.size());
     platform::RunInParts(parts, [&](std::size_t part) {
         std::memcpy(text.data() + textAt[part], parts_[part].text.data(), parts_[part].text.size());
@@ -159,6 +165,7 @@ std::string ListingInParts::take(std::vector<std::uint32_t>* starts) {
         std::uint32_t* into = starts->data() + startsAt[part];
         for (const std::uint32_t at : parts_[part].starts) *into++ = base + at;
     });
+    std::vector<ListedPart>().swap(parts_);  // their memory goes back at once
     // Only the end can hold white space: the text begins with "Name: ".
     while (!text.empty() && platform::isSpace(text.back())) text.pop_back();
     if (starts)

@@ -20,6 +20,7 @@
 #include <functional>
 #include <latch>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -140,6 +141,8 @@ RegionOrder orderRegions(const model::Instrument& inst, const std::vector<ZoneCh
         for (std::size_t i = 0; i < samples; ++i) o.sampleUses[i] += uses[part * samples + i];
     o.zone.resize(at);
     o.sample.resize(at);
+    platform::PreferHugePages(o.zone.data(), o.zone.size() * sizeof(std::uint32_t));
+    platform::PreferHugePages(o.sample.data(), o.sample.size() * sizeof(std::uint32_t));
     platform::RunInParts(parts, [&](std::size_t part) {
         const auto [begin, end] = platform::RangeOfPart(part, parts, zones.size());
         std::uint32_t* nextOf = next.data() + part * slots;
@@ -226,6 +229,7 @@ public:
             state_[b].store(kTaken, std::memory_order_relaxed);
             end_[b].store(kNoPlace, std::memory_order_relaxed);
         }
+        spare_.reserve(kMostThreads);  // keepBuffer never needs to allocate
     }
 
     // Starts up to `count` helpers; fewer where no more can be started.
@@ -311,7 +315,7 @@ private:
     }
 
     void formatBlock(std::uint32_t b) {
-        std::string lines;
+        std::string lines = spareBuffer();
         try {
             lines.reserve(std::size_t{kRegionsPerBlock} * 256);
             appendRegions(lines, bytes_, indexed_, order_, options_, b * kRegionsPerBlock,
@@ -343,7 +347,7 @@ private:
             // The next block's place is known before this one is copied.
             end_[b].store(end);
             if (end != kFailedPlace) std::memcpy(start_ + from, lines.data(), lines.size());
-            std::string().swap(lines);
+            keepBuffer(std::move(lines));
             state_[b].store(kInPlace, std::memory_order_release);
             state_[b].notify_all();
             // Blocks may be put in place by two threads at once: the count only grows.
@@ -351,6 +355,22 @@ private:
             }
             placed_.notify_all();
         }
+    }
+
+    // The buffers of blocks in place are formatted into again, so only as
+    // many are made as there are blocks formatted and not yet in place.
+    std::string spareBuffer() {
+        std::lock_guard lock(spareMutex_);
+        if (spare_.empty()) return {};
+        std::string buffer = std::move(spare_.back());
+        spare_.pop_back();
+        buffer.clear();
+        return buffer;
+    }
+    void keepBuffer(std::string&& buffer) {
+        std::string kept = std::move(buffer);
+        std::lock_guard lock(spareMutex_);
+        if (spare_.size() < kMostThreads) spare_.push_back(std::move(kept));
     }
 
     std::string_view bytes_;
@@ -368,6 +388,8 @@ private:
     std::atomic<std::uint32_t> nextBlock_ = 0;         // the first block nobody has taken
     std::atomic<std::uint32_t> placed_ = 0;            // blocks in place, in order
     std::atomic<bool> stopped_ = false;
+    std::mutex spareMutex_;
+    std::vector<std::string> spare_;
 };
 
 // The SFZ text up to its first group: header, loop-tune comment, control
@@ -438,7 +460,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     // them in one pass, each part of the chain by a thread, a few chunks of
     // the listing, then the same chunks of the records, while they are at
     // hand. The records are read only where the data are an instrument.
-    const ChunkChain chain = WalkChunks(bytes);
+    ChunkChain chain = WalkChunks(bytes);
     const std::size_t parts = platform::PartsFor(chain.starts.size(), kChunksPerReadPart);
     ListingInParts listing(bytes, chain, parts, true);
     if (!listing.isInstrument()) {
@@ -467,6 +489,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
         }
         try {
             indexed = index->finish();
+            std::vector<std::int64_t>().swap(chain.starts);  // read to its end: its memory goes back
             survey = SurveySampleFolders(inst.samples);
             order = orderRegions(inst, indexed.zones);
             located.assign(inst.samples.size(), kNotSearched);
@@ -476,6 +499,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
                 // without filling it; it is cut to what they take at the end.
                 const std::size_t before = sfz.size(), room = regionLinesMost(inst, order);
                 sfz.resize_and_overwrite(before + room, [](char*, std::size_t size) { return size; });
+                platform::PreferHugePages(sfz.data(), sfz.size());
                 parallel.emplace(bytes, indexed, order, options, sfz.data() + before, room);
                 const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
                 parallel->startHelpers(std::min(cores, kMostThreads) - 1, helpers);

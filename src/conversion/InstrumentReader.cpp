@@ -210,7 +210,10 @@ exs::ChunkKind IndexInParts::kindOf(std::size_t ordinal) const {
 void IndexInParts::read(std::size_t part, std::size_t begin, std::size_t end) {
     const ByteBuffer& b = buffer_;
     Part& out = parts_[part];
-    if (out.zones.capacity() == 0) out.zones.reserve(chain_.starts.size() / parts_.size() + 1);
+    if (out.zones.capacity() == 0) {
+        out.zones.reserve(chain_.starts.size() / parts_.size() + 1);
+        platform::PreferHugePages(out.zones.data(), out.zones.capacity() * sizeof(ZoneChunk));
+    }
     for (std::size_t ordinal = begin; ordinal < end; ++ordinal) {
         const std::int64_t start = chain_.starts[ordinal];
         switch (kindOf(ordinal)) {
@@ -260,6 +263,7 @@ IndexedInstrument IndexInParts::finish() {
     std::vector<std::size_t> firstOf(parts + 1, 0);
     for (std::size_t part = 0; part < parts; ++part) firstOf[part + 1] = firstOf[part] + parts_[part].zones.size();
     indexed_.zones.resize(firstOf[parts]);
+    platform::PreferHugePages(indexed_.zones.data(), indexed_.zones.size() * sizeof(ZoneChunk));
     platform::RunInParts(parts, [&](std::size_t part) {
         std::copy(parts_[part].zones.begin(), parts_[part].zones.end(), indexed_.zones.begin() + firstOf[part]);
         std::vector<ZoneChunk>().swap(parts_[part].zones);
