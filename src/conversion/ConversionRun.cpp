@@ -86,11 +86,21 @@ private:
 
 // A zone's region is written when its group and sample exist and the
 // sample is not deleted.
-bool regionWritten(const model::Instrument& inst, const ZoneChunk& z) {
-    return z.group >= -1 && z.group < static_cast<std::int64_t>(inst.groups.size()) && z.sample >= 0 &&
-           z.sample < static_cast<std::int64_t>(inst.samples.size()) &&
-           !inst.samples[static_cast<std::size_t>(z.sample)].Deleted;
-}
+class RegionWritten {
+public:
+    explicit RegionWritten(const model::Instrument& inst)
+        : groups_(static_cast<std::int64_t>(inst.groups.size())), playable_(inst.samples.size()) {
+        for (std::size_t i = 0; i < inst.samples.size(); ++i) playable_[i] = !inst.samples[i].Deleted;
+    }
+    bool operator()(const ZoneChunk& z) const {
+        return z.group >= -1 && z.group < groups_ && z.sample >= 0 &&
+               static_cast<std::size_t>(z.sample) < playable_.size() && playable_[static_cast<std::size_t>(z.sample)];
+    }
+
+private:
+    std::int64_t groups_;
+    std::vector<char> playable_;  // per sample: whether it is not deleted
+};
 
 // The regions in the order they are written: zones without a group first,
 // then each group in index order with its zones in file order.
@@ -102,7 +112,7 @@ struct RegionOrder {
 };
 
 // From this many zones on, each part of the zones is ordered by a thread.
-constexpr std::size_t kZonesPerOrderPart = 100000;
+constexpr std::size_t kZonesPerOrderPart = 50000;
 
 RegionOrder orderRegions(const model::Instrument& inst, const std::vector<ZoneChunk>& zones) {
     // A counting sort of the written zones by group slot, the zones split
@@ -111,6 +121,7 @@ RegionOrder orderRegions(const model::Instrument& inst, const std::vector<ZoneCh
     const std::size_t slots = inst.groups.size() + 1;  // no group, then each group
     const std::size_t samples = inst.samples.size();
     const std::size_t parts = platform::PartsFor(zones.size(), kZonesPerOrderPart);
+    const RegionWritten regionWritten(inst);
     std::vector<std::uint32_t> count(parts * slots, 0);   // per part and slot (0: no group)
     std::vector<std::uint32_t> uses(parts * samples, 0);  // per part and sample
     platform::RunInParts(parts, [&](std::size_t part) {
@@ -119,7 +130,7 @@ RegionOrder orderRegions(const model::Instrument& inst, const std::vector<ZoneCh
         std::uint32_t* perSample = uses.data() + part * samples;
         for (std::size_t i = begin; i < end; ++i) {
             const auto& z = zones[i];
-            if (!regionWritten(inst, z)) continue;
+            if (!regionWritten(z)) continue;
             ++perSlot[static_cast<std::size_t>(z.group + 1)];
             ++perSample[static_cast<std::size_t>(z.sample)];
         }
@@ -148,7 +159,7 @@ RegionOrder orderRegions(const model::Instrument& inst, const std::vector<ZoneCh
         std::uint32_t* nextOf = next.data() + part * slots;
         for (std::size_t i = begin; i < end; ++i) {
             const auto& z = zones[i];
-            if (!regionWritten(inst, z)) continue;
+            if (!regionWritten(z)) continue;
             const std::uint32_t n = nextOf[static_cast<std::size_t>(z.group + 1)]++;
             o.zone[n] = static_cast<std::uint32_t>(i);
             o.sample[n] = static_cast<std::uint32_t>(z.sample);
