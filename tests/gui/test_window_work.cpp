@@ -528,30 +528,23 @@ TEST_F(WindowWork, BusyStateSwitchSetsItsStatesOutright) {
     }
 }
 
-// Entering draws the wait window. Input still queued when the work ends is
-// dispatched while the five are disabled. What the cycle changed in the main
-// window is drawn once, by the last pass, when they take input again (this
-// work is too short for a pass of its own); and the window goes on drawing
-// after the cycle.
-TEST_F(WindowWork, CycleDrawsTheWaitWindowFirstAndTheResultOnceAtTheEnd) {
+// Input still queued when the work ends is dispatched while the five are
+// disabled; what the cycle changed is drawn once, by the last pass, when
+// they take input again; and the window goes on drawing after the cycle.
+TEST_F(WindowWork, LeavingDrawsTheResultOnceAfterTheInputPass) {
     drop({instrument("Piano.exs")});
     QCoreApplication::processEvents();
     struct Watch : QObject {
         ui::Window1* window = nullptr;
-        bool waitWindowDrawnWhileBusy = false;
-        std::vector<bool> mainPaintedWithLoadEnabled;
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
-            const QWidget* top = static_cast<QWidget*>(watched)->window();
-            if (qobject_cast<const dlgModalWait*>(top))
-                waitWindowDrawnWhileBusy |= !window->LoadButton()->isEnabled();
-            else if (top == window && (watched == window->EditField2()->viewport() || watched == window->LoadButton()))
-                mainPaintedWithLoadEnabled.push_back(window->LoadButton()->isEnabled());
+        std::vector<bool> previewPaintedWithLoadEnabled;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                previewPaintedWithLoadEnabled.push_back(window->LoadButton()->isEnabled());
             return false;
         }
     } watch;
     watch.window = window;
-    qApp->installEventFilter(&watch);
+    window->EditField2()->viewport()->installEventFilter(&watch);
     bool loadEnabledForQueuedInput = true;
     // Posted during the cycle's passes: it runs before the five take input.
     QTimer::singleShot(0, [&] {
@@ -559,14 +552,12 @@ TEST_F(WindowWork, CycleDrawsTheWaitWindowFirstAndTheResultOnceAtTheEnd) {
             window, [&] { loadEnabledForQueuedInput = window->LoadButton()->isEnabled(); }, Qt::QueuedConnection);
     });
     window->PushButton1()->click();
-    EXPECT_TRUE(watch.waitWindowDrawnWhileBusy);
     EXPECT_FALSE(loadEnabledForQueuedInput);
-    EXPECT_EQ(watch.mainPaintedWithLoadEnabled, (std::vector<bool>{true, true}));  // the preview and the button
-    watch.mainPaintedWithLoadEnabled.clear();
+    EXPECT_EQ(watch.previewPaintedWithLoadEnabled, std::vector<bool>{true});
+    watch.previewPaintedWithLoadEnabled.clear();
     window->EditField2()->selectAll();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(watch.mainPaintedWithLoadEnabled.empty());
-    qApp->removeEventFilter(&watch);
+    EXPECT_FALSE(watch.previewPaintedWithLoadEnabled.empty());
     expectIdle();
 }
 

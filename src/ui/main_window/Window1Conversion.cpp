@@ -137,14 +137,8 @@ void Window1::EingabeMoeglich(bool inputPossible) {
         CheckBoxLoopInfos()->setEnabled(false);
         chkBoxCopySFZSamples()->setVisible(false);
         btn_AutoQuit()->setEnabled(false);
-        {
-            // This pass draws the wait window, which comes up now. The
-            // main window's own changes wait for the first pass of the work
-            // (short work never shows them dimmed: they are drawn once, as
-            // leaving sets them).
-            const PaintRequestsWait drawnLater{this};
-            pendingEventPass();
-        }
+        // This pass draws the change and the wait window, which comes up now.
+        pendingEventPass();
         // The work's own passes keep their distance from this one.
         lastRegionPass_.start();
         return;
