@@ -243,17 +243,8 @@ public:
         spare_.reserve(kMostThreads);  // keepBuffer never needs to allocate
     }
 
-    // Starts up to `count` helpers; fewer where no more can be started.
-    void startHelpers(unsigned count, std::vector<std::jthread>& threads) {
-        threads.reserve(count);
-        for (unsigned i = 0; i < count && !stopped(); ++i) {
-            try {
-                threads.emplace_back([this] { formatBlocks(true); });
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-    }
+    // A helper's part: formats blocks until none is left to take.
+    void help() { formatBlocks(true); }
 
     // The caller's part: waits for each block in order, formatting blocks
     // itself while it waits, and calls `afterEach` once per region of each
@@ -460,7 +451,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     // A large instrument's regions are formatted by helper threads as well.
     // However the run ends, they stop before they are joined.
     std::optional<ParallelRegions> parallel;
-    std::vector<std::jthread> helpers;
+    std::optional<platform::PartsStarted> helpers;
     struct StopHelpers {
         std::optional<ParallelRegions>& p;
         ~StopHelpers() {
@@ -513,7 +504,8 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
                 platform::PreferHugePages(sfz.data(), sfz.size());
                 parallel.emplace(bytes, indexed, order, options, sfz.data() + before, room);
                 const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-                parallel->startHelpers(std::min(cores, kMostThreads) - 1, helpers);
+                helpers.emplace(std::min(cores, kMostThreads) - 1,
+                                [regions = &*parallel](std::size_t) { regions->help(); });
             }
         } catch (...) {
             readFailure = std::current_exception();
@@ -618,7 +610,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     if (parallel) {
         const std::size_t before = sfz.size() - parallel->room();
         parallel->waitInOrder(hooks.afterEachRegion);
-        for (auto& helper : helpers) helper.join();
+        helpers->wait();
         sfz.resize(before + parallel->written());
     } else {
         appendRegions(sfz, bytes, indexed, order, options, 0, static_cast<std::uint32_t>(order.zone.size()),

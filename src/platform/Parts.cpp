@@ -106,14 +106,51 @@ std::size_t PartsFor(std::size_t count, std::size_t perPart, std::size_t most) {
     return std::max<std::size_t>(1, std::min({most, cores, count / std::max<std::size_t>(1, perPart)}));
 }
 
+namespace {
+
+// Waits for every part of the batch, running those nobody has taken; then
+// throws what the lowest part that failed threw.
+void finish(Batch& batch) {
+    batch.runParts();
+    for (std::size_t left; (left = batch.left.load()) != 0;) batch.left.wait(left);
+    for (const auto& error : batch.errors)
+        if (error) std::rethrow_exception(error);
+}
+
+}  // namespace
+
 void RunInParts(std::size_t parts, const std::function<void(std::size_t part)>& work) {
     if (parts == 0) return;
     const auto batch = std::make_shared<Batch>(work, parts);
     if (parts > 1) Workers::shared().offer(batch, parts - 1);
-    batch->runParts();
-    for (std::size_t left; (left = batch->left.load()) != 0;) batch->left.wait(left);
-    for (const auto& error : batch->errors)
-        if (error) std::rethrow_exception(error);
+    finish(*batch);
+}
+
+struct PartsStarted::Started {
+    std::function<void(std::size_t)> work;
+    std::shared_ptr<Batch> batch;
+    bool waited = false;
+};
+
+PartsStarted::PartsStarted(std::size_t parts, std::function<void(std::size_t part)> work)
+    : started_(std::make_shared<Started>()) {
+    started_->work = std::move(work);
+    started_->batch = std::make_shared<Batch>(started_->work, parts);
+    if (parts > 0) Workers::shared().offer(started_->batch, parts);
+}
+
+PartsStarted::~PartsStarted() {
+    if (started_->waited) return;
+    try {
+        finish(*started_->batch);
+    } catch (...) {
+        // Only wait() passes failures on.
+    }
+}
+
+void PartsStarted::wait() {
+    started_->waited = true;
+    finish(*started_->batch);
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -16,6 +17,23 @@ std::size_t PartsFor(std::size_t count, std::size_t perPart, std::size_t most = 
 // Runs work(part) for every part in [0, parts) and returns once all have
 // ended; then throws what the lowest part that failed threw.
 void RunInParts(std::size_t parts, const std::function<void(std::size_t part)>& work);
+
+// Parts started on the kept threads only, while the caller goes on: wait()
+// (or the destructor) runs the parts no thread has taken yet in the
+// caller's thread, waits for the others and then, wait() only, throws what
+// the lowest part that failed threw. The work must stay callable until then.
+class PartsStarted {
+public:
+    PartsStarted(std::size_t parts, std::function<void(std::size_t part)> work);
+    ~PartsStarted();
+    PartsStarted(const PartsStarted&) = delete;
+    PartsStarted& operator=(const PartsStarted&) = delete;
+    void wait();
+
+private:
+    struct Started;
+    std::shared_ptr<Started> started_;
+};
 
 // The items [begin, end) of `part` when `count` items are split into
 // `parts` parts of nearly the same size.
