@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
     if (const char* env = std::getenv("QUORVEL_BENCH_MAX_ZONES")) maxZones = std::atol(env);
     for (const long zones : {1000L, 10000L, 100000L, 1000000L}) {
         if (zones > maxZones) break;
-        const int rounds = zones >= 1000000 ? 5 : zones >= 100000 ? 9 : 15;
+        const int rounds = zones >= 1000000 ? 9 : zones >= 100000 ? 9 : 15;
         benchmark::RegisterBenchmark("BM_Warm", BM_Warm)
             ->Arg(zones)
             ->Iterations(rounds)
