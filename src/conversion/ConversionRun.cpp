@@ -241,6 +241,8 @@ public:
             end_[b].store(kNoPlace, std::memory_order_relaxed);
         }
         spare_.reserve(kMostThreads);  // keepBuffer never needs to allocate
+        // Made here, so putting a block in place never allocates.
+        roomTooSmall_ = std::make_exception_ptr(std::length_error("region lines longer than their room"));
     }
 
     // A helper's part: formats blocks until none is left to take.
@@ -344,7 +346,7 @@ private:
                 if (lines.size() <= room_ - from)
                     end = from + lines.size();
                 else
-                    errors_[b] = std::make_exception_ptr(std::length_error("region lines longer than their room"));
+                    errors_[b] = roomTooSmall_;
             }
             // The next block's place is known before this one is copied.
             end_[b].store(end);
@@ -385,6 +387,7 @@ private:
     const std::uint32_t blocks_;
     std::vector<std::string> lines_;  // per block: its lines, until they are in place
     std::vector<std::exception_ptr> errors_;
+    std::exception_ptr roomTooSmall_;
     std::unique_ptr<std::atomic<int>[]> state_;
     std::unique_ptr<std::atomic<std::size_t>[]> end_;  // per block: where its lines end, from start_
     std::atomic<std::uint32_t> nextBlock_ = 0;         // the first block nobody has taken

@@ -108,6 +108,16 @@ std::size_t PartsFor(std::size_t count, std::size_t perPart, std::size_t most) {
 
 namespace {
 
+// Hands the batch to the kept threads as far as that goes: where it fails
+// part way (no memory for the queue), the caller still runs every part
+// nobody has taken and waits for the others before the work goes away.
+void offerToWorkers(const std::shared_ptr<Batch>& batch, std::size_t helpers) {
+    try {
+        Workers::shared().offer(batch, helpers);
+    } catch (...) {
+    }
+}
+
 // Waits for every part of the batch, running those nobody has taken; then
 // throws what the lowest part that failed threw.
 void finish(Batch& batch) {
@@ -122,7 +132,7 @@ void finish(Batch& batch) {
 void RunInParts(std::size_t parts, const std::function<void(std::size_t part)>& work) {
     if (parts == 0) return;
     const auto batch = std::make_shared<Batch>(work, parts);
-    if (parts > 1) Workers::shared().offer(batch, parts - 1);
+    if (parts > 1) offerToWorkers(batch, parts - 1);
     finish(*batch);
 }
 
@@ -136,7 +146,7 @@ PartsStarted::PartsStarted(std::size_t parts, std::function<void(std::size_t par
     : started_(std::make_shared<Started>()) {
     started_->work = std::move(work);
     started_->batch = std::make_shared<Batch>(started_->work, parts);
-    if (parts > 0) Workers::shared().offer(started_->batch, parts);
+    if (parts > 0) offerToWorkers(started_->batch, parts);
 }
 
 PartsStarted::~PartsStarted() {
