@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <vector>
 
 namespace conversion {
@@ -90,14 +89,14 @@ ZoneFields zoneFields(const ByteBuffer& b, std::int64_t p) {
 
 // A zone chunk whose fields do not all lie inside the data is read field by
 // field, so the read fails at the same field as a read of the whole record.
-void readZoneOutside(const ByteBuffer& b, std::int64_t p) {
+void readZoneOutside(const ByteBuffer& b, std::int64_t p, IndexedInstrument& indexed) {
     model::EXS24Zone z;
-    bool loopTuneSeen = false;
-    readZoneFields(b, p, z, loopTuneSeen);
+    readZoneFields(b, p, z, indexed.records.loopTuneSeen);
 }
 
-void readGroup(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool deleted, model::EXS24Group& g) {
+void readGroup(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool deleted, model::Instrument& inst) {
     using namespace exs::group;
+    model::EXS24Group& g = inst.groups.emplace_back();
     g.TriggerByAttack = true;
     g.KeySwitch = false;
     g.ControllerSwitch = false;
@@ -144,8 +143,9 @@ void readGroup(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool delet
     }
 }
 
-void readSample(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool deleted, model::EXS24Sample& s) {
+void readSample(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool deleted, model::Instrument& inst) {
     using namespace exs::sample;
+    model::EXS24Sample& s = inst.samples.emplace_back();
     s.Deleted = deleted;
     s.SampleName = b.cString(p + exs::kName, exs::kNameLength);
     if (len >= kLengthWithAlternativeName) {
@@ -173,10 +173,8 @@ void reserveRecords(IndexedInstrument& indexed, std::int64_t size, std::int64_t 
     indexed.records.samples.reserve(room(samples));
 }
 
-// From this many chunks on, each part of the chain is read by a thread; of
-// the chunks read one by one, a thread reads at least this many.
+// From this many chunks on, each part of the chain is read by a thread.
 constexpr std::size_t kChunksPerReadPart = 25000;
-constexpr std::size_t kChunksPerLaterPart = 256;
 
 }  // namespace
 
@@ -242,49 +240,23 @@ IndexedInstrument IndexInParts::finish() {
     const ByteBuffer& b = buffer_;
     const auto& starts = chain_.starts;
     model::Instrument& inst = indexed_.records;
-    // The chunks read one by one, groups and samples each into its place,
-    // several threads at once when there are many. Such a read may fail:
-    // the first chunk of the chain that does fails the read, as a walk that
-    // read every chunk in turn would.
-    std::vector<std::size_t> later;
+    // What is read one by one may fail: the first chunk of the chain that
+    // does fails the read, as a walk that read every chunk in turn would.
     for (const Part& part : parts_) {
-        later.insert(later.end(), part.later.begin(), part.later.end());
-        if (part.loopTune) inst.loopTuneSeen = true;
-    }
-    std::vector<exs::ChunkKind> kind(later.size());
-    std::vector<std::size_t> place(later.size());  // a group's or sample's number
-    std::size_t groups = 0, samples = 0;
-    for (std::size_t i = 0; i < later.size(); ++i) {
-        kind[i] = kindOf(later[i]);
-        if (kind[i] == exs::ChunkKind::Group) place[i] = groups++;
-        if (kind[i] == exs::ChunkKind::Sample) place[i] = samples++;
-    }
-    inst.groups.resize(groups);
-    inst.samples.resize(samples);
-    std::vector<std::exception_ptr> failure(later.size());
-    const std::size_t laterParts = platform::PartsFor(later.size(), kChunksPerLaterPart);
-    platform::RunInParts(laterParts, [&](std::size_t part) {
-        const auto [begin, end] = platform::RangeOfPart(part, laterParts, later.size());
-        for (std::size_t i = begin; i < end; ++i) {
-            const std::size_t ordinal = later[i];
+        for (const std::size_t ordinal : part.later) {
             const std::int64_t start = starts[ordinal];
             const std::int64_t length = (ordinal + 1 < starts.size() ? starts[ordinal + 1] : chain_.end) - start;
-            try {
-                const bool deleted = b.int32(start + exs::kFlags) == exs::kDeletedFlag;
-                switch (kind[i]) {
-                case exs::ChunkKind::Zone: readZoneOutside(b, start); break;
-                case exs::ChunkKind::Group: readGroup(b, start, length, deleted, inst.groups[place[i]]); break;
-                case exs::ChunkKind::Sample: readSample(b, start, length, deleted, inst.samples[place[i]]); break;
-                case exs::ChunkKind::Header:
-                case exs::ChunkKind::Other: break;
-                }
-            } catch (...) {
-                failure[i] = std::current_exception();
+            const bool deleted = b.int32(start + exs::kFlags) == exs::kDeletedFlag;
+            switch (kindOf(ordinal)) {
+            case exs::ChunkKind::Zone: readZoneOutside(b, start, indexed_); break;
+            case exs::ChunkKind::Group: readGroup(b, start, length, deleted, inst); break;
+            case exs::ChunkKind::Sample: readSample(b, start, length, deleted, inst); break;
+            case exs::ChunkKind::Header:
+            case exs::ChunkKind::Other: break;
             }
         }
-    });
-    for (const auto& failed : failure)
-        if (failed) std::rethrow_exception(failed);
+        if (part.loopTune) inst.loopTuneSeen = true;
+    }
 
     // The zones of all parts, in order, each part copied by a thread.
     const std::size_t parts = parts_.size();
