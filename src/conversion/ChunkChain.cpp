@@ -99,7 +99,7 @@ ChunkChain WalkChunks(std::string_view bytes) {
         return chain;
     }
 
-    // Part k covers [bound(k), bound(k + 1)); part 0 is walked from the start.
+    // Each part k covers [bound(k), bound(k + 1)); the first is walked from the start.
     const auto bound = [&](std::size_t k) { return static_cast<std::int64_t>(bytes.size() * k / parts); };
     std::vector<PartWalk> part(parts);
     platform::RunInParts(parts, [&](std::size_t k) {
