@@ -5,6 +5,7 @@
 // and the data size is not negative. The listing and the reader both take
 // their chunks from it.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -23,5 +24,9 @@ struct ChunkChain {
 // checked against the walk that comes from the start, so the chain is the
 // same as one walk from the start gives.
 ChunkChain WalkChunks(std::string_view bytes);
+
+// From this many chunks on, each part of a chain is gone over by a thread
+// of its own (the listing, the records).
+inline constexpr std::size_t kChunksPerPart = 25000;
 
 }  // namespace conversion

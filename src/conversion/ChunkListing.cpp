@@ -22,8 +22,6 @@ bool MayBeInstrument(std::string_view head) {
 
 namespace {
 
-// From this many chunks on, each part of the chain is listed by a thread.
-constexpr std::size_t kChunksPerListPart = 25000;
 // How many chunks ahead of the one listed its bytes are asked for.
 constexpr std::size_t kAhead = 8;
 
@@ -186,7 +184,7 @@ namespace {
 
 // The listing of a chain made by as many threads as its length is worth.
 ListingInParts listInParts(std::string_view data, const ChunkChain& chain, bool withStarts) {
-    const std::size_t parts = platform::PartsFor(chain.starts.size(), kChunksPerListPart);
+    const std::size_t parts = platform::PartsFor(chain.starts.size(), kChunksPerPart);
     ListingInParts listing(data, chain, parts, withStarts);
     if (listing.isInstrument())
         platform::RunInParts(parts, [&](std::size_t part) {

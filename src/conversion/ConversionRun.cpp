@@ -423,9 +423,7 @@ std::size_t regionLinesMost(const model::Instrument& inst, const RegionOrder& or
     return most;
 }
 
-// From this many chunks on, each part of the chain is read by a thread; a
-// thread reads this many chunks of the listing, then of the records.
-constexpr std::size_t kChunksPerReadPart = 25000;
+// A thread lists this many chunks, then reads the same chunks' records.
 constexpr std::size_t kChunksAtHand = 256;
 
 void convert(ConversionResult& r, const platform::FileItem& instrument, std::string_view bytes,
@@ -466,7 +464,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     // the listing, then the same chunks of the records, while they are at
     // hand. The records are read only where the data are an instrument.
     ChunkChain chain = WalkChunks(bytes);
-    const std::size_t parts = platform::PartsFor(chain.starts.size(), kChunksPerReadPart);
+    const std::size_t parts = platform::PartsFor(chain.starts.size(), kChunksPerPart);
     ListingInParts listing(bytes, chain, parts, true);
     if (!listing.isInstrument()) {
         endWithoutInstrument(r, Outcome::NotAnInstrument);

@@ -173,13 +173,10 @@ void reserveRecords(IndexedInstrument& indexed, std::int64_t size, std::int64_t 
     indexed.records.samples.reserve(room(samples));
 }
 
-// From this many chunks on, each part of the chain is read by a thread.
-constexpr std::size_t kChunksPerReadPart = 25000;
-
 }  // namespace
 
 IndexInParts::IndexInParts(std::string_view bytes, const ChunkChain& chain, std::size_t parts)
-    : bytes_(bytes), chain_(chain), parts_(std::max<std::size_t>(1, parts)) {
+    : chain_(chain), parts_(std::max<std::size_t>(1, parts)) {
     ByteBuffer& b = buffer_;
     b = ByteBuffer(bytes);
     const auto mark = b.range(exs::kByteOrderMark, 4);
@@ -273,7 +270,7 @@ IndexedInstrument IndexInParts::finish() {
 
 IndexedInstrument IndexInstrument(std::string_view bytes) {
     const ChunkChain chain = WalkChunks(bytes);
-    const std::size_t parts = platform::PartsFor(chain.starts.size(), kChunksPerReadPart);
+    const std::size_t parts = platform::PartsFor(chain.starts.size(), kChunksPerPart);
     IndexInParts index(bytes, chain, parts);
     platform::RunInParts(parts, [&](std::size_t part) {
         const auto [begin, end] = platform::RangeOfPart(part, parts, chain.starts.size());

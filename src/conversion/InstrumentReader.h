@@ -57,7 +57,6 @@ private:
         std::vector<std::size_t> later;  // chain numbers of the chunks finish() reads
         bool loopTune = false;
     };
-    std::string_view bytes_;
     const ChunkChain& chain_;
     platform::ByteBuffer buffer_;
     bool typed_ = false;
