@@ -6,51 +6,65 @@
 
 namespace conversion {
 
-TextLines::TextLines(std::string text, std::string_view separator)
-    : text_(std::move(text)), separatorSize_(separator.size()) {
-    if (text_.size() >= UINT32_MAX) throw std::length_error("text too long for its lines");
+TextLines::TextLines(std::string text, std::string_view separator) {
+    if (text.size() >= UINT32_MAX) throw std::length_error("text too long for its lines");
+    auto data = std::make_shared<Data>();
+    data->text = std::move(text);
+    data->separatorSize = separator.size();
+    std::vector<std::uint32_t>& starts = data->starts;
+    const std::string& all = data->text;
+    data_ = data;
     if (separator.empty()) {
-        starts_.push_back(0);
+        starts.push_back(0);
         return;
     }
     std::size_t pos = 0;
     if (separator.size() == 1) {
-        const char* const data = text_.data();
-        const std::size_t size = text_.size();
+        const char* const bytes = all.data();
+        const std::size_t size = all.size();
         // Room for lines of 16 bytes on average at once; rarely more is needed.
-        starts_.reserve(size / 16 + 16);
+        starts.reserve(size / 16 + 16);
         for (;;) {
-            starts_.push_back(static_cast<std::uint32_t>(pos));
-            const void* hit = std::memchr(data + pos, separator[0], size - pos);
+            starts.push_back(static_cast<std::uint32_t>(pos));
+            const void* hit = std::memchr(bytes + pos, separator[0], size - pos);
             if (!hit) return;
-            pos = static_cast<std::size_t>(static_cast<const char*>(hit) - data) + 1;
+            pos = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes) + 1;
         }
     }
     for (;;) {
-        starts_.push_back(static_cast<std::uint32_t>(pos));
-        const auto hit = text_.find(separator, pos);
+        starts.push_back(static_cast<std::uint32_t>(pos));
+        const auto hit = all.find(separator, pos);
         if (hit == std::string::npos) break;
         pos = hit + separator.size();
     }
 }
 
-TextLines::TextLines(std::initializer_list<std::string_view> lines) : separatorSize_(1) {
-    for (const auto line : lines) {
-        if (!starts_.empty()) text_ += '\n';
-        starts_.push_back(static_cast<std::uint32_t>(text_.size()));
-        text_ += line;
-    }
+TextLines::TextLines(std::string text, std::string_view separator, std::vector<std::uint32_t> starts) {
+    if (text.size() >= UINT32_MAX) throw std::length_error("text too long for its lines");
+    data_ = std::make_shared<const Data>(Data{std::move(text), separator.size(), std::move(starts)});
 }
 
-void TextLines::clear() {
-    text_.clear();
-    starts_.clear();
+TextLines::TextLines(std::initializer_list<std::string_view> lines) {
+    auto data = std::make_shared<Data>();
+    data->separatorSize = 1;
+    for (const auto line : lines) {
+        if (!data->starts.empty()) data->text += '\n';
+        data->starts.push_back(static_cast<std::uint32_t>(data->text.size()));
+        data->text += line;
+    }
+    data_ = std::move(data);
+}
+
+const std::string& TextLines::text() const {
+    static const std::string none;
+    return data_ ? data_->text : none;
 }
 
 std::string_view TextLines::operator[](std::size_t i) const {
-    const std::size_t begin = starts_[i];
-    const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] - separatorSize_ : text_.size();
-    return std::string_view(text_).substr(begin, end - begin);
+    const Data& d = *data_;
+    const std::size_t begin = d.starts[i];
+    const std::size_t end = i + 1 < d.starts.size() ? d.starts[i + 1] - d.separatorSize : d.text.size();
+    return std::string_view(d.text).substr(begin, end - begin);
 }
 
 std::vector<std::string> TextLines::toVector() const { return {begin(), end()}; }

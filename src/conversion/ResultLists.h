@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -40,22 +41,23 @@ private:
 };
 
 // Lines of one text, each seen as a view into that text. The separator is
-// not part of any line.
+// not part of any line. The text and where its lines start never change once
+// made: a copy shares them, so handing the lines on copies no bytes.
 class TextLines {
 public:
     TextLines() = default;
     TextLines(std::string text, std::string_view separator);
     // Lines whose starts are known: `starts` must be what splitting `text`
-    // at each separator gives (0 first).
-    TextLines(std::string text, std::string_view separator, std::vector<std::uint32_t> starts)
-        : text_(std::move(text)), separatorSize_(separator.size()), starts_(std::move(starts)) {}
+    // at each separator gives (0 first). An empty separator makes each line
+    // end where the next begins.
+    TextLines(std::string text, std::string_view separator, std::vector<std::uint32_t> starts);
     TextLines(std::initializer_list<std::string_view> lines);
 
-    std::size_t size() const { return starts_.size(); }
-    bool empty() const { return starts_.empty(); }
-    void clear();
+    std::size_t size() const { return data_ ? data_->starts.size() : 0; }
+    bool empty() const { return size() == 0; }
+    void clear() { data_.reset(); }
     std::string_view operator[](std::size_t i) const;
-    const std::string& text() const { return text_; }  // the lines and their separators
+    const std::string& text() const;  // the lines and their separators
     std::vector<std::string> toVector() const;
 
     using const_iterator = IndexIterator<TextLines, std::string_view>;
@@ -67,9 +69,12 @@ public:
     friend bool operator==(const TextLines& a, const std::vector<std::string>& b);
 
 private:
-    std::string text_;
-    std::size_t separatorSize_ = 0;
-    std::vector<std::uint32_t> starts_;  // where each line begins in text_
+    struct Data {
+        std::string text;
+        std::size_t separatorSize = 0;
+        std::vector<std::uint32_t> starts;  // where each line begins in text
+    };
+    std::shared_ptr<const Data> data_;  // null: no lines
 };
 
 // The copy list (ListeMitSamples): one path per written region, in region

@@ -131,13 +131,12 @@ LineList::LineList(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 QString LineList::lineText(int row) const {
-    const Row& r = rows_[std::size_t(row)];
-    return QString::fromUtf8(bytes_.data() + r.from, qsizetype(r.to - r.from));
+    const std::string_view line = lines_[std::size_t(row)];
+    return QString::fromUtf8(line.data(), qsizetype(line.size()));
 }
 
 void LineList::clear() {
-    bytes_.clear();
-    rows_.clear();
+    lines_.clear();
     linesChanged(false);
     if (scrollBarSyncPosted_) return;
     scrollBarSyncPosted_ = true;

@@ -1,18 +1,21 @@
 #pragma once
 // A list box of read-only text lines, one row per line, for lists of many
 // thousand lines (the chunk listing). The list keeps one UTF-8 text and the
-// places where its lines start: setting the lines copies their bytes once,
-// makes no item and no string per row, and a row becomes a QString only when
-// it is painted. Every row has the height of one line, so the list lays out
-// nothing: it paints the rows in sight. One row at a time can be selected,
-// with the mouse or the keys. Assistive technology sees a list whose items
-// are the rows, each made when it is asked for.
+// places where its lines start, made once and shared: lines handed over as
+// conversion::TextLines are kept as they are, other lines are copied into
+// one text, and no row makes an item or a string of its own; a row becomes a
+// QString only when it is painted. Every row has the height of one line, so
+// the list lays out nothing: it paints the rows in sight. One row at a time
+// can be selected, with the mouse or the keys. Assistive technology sees a
+// list whose items are the rows, each made when it is asked for.
+
+#include "conversion/ResultLists.h"
 
 #include <QAbstractScrollArea>
 #include <QRect>
 #include <QString>
 
-#include <iterator>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,38 +27,29 @@ class LineList : public QAbstractScrollArea {
 public:
     explicit LineList(QWidget* parent = nullptr);
 
-    // Shows `lines` (any range of texts that convert to std::string_view),
-    // replacing what was shown.
-    template <class Lines>
-    void setLines(const Lines& lines) {
-        // clear keeps the buffers: the next listing of a like size needs no new memory.
-        bytes_.clear();
-        rows_.clear();
-        for (std::string_view line : lines) {
-            rows_.push_back({bytes_.size(), bytes_.size() + line.size()});
-            bytes_.append(line);
-        }
+    // Shows `lines`, replacing what was shown; the list shares their text.
+    void setLines(conversion::TextLines lines) {
+        lines_ = std::move(lines);
         linesChanged(true);
     }
-    // The same for lines that all lie in `text` (as a listing's lines lie in
-    // its one text, between their line ends): the text is copied at once.
+    // The same for any range of texts that convert to std::string_view: their
+    // bytes are copied once, into one text.
     template <class Lines>
-    void setLinesIn(std::string_view text, const Lines& lines) {
-        bytes_.assign(text);
-        rows_.clear();
-        rows_.reserve(std::size(lines));
+    void setLines(const Lines& lines) {
+        std::string bytes;
+        std::vector<std::uint32_t> starts;
         for (std::string_view line : lines) {
-            const auto start = std::size_t(line.data() - text.data());
-            rows_.push_back({start, start + line.size()});
+            starts.push_back(std::uint32_t(bytes.size()));
+            bytes.append(line);
         }
-        linesChanged(true);
+        setLines(conversion::TextLines(std::move(bytes), {}, std::move(starts)));
     }
     // Shows no rows. The scroll bar follows at the next pass of the event
     // loop, so lines set before then leave it as it was when they fill the
     // list as far as the old ones did.
     void clear();
 
-    int count() const { return int(rows_.size()); }
+    int count() const { return int(lines_.size()); }
     // The text of row `row`.
     QString lineText(int row) const;
 
@@ -90,11 +84,7 @@ private:
     int rowAt(int viewportY) const;
     void scrollTo(int row);
 
-    std::string bytes_;
-    struct Row {
-        std::size_t from, to;  // where the row's bytes begin and end
-    };
-    std::vector<Row> rows_;
+    conversion::TextLines lines_;
     int selected_ = -1;
     int rowHeight_ = 1;
     bool scrollBarSyncPosted_ = false;

@@ -18,6 +18,19 @@ TEST(TextLines, ViewsEveryLineOfTheTextWithoutItsSeparator) {
     EXPECT_TRUE(TextLines().empty());
     EXPECT_TRUE(crlf == (TextLines{"x", "y"}));
     EXPECT_FALSE(crlf == (TextLines{"x", "y", ""}));
+    // Known starts; without a separator each line ends where the next begins.
+    EXPECT_EQ(TextLines(std::string("ab\ncd"), "", {0, 2, 3}), (std::vector<std::string>{"ab", "\n", "cd"}));
+    EXPECT_EQ(TextLines(std::string("a\r\nb"), "\r\n", {0, 3}), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(TextLines, ACopySharesTheTextAndOutlivesTheOriginal) {
+    TextLines lines(std::string("one\ntwo"), "\n");
+    const TextLines copy = lines;
+    EXPECT_EQ(copy.text().data(), lines.text().data());  // no bytes copied
+    lines.clear();
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(lines.text(), "");
+    EXPECT_EQ(copy, (std::vector<std::string>{"one", "two"}));
 }
 
 TEST(CopyList, SharedPathsGiveOneEntryEachInOrder) {

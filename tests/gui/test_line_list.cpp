@@ -64,12 +64,13 @@ TEST(LineList, ShowsOneRowPerLineAsUtf8) {
     list.clear();
     EXPECT_EQ(list.count(), 0);
 
-    // Lines that lie in one text, between their line ends.
-    const std::string text = "Name: Piano\r\n\r\nZone \xc3\xa9\r\nlast";
-    const std::string_view in(text);
-    list.setLinesIn(
-        in, std::vector<std::string_view>{in.substr(0, 11), in.substr(13, 0), in.substr(15, 7), in.substr(24, 4)});
+    // Lines of one text, shared with the list.
+    const conversion::TextLines shared(std::string("Name: Piano\r\n\r\nZone \xc3\xa9\r\nlast"), "\r\n");
+    list.setLines(shared);
     EXPECT_EQ(rowsOf(list), (std::vector<QString>{"Name: Piano", "", QString::fromUtf8("Zone \xc3\xa9"), "last"}));
+    EXPECT_EQ(list.lineText(2), QString::fromUtf8("Zone \xc3\xa9"));
+    list.setLines(std::vector<std::string>{"x\ny", "z"});  // a line may hold a line feed
+    EXPECT_EQ(rowsOf(list), (std::vector<QString>{"x\ny", "z"}));
 }
 
 // One row at a time is selected, by a click or by the keys; every change is

@@ -208,8 +208,9 @@ void Window1::DoTheConversion() {
     FileName()->setText(QFile::decodeName(QByteArray::fromStdString(instrument.name())));
 
     conversion::ConversionHooks hooks;
-    hooks.listingReady = [this](const auto& lines) {
-        ListBox1()->setLinesIn(lines.text(), lines);
+    // The list shares the engine's listing: nothing of it is copied here.
+    hooks.listingReady = [this](const conversion::TextLines& lines) {
+        ListBox1()->setLines(lines);
         LoadButton()->setDefault(false);
         btn_Export()->setDefault(true);
     };
