@@ -504,8 +504,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
                 sfz.resize_and_overwrite(before + room, [](char*, std::size_t size) { return size; });
                 platform::PreferHugePages(sfz.data(), sfz.size());
                 parallel.emplace(bytes, indexed, order, options, sfz.data() + before, room);
-                const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-                helpers.emplace(std::min(cores, kMostThreads) - 1,
+                helpers.emplace(std::min<std::size_t>(platform::Cores(), kMostThreads) - 1,
                                 [regions = &*parallel](std::size_t) { regions->help(); });
             }
         } catch (...) {

@@ -13,6 +13,11 @@
 
 namespace platform {
 
+std::size_t Cores() {
+    static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return cores;
+}
+
 namespace {
 
 // The parts of one call of RunInParts. Whoever runs a part takes the next
@@ -54,7 +59,7 @@ public:
     // threads can be started.
     void offer(const std::shared_ptr<Batch>& batch, std::size_t helpers) {
         std::lock_guard lock(mutex_);
-        const std::size_t most = std::max(1u, std::thread::hardware_concurrency()) - 1;
+        const std::size_t most = Cores() - 1;
         while (threads_.size() < std::min(helpers, most)) {
             try {
                 threads_.emplace_back([this] { serve(); });
@@ -102,7 +107,7 @@ private:
 }  // namespace
 
 std::size_t PartsFor(std::size_t count, std::size_t perPart, std::size_t most) {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t cores = Cores();
     return std::max<std::size_t>(1, std::min({most, cores, count / std::max<std::size_t>(1, perPart)}));
 }
 

@@ -10,6 +10,10 @@
 
 namespace platform {
 
+// The cores of the machine, at least 1 (asking the system costs a file read:
+// it is asked once).
+std::size_t Cores();
+
 // How many parts `count` items are worth, at least `perPart` items each,
 // never more than the cores or `most`; at least 1.
 std::size_t PartsFor(std::size_t count, std::size_t perPart, std::size_t most = 8);
