@@ -106,30 +106,33 @@ private:
 // then each group in index order with its zones in file order.
 struct RegionOrder {
     std::vector<std::uint32_t> firstOfGroup;  // per group slot (0: no group), where its regions begin; then the end
-    std::vector<std::uint32_t> zone;          // per region: its zone's number
+    std::vector<std::int64_t> start;          // per region: where its zone's chunk starts
     std::vector<std::uint32_t> sample;        // per region: its sample's number
     std::vector<std::uint32_t> sampleUses;    // per sample: how many regions play it
+    std::uint32_t regions() const { return static_cast<std::uint32_t>(start.size()); }
 };
 
-// From this many zones on, each part of the zones is ordered by a thread.
-constexpr std::size_t kZonesPerOrderPart = 50000;
-
-RegionOrder orderRegions(const model::Instrument& inst, const std::vector<ZoneChunk>& zones) {
-    // A counting sort of the written zones by group slot, the zones split
-    // into parts: each part counts its zones per slot, then writes them
-    // where the parts before it leave off.
+// Orders the zones as the parts of the index left them (part after part, in
+// file order): a counting sort by group slot, each part by a thread. Each
+// part counts its zones per slot, then writes them where the parts before
+// it leave off.
+RegionOrder orderRegions(const model::Instrument& inst, const std::vector<std::vector<ZoneChunk>>& zoneParts) {
     const std::size_t slots = inst.groups.size() + 1;  // no group, then each group
     const std::size_t samples = inst.samples.size();
-    const std::size_t parts = platform::PartsFor(zones.size(), kZonesPerOrderPart);
+    const std::size_t parts = zoneParts.size();
     const RegionWritten regionWritten(inst);
     std::vector<std::uint32_t> count(parts * slots, 0);   // per part and slot (0: no group)
     std::vector<std::uint32_t> uses(parts * samples, 0);  // per part and sample
-    platform::RunInParts(parts, [&](std::size_t part) {
-        const auto [begin, end] = platform::RangeOfPart(part, parts, zones.size());
+    const auto eachPart = [&](const auto& work) {
+        if (parts == 1)
+            work(0);
+        else
+            platform::RunInParts(parts, work);
+    };
+    eachPart([&](std::size_t part) {
         std::uint32_t* perSlot = count.data() + part * slots;
         std::uint32_t* perSample = uses.data() + part * samples;
-        for (std::size_t i = begin; i < end; ++i) {
-            const auto& z = zones[i];
+        for (const ZoneChunk& z : zoneParts[part]) {
             if (!regionWritten(z)) continue;
             ++perSlot[static_cast<std::size_t>(z.group + 1)];
             ++perSample[static_cast<std::size_t>(z.sample)];
@@ -150,18 +153,16 @@ RegionOrder orderRegions(const model::Instrument& inst, const std::vector<ZoneCh
     o.sampleUses.assign(samples, 0);
     for (std::size_t part = 0; part < parts; ++part)
         for (std::size_t i = 0; i < samples; ++i) o.sampleUses[i] += uses[part * samples + i];
-    o.zone.resize(at);
+    o.start.resize(at);
     o.sample.resize(at);
-    platform::PreferHugePages(o.zone.data(), o.zone.size() * sizeof(std::uint32_t));
+    platform::PreferHugePages(o.start.data(), o.start.size() * sizeof(std::int64_t));
     platform::PreferHugePages(o.sample.data(), o.sample.size() * sizeof(std::uint32_t));
-    platform::RunInParts(parts, [&](std::size_t part) {
-        const auto [begin, end] = platform::RangeOfPart(part, parts, zones.size());
+    eachPart([&](std::size_t part) {
         std::uint32_t* nextOf = next.data() + part * slots;
-        for (std::size_t i = begin; i < end; ++i) {
-            const auto& z = zones[i];
+        for (const ZoneChunk& z : zoneParts[part]) {
             if (!regionWritten(z)) continue;
             const std::uint32_t n = nextOf[static_cast<std::size_t>(z.group + 1)]++;
-            o.zone[n] = static_cast<std::uint32_t>(i);
+            o.start[n] = z.start;
             o.sample[n] = static_cast<std::uint32_t>(z.sample);
         }
     });
@@ -184,7 +185,7 @@ void appendRegions(std::string& sfz, std::string_view bytes, const IndexedInstru
     constexpr std::uint32_t kAhead = 8;
     const auto fetchAhead = [&](std::uint32_t n) {
         if (n >= to) return;
-        const char* zone = bytes.data() + indexed.zones[order.zone[n]].start;
+        const char* zone = bytes.data() + order.start[n];
         __builtin_prefetch(zone + exs::zone::kFlags);
         __builtin_prefetch(zone + exs::zone::kLoopOn);
         __builtin_prefetch(zone + exs::zone::kCoarseTune);
@@ -195,8 +196,7 @@ void appendRegions(std::string& sfz, std::string_view bytes, const IndexedInstru
         fetchAhead(n + kAhead);
         while (first[slot + 1] <= n) ++slot;
         if (n == first[slot]) AppendGroupLine(sfz, static_cast<std::int64_t>(slot) - 1, inst.groups);
-        const model::EXS24Zone zone =
-            ReadZoneWithoutName(bytes, indexed.littleEndian, indexed.zones[order.zone[n]].start);
+        const model::EXS24Zone zone = ReadZoneWithoutName(bytes, indexed.littleEndian, order.start[n]);
         AppendRegionLine(sfz, zone, inst.samples[order.sample[n]], options.usePitchKeycenter, options.includeLoopInfo);
         if (afterEach && *afterEach) (*afterEach)();
         sfz += platform::kLineEnding;
@@ -230,7 +230,7 @@ public:
           options_(options),
           start_(start),
           room_(room),
-          regions_(static_cast<std::uint32_t>(order.zone.size())),
+          regions_(order.regions()),
           blocks_((regions_ + kRegionsPerBlock - 1) / kRegionsPerBlock),
           lines_(blocks_),
           errors_(blocks_),
@@ -491,13 +491,14 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
             return;
         }
         try {
-            indexed = index->finish();
+            indexed = index->finish(false);
             std::vector<std::int64_t>().swap(chain.starts);  // read to its end: its memory goes back
             survey = SurveySampleFolders(inst.samples);
-            order = orderRegions(inst, indexed.zones);
+            order = orderRegions(inst, indexed.zoneParts);
+            std::vector<std::vector<ZoneChunk>>().swap(indexed.zoneParts);  // ordered: their memory goes back
             located.assign(inst.samples.size(), kNotSearched);
-            writeSfzStart(sfz, r.fileName, indexed, survey, options, order.zone.size());
-            if (order.zone.size() >= kRegionsInParallelFrom) {
+            writeSfzStart(sfz, r.fileName, indexed, survey, options, order.regions());
+            if (order.regions() >= kRegionsInParallelFrom) {
                 // The text is made as long as the regions can be at most,
                 // without filling it; it is cut to what they take at the end.
                 const std::size_t before = sfz.size(), room = regionLinesMost(inst, order);
@@ -613,8 +614,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
         helpers->wait();
         sfz.resize(before + parallel->written());
     } else {
-        appendRegions(sfz, bytes, indexed, order, options, 0, static_cast<std::uint32_t>(order.zone.size()),
-                      &hooks.afterEachRegion);
+        appendRegions(sfz, bytes, indexed, order, options, 0, order.regions(), &hooks.afterEachRegion);
     }
     beside.wait();
     r.sfzText = std::move(sfz);

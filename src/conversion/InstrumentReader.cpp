@@ -233,7 +233,7 @@ void IndexInParts::read(std::size_t part, std::size_t begin, std::size_t end) {
     }
 }
 
-IndexedInstrument IndexInParts::finish() {
+IndexedInstrument IndexInParts::finish(bool joinZones) {
     const ByteBuffer& b = buffer_;
     const auto& starts = chain_.starts;
     model::Instrument& inst = indexed_.records;
@@ -255,6 +255,11 @@ IndexedInstrument IndexInParts::finish() {
         if (part.loopTune) inst.loopTuneSeen = true;
     }
 
+    if (!joinZones) {
+        indexed_.zoneParts.reserve(parts_.size());
+        for (Part& part : parts_) indexed_.zoneParts.push_back(std::move(part.zones));
+        return std::move(indexed_);
+    }
     // The zones of all parts, in order, each part copied by a thread.
     const std::size_t parts = parts_.size();
     std::vector<std::size_t> firstOf(parts + 1, 0);

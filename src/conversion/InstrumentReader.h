@@ -32,6 +32,9 @@ struct ZoneChunk {
 struct IndexedInstrument {
     model::Instrument records;
     std::vector<ZoneChunk> zones;
+    // Instead of `zones`, where they were left in the parts that read them:
+    // the same entries, part after part.
+    std::vector<std::vector<ZoneChunk>> zoneParts;
     bool littleEndian = true;
 };
 IndexedInstrument IndexInstrument(std::string_view bytes);
@@ -41,13 +44,14 @@ IndexedInstrument IndexInstrument(std::string_view bytes);
 // reads chunks [begin, end) of the chain (the chunks of WalkChunks(bytes))
 // into part `part`, each part in the order of its ranges and the parts in
 // the order of the chain; finish() reads the chunks that may fail, in the
-// chain's order, and gives what IndexInstrument gives, once. `bytes` and
+// chain's order, and gives what IndexInstrument gives, once (unless
+// `joinZones` is false: then the zones are left in `zoneParts`). `bytes` and
 // `chain` must outlive it.
 class IndexInParts {
 public:
     IndexInParts(std::string_view bytes, const ChunkChain& chain, std::size_t parts);
     void read(std::size_t part, std::size_t begin, std::size_t end);
-    IndexedInstrument finish();
+    IndexedInstrument finish(bool joinZones = true);
 
 private:
     exs::ChunkKind kindOf(std::size_t ordinal) const;
