@@ -5,7 +5,6 @@
 #include "platform/ByteBuffer.h"
 #include "platform/Memory.h"
 #include "platform/Parts.h"
-#include "platform/Text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -149,10 +148,12 @@ void readSample(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool dele
     s.Deleted = deleted;
     s.SampleName = b.cString(p + exs::kName, exs::kNameLength);
     if (len >= kLengthWithAlternativeName) {
-        std::string alternative = b.cString(p + kAlternativeName);
-        if (!alternative.empty()) s.SampleName = std::move(alternative);
+        const std::string_view alternative = b.cStringView(p + kAlternativeName);
+        if (!alternative.empty()) s.SampleName = alternative;
     }
-    s.SamplePath = platform::replaceAll(b.cString(p + kPath, kPathLength), ":", "/");
+    // The folder's parts are separated by colons.
+    s.SamplePath = b.cString(p + kPath, kPathLength);
+    std::replace(s.SamplePath.begin(), s.SamplePath.end(), ':', '/');
     s.SampleLength = b.int32(p + kLength);
     s.SampleRate = b.int32(p + kRate);
     s.SampleFileSizeInbytes = b.int32(p + kFileSize);
