@@ -240,12 +240,10 @@ void LineList::paintEvent(QPaintEvent* event) {
         const bool selected = row == selected_;
         const QRect rect = rowRect(row);
         if (selected) painter.fillRect(rect, pal.brush(group, QPalette::Highlight));
-        QString text = lineText(row);
-        // Only a line that might not fit is measured; one that does not ends
-        // in an ellipsis.
-        if (qint64(text.size()) * fm.maxWidth() > textWidth) text = fm.elidedText(text, Qt::ElideRight, textWidth);
         painter.setPen(pal.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        painter.drawText(margin, y + (rowHeight_ - fm.height()) / 2 + fm.ascent(), text);
+        // A line that does not fit ends in an ellipsis.
+        shaped_.drawElided(painter, margin, y + (rowHeight_ - fm.height()) / 2 + fm.ascent(), lineText(row), fm,
+                           textWidth);
         if (selected && hasFocus()) {
             QStyleOptionFocusRect focus;
             focus.initFrom(this);

@@ -11,6 +11,8 @@
 
 #include "conversion/ResultLists.h"
 
+#include "ui/ShapedLineCache.h"
+
 #include <QAbstractScrollArea>
 #include <QRect>
 #include <QString>
@@ -88,6 +90,7 @@ private:
     int selected_ = -1;
     int rowHeight_ = 1;
     bool scrollBarSyncPosted_ = false;
+    ShapedLineCache shaped_;  // the glyphs of the rows painted last
 };
 
 }  // namespace ui

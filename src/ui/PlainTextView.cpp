@@ -400,7 +400,7 @@ void PlainTextView::paintEvent(QPaintEvent*) {
         const int baseline = y + fm.ascent();
         painter.setPen(pal.color(QPalette::Text));
         if (!selection || l < from.line || l > to.line) {
-            painter.drawText(x0, baseline, shown);
+            shaped_.draw(painter, x0, baseline, shown);
             continue;
         }
         const int a = l == from.line ? std::min(from.column, int(shown.size())) : 0;
@@ -410,12 +410,12 @@ void PlainTextView::paintEvent(QPaintEvent*) {
         const int textEnd = xb;
         if (l < to.line) xb += fm.averageCharWidth();  // the line end is selected
         painter.fillRect(QRect(xa, y, xb - xa, height), pal.brush(QPalette::Highlight));
-        painter.drawText(x0, baseline, shown);
+        shaped_.draw(painter, x0, baseline, shown);
         // The selected characters again, in the highlighted text colour.
         painter.save();
         painter.setClipRect(QRect(xa, y, textEnd - xa, height));
         painter.setPen(pal.color(QPalette::HighlightedText));
-        painter.drawText(x0, baseline, shown);
+        shaped_.draw(painter, x0, baseline, shown);
         painter.restore();
     }
 }

@@ -8,6 +8,8 @@
 // technology reads the text through a read-only text interface that converts
 // only the ranges it asks for.
 
+#include "ui/ShapedLineCache.h"
+
 #include <QAbstractScrollArea>
 #include <QString>
 
@@ -101,6 +103,7 @@ private:
     bool selectionShown_ = false;
     bool scrollBarSyncPosted_ = false;
     unsigned textVersion_ = 0;  // changes with the text, for what is kept about it
+    ShapedLineCache shaped_;    // the glyphs of the lines painted last
 };
 
 }  // namespace ui
