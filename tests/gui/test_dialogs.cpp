@@ -393,6 +393,60 @@ TEST_F(DialogPlacement, WaitWindowIsCentredOverItsWindowNotTheActiveOne) {
     EXPECT_LE(std::abs(off.y()), 1) << off.y();
 }
 
+// The busy state puts its wait window away and shows it again: it comes back
+// as a new one would, at its default place over where its window is now
+// (moved by the user or not), its indicator from the first step, drawn alike;
+// while put away it is not the open window, and it goes with its window.
+TEST_F(DialogPlacement, PutAwayWaitWindowComesBackAsANewOne) {
+    auto* owner = new QWidget;
+    owner->setGeometry(100, 80, 700, 500);
+    owner->show();
+    const auto defaultPlace = [owner](const QWidget* w) {
+        return owner->frameGeometry().center() - QPoint(w->width() / 2, w->height() / 2);
+    };
+    QPointer<dlgModalWait> w = dlgModalWait::instance(owner);
+    w->show();
+    QCoreApplication::processEvents();
+    (void)w->ChasingArrows1()->grab();    // the indicator starts moving
+    w->move(w->pos() + QPoint(150, 90));  // by the user
+    owner->move(owner->pos() + QPoint(40, 30));
+    QTest::qWait(150);
+    w->putAway();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(dlgModalWait::openInstance(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(w.isNull());
+
+    ASSERT_EQ(dlgModalWait::instance(owner), w.data());
+    EXPECT_EQ(dlgModalWait::openInstance(), w.data());
+    EXPECT_EQ(w->pos(), defaultPlace(w));
+    w->show();
+    const QImage kept = w->grab().toImage();
+    const QImage keptIndicator = w->ChasingArrows1()->grab().toImage();
+    EXPECT_EQ(w->windowTitle(), "Please wait...");
+    w->close();  // ends it: the next one is new
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+
+    dlgModalWait* fresh = dlgModalWait::instance(owner);
+    EXPECT_EQ(fresh->pos(), defaultPlace(fresh));
+    fresh->show();
+    EXPECT_EQ(kept, fresh->grab().toImage());
+    EXPECT_EQ(keptIndicator, fresh->ChasingArrows1()->grab().toImage());
+
+    // Put away for one window, it is not given to another; put away, it goes
+    // with its window.
+    fresh->putAway();
+    dlgModalWait* forMain = dlgModalWait::instance(&main);
+    EXPECT_NE(forMain, fresh);
+    EXPECT_EQ(forMain->parentWidget(), &main);
+    forMain->close();
+    QPointer<dlgModalWait> last = dlgModalWait::instance(owner);
+    last->putAway();
+    delete owner;
+    EXPECT_TRUE(last.isNull());
+}
+
 TEST_F(DialogPlacement, AboutBoxIsStaggeredFromItsWindowNotTheActiveOne) {
     wndwAboutBox* box = wndwAboutBox::instance(&main);
     box->show();

@@ -3,6 +3,7 @@
 #include "ui/DesignTable.h"
 #include "ui/dialogs/ResourcePictures.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -51,6 +52,8 @@ const ui::WindowDesign& dlgModalWaitDesign() {
 namespace {
 // The one open wait window; cleared the moment it closes.
 QPointer<dlgModalWait> registered;
+// The window put away last, not open, for the next instance().
+QPointer<dlgModalWait> putAwayWindow;
 
 // Every wait window looks the same when it comes up: nothing in it changes,
 // and its indicator starts from the same step. Its first drawing is a
@@ -78,6 +81,17 @@ QString lookKey(const QWidget* surface) {
 
 dlgModalWait* dlgModalWait::instance(QWidget* parent) {
     if (registered) return registered;
+    if (dlgModalWait* kept = putAwayWindow) {
+        putAwayWindow = nullptr;
+        if (kept->parentWidget() == parent) {
+            // Where a new one would be: the window it stands in front of, or
+            // the user, may have moved since.
+            ui::placeAtDefaultLocation(kept, dialogs::dlgModalWaitDesign());
+            registered = kept;
+            return kept;
+        }
+        kept->deleteLater();
+    }
     return new dlgModalWait(parent);
 }
 
@@ -95,6 +109,23 @@ dlgModalWait::dlgModalWait(QWidget* parent) : QDialog(parent) {
 
 dlgModalWait::~dlgModalWait() {
     if (registered == this) registered = nullptr;
+}
+
+void dlgModalWait::putAway() {
+    if (registered == this) registered = nullptr;
+    hide();
+    stopIndicator();
+    if (putAwayWindow && putAwayWindow != this) putAwayWindow->deleteLater();
+    putAwayWindow = this;
+}
+
+// The style moves a busy indicator with an animation of its own, which it
+// starts at the indicator's first paint and which runs until a tick finds
+// the indicator hidden: it goes now, so the window, shown again, starts the
+// indicator from the first step as a new window does.
+void dlgModalWait::stopIndicator() {
+    if (QProgressBar* bar = ChasingArrows1())
+        qDeleteAll(bar->findChildren<QAbstractAnimation*>(Qt::FindDirectChildrenOnly));
 }
 
 void dlgModalWait::Layout() {

@@ -20,14 +20,21 @@ const ui::WindowDesign& dlgModalWaitDesign();
 class dlgModalWait : public QDialog {
     Q_OBJECT
 public:
-    // The shared wait window: the open one, or a newly built one when none
-    // is open (a closed window is never returned again). Building does not
-    // show it: callers use show() and close(). A new window belongs to
-    // `parent` (the main window) and is centred over it; without a parent it
-    // is centred on the screen.
+    // The shared wait window: the open one, or when none is open the window
+    // put away last for the same `parent`, or else a newly built one (a
+    // window closed with close() is never returned again). Building does not show it: callers use show()
+    // and close() or putAway(). A new window belongs to `parent` (the main
+    // window) and is centred over it; without a parent it is centred on the
+    // screen.
     static dlgModalWait* instance(QWidget* parent = nullptr);
     // The open wait window, or nullptr; builds nothing.
     static dlgModalWait* openInstance();
+
+    // Closes the window as close() does, but keeps it for the next
+    // instance() with the same parent, which makes it as a new one: at its
+    // default place, its indicator from the first step. Building and
+    // showing a window anew costs more than the busy state's other work.
+    void putAway();
 
     // Design steps, run once by the construction.
     void Layout();
@@ -53,6 +60,7 @@ protected:
 private:
     explicit dlgModalWait(QWidget* parent);
     void drawControlsThemselves();
+    void stopIndicator();
 
     ui::DesignSurface* surface_ = nullptr;
     // Until the first pass after showing, the window is drawn from the

@@ -151,8 +151,9 @@ void Window1::EingabeMoeglich(bool inputPossible) {
         const PaintRequestsWait drawnLater{this, dlgModalWait::openInstance()};
         pendingEventPass();
     }
-    // Leaving closes the open wait window and never makes one.
-    if (dlgModalWait* wait = dlgModalWait::openInstance()) wait->close();
+    // Leaving closes the open wait window and never makes one. The window
+    // is kept for the next busy state, which shows it as a new one.
+    if (dlgModalWait* wait = dlgModalWait::openInstance()) wait->putAway();
     // The window that the wait window stood in front of takes the keys again.
     if (isVisible() && !QApplication::activeWindow()) activateWindow();
     LoadButton()->setEnabled(true);
