@@ -326,10 +326,23 @@ void PlainTextView::updateScrollBars() {
     verticalScrollBar()->setRange(0, std::max(0, lineCount() - visible));
     verticalScrollBar()->setPageStep(visible);
     verticalScrollBar()->setSingleStep(1);
-    const int width = fontMetrics().horizontalAdvance(line(longestLine_)) + 2 * kMargin;
+    const int width = longestLineWidth() + 2 * kMargin;
     horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setSingleStep(fontMetrics().averageCharWidth() * 4);
+}
+
+// A new text is often the last one again, or has the same longest line: a
+// line measured last in the same font is not laid out again.
+int PlainTextView::longestLineWidth() {
+    const std::string_view bytes = lineBytes(longestLine_);
+    const QFontMetrics metrics = fontMetrics();
+    if (!measuredWith_ || !(*measuredWith_ == metrics) || bytes != measuredLine_) {
+        measuredWidth_ = metrics.horizontalAdvance(line(longestLine_));
+        measuredLine_.assign(bytes);
+        measuredWith_ = metrics;
+    }
+    return measuredWidth_;
 }
 
 void PlainTextView::resizeEvent(QResizeEvent* event) {

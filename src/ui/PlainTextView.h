@@ -11,9 +11,11 @@
 #include "ui/ShapedLineCache.h"
 
 #include <QAbstractScrollArea>
+#include <QFontMetrics>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +88,7 @@ private:
     void focusChanged();
     void findLines(std::size_t from);
     void updateScrollBars();
+    int longestLineWidth();
     std::string_view lineBytes(int index) const;
     QString line(int index) const;
     int lineHeight() const;
@@ -98,6 +101,10 @@ private:
     std::shared_ptr<std::string> buffer_ = std::make_shared<std::string>();
     std::vector<std::size_t> lineStarts_;  // byte index of each line's first byte
     int longestLine_ = 0;                  // index of the line with most bytes
+    // The longest line as last measured, with the metrics and the width.
+    std::string measuredLine_;
+    std::optional<QFontMetrics> measuredWith_;
+    int measuredWidth_ = 0;
     Pos anchor_;
     Pos cursor_;
     bool selectionShown_ = false;

@@ -145,6 +145,38 @@ TEST(PlainTextView, ScrollBarsFollowAnEmptiedViewAtTheNextPass) {
     EXPECT_EQ(across->maximum(), 0);
 }
 
+// The width to scroll is the longest line's in the view's font, also when a
+// new text's longest line has as many bytes as the last one's, and after the
+// font changed.
+TEST(PlainTextView, WidthToScrollFollowsTheLongestLineAndTheFont) {
+    const std::string narrow = "short\n" + std::string(300, 'i'), wide = "short\n" + std::string(300, 'W');
+    const auto acrossAlone = [](const std::string& text, const QFont& font) {
+        PlainTextView alone;
+        alone.resize(120, 80);
+        alone.setFont(font);
+        alone.setUtf8Text(text);
+        return alone.horizontalScrollBar()->maximum();
+    };
+    PlainTextView view;
+    view.resize(120, 80);
+    const QFont original = view.font();
+    ASSERT_GT(acrossAlone(wide, original), acrossAlone(narrow, original));
+    for (const std::string* text : {&narrow, &wide, &wide, &narrow}) {
+        view.setUtf8Text(*text);
+        EXPECT_EQ(view.horizontalScrollBar()->maximum(), acrossAlone(*text, view.font()));
+    }
+    QFont larger = view.font();
+    if (larger.pointSizeF() > 0)
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+    else
+        larger.setPixelSize(larger.pixelSize() * 2);
+    view.setFont(larger);
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), acrossAlone(narrow, larger));
+    view.setUtf8Text(narrow);
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), acrossAlone(narrow, larger));
+    EXPECT_GT(acrossAlone(narrow, larger), acrossAlone(narrow, original));
+}
+
 // The bytes the view hands out stay as they were: a new text or an appended
 // one goes into bytes of the view's own.
 TEST(PlainTextView, HandsOutBytesThatItNeverChanges) {
