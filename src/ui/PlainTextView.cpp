@@ -1,7 +1,6 @@
 #include "ui/PlainTextView.h"
 
 #include "ui/AccessibleFactory.h"
-#include "ui/LineStarts.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -16,6 +15,13 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ui {
 
@@ -277,10 +283,8 @@ void PlainTextView::textReplaced() {
 }
 
 void PlainTextView::findLines(std::size_t from) {
-    if (from == 0) {
-        longestLine_ = FindLineStarts(text(), lineStarts_);
-        return;
-    }
+    const char* bytes = text().data();
+    const std::size_t size = text().size();
     // The bytes of the longest line that has ended (the last line has not:
     // it is measured once it ends, or at the end of the text).
     std::size_t longest = longestLine_ + 1 < lineCount()
@@ -288,15 +292,36 @@ void PlainTextView::findLines(std::size_t from) {
                               : 0;
     // A line ends at the line feed at `at`: the one with most bytes decides
     // the width to scroll.
-    ForEachLineFeed(text().data(), from, text().size(), [&](std::size_t at) {
+    const auto lineEndsAt = [&](std::size_t at) {
         const std::size_t length = at - lineStarts_.back();
         if (length > longest) {
             longest = length;
             longestLine_ = lineCount() - 1;
         }
         lineStarts_.push_back(at + 1);
-    });
-    if (text().size() - lineStarts_.back() > longest) longestLine_ = lineCount() - 1;
+    };
+    std::size_t i = from;
+#if defined(__SSE2__)
+    // Sixty-four bytes compared at once: lines of an SFZ text are short, and
+    // a search call per line would cost more than the line's bytes.
+    const __m128i feed = _mm_set1_epi8('\n');
+    const auto feedsIn = [&](std::size_t at) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        return std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feed))));
+    };
+    for (; i + 64 <= size; i += 64) {
+        std::uint64_t found = feedsIn(i) | feedsIn(i + 16) << 16 | feedsIn(i + 32) << 32 | feedsIn(i + 48) << 48;
+        for (; found != 0; found &= found - 1) lineEndsAt(i + std::size_t(std::countr_zero(found)));
+    }
+#endif
+    while (i < size) {
+        const void* found = std::memchr(bytes + i, '\n', size - i);
+        if (!found) break;
+        const std::size_t at = std::size_t(static_cast<const char*>(found) - bytes);
+        lineEndsAt(at);
+        i = at + 1;
+    }
+    if (size - lineStarts_.back() > longest) longestLine_ = lineCount() - 1;
 }
 
 std::string_view PlainTextView::lineBytes(int index) const {

@@ -1,8 +1,8 @@
 #pragma once
 // A read-only view of plain text with many lines. The view keeps the text's
-// UTF-8 bytes and where each line starts (found with many bytes compared at
-// once); a line becomes a QString only when it is painted, so setting a text
-// of a hundred thousand lines costs a copy of its bytes and no layout. Text can be selected with
+// UTF-8 bytes and where each line starts (found with memchr); a line becomes
+// a QString only when it is painted, so setting a text of a hundred thousand
+// lines costs a copy of its bytes and no layout. Text can be selected with
 // the mouse or the keyboard and copied. As a text area with HideSelection,
 // the selection shows only while the view has the focus. Assistive
 // technology reads the text through a read-only text interface that converts
