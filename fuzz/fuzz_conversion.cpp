@@ -146,8 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (r.loopTuneWarning != (warnings == 1) || warnings > 1) fail("loop-tune warning");
     if (!r.surveyWritten) fail("survey not written");
 
-    for (const auto& entry : r.copyList)
-        if (!exists(entry)) fail("copy list entry does not exist", entry);
+    for (const std::string_view entry : r.copyList)
+        if (!exists(std::string(entry))) fail("copy list entry does not exist", std::string(entry));
     if (r.regionsMissing < 0 || static_cast<std::size_t>(r.regionsMissing) > regions)
         fail("more missing regions than regions");
     if (r.regionsMissing == 0 && r.copyList.size() != regions) fail("copy list is not one entry per region");

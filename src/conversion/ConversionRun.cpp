@@ -579,14 +579,21 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
         constexpr std::uint32_t kNoPath = UINT32_MAX;
         std::vector<std::uint32_t> pathOf(inst.samples.size(), kNoPath);
         copyList.reserve(order.sample.size());
-        copyList.reservePaths(static_cast<std::size_t>(
-            std::count_if(order.sampleUses.begin(), order.sampleUses.end(), [](std::uint32_t n) { return n != 0; })));
+        {
+            std::size_t paths = 0, pathBytes = 0;
+            for (std::size_t i = 0; i < inst.samples.size(); ++i)
+                if (order.sampleUses[i] != 0) {
+                    ++paths;
+                    pathBytes += inst.samples[i].SamplePath.size() + inst.samples[i].SampleName.size();
+                }
+            copyList.reservePaths(paths, pathBytes);
+        }
         for (const std::uint32_t number : order.sample) {
             if (located[number] == kFound) {
                 if (missing == 0) {
                     if (pathOf[number] == kNoPath) {
                         const auto& sample = inst.samples[number];
-                        pathOf[number] = copyList.addPath(sample.SamplePath + sample.SampleName);
+                        pathOf[number] = copyList.addPath(sample.SamplePath, sample.SampleName);
                     }
                     copyList.pushShared(pathOf[number]);
                 }

@@ -36,7 +36,8 @@ void copyEntries(const CopyList& entries, const std::string& instrumentFolder, c
     const int parentError = errno;
     platform::CopySession session;
     std::set<std::string> failed;
-    for (const std::string& entry : entries) {
+    for (const std::string_view path : entries) {
+        const std::string entry(path);
         platform::IoStatus status = platform::IoStatus::fromErrno(parentError);
         platform::posix::UniqueFd destination;
         if (parent) destination.reset(platform::openDestinationFolder(parent.get(), folderName, status));

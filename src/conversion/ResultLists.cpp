@@ -75,8 +75,8 @@ bool operator==(const TextLines& a, const std::vector<std::string>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
-CopyList::CopyList(std::initializer_list<std::string> paths) {
-    for (const auto& p : paths) push_back(p);
+CopyList::CopyList(std::initializer_list<std::string_view> paths) {
+    for (const auto p : paths) push_back(p);
 }
 
 CopyList::CopyList(const std::vector<std::string>& paths) {
@@ -84,18 +84,23 @@ CopyList::CopyList(const std::vector<std::string>& paths) {
 }
 
 void CopyList::clear() {
-    paths_.clear();
+    bytes_.clear();
+    pathEnds_.clear();
     entries_.clear();
 }
 
-void CopyList::push_back(std::string path) { pushShared(addPath(std::move(path))); }
+void CopyList::push_back(std::string_view path) { pushShared(addPath(path)); }
 
-void CopyList::reservePaths(std::size_t paths) { paths_.reserve(paths); }
+void CopyList::reservePaths(std::size_t paths, std::size_t bytes) {
+    pathEnds_.reserve(paths);
+    bytes_.reserve(bytes);
+}
 
-std::uint32_t CopyList::addPath(std::string path) {
-    if (paths_.size() >= UINT32_MAX) throw std::length_error("copy list too long");
-    paths_.push_back(std::move(path));
-    return static_cast<std::uint32_t>(paths_.size() - 1);
+std::uint32_t CopyList::addPath(std::string_view folder, std::string_view name) {
+    if (pathEnds_.size() >= UINT32_MAX) throw std::length_error("copy list too long");
+    bytes_.append(folder).append(name);
+    pathEnds_.push_back(bytes_.size());
+    return static_cast<std::uint32_t>(pathEnds_.size() - 1);
 }
 
 std::vector<std::string> CopyList::toVector() const { return {begin(), end()}; }

@@ -78,28 +78,31 @@ private:
 };
 
 // The copy list (ListeMitSamples): one path per written region, in region
-// order, duplicates kept. Regions that share a sample share one path text.
+// order, duplicates kept. Regions that share a sample share one path text;
+// the path texts lie one after another in one text.
 class CopyList {
 public:
     CopyList() = default;
-    CopyList(std::initializer_list<std::string> paths);
+    CopyList(std::initializer_list<std::string_view> paths);
     CopyList(const std::vector<std::string>& paths);  // NOLINT: a list of paths is a copy list
 
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     void clear();
-    const std::string& operator[](std::size_t i) const { return paths_[entries_[i]]; }
-    void push_back(std::string path);
+    std::string_view operator[](std::size_t i) const { return path(entries_[i]); }
+    void push_back(std::string_view path);
     std::vector<std::string> toVector() const;
 
     // Adds a path text that later entries can share; gives its number.
-    std::uint32_t addPath(std::string path);
+    std::uint32_t addPath(std::string_view path) { return addPath(path, {}); }
+    // The same for the path `folder` followed by `name`.
+    std::uint32_t addPath(std::string_view folder, std::string_view name);
     // Appends an entry for a path added before.
     void pushShared(std::uint32_t pathNumber) { entries_.push_back(pathNumber); }
     void reserve(std::size_t entries) { entries_.reserve(entries); }
-    void reservePaths(std::size_t paths);
+    void reservePaths(std::size_t paths, std::size_t bytes);
 
-    using const_iterator = IndexIterator<CopyList, const std::string&>;
+    using const_iterator = IndexIterator<CopyList, std::string_view>;
     using iterator = const_iterator;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
@@ -108,8 +111,14 @@ public:
     friend bool operator==(const CopyList& a, const std::vector<std::string>& b);
 
 private:
-    std::vector<std::string> paths_;
-    std::vector<std::uint32_t> entries_;  // a number into paths_ per entry
+    std::string_view path(std::uint32_t number) const {
+        const std::size_t from = number == 0 ? 0 : pathEnds_[number - 1];
+        return std::string_view(bytes_).substr(from, pathEnds_[number] - from);
+    }
+
+    std::string bytes_;                   // the path texts, one after another
+    std::vector<std::size_t> pathEnds_;   // where each path text ends in bytes_
+    std::vector<std::uint32_t> entries_;  // a path's number per entry
 };
 
 }  // namespace conversion

@@ -36,7 +36,7 @@ TEST(TextLines, ACopySharesTheTextAndOutlivesTheOriginal) {
 TEST(CopyList, SharedPathsGiveOneEntryEachInOrder) {
     CopyList list;
     const auto a = list.addPath("/s/a.wav");
-    const auto b = list.addPath("/s/b.wav");
+    const auto b = list.addPath("/s/", "b.wav");  // a folder and a name
     list.pushShared(a);
     list.pushShared(b);
     list.pushShared(a);
@@ -44,9 +44,12 @@ TEST(CopyList, SharedPathsGiveOneEntryEachInOrder) {
     EXPECT_EQ(list, (std::vector<std::string>{"/s/a.wav", "/s/b.wav", "/s/a.wav", "/s/c.wav"}));
     EXPECT_EQ(list, (CopyList{"/s/a.wav", "/s/b.wav", "/s/a.wav", "/s/c.wav"}));
     std::vector<std::string> walked;
-    for (const std::string& entry : list) walked.push_back(entry);
+    for (const std::string_view entry : list) walked.emplace_back(entry);
     EXPECT_EQ(walked, list.toVector());
     list.clear();
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(list.size(), 0u);
+    list.push_back("");  // an empty path is a path
+    list.push_back("/x");
+    EXPECT_EQ(list, (std::vector<std::string>{"", "/x"}));
 }
