@@ -169,12 +169,27 @@ RegionOrder orderRegions(const model::Instrument& inst, const std::vector<std::v
     return o;
 }
 
+// The hooks' calls after regions written: one per several regions.
+using AfterRegions = std::function<void(std::uint32_t regions)>;
+
+AfterRegions afterRegionsOf(const ConversionHooks& hooks) {
+    if (hooks.afterRegions) return hooks.afterRegions;
+    if (!hooks.afterEachRegion) return {};
+    return [&each = hooks.afterEachRegion](std::uint32_t regions) {
+        for (std::uint32_t i = 0; i < regions; ++i) each();
+    };
+}
+
+// Written one after the other, this many regions make one call of the hook.
+constexpr std::uint32_t kRegionsPerHookCall = 64;
+
 // Appends regions [from, to) of the written order, each followed by the
-// line ending; a group's line goes before its first region. `afterEach`,
-// when set, is called after each region's line.
+// line ending; a group's line goes before its first region. `afterRegions`,
+// when set, is called after every kRegionsPerHookCall regions' lines and
+// after the last.
 void appendRegions(std::string& sfz, std::string_view bytes, const IndexedInstrument& indexed, const RegionOrder& order,
                    const ConversionOptions& options, std::uint32_t from, std::uint32_t to,
-                   const std::function<void()>* afterEach) {
+                   const AfterRegions* afterRegions) {
     if (from >= to) return;
     const auto& first = order.firstOfGroup;
     const auto& inst = indexed.records;
@@ -192,14 +207,18 @@ void appendRegions(std::string& sfz, std::string_view bytes, const IndexedInstru
         __builtin_prefetch(zone + exs::zone::kSample);
     };
     for (std::uint32_t n = from; n < std::min(to, from + kAhead); ++n) fetchAhead(n);
+    std::uint32_t unreported = 0;  // regions written since the hook's last call
     for (std::uint32_t n = from; n < to; ++n) {
         fetchAhead(n + kAhead);
         while (first[slot + 1] <= n) ++slot;
         if (n == first[slot]) AppendGroupLine(sfz, static_cast<std::int64_t>(slot) - 1, inst.groups);
         const model::EXS24Zone zone = ReadZoneWithoutName(bytes, indexed.littleEndian, order.start[n]);
         AppendRegionLine(sfz, zone, inst.samples[order.sample[n]], options.usePitchKeycenter, options.includeLoopInfo);
-        if (afterEach && *afterEach) (*afterEach)();
         sfz += platform::kLineEnding;
+        if (++unreported == kRegionsPerHookCall || n + 1 == to) {
+            if (afterRegions && *afterRegions) (*afterRegions)(unreported);
+            unreported = 0;
+        }
     }
 }
 
@@ -249,10 +268,10 @@ public:
     void help() { formatBlocks(true); }
 
     // The caller's part: waits for each block in order, formatting blocks
-    // itself while it waits, and calls `afterEach` once per region of each
-    // block in place. Throws what formatting a block threw, the first
-    // block's first. Whatever way it ends, the helpers stop.
-    void waitInOrder(const std::function<void()>& afterEach) {
+    // itself while it waits, and calls `afterRegions` once for the regions
+    // of each block in place. Throws what formatting a block threw, the
+    // first block's first. Whatever way it ends, the helpers stop.
+    void waitInOrder(const AfterRegions& afterRegions) {
         struct StopAtEnd {
             ParallelRegions& p;
             ~StopAtEnd() { p.stop(); }
@@ -261,10 +280,7 @@ public:
             for (int state; (state = state_[b].load(std::memory_order_acquire)) != kInPlace;)
                 if (!formatBlocks(false)) state_[b].wait(state, std::memory_order_acquire);
             if (errors_[b]) std::rethrow_exception(errors_[b]);
-            if (afterEach)
-                for (std::uint32_t n = b * kRegionsPerBlock, end = std::min(regions_, n + kRegionsPerBlock); n < end;
-                     ++n)
-                    afterEach();
+            if (afterRegions) afterRegions(std::min(regions_ - b * kRegionsPerBlock, kRegionsPerBlock));
         }
     }
 
@@ -615,13 +631,14 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
         r.loopTuneWarning = true;
         if (hooks.loopTuneWarning) hooks.loopTuneWarning();
     }
+    const AfterRegions afterRegions = afterRegionsOf(hooks);
     if (parallel) {
         const std::size_t before = sfz.size() - parallel->room();
-        parallel->waitInOrder(hooks.afterEachRegion);
+        parallel->waitInOrder(afterRegions);
         helpers->wait();
         sfz.resize(before + parallel->written());
     } else {
-        appendRegions(sfz, bytes, indexed, order, options, 0, order.regions(), &hooks.afterEachRegion);
+        appendRegions(sfz, bytes, indexed, order, options, 0, order.regions(), &afterRegions);
     }
     beside.wait();
     r.sfzText = std::move(sfz);

@@ -20,6 +20,9 @@ struct ConversionHooks {
     std::function<void(const TextLines& listingLines)> listingReady;
     std::function<void()> loopTuneWarning;  // once, after the SFZ header
     std::function<void()> afterEachRegion;  // the pending-event pass
+    // Instead of afterEachRegion, when set: one call for `regions` regions
+    // written one after the other (up to a few thousand), in order.
+    std::function<void(std::uint32_t regions)> afterRegions;
 };
 
 struct ConversionResult {

@@ -278,6 +278,32 @@ TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
     EXPECT_EQ(stopped.failure, "stopped by the hook");
     EXPECT_TRUE(stopped.sfzText.empty());
     EXPECT_EQ(calls, 100000);
+
+    // Regions reported several at a time: every region once, in calls of at
+    // most a block, on the caller's thread; the text is the same. Below the
+    // size that is written by several threads too.
+    dir.mkdir("medium");
+    const std::string medium = dir.write("medium/Inst.exs", build(1000));
+    for (const auto& [path, regions] : {std::pair{large, 10 * kRepeats}, std::pair{medium, 10 * 1000}}) {
+        ConversionHooks several;
+        std::int64_t reported = 0;
+        std::uint32_t most = 0, least = UINT32_MAX;
+        bool otherThread = false;
+        const auto caller = std::this_thread::get_id();
+        several.afterRegions = [&](std::uint32_t n) {
+            reported += n;
+            most = std::max(most, n);
+            least = std::min(least, n);
+            otherThread = otherThread || std::this_thread::get_id() != caller;
+        };
+        const auto reportedRun = DoTheConversion(path, ConversionOptions{}, several);
+        ASSERT_TRUE(reportedRun.converted());
+        EXPECT_TRUE(reportedRun.sfzText == DoTheConversion(path, ConversionOptions{}).sfzText);
+        EXPECT_EQ(reported, regions);
+        EXPECT_GE(least, 1u);
+        EXPECT_LE(most, 2048u);
+        EXPECT_FALSE(otherThread);
+    }
 }
 
 TEST(ConversionRun, LookAlikeChunkHeadersInsideLargeFilesChangeNothing) {

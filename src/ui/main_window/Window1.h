@@ -244,7 +244,7 @@ private:
     void cycleNow();
     conversion::ConversionOptions conversionOptions() const;
     void showNoInstrument();
-    void regionPass();
+    void regionPass(std::uint32_t regions);
     void loadFromFolderList(const platform::FileItem& folder, const std::string& fileName);
     void loadNeighbour(bool next);
 
@@ -258,7 +258,7 @@ private:
     bool quitAfterWork_ = false;
     std::deque<PendingWork> pending_;
     QElapsedTimer lastRegionPass_;
-    int regionsSinceClockRead_ = 0;
+    std::uint32_t regionsSinceClockRead_ = 0;
 
     DesignSurface* surface_ = nullptr;
     std::string acceptedFileType_;

@@ -27,15 +27,16 @@
 namespace ui {
 namespace {
 
-// During a conversion the event loop gets a pass once per written region,
-// but not more often than this, counted from the pass that showed the wait
-// window: a pass costs far more than writing a region, and painting the wait
-// window needs no more than this rate.
+// During a conversion the event loop gets a pass as regions are written
+// (the engine reports them a block at a time), but not more often than
+// this, counted from the pass that showed the wait window: a pass costs far
+// more than writing a region, and painting the wait window needs no more
+// than this rate.
 constexpr qint64 kRegionPassIntervalMs = 15;
 // Reading the clock costs more than writing a region: it is read once per
 // this many regions. Writing as many regions takes a small part of the
 // interval above, so the passes keep their rate.
-constexpr int kRegionsPerClockRead = 64;
+constexpr std::uint32_t kRegionsPerClockRead = 64;
 
 QString fromBytes(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
@@ -164,9 +165,10 @@ void Window1::EingabeMoeglich(bool inputPossible) {
     pendingEventPass();
 }
 
-void Window1::regionPass() {
+void Window1::regionPass(std::uint32_t regions) {
     if (lastRegionPass_.isValid()) {
-        if (++regionsSinceClockRead_ < kRegionsPerClockRead) return;
+        regionsSinceClockRead_ += regions;
+        if (regionsSinceClockRead_ < kRegionsPerClockRead) return;
         regionsSinceClockRead_ = 0;
         if (lastRegionPass_.elapsed() < kRegionPassIntervalMs) return;
     }
@@ -216,7 +218,7 @@ void Window1::DoTheConversion() {
         btn_Export()->setDefault(true);
     };
     hooks.loopTuneWarning = [this] { showMessage(this, QString(), QString::fromUtf8(conversion::kLoopTuneMessage)); };
-    hooks.afterEachRegion = [this] { regionPass(); };
+    hooks.afterRegions = [this](std::uint32_t regions) { regionPass(regions); };
     regionsSinceClockRead_ = 0;
 
     conversion::ConversionResult r = conversion::DoTheConversion(instrument.path(), conversionOptions(), hooks);
