@@ -399,7 +399,7 @@ void PlainTextView::focusChanged() {
     if (!(anchor_ == cursor_)) viewport()->update();
 }
 
-void PlainTextView::paintEvent(QPaintEvent*) {
+void PlainTextView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QFontMetrics fm = fontMetrics();
     const int height = lineHeight();
@@ -408,7 +408,21 @@ void PlainTextView::paintEvent(QPaintEvent*) {
     const Pos from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
     const bool selection = selectionShown_ && from < to;
     const QPalette& pal = palette();
-    for (int l = first, y = kMargin; l < lineCount() && y < viewport()->height(); ++l, y += height) {
+    // What is painted: the lines in sight, where they are, the selection and
+    // the colours (the rest the kept pixels keep themselves).
+    // (Emptied, the view may still be scrolled below its one line until the
+    // scroll bars follow.)
+    const int shownFrom = std::min(first, lineCount());
+    const int last =
+        std::clamp(first + std::max(0, viewport()->height() - kMargin + height - 1) / height, shownFrom, lineCount());
+    const auto startOf = [this](int l) { return l < lineCount() ? lineStarts_[std::size_t(l)] : text().size(); };
+    QByteArray key(text().data() + startOf(shownFrom), qsizetype(startOf(last) - startOf(shownFrom)));
+    for (const qint64 n :
+         {qint64(first), qint64(last), qint64(x0), qint64(height), qint64(selection), qint64(from.line),
+          qint64(from.column), qint64(to.line), qint64(to.column), pal.cacheKey(), qint64(pal.currentColorGroup())})
+        key.append(reinterpret_cast<const char*>(&n), sizeof n);
+    if (painted_.paintKept(painter, viewport(), key)) return;
+    for (int l = shownFrom, y = kMargin; l < last; ++l, y += height) {
         const QString shown = line(l);
         const int baseline = y + fm.ascent();
         painter.setPen(pal.color(QPalette::Text));
@@ -431,6 +445,7 @@ void PlainTextView::paintEvent(QPaintEvent*) {
         shaped_.draw(painter, x0, baseline, shown);
         painter.restore();
     }
+    painted_.keep(painter, viewport(), event->region(), std::move(key));
 }
 
 PlainTextView::Pos PlainTextView::positionAt(const QPoint& p) const {

@@ -8,6 +8,7 @@
 // technology reads the text through a read-only text interface that converts
 // only the ranges it asks for.
 
+#include "ui/PaintedPixels.h"
 #include "ui/ShapedLineCache.h"
 
 #include <QAbstractScrollArea>
@@ -111,6 +112,7 @@ private:
     bool scrollBarSyncPosted_ = false;
     unsigned textVersion_ = 0;  // changes with the text, for what is kept about it
     ShapedLineCache shaped_;    // the glyphs of the lines painted last
+    PaintedPixels painted_;     // the viewport as painted last
 };
 
 }  // namespace ui

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 using ui::PlainTextView;
 
@@ -251,5 +256,73 @@ TEST(PlainTextView, FindsEveryLineAndTheLongest) {
                 EXPECT_EQ(view.selectedText(), QString::fromStdString(text));
             }
         }
+    }
+}
+
+// The view keeps the pixels it painted last and copies them back when it is
+// to paint the same again: after each change it looks exactly as a new view
+// brought to the same state, which paints everything anew.
+TEST(PlainTextView, PaintsTheSameAsANewViewAfterEachChange) {
+    std::string a, b;
+    for (int i = 0; i < 200; ++i) {
+        const std::string line = "<region> sample=Piano " + std::to_string(i) +
+                                 ".wav lokey=" + std::to_string(i % 128) + std::string(std::size_t(i % 7) * 9, ' ') +
+                                 " AVAVA To WAVE\n";
+        a += line;
+        b += i == 4 ? "<region> sample=Changed.wav\n" : line;
+    }
+    QFont big = QApplication::font();
+    big.setPointSize(big.pointSize() + 5);
+    const auto focus = [](PlainTextView& v, QEvent::Type type) {
+        QFocusEvent event(type, Qt::OtherFocusReason);
+        QApplication::sendEvent(&v, &event);
+    };
+    struct Step {
+        const char* what;
+        std::function<void(PlainTextView&)> apply;
+    };
+    const std::vector<Step> steps = {
+        {"a text", [&](PlainTextView& v) { v.setUtf8Text(a); }},
+        {"painted again", [](PlainTextView&) {}},
+        {"the same text again", [&](PlainTextView& v) { v.setUtf8Text(a); }},
+        {"a line in sight changed", [&](PlainTextView& v) { v.setUtf8Text(b); }},
+        {"scrolled down", [](PlainTextView& v) { v.verticalScrollBar()->setValue(7); }},
+        {"scrolled right", [](PlainTextView& v) { v.horizontalScrollBar()->setValue(30); }},
+        {"all selected, shown",
+         [&](PlainTextView& v) {
+             v.selectAll();
+             focus(v, QEvent::FocusIn);
+         }},
+        {"selection hidden", [&](PlainTextView& v) { focus(v, QEvent::FocusOut); }},
+        {"another text colour",
+         [](PlainTextView& v) {
+             QPalette p = v.palette();
+             p.setColor(QPalette::Text, Qt::darkRed);
+             v.setPalette(p);
+         }},
+        {"another font", [&](PlainTextView& v) { v.setFont(big); }},
+        {"disabled", [](PlainTextView& v) { v.setEnabled(false); }},
+        {"narrower", [](PlainTextView& v) { v.resize(220, 150); }},
+        {"emptied while scrolled down",
+         [](PlainTextView& v) {
+             v.verticalScrollBar()->setValue(20);
+             v.clear();
+         }},
+    };
+    const auto look = [](PlainTextView& v) { return v.viewport()->grab().toImage(); };
+    // Shown, so that sizes and scroll bars follow at once.
+    PlainTextView kept;
+    kept.resize(300, 150);
+    kept.show();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(steps[i].what);
+        steps[i].apply(kept);
+        PlainTextView fresh;
+        fresh.resize(300, 150);
+        fresh.show();
+        for (std::size_t j = 0; j <= i; ++j) steps[j].apply(fresh);
+        const QImage expected = look(fresh);
+        EXPECT_EQ(look(kept), expected);
+        EXPECT_EQ(look(kept), expected);
     }
 }
