@@ -14,6 +14,7 @@
 #include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionViewItem>
 
@@ -235,6 +236,24 @@ void LineList::paintEvent(QPaintEvent* event) {
     const int textWidth = width - 2 * margin;
     const QRect dirty = event->rect();
     const int first = verticalScrollBar()->value();
+    // What is painted: the rows in sight, where they are, the selected row
+    // and how the style shows it, and the colours (the rest the kept pixels
+    // keep themselves).
+    QStyleOption state;
+    state.initFrom(this);
+    QByteArray key;
+    const int inSight = std::clamp(count() - first, 0, std::max(0, viewport()->height() - 1) / rowHeight_ + 1);
+    for (int r = first; r < first + inSight; ++r) {
+        const std::string_view bytes = lines_[std::size_t(r)];
+        const qint64 size = qint64(bytes.size());
+        key.append(reinterpret_cast<const char*>(&size), sizeof size);
+        key.append(bytes.data(), qsizetype(size));
+    }
+    for (const qint64 n :
+         {qint64(first), qint64(inSight), qint64(selected_), qint64(hasFocus()), qint64(group), qint64(state.state),
+          pal.cacheKey(), qint64(reinterpret_cast<quintptr>(style())), qint64(rowHeight_), qint64(margin)})
+        key.append(reinterpret_cast<const char*>(&n), sizeof n);
+    if (painted_.paintKept(painter, viewport(), key)) return;
     int row = first + std::max(0, dirty.top()) / rowHeight_;
     for (int y = (row - first) * rowHeight_; row < count() && y <= dirty.bottom(); ++row, y += rowHeight_) {
         const bool selected = row == selected_;
@@ -252,6 +271,7 @@ void LineList::paintEvent(QPaintEvent* event) {
             style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
         }
     }
+    painted_.keep(painter, viewport(), event->region(), std::move(key));
 }
 
 void LineList::resizeEvent(QResizeEvent* event) {

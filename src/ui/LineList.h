@@ -11,6 +11,7 @@
 
 #include "conversion/ResultLists.h"
 
+#include "ui/PaintedPixels.h"
 #include "ui/ShapedLineCache.h"
 
 #include <QAbstractScrollArea>
@@ -91,6 +92,7 @@ private:
     int rowHeight_ = 1;
     bool scrollBarSyncPosted_ = false;
     ShapedLineCache shaped_;  // the glyphs of the rows painted last
+    PaintedPixels painted_;   // the viewport as painted last
 };
 
 }  // namespace ui

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -234,5 +235,56 @@ TEST(LineList, FocusRepaintsTheFrameAndTheSelectedRowOnly) {
         EXPECT_TRUE(watch.painted.count(list));  // the frame
         ASSERT_TRUE(watch.painted.count(list->viewport()));
         EXPECT_EQ(watch.painted[list->viewport()].boundingRect(), list->rowRect(3));
+    }
+}
+
+// The list keeps the pixels it painted last and copies them back when it is
+// to paint the same again: after each change it looks exactly as a new list
+// brought to the same state, which paints everything anew.
+TEST(LineList, PaintsTheSameAsANewListAfterEachChange) {
+    const std::vector<std::string> a =
+        numbered(300, "Chunk 'zone' AVAVA To WAVE, a long line that ends in an ellipsis ");
+    std::vector<std::string> b = a;
+    b[3][2] = 'x';  // as long as before
+    QFont big = QApplication::font();
+    big.setPointSize(big.pointSize() + 5);
+    struct Step {
+        const char* what;
+        std::function<void(LineList&)> apply;
+    };
+    const std::vector<Step> steps = {
+        {"lines", [&](LineList& l) { l.setLines(a); }},
+        {"painted again", [](LineList&) {}},
+        {"the same lines again", [&](LineList& l) { l.setLines(a); }},
+        {"a row in sight changed", [&](LineList& l) { l.setLines(b); }},
+        {"scrolled down", [](LineList& l) { l.verticalScrollBar()->setValue(5); }},
+        {"a row selected", [](LineList& l) { l.setSelectedRow(7); }},
+        {"another row selected", [](LineList& l) { l.setSelectedRow(8); }},
+        {"another text colour",
+         [](LineList& l) {
+             QPalette p = l.palette();
+             p.setColor(QPalette::Text, Qt::darkRed);
+             l.setPalette(p);
+         }},
+        {"another font", [&](LineList& l) { l.setFont(big); }},
+        {"disabled", [](LineList& l) { l.setEnabled(false); }},
+        {"narrower", [](LineList& l) { l.resize(160, 150); }},
+        {"emptied", [](LineList& l) { l.clear(); }},
+    };
+    const auto look = [](LineList& l) { return l.viewport()->grab().toImage(); };
+    // Shown, so that sizes and the scroll bar follow at once.
+    LineList kept;
+    kept.resize(300, 150);
+    kept.show();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(steps[i].what);
+        steps[i].apply(kept);
+        LineList fresh;
+        fresh.resize(300, 150);
+        fresh.show();
+        for (std::size_t j = 0; j <= i; ++j) steps[j].apply(fresh);
+        const QImage expected = look(fresh);
+        EXPECT_EQ(look(kept), expected);
+        EXPECT_EQ(look(kept), expected);
     }
 }
