@@ -73,7 +73,7 @@ void BM_WindowConversion(benchmark::State& state) {
         state.PauseTiming();
         if (w->textfilestring.empty()) state.SkipWithError("nothing converted");
         // What the event loop does once the click has returned: deletes the
-        // closed wait window.
+        // objects that were let go (the wait window itself is kept).
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(conversion::DoTheConversion(path, defaultOptions()));
