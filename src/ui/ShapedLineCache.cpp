@@ -62,8 +62,14 @@ const ShapedLineCache::Line* ShapedLineCache::line(QPainter& painter, const QStr
     auto made = std::make_unique<Line>();
     made->elidedTo = elidedTo;
     const QString shown = elidedTo == kWhole ? text : fm->elidedText(text, Qt::ElideRight, width);
-    if (!shown.isEmpty()) made->runs = layOut(painter, shown, made->ascent);
-    qsizetype glyphs = 1;
+    // A layout ends its line at a line separator and shows a soft hyphen
+    // that ends it; drawText draws the whole text on one baseline and shows
+    // neither: such a line (only a name can hold one) is drawn by drawText.
+    if (shown.contains(QChar::LineSeparator) || shown.endsWith(QChar::SoftHyphen))
+        made->drawnAsText = shown;
+    else if (!shown.isEmpty())
+        made->runs = layOut(painter, shown, made->ascent);
+    qsizetype glyphs = 1 + made->drawnAsText.size();
     for (const QGlyphRun& run : made->runs) glyphs += run.glyphIndexes().size();
     // A line too long to keep is drawn once from what was made for it.
     if (glyphs > lines_.maxCost()) {
@@ -76,6 +82,10 @@ const ShapedLineCache::Line* ShapedLineCache::line(QPainter& painter, const QStr
 }
 
 void ShapedLineCache::drawLine(QPainter& painter, int x, int baseline, const Line& line) const {
+    if (!line.drawnAsText.isEmpty()) {
+        painter.drawText(x, baseline, line.drawnAsText);
+        return;
+    }
     const QPointF origin(x, baseline - line.ascent);
     for (const QGlyphRun& run : line.runs) painter.drawGlyphRun(origin, run);
 }

@@ -39,6 +39,9 @@ private:
         int elidedTo = -1;  // the width `text` was elided to, or -1
         QList<QGlyphRun> runs;
         qreal ascent = 0;  // where the runs' baseline is below their origin
+        // A line that a layout shows otherwise than drawText (see line()) is
+        // drawn by drawText itself: its text, else empty.
+        QString drawnAsText;
     };
     static constexpr int kWhole = -1;
 

@@ -59,7 +59,8 @@ std::vector<Look> looks() {
 // Draws each line with `draw(painter, x, baseline, line)` on a white image,
 // the second half of each line again in white over a dark band (as a
 // selection is drawn).
-QImage render(const Look& look, const std::function<void(QPainter&, int, int, const QString&)>& draw) {
+QImage render(const Look& look, const std::function<void(QPainter&, int, int, const QString&)>& draw,
+              const std::vector<QString>& lines = sampleLines()) {
     QImage image(QSize(640, 240) * look.pixelRatio, QImage::Format_RGB32);
     image.setDevicePixelRatio(look.pixelRatio);
     image.fill(Qt::white);
@@ -68,7 +69,7 @@ QImage render(const Look& look, const std::function<void(QPainter&, int, int, co
     painter.setLayoutDirection(look.direction);
     const int height = QFontMetrics(look.font).lineSpacing();
     int y = 3;
-    for (const QString& line : sampleLines()) {
+    for (const QString& line : lines) {
         const int baseline = y + QFontMetrics(look.font).ascent();
         painter.setPen(Qt::black);
         draw(painter, 5, baseline, line);
@@ -128,6 +129,58 @@ TEST(ShapedLineCache, ElidesAsTheFontMetricsDo) {
             };
             EXPECT_EQ(render(look, cached), expected);
             EXPECT_EQ(render(look, cached), expected);
+        }
+    }
+}
+
+// A line of a damaged or odd instrument may hold characters that a text
+// layout treats apart, as a line separator, which ends a laid-out line:
+// drawText draws the whole line on one baseline, and so do the kept glyphs.
+TEST(ShapedLineCache, DrawsLinesWithSeparatorsAsDrawText) {
+    const std::vector<QString> lines = {
+        QString::fromUtf8("sample=Piano\xe2\x80\xa8"
+                          "C4.wav lokey=60"),  // line separator
+        QString::fromUtf8("\xe2\x80\xa8"
+                          "after a separator"),
+        QString::fromUtf8("before a separator\xe2\x80\xa8"),
+        QString::fromUtf8("paragraph\xe2\x80\xa9separator"),
+        QString::fromUtf8("soft\xc2\xadhyphen"),
+        QString::fromUtf8("a soft hyphen at the end\xc2\xad"),
+        QString::fromUtf8("next\xc2\x85line, object \xef\xbf\xbc, zero\xe2\x80\x8bwidth"),
+        QString::fromUtf8("terminator\xc2\x9cthen more"),
+        QStringLiteral("feed\nreturn\rform\fvertical\vnul") + QChar(0) + QStringLiteral("end"),
+    };
+    for (const Look& look : looks()) {
+        SCOPED_TRACE(look.what);
+        const QFontMetrics fm(look.font);
+        for (const QString& line : lines) {
+            SCOPED_TRACE(line.toStdString());
+            const std::vector<QString> one{line};
+            const QImage expected = render(
+                look, [](QPainter& p, int x, int baseline, const QString& s) { p.drawText(x, baseline, s); }, one);
+            ShapedLineCache cache;
+            const auto cached = [&cache](QPainter& p, int x, int baseline, const QString& s) {
+                cache.draw(p, x, baseline, s);
+            };
+            EXPECT_EQ(render(look, cached, one), expected) << "laid out now";
+            EXPECT_EQ(render(look, cached, one), expected) << "drawn from what was kept";
+            for (const int width : {60, 5000}) {
+                const QImage elided = render(
+                    look,
+                    [&](QPainter& p, int x, int baseline, const QString& s) {
+                        const bool mightNotFit = qint64(s.size()) * fm.maxWidth() > width;
+                        p.drawText(x, baseline, mightNotFit ? fm.elidedText(s, Qt::ElideRight, width) : s);
+                    },
+                    one);
+                EXPECT_EQ(render(
+                              look,
+                              [&](QPainter& p, int x, int baseline, const QString& s) {
+                                  cache.drawElided(p, x, baseline, s, fm, width);
+                              },
+                              one),
+                          elided)
+                    << "elided to " << width;
+            }
         }
     }
 }
