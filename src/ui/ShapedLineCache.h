@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 
+#include <climits>
 #include <memory>
 
 class QFontMetrics;
@@ -36,14 +37,16 @@ public:
 
 private:
     struct Line {
-        int elidedTo = -1;  // the width `text` was elided to, or -1
+        int elidedTo = kWhole;  // the width `text` was elided to, or kWhole
         QList<QGlyphRun> runs;
         qreal ascent = 0;  // where the runs' baseline is below their origin
         // A line that a layout shows otherwise than drawText (see line()) is
         // drawn by drawText itself: its text, else empty.
         QString drawnAsText;
     };
-    static constexpr int kWhole = -1;
+    // Not elided: no width (a width may be negative, where the view is
+    // narrower than its margins).
+    static constexpr int kWhole = INT_MIN;
 
     // The kept line for `text` as shown at `elidedTo`, laid out now if need be.
     const Line* line(QPainter& painter, const QString& text, int elidedTo, const QFontMetrics* fm, int width);

@@ -117,7 +117,7 @@ TEST(ShapedLineCache, ElidesAsTheFontMetricsDo) {
         ShapedLineCache cache;
         // Each width: lines cut short, lines that fit, and the same lines
         // kept from the width before (the last width is the first again).
-        for (const int width : {120, 400, 5000, 120}) {
+        for (const int width : {120, 400, 5000, -1, 5000, 120}) {
             SCOPED_TRACE(width);
             // Only a line that might not fit is measured.
             const QImage expected = render(look, [&](QPainter& p, int x, int baseline, const QString& s) {
