@@ -162,14 +162,12 @@ void readSample(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool dele
     s.OffsetWoDieSampleDatenLosgehen = b.int32(p + kDataOffset);
 }
 
-// Room for the records that the counts announce, as far as the data can
-// hold that many chunks.
-void reserveRecords(IndexedInstrument& indexed, std::int64_t size, std::int64_t zones, std::int64_t groups,
-                    std::int64_t samples) {
+// Room for the groups and samples that the counts announce, as far as the
+// data can hold that many chunks. (The zones are made at their count when
+// joined.)
+void reserveRecords(IndexedInstrument& indexed, std::int64_t size, std::int64_t groups, std::int64_t samples) {
     const std::int64_t most = size / exs::kChunkHeaderSize;
     const auto room = [most](std::int64_t n) { return static_cast<std::size_t>(n < 0 ? 0 : n > most ? most : n); };
-    indexed.zones.reserve(room(zones));
-    platform::PreferHugePages(indexed.zones.data(), indexed.zones.capacity() * sizeof(ZoneChunk));
     indexed.records.groups.reserve(room(groups));
     indexed.records.samples.reserve(room(samples));
 }
@@ -191,7 +189,7 @@ IndexInParts::IndexInParts(std::string_view bytes, const ChunkChain& chain, std:
         zones_ = b.int32(exs::kZoneCount);
         groups_ = b.int32(exs::kGroupCount);
         samples_ = b.int32(exs::kSampleCount);
-        reserveRecords(indexed_, b.size(), zones_, groups_, samples_);
+        reserveRecords(indexed_, b.size(), groups_, samples_);
     }
 }
 

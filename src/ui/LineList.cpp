@@ -245,14 +245,11 @@ void LineList::paintEvent(QPaintEvent* event) {
     const int inSight = std::clamp(count() - first, 0, std::max(0, viewport()->height() - 1) / rowHeight_ + 1);
     for (int r = first; r < first + inSight; ++r) {
         const std::string_view bytes = lines_[std::size_t(r)];
-        const qint64 size = qint64(bytes.size());
-        key.append(reinterpret_cast<const char*>(&size), sizeof size);
-        key.append(bytes.data(), qsizetype(size));
+        PaintedPixels::appendToKey(key, {qint64(bytes.size())});
+        key.append(bytes.data(), qsizetype(bytes.size()));
     }
-    for (const qint64 n :
-         {qint64(first), qint64(inSight), qint64(selected_), qint64(hasFocus()), qint64(group), qint64(state.state),
-          pal.cacheKey(), qint64(reinterpret_cast<quintptr>(style())), qint64(rowHeight_), qint64(margin)})
-        key.append(reinterpret_cast<const char*>(&n), sizeof n);
+    PaintedPixels::appendToKey(key, {first, inSight, selected_, hasFocus(), group, qint64(state.state), pal.cacheKey(),
+                                     qint64(reinterpret_cast<quintptr>(style())), rowHeight_, margin});
     if (painted_.paintKept(painter, viewport(), key)) return;
     int row = first + std::max(0, dirty.top()) / rowHeight_;
     for (int y = (row - first) * rowHeight_; row < count() && y <= dirty.bottom(); ++row, y += rowHeight_) {

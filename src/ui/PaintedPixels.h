@@ -10,6 +10,8 @@
 #include <QFont>
 #include <QImage>
 
+#include <initializer_list>
+
 class QPainter;
 class QRegion;
 class QWidget;
@@ -18,6 +20,11 @@ namespace ui {
 
 class PaintedPixels {
 public:
+    // Appends numbers that the painting depends on to a key.
+    static void appendToKey(QByteArray& key, std::initializer_list<qint64> numbers) {
+        for (const qint64 n : numbers) key.append(reinterpret_cast<const char*>(&n), sizeof n);
+    }
+
     // Copies the kept pixels onto `widget` with `painter` (begun on it in its
     // paint event) and returns true when they were painted from `key` and in
     // the widget's look now; else returns false and paints nothing.

@@ -417,10 +417,8 @@ void PlainTextView::paintEvent(QPaintEvent* event) {
         std::clamp(first + std::max(0, viewport()->height() - kMargin + height - 1) / height, shownFrom, lineCount());
     const auto startOf = [this](int l) { return l < lineCount() ? lineStarts_[std::size_t(l)] : text().size(); };
     QByteArray key(text().data() + startOf(shownFrom), qsizetype(startOf(last) - startOf(shownFrom)));
-    for (const qint64 n :
-         {qint64(first), qint64(last), qint64(x0), qint64(height), qint64(selection), qint64(from.line),
-          qint64(from.column), qint64(to.line), qint64(to.column), pal.cacheKey(), qint64(pal.currentColorGroup())})
-        key.append(reinterpret_cast<const char*>(&n), sizeof n);
+    PaintedPixels::appendToKey(key, {first, last, x0, height, selection, from.line, from.column, to.line, to.column,
+                                     pal.cacheKey(), pal.currentColorGroup()});
     if (painted_.paintKept(painter, viewport(), key)) return;
     for (int l = shownFrom, y = kMargin; l < last; ++l, y += height) {
         const QString shown = line(l);

@@ -3,6 +3,8 @@
 // emptied list at the next event pass.
 #include "ui/LineList.h"
 
+#include "kept_pixels_check.h"
+
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
@@ -248,11 +250,7 @@ TEST(LineList, PaintsTheSameAsANewListAfterEachChange) {
     b[3][2] = 'x';  // as long as before
     QFont big = QApplication::font();
     big.setPointSize(big.pointSize() + 5);
-    struct Step {
-        const char* what;
-        std::function<void(LineList&)> apply;
-    };
-    const std::vector<Step> steps = {
+    const std::vector<guitest::ViewStep<LineList>> steps = {
         {"lines", [&](LineList& l) { l.setLines(a); }},
         {"painted again", [](LineList&) {}},
         {"the same lines again", [&](LineList& l) { l.setLines(a); }},
@@ -271,20 +269,5 @@ TEST(LineList, PaintsTheSameAsANewListAfterEachChange) {
         {"narrower", [](LineList& l) { l.resize(160, 150); }},
         {"emptied", [](LineList& l) { l.clear(); }},
     };
-    const auto look = [](LineList& l) { return l.viewport()->grab().toImage(); };
-    // Shown, so that sizes and the scroll bar follow at once.
-    LineList kept;
-    kept.resize(300, 150);
-    kept.show();
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        SCOPED_TRACE(steps[i].what);
-        steps[i].apply(kept);
-        LineList fresh;
-        fresh.resize(300, 150);
-        fresh.show();
-        for (std::size_t j = 0; j <= i; ++j) steps[j].apply(fresh);
-        const QImage expected = look(fresh);
-        EXPECT_EQ(look(kept), expected);
-        EXPECT_EQ(look(kept), expected);
-    }
+    guitest::expectLooksLikeANewViewAfterEachStep(steps);
 }

@@ -1,5 +1,7 @@
 #include "ui/PlainTextView.h"
 
+#include "kept_pixels_check.h"
+
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
@@ -277,11 +279,7 @@ TEST(PlainTextView, PaintsTheSameAsANewViewAfterEachChange) {
         QFocusEvent event(type, Qt::OtherFocusReason);
         QApplication::sendEvent(&v, &event);
     };
-    struct Step {
-        const char* what;
-        std::function<void(PlainTextView&)> apply;
-    };
-    const std::vector<Step> steps = {
+    const std::vector<guitest::ViewStep<PlainTextView>> steps = {
         {"a text", [&](PlainTextView& v) { v.setUtf8Text(a); }},
         {"painted again", [](PlainTextView&) {}},
         {"the same text again", [&](PlainTextView& v) { v.setUtf8Text(a); }},
@@ -309,20 +307,5 @@ TEST(PlainTextView, PaintsTheSameAsANewViewAfterEachChange) {
              v.clear();
          }},
     };
-    const auto look = [](PlainTextView& v) { return v.viewport()->grab().toImage(); };
-    // Shown, so that sizes and scroll bars follow at once.
-    PlainTextView kept;
-    kept.resize(300, 150);
-    kept.show();
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        SCOPED_TRACE(steps[i].what);
-        steps[i].apply(kept);
-        PlainTextView fresh;
-        fresh.resize(300, 150);
-        fresh.show();
-        for (std::size_t j = 0; j <= i; ++j) steps[j].apply(fresh);
-        const QImage expected = look(fresh);
-        EXPECT_EQ(look(kept), expected);
-        EXPECT_EQ(look(kept), expected);
-    }
+    guitest::expectLooksLikeANewViewAfterEachStep(steps);
 }
