@@ -11,6 +11,7 @@
 // accessors, which look the control up on every call.
 
 #include "conversion/ConversionRun.h"
+#include "conversion/ConversionStarted.h"
 #include "platform/FileItem.h"
 #include "ui/DesignTable.h"
 #include "ui/LineList.h"
@@ -244,7 +245,9 @@ private:
     void cycleNow();
     conversion::ConversionOptions conversionOptions() const;
     void showNoInstrument();
-    void regionPass(std::uint32_t regions);
+    std::unique_ptr<conversion::ConversionStarted> startConversion() const;
+    void DoTheConversion(std::unique_ptr<conversion::ConversionStarted> started);
+    void regionPass();
     void loadFromFolderList(const platform::FileItem& folder, const std::string& fileName);
     void loadNeighbour(bool next);
 
@@ -258,7 +261,6 @@ private:
     bool quitAfterWork_ = false;
     std::deque<PendingWork> pending_;
     QElapsedTimer lastRegionPass_;
-    std::uint32_t regionsSinceClockRead_ = 0;
 
     DesignSurface* surface_ = nullptr;
     std::string acceptedFileType_;

@@ -7,6 +7,7 @@
 
 #include "appshared/AppServices.h"
 #include "conversion/ConversionRun.h"
+#include "conversion/ConversionStarted.h"
 #include "platform/qt/Clipboard.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
@@ -21,22 +22,18 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace ui {
 namespace {
 
-// During a conversion the event loop gets a pass as regions are written
-// (the engine reports them a block at a time), but not more often than
-// this, counted from the pass that showed the wait window: a pass costs far
-// more than writing a region, and painting the wait window needs no more
-// than this rate.
+// While the engine converts on its own thread, the event loop gets a pass
+// every this many milliseconds, counted from the pass that showed the wait
+// window: painting the wait window needs no more than this rate.
 constexpr qint64 kRegionPassIntervalMs = 15;
-// Reading the clock costs more than writing a region: it is read once per
-// this many regions. Writing as many regions takes a small part of the
-// interval above, so the passes keep their rate.
-constexpr std::uint32_t kRegionsPerClockRead = 64;
 
 QString fromBytes(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
@@ -115,10 +112,14 @@ void Window1::ConversionCycle() {
 
 void Window1::cycleNow() {
     ++conversionCycles_;
+    // The engine starts at once, on its own thread: it converts while the
+    // busy state comes up and the views are cleared.
+    std::unique_ptr<conversion::ConversionStarted> started;
+    guarded("Conversion", [this, &started] { started = startConversion(); });
     // The busy state is left on every way out: a failure inside never leaves
     // the window disabled or the wait window open.
     if (guarded("Entering the busy state", [this] { EingabeMoeglich(false); })) {
-        if (!guarded("Conversion", [this] { DoTheConversion(); }))
+        if (!guarded("Conversion", [this, &started] { DoTheConversion(std::move(started)); }))
             guarded("Conversion", [this] { showNoInstrument(); });
     }
     guarded("Leaving the busy state", [this] { EingabeMoeglich(true); });
@@ -165,15 +166,9 @@ void Window1::EingabeMoeglich(bool inputPossible) {
     pendingEventPass();
 }
 
-void Window1::regionPass(std::uint32_t regions) {
-    if (lastRegionPass_.isValid()) {
-        regionsSinceClockRead_ += regions;
-        if (regionsSinceClockRead_ < kRegionsPerClockRead) return;
-        regionsSinceClockRead_ = 0;
-        if (lastRegionPass_.elapsed() < kRegionPassIntervalMs) return;
-    }
+void Window1::regionPass() {
+    if (lastRegionPass_.isValid() && lastRegionPass_.elapsed() < kRegionPassIntervalMs) return;
     pendingEventPass();
-    regionsSinceClockRead_ = 0;
     lastRegionPass_.start();
 }
 
@@ -198,10 +193,23 @@ conversion::ConversionOptions Window1::conversionOptions() const {
     return o;
 }
 
-void Window1::DoTheConversion() {
+// The current instrument's conversion with the options as the controls
+// show them; none without a current instrument.
+std::unique_ptr<conversion::ConversionStarted> Window1::startConversion() const {
+    const auto& instrument = app::services()->currentInstrument();
+    if (!instrument) return nullptr;
+    return std::make_unique<conversion::ConversionStarted>(instrument->path(), conversionOptions());
+}
+
+void Window1::DoTheConversion() { DoTheConversion(nullptr); }
+
+// Takes the result of `started`, the conversion of the current instrument
+// begun before (one is started here when there is none).
+void Window1::DoTheConversion(std::unique_ptr<conversion::ConversionStarted> started) {
     app::AppServices* application = app::services();
     if (!application->currentInstrument()) return;  // nothing changes
     const platform::FileItem instrument = *application->currentInstrument();
+    if (!started) started = startConversion();
 
     // Every run starts from nothing.
     ListeMitSamples.clear();
@@ -218,10 +226,10 @@ void Window1::DoTheConversion() {
         btn_Export()->setDefault(true);
     };
     hooks.loopTuneWarning = [this] { showMessage(this, QString(), QString::fromUtf8(conversion::kLoopTuneMessage)); };
-    hooks.afterRegions = [this](std::uint32_t regions) { regionPass(regions); };
-    regionsSinceClockRead_ = 0;
+    hooks.afterRegions = [this](std::uint32_t) { regionPass(); };
 
-    conversion::ConversionResult r = conversion::DoTheConversion(instrument.path(), conversionOptions(), hooks);
+    conversion::ConversionResult r = started->finish(hooks, std::chrono::milliseconds(kRegionPassIntervalMs));
+    started.reset();
 
     using Outcome = conversion::ConversionResult::Outcome;
     switch (r.outcome) {

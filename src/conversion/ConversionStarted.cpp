@@ -1,0 +1,200 @@
+#include "conversion/ConversionStarted.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace conversion {
+
+struct ConversionStarted::Shared {
+    Shared(std::string p, ConversionOptions o, Afterwards a)
+        : path(std::move(p)), options(std::move(o)), afterwards(std::move(a)) {}
+
+    const std::string path;
+    const ConversionOptions options;
+    const Afterwards afterwards;
+    bool runsInCaller = false;  // no thread could take it: finish() runs it
+
+    std::atomic<std::uint64_t> regions = 0;  // written so far
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Below: written by the run under the mutex, read by finish().
+    std::optional<TextLines> listing;
+    bool loopTuneWarning = false;
+    bool ended = false;
+    ConversionResult result;
+    std::exception_ptr error;
+
+    // The run itself: what it has to tell is kept for finish().
+    void run() {
+        ConversionHooks hooks;
+        hooks.listingReady = [this](const TextLines& lines) {
+            std::lock_guard lock(mutex);
+            listing = lines;  // shares the lines: nothing is copied
+            changed.notify_all();
+        };
+        hooks.loopTuneWarning = [this] {
+            std::lock_guard lock(mutex);
+            loopTuneWarning = true;
+            changed.notify_all();
+        };
+        hooks.afterRegions = [this](std::uint32_t written) { regions.fetch_add(written, std::memory_order_relaxed); };
+        ConversionResult r;
+        std::exception_ptr failure;
+        try {
+            r = DoTheConversion(path, options, hooks);
+            if (afterwards) afterwards(r);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard lock(mutex);
+        result = std::move(r);
+        error = failure;
+        ended = true;
+        changed.notify_all();
+    }
+};
+
+namespace {
+
+// The thread that runs conversions, one after the other, kept for the whole
+// run of the program once it is first needed: its memory stays ready for
+// the next run.
+class ConversionThread {
+public:
+    static ConversionThread& shared() {
+        static ConversionThread thread;
+        return thread;
+    }
+
+    // False when no thread can be started.
+    bool start(std::shared_ptr<ConversionStarted::Shared> run) {
+        std::lock_guard lock(mutex_);
+        if (!thread_.joinable()) {
+            try {
+                thread_ = std::thread([this] { serve(); });
+            } catch (const std::system_error&) {
+                return false;
+            }
+        }
+        runs_.push_back(std::move(run));
+        wake_.notify_one();
+        return true;
+    }
+
+    ~ConversionThread() {
+        {
+            std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    ConversionThread() = default;
+
+    void serve() {
+        for (;;) {
+            std::shared_ptr<ConversionStarted::Shared> run;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return ending_ || !runs_.empty(); });
+                if (runs_.empty()) return;
+                run = std::move(runs_.front());
+                runs_.pop_front();
+            }
+            run->run();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<ConversionStarted::Shared>> runs_;
+    std::thread thread_;
+    bool ending_ = false;
+};
+
+}  // namespace
+
+ConversionStarted::ConversionStarted(std::string instrumentPath, ConversionOptions options, Afterwards afterwards)
+    : shared_(std::make_shared<Shared>(std::move(instrumentPath), std::move(options), std::move(afterwards))) {
+    bool started = false;
+    try {
+        started = ConversionThread::shared().start(shared_);
+    } catch (const std::bad_alloc&) {
+    }
+    shared_->runsInCaller = !started;
+}
+
+ConversionStarted::~ConversionStarted() {
+    Shared& s = *shared_;
+    if (s.runsInCaller) return;
+    std::unique_lock lock(s.mutex);
+    s.changed.wait(lock, [&] { return s.ended; });
+}
+
+ConversionResult ConversionStarted::finish(const ConversionHooks& hooks, std::chrono::milliseconds interval) {
+    Shared& s = *shared_;
+    // Without a thread of its own the run is made now, and all it had to
+    // tell is told once it has ended.
+    if (s.runsInCaller) {
+        s.runsInCaller = false;
+        s.run();
+    }
+    std::uint64_t reported = 0;
+    const auto reportRegions = [&] {
+        const std::uint64_t written = s.regions.load(std::memory_order_relaxed);
+        for (std::uint64_t left = written - reported; left > 0;) {
+            const auto now = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, UINT32_MAX));
+            left -= now;
+            reported += now;
+            if (hooks.afterRegions)
+                hooks.afterRegions(now);
+            else if (hooks.afterEachRegion)
+                for (std::uint32_t i = 0; i < now; ++i) hooks.afterEachRegion();
+        }
+    };
+    bool listingTold = false, warningTold = false;
+    const auto news = [&] { return s.ended || (!listingTold && s.listing) || (!warningTold && s.loopTuneWarning); };
+    auto nextReport = std::chrono::steady_clock::now() + interval;
+    std::unique_lock lock(s.mutex);
+    for (;;) {
+        // The run tells the listing before the warning, and both before it ends.
+        if (!listingTold && s.listing) {
+            listingTold = true;
+            const TextLines lines = *s.listing;
+            lock.unlock();
+            if (hooks.listingReady) hooks.listingReady(lines);
+            lock.lock();
+            continue;
+        }
+        if (!warningTold && s.loopTuneWarning) {
+            warningTold = true;
+            lock.unlock();
+            if (hooks.loopTuneWarning) hooks.loopTuneWarning();
+            lock.lock();
+            continue;
+        }
+        if (s.ended) break;
+        if (!s.changed.wait_until(lock, nextReport, news)) {
+            lock.unlock();
+            reportRegions();
+            lock.lock();
+            nextReport = std::chrono::steady_clock::now() + interval;
+        }
+    }
+    lock.unlock();
+    reportRegions();
+    if (s.error) std::rethrow_exception(s.error);
+    return std::move(s.result);
+}
+
+}  // namespace conversion

@@ -1,0 +1,48 @@
+#pragma once
+// A conversion that runs on a thread kept for conversions while the caller
+// goes on with other work (a window brings up its busy state meanwhile).
+// What the run tells its caller on the way (the listing, the loop-tune
+// warning, the regions written) reaches the caller in its own thread while
+// it waits for the end.
+
+#include "conversion/ConversionRun.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace conversion {
+
+class ConversionStarted {
+public:
+    // Work for the run's own thread once the result is made, before the
+    // caller has it (it may read the result, and must not change it).
+    using Afterwards = std::function<void(const ConversionResult&)>;
+
+    // Starts converting the instrument at `instrumentPath` with `options`.
+    // Where no thread can be started, the run waits for finish() and runs
+    // in the caller's thread then.
+    ConversionStarted(std::string instrumentPath, ConversionOptions options, Afterwards afterwards = {});
+    // Waits for the run to end when finish() has not; its result is dropped.
+    ~ConversionStarted();
+    ConversionStarted(const ConversionStarted&) = delete;
+    ConversionStarted& operator=(const ConversionStarted&) = delete;
+
+    // Waits for the end of the run and returns its result. Meanwhile, in the
+    // caller's thread and in this order: `listingReady` once the listing is
+    // made, `loopTuneWarning` once the run comes to it, and `afterRegions`
+    // with the number of regions written since its last call, once per
+    // `interval` while the run goes on and once at the end (`afterEachRegion`
+    // as many times, when `afterRegions` is not set). A hook that throws ends
+    // the wait with its exception; the run ends on its own all the same.
+    // Called once.
+    ConversionResult finish(const ConversionHooks& hooks, std::chrono::milliseconds interval);
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace conversion
