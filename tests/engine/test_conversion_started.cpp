@@ -138,9 +138,8 @@ TEST(ConversionStarted, LeftOrFailedRunsEndOnTheirOwn) {
     }
     { ConversionStarted dropped(path, options()); }
     {
-        ConversionStarted afterwardsThrows(path, options(), [](const ConversionResult&) {
-            throw std::runtime_error("afterwards");
-        });
+        ConversionStarted afterwardsThrows(path, options(),
+                                           [](const ConversionResult&) { throw std::runtime_error("afterwards"); });
         EXPECT_THROW(afterwardsThrows.finish({}, 1ms), std::runtime_error);
     }
     ConversionStarted next(path, options());
