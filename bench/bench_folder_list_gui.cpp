@@ -2,6 +2,9 @@
 // real widgets, "Hide converted files" ticked: the window's refill of its
 // list and the pass of the event loop that lays the list out, at 10,000 and
 // 100,000 instruments, each time beside a bare listing of the same folder.
+// The current instrument changes between two of the folder's at every
+// refill, so the list always shows new rows (a list that would show the same
+// rows again keeps them).
 #include "app/App.h"
 #include "folder_list_bench.h"
 #include "gui_bench_app.h"
@@ -15,11 +18,14 @@ namespace {
 void BM_WindowFolderList(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const auto& dir = folderbench::folderOf(n);
-    app::app()->globalfolderitem = platform::FileItem::fromPath(dir / folderbench::currentOf(n));
+    const platform::FileItem current[] = {*platform::FileItem::fromPath(dir / folderbench::currentOf(n)),
+                                          *platform::FileItem::fromPath(dir / folderbench::currentOf(n + 4))};
+    int refills = 0;
     ui::Window1* w = ui::Window1::existing();
     w->btnIgnoreConvertedFiles()->setChecked(true);
     const auto folder = *platform::FileItem::fromPath(dir.path());
     folderbench::timeBesideReaddir(state, [&] {
+        app::app()->globalfolderitem = current[refills++ % 2];
         w->FuelleFileListe(folder);
         QCoreApplication::processEvents();
     });

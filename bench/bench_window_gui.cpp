@@ -94,11 +94,16 @@ void BM_WindowFolderList(benchmark::State& state) {
         exstest::writeInstrumentFolder(dir);
         made = true;
     }
-    app::app()->globalfolderitem = platform::FileItem::fromPath(dir / "Instrument 5001.exs");
+    // Two current instruments by turns: the list shows new rows at every
+    // refill (a list that would show the same rows again keeps them).
+    const platform::FileItem current[] = {*platform::FileItem::fromPath(dir / "Instrument 5001.exs"),
+                                          *platform::FileItem::fromPath(dir / "Instrument 5003.exs")};
+    int refills = 0;
     ui::Window1* w = window();
     w->btnIgnoreConvertedFiles()->setChecked(true);
     const auto folder = *platform::FileItem::fromPath(dir.path());
     for (auto _ : state) {
+        app::app()->globalfolderitem = current[refills++ % 2];
         w->FuelleFileListe(folder);
         QCoreApplication::processEvents();
     }

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QItemSelectionModel>
 
 namespace ui {
 
@@ -11,6 +12,17 @@ ListBox::ListBox(QWidget* parent) : QListView(parent) {
 }
 
 void ListBox::setRows(std::shared_ptr<const Rows> rows) { model_.setRows(std::move(rows)); }
+
+void ListBox::setSameRows(std::shared_ptr<const Rows> rows) {
+    model_.setSameRows(std::move(rows));
+    // What new rows clear: the selection, the current row and what the mouse
+    // was doing with them.
+    QItemSelectionModel* selection = selectionModel();
+    const bool marked = selection->hasSelection() || selection->currentIndex().isValid();
+    selection->reset();
+    setState(NoState);
+    if (marked) viewport()->update();
+}
 
 void ListBox::clear() { model_.setRows(nullptr); }
 

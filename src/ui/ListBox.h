@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 namespace ui {
 
@@ -30,6 +31,10 @@ public:
 
     // Shows `rows` in place of what was shown; no row is selected after it.
     void setRows(std::shared_ptr<const Rows> rows);
+    // Shows `rows` in place of rows that show the same (as many rows, each
+    // with the same text and face): nothing is laid out or drawn again, and
+    // no row is selected after it, as after setRows.
+    void setSameRows(std::shared_ptr<const Rows> rows);
     // Removes every row.
     void clear();
 
@@ -52,6 +57,8 @@ private:
         int rowCount(const QModelIndex& parent = QModelIndex()) const override;
         QVariant data(const QModelIndex& index, int role) const override;
         void setRows(std::shared_ptr<const Rows> rows);
+        // The view is told nothing: `rows` show what the rows did.
+        void setSameRows(std::shared_ptr<const Rows> rows) { rows_ = std::move(rows); }
 
     private:
         std::shared_ptr<const Rows> rows_;

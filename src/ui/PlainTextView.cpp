@@ -218,10 +218,27 @@ void PlainTextView::setUtf8Text(std::shared_ptr<const std::string> text) {
     textChanged();
 }
 
+void PlainTextView::setUtf8Text(std::shared_ptr<const std::string> text, LineIndex lines) {
+    // An index that cannot be the text's is not used: the view finds its own.
+    if (!text || lines.starts.empty() || lines.starts.front() != 0 || lines.starts.back() > text->size() ||
+        lines.longest < 0 || std::size_t(lines.longest) >= lines.starts.size()) {
+        setUtf8Text(std::move(text));
+        return;
+    }
+    text_ = std::move(text);
+    lineStarts_ = std::move(lines.starts);
+    longestLine_ = lines.longest;
+    textShown();
+}
+
 void PlainTextView::textChanged() {
     lineStarts_.assign(1, 0);
     longestLine_ = 0;
     findLines(0);
+    textShown();
+}
+
+void PlainTextView::textShown() {
     anchor_ = cursor_ = Pos{};
     viewport()->update();
     updateScrollBars();
@@ -282,23 +299,33 @@ void PlainTextView::textReplaced() {
     QAccessible::updateAccessibility(&event);
 }
 
-void PlainTextView::findLines(std::size_t from) {
-    const char* bytes = text().data();
-    const std::size_t size = text().size();
+void PlainTextView::findLines(std::size_t from) { findLinesIn(text(), from, lineStarts_, longestLine_); }
+
+PlainTextView::LineIndex PlainTextView::indexLines(std::string_view text) {
+    LineIndex index;
+    findLinesIn(text, 0, index.starts, index.longest);
+    return index;
+}
+
+void PlainTextView::findLinesIn(std::string_view text, std::size_t from, std::vector<std::size_t>& lineStarts,
+                                int& longestLine) {
+    const char* bytes = text.data();
+    const std::size_t size = text.size();
+    const auto lineCount = [&] { return static_cast<int>(lineStarts.size()); };
     // The bytes of the longest line that has ended (the last line has not:
     // it is measured once it ends, or at the end of the text).
-    std::size_t longest = longestLine_ + 1 < lineCount()
-                              ? lineStarts_[std::size_t(longestLine_) + 1] - 1 - lineStarts_[std::size_t(longestLine_)]
+    std::size_t longest = longestLine + 1 < lineCount()
+                              ? lineStarts[std::size_t(longestLine) + 1] - 1 - lineStarts[std::size_t(longestLine)]
                               : 0;
     // A line ends at the line feed at `at`: the one with most bytes decides
     // the width to scroll.
     const auto lineEndsAt = [&](std::size_t at) {
-        const std::size_t length = at - lineStarts_.back();
+        const std::size_t length = at - lineStarts.back();
         if (length > longest) {
             longest = length;
-            longestLine_ = lineCount() - 1;
+            longestLine = lineCount() - 1;
         }
-        lineStarts_.push_back(at + 1);
+        lineStarts.push_back(at + 1);
     };
     std::size_t i = from;
 #if defined(__SSE2__)
@@ -321,7 +348,7 @@ void PlainTextView::findLines(std::size_t from) {
         lineEndsAt(at);
         i = at + 1;
     }
-    if (size - lineStarts_.back() > longest) longestLine_ = lineCount() - 1;
+    if (size - lineStarts.back() > longest) longestLine = lineCount() - 1;
 }
 
 std::string_view PlainTextView::lineBytes(int index) const {

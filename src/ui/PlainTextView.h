@@ -34,6 +34,16 @@ public:
     // The same without a copy: the view shares `text`, which nobody changes
     // any more (null is the empty text).
     void setUtf8Text(std::shared_ptr<const std::string> text);
+    // Where the lines of a text begin, and which of them has most bytes: what
+    // the view finds in each text it is given, found beforehand by any thread.
+    struct LineIndex {
+        std::vector<std::size_t> starts{0};
+        int longest = 0;
+    };
+    static LineIndex indexLines(std::string_view text);
+    // The same with the text's index found beforehand: `lines` must be
+    // indexLines(*text).
+    void setUtf8Text(std::shared_ptr<const std::string> text, LineIndex lines);
     // The text's bytes as the view holds them, shared: the view never
     // changes bytes that anyone else holds.
     std::shared_ptr<const std::string> utf8Text() const;
@@ -87,7 +97,10 @@ private:
     void textChanged();
     void textReplaced();  // the text is another now: what is kept about it goes
     void focusChanged();
+    void textShown();  // the text and its line starts are set: the rest follows
     void findLines(std::size_t from);
+    static void findLinesIn(std::string_view text, std::size_t from, std::vector<std::size_t>& lineStarts,
+                            int& longestLine);
     void updateScrollBars();
     int longestLineWidth();
     std::string_view lineBytes(int index) const;

@@ -99,6 +99,37 @@ TEST(ListBox, SelectsOneRowAndNoneAfterNewRows) {
     EXPECT_EQ(list.rowText(0), QString());
 }
 
+// Rows that show the same as the shown ones are taken without a new layout
+// or drawing: the list keeps its scroll place and clears the selection and
+// the current row, as new rows do, and looks as it would with new rows.
+TEST(ListBox, SameRowsKeepTheViewAsNewRowsLeaveIt) {
+    const auto bringTo = [](ui::ListBox& list, bool same) {
+        list.resize(240, 200);
+        list.show();
+        list.setRows(std::make_shared<CountingRows>(500, 260));
+        list.grab();
+        list.verticalScrollBar()->setValue(250);
+        list.selectRow(262);
+        QCoreApplication::processEvents();
+        if (same) {
+            list.setSameRows(std::make_shared<CountingRows>(500, 260));
+        } else {
+            list.clear();
+            list.setRows(std::make_shared<CountingRows>(500, 260));
+        }
+        QCoreApplication::processEvents();
+    };
+    ui::ListBox kept, renewed;
+    bringTo(kept, true);
+    bringTo(renewed, false);
+    EXPECT_EQ(kept.count(), 500);
+    EXPECT_EQ(kept.selectedRow(), -1);
+    EXPECT_FALSE(kept.currentIndex().isValid());
+    EXPECT_EQ(kept.verticalScrollBar()->value(), renewed.verticalScrollBar()->value());
+    EXPECT_TRUE(kept.rowBold(260));
+    EXPECT_EQ(kept.grab().toImage(), renewed.grab().toImage());
+}
+
 // Activating or deactivating the window repaints the rows only when the
 // palette draws the two states differently.
 TEST(ListBox, ActivationRepaintsOnlyWhatLooksDifferent) {

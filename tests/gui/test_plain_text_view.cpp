@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,20 @@ TEST(PlainTextView, FindsEveryLineAndTheLongest) {
                 EXPECT_EQ(view.horizontalScrollBar()->maximum(), alone.horizontalScrollBar()->maximum());
                 view.selectAll();
                 EXPECT_EQ(view.selectedText(), QString::fromStdString(text));
+                // The same with the index found beforehand, and with an index
+                // that cannot be the text's (the view then finds its own).
+                const auto shared = std::make_shared<const std::string>(text);
+                PlainTextView::LineIndex wrong;
+                wrong.starts = {0, text.size() + 5};
+                for (auto index : {PlainTextView::indexLines(text), wrong}) {
+                    PlainTextView indexed;
+                    indexed.resize(120, 80);
+                    indexed.setUtf8Text(shared, std::move(index));
+                    EXPECT_EQ(indexed.lineCount(), lines);
+                    EXPECT_EQ(indexed.horizontalScrollBar()->maximum(), alone.horizontalScrollBar()->maximum());
+                    indexed.selectAll();
+                    EXPECT_EQ(indexed.selectedText(), QString::fromStdString(text));
+                }
             }
         }
     }

@@ -538,7 +538,9 @@ TEST_F(WindowWork, LeavingDrawsTheResultOnceAfterTheInputPass) {
         ui::Window1* window = nullptr;
         std::vector<bool> previewPaintedWithLoadEnabled;
         bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint)
+            // Passes during the work may draw the emptied preview; from the
+            // moment it holds the result, only the last pass draws it.
+            if (event->type() == QEvent::Paint && window->EditField2()->lineCount() > 1)
                 previewPaintedWithLoadEnabled.push_back(window->LoadButton()->isEnabled());
             return false;
         }

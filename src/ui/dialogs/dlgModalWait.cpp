@@ -6,12 +6,16 @@
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFont>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QStyle>
+
+#include <optional>
+#include <utility>
 
 namespace dialogs {
 
@@ -59,8 +63,16 @@ QPointer<dlgModalWait> putAwayWindow;
 // and its indicator starts from the same step. Its first drawing is a
 // picture of the surface with its controls, made once for each look (style,
 // colours, font, size and pixel ratio).
+struct LookKey {
+    QString style;
+    qint64 palette = 0;
+    QFont font;
+    QSize size;
+    qreal pixelRatio = 0;
+    bool operator==(const LookKey&) const = default;
+};
 struct FirstLook {
-    QString key;
+    std::optional<LookKey> key;
     QPixmap picture;
 };
 FirstLook& firstLook() {
@@ -68,14 +80,9 @@ FirstLook& firstLook() {
     return look;
 }
 
-QString lookKey(const QWidget* surface) {
-    return QStringLiteral("%1 %2 %3 %4x%5@%6")
-        .arg(surface->style()->name())
-        .arg(surface->palette().cacheKey())
-        .arg(surface->font().key())
-        .arg(surface->width())
-        .arg(surface->height())
-        .arg(surface->devicePixelRatioF());
+LookKey lookKey(const QWidget* surface) {
+    return {surface->style()->name(), surface->palette().cacheKey(), surface->font(), surface->size(),
+            surface->devicePixelRatioF()};
 }
 }  // namespace
 
@@ -170,10 +177,10 @@ void dlgModalWait::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (drawsPicture_ || !surface_ || !surface_->palette().isEqual(QPalette::Active, QPalette::Inactive)) return;
     FirstLook& look = firstLook();
-    const QString key = lookKey(surface_);
+    LookKey key = lookKey(surface_);
     if (look.key != key) {
         look.picture = surface_->grab();
-        look.key = key;
+        look.key = std::move(key);
     }
     drawsPicture_ = true;
     for (QWidget* c : surface_->controls()) c->setUpdatesEnabled(false);

@@ -33,6 +33,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -245,8 +246,14 @@ private:
     void cycleNow();
     conversion::ConversionOptions conversionOptions() const;
     void showNoInstrument();
-    std::unique_ptr<conversion::ConversionStarted> startConversion() const;
-    void DoTheConversion(std::unique_ptr<conversion::ConversionStarted> started);
+    // A conversion started on the engine's thread, and the preview's line
+    // index that the same thread finds in the SFZ text.
+    struct StartedConversion {
+        std::unique_ptr<conversion::ConversionStarted> run;
+        std::shared_ptr<PlainTextView::LineIndex> previewLines;
+    };
+    std::optional<StartedConversion> startConversion() const;
+    void DoTheConversion(std::optional<StartedConversion> started);
     void regionPass();
     void loadFromFolderList(const platform::FileItem& folder, const std::string& fileName);
     void loadNeighbour(bool next);

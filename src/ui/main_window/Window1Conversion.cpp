@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -114,7 +115,7 @@ void Window1::cycleNow() {
     ++conversionCycles_;
     // The engine starts at once, on its own thread: it converts while the
     // busy state comes up and the views are cleared.
-    std::unique_ptr<conversion::ConversionStarted> started;
+    std::optional<StartedConversion> started;
     guarded("Conversion", [this, &started] { started = startConversion(); });
     // The busy state is left on every way out: a failure inside never leaves
     // the window disabled or the wait window open.
@@ -195,17 +196,30 @@ conversion::ConversionOptions Window1::conversionOptions() const {
 
 // The current instrument's conversion with the options as the controls
 // show them; none without a current instrument.
-std::unique_ptr<conversion::ConversionStarted> Window1::startConversion() const {
+std::optional<Window1::StartedConversion> Window1::startConversion() const {
     const auto& instrument = app::services()->currentInstrument();
-    if (!instrument) return nullptr;
-    return std::make_unique<conversion::ConversionStarted>(instrument->path(), conversionOptions());
+    if (!instrument) return std::nullopt;
+    auto lines = std::make_shared<PlainTextView::LineIndex>();
+    // The text's lines are found while its bytes are at hand, in the
+    // engine's thread; without memory for them the preview finds them itself.
+    auto findLines = [lines](const conversion::ConversionResult& r) {
+        if (!r.converted()) return;
+        try {
+            *lines = PlainTextView::indexLines(r.sfzText);
+        } catch (const std::bad_alloc&) {
+            lines->starts.clear();
+        }
+    };
+    return StartedConversion{
+        std::make_unique<conversion::ConversionStarted>(instrument->path(), conversionOptions(), std::move(findLines)),
+        std::move(lines)};
 }
 
-void Window1::DoTheConversion() { DoTheConversion(nullptr); }
+void Window1::DoTheConversion() { DoTheConversion(std::nullopt); }
 
 // Takes the result of `started`, the conversion of the current instrument
 // begun before (one is started here when there is none).
-void Window1::DoTheConversion(std::unique_ptr<conversion::ConversionStarted> started) {
+void Window1::DoTheConversion(std::optional<StartedConversion> started) {
     app::AppServices* application = app::services();
     if (!application->currentInstrument()) return;  // nothing changes
     const platform::FileItem instrument = *application->currentInstrument();
@@ -228,8 +242,8 @@ void Window1::DoTheConversion(std::unique_ptr<conversion::ConversionStarted> sta
     hooks.loopTuneWarning = [this] { showMessage(this, QString(), QString::fromUtf8(conversion::kLoopTuneMessage)); };
     hooks.afterRegions = [this](std::uint32_t) { regionPass(); };
 
-    conversion::ConversionResult r = started->finish(hooks, std::chrono::milliseconds(kRegionPassIntervalMs));
-    started.reset();
+    conversion::ConversionResult r = started->run->finish(hooks, std::chrono::milliseconds(kRegionPassIntervalMs));
+    started->run.reset();
 
     using Outcome = conversion::ConversionResult::Outcome;
     switch (r.outcome) {
@@ -267,7 +281,7 @@ void Window1::DoTheConversion(std::unique_ptr<conversion::ConversionStarted> sta
     chkBoxCopySFZSamples()->setChecked(r.copyOptionTicked);  // from code: starts nothing
 
     // The preview makes text of the lines it shows.
-    EditField2()->setUtf8Text(sfzText);
+    EditField2()->setUtf8Text(sfzText, std::move(*started->previewLines));
     if (CheckBoxCopySFZToClipboard()->isChecked()) platform::qt::setClipboardUtf8Text(sfzText);
 }
 
