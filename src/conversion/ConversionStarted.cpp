@@ -1,5 +1,6 @@
 #include "conversion/ConversionStarted.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -23,6 +24,7 @@ struct ConversionStarted::Shared {
     bool runsInCaller = false;  // no thread could take it: finish() runs it
 
     std::atomic<std::uint64_t> regions = 0;  // written so far
+    std::atomic<unsigned> news = 0;          // grows with each change below
     std::mutex mutex;
     std::condition_variable changed;
     // Below: written by the run under the mutex, read by finish().
@@ -38,12 +40,12 @@ struct ConversionStarted::Shared {
         hooks.listingReady = [this](const TextLines& lines) {
             std::lock_guard lock(mutex);
             listing = lines;  // shares the lines: nothing is copied
-            changed.notify_all();
+            tell();
         };
         hooks.loopTuneWarning = [this] {
             std::lock_guard lock(mutex);
             loopTuneWarning = true;
-            changed.notify_all();
+            tell();
         };
         hooks.afterRegions = [this](std::uint32_t written) { regions.fetch_add(written, std::memory_order_relaxed); };
         ConversionResult r;
@@ -58,11 +60,20 @@ struct ConversionStarted::Shared {
         result = std::move(r);
         error = failure;
         ended = true;
+        tell();
+    }
+
+    // Under the mutex: tells finish() that there is news.
+    void tell() {
+        news.fetch_add(1, std::memory_order_release);
         changed.notify_all();
     }
 };
 
 namespace {
+
+// How long finish() looks out for the run's news before it sleeps.
+constexpr std::chrono::milliseconds kLookOutAtMost{4};
 
 // The thread that runs conversions, one after the other, kept for the whole
 // run of the program once it is first needed: its memory stays ready for
@@ -164,7 +175,12 @@ ConversionResult ConversionStarted::finish(const ConversionHooks& hooks, std::ch
     };
     bool listingTold = false, warningTold = false;
     const auto news = [&] { return s.ended || (!listingTold && s.listing) || (!warningTold && s.loopTuneWarning); };
-    auto nextReport = std::chrono::steady_clock::now() + interval;
+    const auto start = std::chrono::steady_clock::now();
+    auto nextReport = start + interval;
+    // A short run ends soon: for a while the caller looks out for its news
+    // instead of sleeping, as being woken from sleep would make it late by
+    // far more than the looking costs.
+    const auto lookOutUntil = start + std::min(interval, kLookOutAtMost);
     std::unique_lock lock(s.mutex);
     for (;;) {
         // The run tells the listing before the warning, and both before it ends.
@@ -184,6 +200,14 @@ ConversionResult ConversionStarted::finish(const ConversionHooks& hooks, std::ch
             continue;
         }
         if (s.ended) break;
+        if (std::chrono::steady_clock::now() < lookOutUntil) {
+            const unsigned seen = s.news.load(std::memory_order_relaxed);
+            lock.unlock();
+            while (s.news.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < lookOutUntil)
+                std::this_thread::yield();
+            lock.lock();
+            continue;
+        }
         if (!s.changed.wait_until(lock, nextReport, news)) {
             lock.unlock();
             reportRegions();
