@@ -24,8 +24,10 @@ struct ConversionStarted::Shared {
     bool runsInCaller = false;  // no thread could take it: finish() runs it
 
     std::atomic<std::uint64_t> regions = 0;  // written so far
-    std::atomic<unsigned> news = 0;          // grows with each change below
-    std::mutex mutex;
+    // Grows with each change below. The caller watches it while the run
+    // counts its regions: the two lie apart, so the count does not disturb it.
+    alignas(64) std::atomic<unsigned> news = 0;
+    alignas(64) std::mutex mutex;
     std::condition_variable changed;
     // Below: written by the run under the mutex, read by finish().
     std::optional<TextLines> listing;

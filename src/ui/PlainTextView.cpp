@@ -312,6 +312,10 @@ void PlainTextView::findLinesIn(std::string_view text, std::size_t from, std::ve
     const char* bytes = text.data();
     const std::size_t size = text.size();
     const auto lineCount = [&] { return static_cast<int>(lineStarts.size()); };
+    // A whole text's lines are seldom shorter than this: room for them at
+    // once spares growing the list again and again.
+    constexpr std::size_t kShortLine = 64;
+    if (from == 0) lineStarts.reserve(lineStarts.size() + size / kShortLine);
     // The bytes of the longest line that has ended (the last line has not:
     // it is measured once it ends, or at the end of the text).
     std::size_t longest = longestLine + 1 < lineCount()
