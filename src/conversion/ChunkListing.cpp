@@ -7,10 +7,15 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace conversion {
 
@@ -24,6 +29,61 @@ namespace {
 
 // How many chunks ahead of the one listed its bytes are asked for.
 constexpr std::size_t kAhead = 8;
+
+// The start of a chunk's line by its kind: the kind's prefix and "Chunk: Name: ".
+struct Prefix {
+    char text[32];
+    std::size_t length;
+};
+constexpr Prefix makePrefix(std::string_view kind) {
+    Prefix p{};
+    const std::string_view rest = "Chunk: Name: ";
+    std::size_t n = 0;
+    for (const char c : kind) p.text[n++] = c;
+    for (const char c : rest) p.text[n++] = c;
+    p.length = n;
+    return p;
+}
+// In the order of exs::ChunkKind: Header, Zone, Group, Sample, Other.
+constexpr Prefix kPrefixes[] = {makePrefix(""), makePrefix("Zone-"), makePrefix("Group-"), makePrefix("Sample-"),
+                                makePrefix("")};
+static_assert(static_cast<int>(exs::ChunkKind::Other) == 4);
+
+static_assert(platform::kLineEnding == "\n");
+// The longest line: prefix, name and line ending; and how far the fixed-size
+// copies of the prefix and the name write past the end of a line at most.
+constexpr std::size_t kMostLine = 20 + exs::kNameLength + 1;
+constexpr std::size_t kOverwrite = 64;
+
+// A name of the kNameLength bytes at a place: up to its first zero byte.
+struct NameScan {
+    std::size_t length;
+    bool lineEnding;  // whether the name holds a line ending
+};
+
+NameScan scanName(const char* p) {
+    static_assert(exs::kNameLength == 64);
+#if defined(__SSE2__)
+    std::uint64_t zeros = 0, ends = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const auto zero = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+        const auto end = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        zeros |= std::uint64_t{zero} << (16 * k);
+        ends |= std::uint64_t{end} << (16 * k);
+    }
+    const auto length = static_cast<std::size_t>(std::countr_zero(zeros));  // 64 without a zero byte
+    const std::uint64_t inName = length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
+    return {length, (ends & inName) != 0};
+#else
+    NameScan name{0, false};
+    while (name.length < 64 && p[name.length] != '\0') {
+        if (p[name.length] == '\n') name.lineEnding = true;
+        ++name.length;
+    }
+    return name;
+#endif
+}
 
 }  // namespace
 
@@ -92,47 +152,67 @@ void ListingInParts::list(std::size_t part, std::size_t begin, std::size_t end) 
         }
     }
     begin = std::max<std::size_t>(begin, 1);  // the header is listed already
-    for (std::size_t i = begin; i < end; ++i) {
-        const std::int64_t H = chain_[i];
-        if (i + kAhead < chain_.size()) {
-            // The header and the fields of the chunk a few ahead, for the
-            // listing and for the reader that follows it.
-            const char* ahead = buffer_.data() + chain_[i + kAhead];
-            for (int line = 0; line < 3; ++line) __builtin_prefetch(ahead + 64 * line);
+    if (begin >= end) return;
+    // A chunk whose name begins past the end of the data fails the listing
+    // (the chain's starts grow, so the last one tells whether any does).
+    if (chain_[end - 1] + kName >= buffer_.size())
+        for (std::size_t i = begin; i < end; ++i) buffer_.cStringView(chain_[i] + kName, kNameLength);
+    // The lines are written straight into the text, a batch at a time, in
+    // room for the longest line of each chunk plus the bytes that the fixed
+    // size copies below write past a line's end.
+    const std::size_t before = out.text.size();
+    const std::size_t room = (end - begin) * kMostLine + kOverwrite;
+    if (out.text.capacity() - before < room) out.text.reserve(std::max(out.text.capacity() * 2, before + room));
+    // A line start per chunk fits without allocating; a name that holds line
+    // endings makes more, so then the batch's starts are found afterwards.
+    const std::size_t startsBefore = out.starts.size();
+    if (withStarts_ && out.starts.capacity() - startsBefore < end - begin)
+        out.starts.reserve(std::max(out.starts.capacity() * 2, startsBefore + (end - begin)));
+    bool startsLater = false;
+    out.text.resize_and_overwrite(before + room, [&](char* text, std::size_t) {
+        char* q = text + before;
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::int64_t H = chain_[i];
+            if (i + kAhead < chain_.size()) {
+                // The header and the fields of the chunk a few ahead, for the
+                // listing and for the reader that follows it.
+                const char* ahead = buffer_.data() + chain_[i + kAhead];
+                for (int line = 0; line < 3; ++line) __builtin_prefetch(ahead + 64 * line);
+            }
+            const Prefix& prefix =
+                kPrefixes[static_cast<int>(kindByPosition(static_cast<std::int64_t>(i), zones_, groups_, samples_))];
+            std::memcpy(q, prefix.text, sizeof prefix.text);
+            q += prefix.length;
+            NameScan name;
+            if (H <= buffer_.size() - kName - kNameLength) {
+                // All of the name's bytes lie inside the data.
+                const char* from = buffer_.data() + H + kName;
+                name = scanName(from);
+                std::memcpy(q, from, kNameLength);
+            } else {
+                // A name cut short by the end of the data.
+                const char* from = buffer_.data() + H + kName;
+                const std::int64_t left = std::min(kNameLength, buffer_.size() - H - kName);
+                name = {0, false};
+                for (; static_cast<std::int64_t>(name.length) < left && from[name.length] != '\0'; ++name.length)
+                    q[name.length] = from[name.length];
+                name.lineEnding = std::string_view(q, name.length).find('\n') != std::string_view::npos;
+            }
+            q += name.length;
+            *q++ = '\n';
+            if (!withStarts_ || startsLater) continue;
+            if (name.lineEnding)
+                startsLater = true;
+            else
+                out.starts.push_back(static_cast<std::uint32_t>(q - text));
         }
-        const std::string_view name = buffer_.cStringView(H + kName, kNameLength);
-        std::string_view prefix;
-        switch (kindByPosition(static_cast<std::int64_t>(i), zones_, groups_, samples_)) {
-        case ChunkKind::Zone: prefix = "Zone-"; break;
-        case ChunkKind::Group: prefix = "Group-"; break;
-        case ChunkKind::Sample: prefix = "Sample-"; break;
-        case ChunkKind::Header:
-        case ChunkKind::Other: break;
-        }
-        // One line: prefix, "Chunk: Name: ", the name (at most kNameLength
-        // bytes) and the line ending.
-        char line[32 + kNameLength];
-        char* p = line;
-        // An empty part (no prefix) may have no data pointer at all, which
-        // memcpy must not be given even for zero bytes.
-        const auto put = [&p](std::string_view piece) {
-            if (piece.empty()) return;
-            std::memcpy(p, piece.data(), piece.size());
-            p += piece.size();
-        };
-        put(prefix);
-        put("Chunk: Name: ");
-        put(name);
-        put(platform::kLineEnding);
-        const std::size_t lineAt = out.text.size();
-        out.text.append(line, static_cast<std::size_t>(p - line));
-        if (!withStarts_) continue;
-        if (name.find('\n') == std::string_view::npos) {
-            out.starts.push_back(static_cast<std::uint32_t>(out.text.size()));
-        } else {
-            for (std::size_t at = lineAt; (at = out.text.find('\n', at)) != std::string::npos; ++at)
-                out.starts.push_back(static_cast<std::uint32_t>(at + 1));
-        }
+        return static_cast<std::size_t>(q - text);
+    });
+    if (startsLater) {
+        // A line begins after every line ending of the batch.
+        out.starts.resize(startsBefore);
+        for (std::size_t at = before; (at = out.text.find('\n', at)) != std::string::npos; ++at)
+            out.starts.push_back(static_cast<std::uint32_t>(at + 1));
     }
 }
 
