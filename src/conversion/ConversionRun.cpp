@@ -24,8 +24,6 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace conversion {
@@ -48,42 +46,6 @@ void endWithoutInstrument(ConversionResult& r, Outcome outcome) {
     r.surveyWritten = false;
 }
 
-// Runs a piece of work on a thread of its own while the caller goes on;
-// wait() waits for it and passes on what it threw. Where no thread can be
-// started, the work is done at once, in the caller's thread.
-class WorkBeside {
-public:
-    explicit WorkBeside(std::function<void()> work) : work_(std::move(work)) {
-        try {
-            thread_ = std::thread([this] { run(); });
-        } catch (const std::system_error&) {
-            run();
-        }
-    }
-    ~WorkBeside() {
-        if (thread_.joinable()) thread_.join();
-    }
-    WorkBeside(const WorkBeside&) = delete;
-    WorkBeside& operator=(const WorkBeside&) = delete;
-
-    void wait() {
-        if (thread_.joinable()) thread_.join();
-        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-    }
-
-private:
-    void run() {
-        try {
-            work_();
-        } catch (...) {
-            error_ = std::current_exception();
-        }
-    }
-    std::function<void()> work_;
-    std::exception_ptr error_;
-    std::thread thread_;
-};
-
 // A zone's region is written when its group and sample exist and the
 // sample is not deleted.
 class RegionWritten {
@@ -102,13 +64,33 @@ private:
     std::vector<char> playable_;  // per sample: whether it is not deleted
 };
 
+// Makes the elements of a vector without giving them a value: a vector
+// whose elements are all written next is not filled with zeros first.
+template <class T>
+struct Unfilled : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = Unfilled<U>;
+    };
+    Unfilled() = default;
+    template <class U>
+    explicit Unfilled(const Unfilled<U>&) {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(p)) U;
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // The regions in the order they are written: zones without a group first,
 // then each group in index order with its zones in file order.
 struct RegionOrder {
     std::vector<std::uint32_t> firstOfGroup;  // per group slot (0: no group), where its regions begin; then the end
-    std::vector<std::int64_t> start;          // per region: where its zone's chunk starts
-    std::vector<std::uint32_t> sample;        // per region: its sample's number
-    std::vector<std::uint32_t> sampleUses;    // per sample: how many regions play it
+    std::vector<std::int64_t, Unfilled<std::int64_t>> start;     // per region: where its zone's chunk starts
+    std::vector<std::uint32_t, Unfilled<std::uint32_t>> sample;  // per region: its sample's number
+    std::vector<std::uint32_t> sampleUses;                       // per sample: how many regions play it
     std::uint32_t regions() const { return static_cast<std::uint32_t>(start.size()); }
 };
 
@@ -501,7 +483,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
         }
     });
 
-    WorkBeside beside([&] {
+    platform::WorkBeside beside([&] {
         if (readFailure) {
             recordsRead.count_down();
             return;

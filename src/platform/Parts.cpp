@@ -9,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -166,6 +167,107 @@ PartsStarted::~PartsStarted() {
 void PartsStarted::wait() {
     started_->waited = true;
     finish(*started_->batch);
+}
+
+namespace {
+
+// Threads kept for work beside the caller's, each running one piece of
+// work at a time; a new one is started when none is idle.
+class BesideThreads {
+public:
+    static BesideThreads& shared() {
+        static BesideThreads threads;
+        return threads;
+    }
+
+    // False where no thread is idle and none can be started.
+    bool run(std::function<void()> job) {
+        std::lock_guard lock(mutex_);
+        if (idle_ == 0) {
+            try {
+                threads_.emplace_back([this] { serve(); });
+            } catch (const std::system_error&) {
+                return false;
+            }
+            ++idle_;
+        }
+        jobs_.push_back(std::move(job));
+        --idle_;
+        wake_.notify_one();
+        return true;
+    }
+
+    ~BesideThreads() {
+        {
+            std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+
+private:
+    BesideThreads() = default;
+
+    void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return ending_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            job = nullptr;
+            lock.lock();
+            ++idle_;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    std::size_t idle_ = 0;  // threads without a job, less the jobs queued
+    bool ending_ = false;
+};
+
+}  // namespace
+
+struct WorkBeside::Running {
+    std::function<void()> work;
+    std::exception_ptr error;
+    std::atomic<bool> done = false;
+
+    void run() {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done.store(true, std::memory_order_release);
+        done.notify_all();
+    }
+};
+
+WorkBeside::WorkBeside(std::function<void()> work) : running_(std::make_shared<Running>()) {
+    running_->work = std::move(work);
+    bool started = false;
+    try {
+        started = BesideThreads::shared().run([running = running_] { running->run(); });
+    } catch (...) {
+        // No memory to hand the work over: it is done here.
+    }
+    if (!started) running_->run();
+}
+
+WorkBeside::~WorkBeside() {
+    while (!running_->done.load(std::memory_order_acquire)) running_->done.wait(false, std::memory_order_acquire);
+}
+
+void WorkBeside::wait() {
+    while (!running_->done.load(std::memory_order_acquire)) running_->done.wait(false, std::memory_order_acquire);
+    if (running_->error) std::rethrow_exception(std::exchange(running_->error, nullptr));
 }
 
 }  // namespace platform

@@ -39,6 +39,24 @@ private:
     std::shared_ptr<Started> started_;
 };
 
+// One piece of work run on a thread of its own while the caller goes on: a
+// thread kept for such work that is idle, or a new one kept from then on.
+// wait() (or the destructor) waits for it; wait() only passes on what it
+// threw. Where no thread can be started, the work is done at once, in the
+// caller's thread.
+class WorkBeside {
+public:
+    explicit WorkBeside(std::function<void()> work);
+    ~WorkBeside();
+    WorkBeside(const WorkBeside&) = delete;
+    WorkBeside& operator=(const WorkBeside&) = delete;
+    void wait();
+
+private:
+    struct Running;
+    std::shared_ptr<Running> running_;
+};
+
 // The items [begin, end) of `part` when `count` items are split into
 // `parts` parts of nearly the same size.
 struct PartRange {

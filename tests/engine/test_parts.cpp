@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -56,4 +58,45 @@ TEST(Parts, RangesCoverTheItemsInOrder) {
             }
             EXPECT_EQ(next, count);
         }
+}
+
+TEST(Parts, WorkBesideRunsWhileTheCallerGoesOnAndPassesItsFailureOn) {
+    // The work runs on another thread: it sees what the caller does after
+    // starting it (a piece run in the caller's thread would wait in vain).
+    std::atomic<bool> callerWentOn = false, sawCaller = false;
+    platform::WorkBeside beside([&] {
+        for (int i = 0; i < 10000 && !callerWentOn.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sawCaller = callerWentOn.load();
+        throw std::runtime_error("beside failed");
+    });
+    callerWentOn = true;
+    try {
+        beside.wait();
+        ADD_FAILURE() << "no failure passed on";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "beside failed");
+    }
+    EXPECT_TRUE(sawCaller);
+}
+
+TEST(Parts, ManyPiecesBesideAtOnceAndInsideEachOtherAllEnd) {
+    // More pieces than threads kept so far, each starting another inside
+    // itself and leaving it to the destructor, from several threads at once.
+    std::atomic<int> ran = 0;
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t)
+        callers.emplace_back([&] {
+            for (int round = 0; round < 50; ++round) {
+                std::vector<std::unique_ptr<platform::WorkBeside>> pieces;
+                for (int k = 0; k < 6; ++k)
+                    pieces.push_back(std::make_unique<platform::WorkBeside>([&] {
+                        platform::WorkBeside inner([&] { ++ran; });
+                        ++ran;
+                    }));
+                for (auto& piece : pieces) piece->wait();
+            }
+        });
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(ran, 4 * 50 * 6 * 2);
 }
