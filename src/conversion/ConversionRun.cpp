@@ -98,7 +98,9 @@ struct RegionOrder {
 // file order): a counting sort by group slot, each part by a thread. Each
 // part counts its zones per slot, then writes them where the parts before
 // it leave off.
-RegionOrder orderRegions(const model::Instrument& inst, const std::vector<std::vector<ZoneChunk>>& zoneParts) {
+RegionOrder orderRegions(const IndexedInstrument& indexed) {
+    const model::Instrument& inst = indexed.records;
+    const std::vector<std::vector<ZoneChunk>>& zoneParts = indexed.zoneParts;
     const std::size_t slots = inst.groups.size() + 1;  // no group, then each group
     const std::size_t samples = inst.samples.size();
     const std::size_t parts = zoneParts.size();
@@ -111,9 +113,22 @@ RegionOrder orderRegions(const model::Instrument& inst, const std::vector<std::v
         else
             platform::RunInParts(parts, work);
     };
+    // The index counted the zones that name a group and a sample of the
+    // header's counts: where those are the groups and samples read and no
+    // sample is deleted, those are the zones whose regions are written.
+    const bool counted =
+        !indexed.slotCounts.empty() && indexed.slotCounts.size() == parts &&
+        static_cast<std::int64_t>(inst.groups.size()) == indexed.countedGroups &&
+        static_cast<std::int64_t>(samples) == indexed.countedSamples &&
+        std::none_of(inst.samples.begin(), inst.samples.end(), [](const model::EXS24Sample& s) { return s.Deleted; });
     eachPart([&](std::size_t part) {
         std::uint32_t* perSlot = count.data() + part * slots;
         std::uint32_t* perSample = uses.data() + part * samples;
+        if (counted) {
+            std::copy(indexed.slotCounts[part].begin(), indexed.slotCounts[part].end(), perSlot);
+            std::copy(indexed.sampleCounts[part].begin(), indexed.sampleCounts[part].end(), perSample);
+            return;
+        }
         for (const ZoneChunk& z : zoneParts[part]) {
             if (!regionWritten(z)) continue;
             ++perSlot[static_cast<std::size_t>(z.group + 1)];
@@ -492,7 +507,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
             indexed = index->finish(false);
             std::vector<std::int64_t>().swap(chain.starts);  // read to its end: its memory goes back
             survey = SurveySampleFolders(inst.samples);
-            order = orderRegions(inst, indexed.zoneParts);
+            order = orderRegions(indexed);
             std::vector<std::vector<ZoneChunk>>().swap(indexed.zoneParts);  // ordered: their memory goes back
             located.assign(inst.samples.size(), kNotSearched);
             writeSfzStart(sfz, r.fileName, indexed, survey, options, order.regions());

@@ -174,6 +174,12 @@ void reserveRecords(IndexedInstrument& indexed, std::int64_t size, std::int64_t 
 
 }  // namespace
 
+namespace {
+// Zones are counted per group and sample as they are read where the header
+// announces at most this many of each.
+constexpr std::int64_t kMostCounted = 65536;
+}  // namespace
+
 IndexInParts::IndexInParts(std::string_view bytes, const ChunkChain& chain, std::size_t parts)
     : chain_(chain), parts_(std::max<std::size_t>(1, parts)) {
     ByteBuffer& b = buffer_;
@@ -190,6 +196,7 @@ IndexInParts::IndexInParts(std::string_view bytes, const ChunkChain& chain, std:
         groups_ = b.int32(exs::kGroupCount);
         samples_ = b.int32(exs::kSampleCount);
         reserveRecords(indexed_, b.size(), groups_, samples_);
+        counted_ = groups_ >= 0 && groups_ <= kMostCounted && samples_ >= 0 && samples_ <= kMostCounted;
     }
 }
 
@@ -209,7 +216,15 @@ void IndexInParts::read(std::size_t part, std::size_t begin, std::size_t end) {
     if (out.zones.capacity() == 0) {
         out.zones.reserve(chain_.starts.size() / parts_.size() + 1);
         platform::PreferHugePages(out.zones.data(), out.zones.capacity() * sizeof(ZoneChunk));
+        if (counted_) {
+            out.perSlot.assign(static_cast<std::size_t>(groups_) + 1, 0);
+            out.perSample.assign(static_cast<std::size_t>(samples_), 0);
+        }
     }
+    // Unsigned, a group below -1 is a slot past the last one, and a sample
+    // below 0 a number past the last one.
+    const auto slots = static_cast<std::uint64_t>(out.perSlot.size());
+    const auto samples = static_cast<std::uint64_t>(out.perSample.size());
     for (std::size_t ordinal = begin; ordinal < end; ++ordinal) {
         const std::int64_t start = chain_.starts[ordinal];
         switch (kindOf(ordinal)) {
@@ -221,7 +236,14 @@ void IndexInParts::read(std::size_t part, std::size_t begin, std::size_t end) {
             }
             const ZoneFields fields = zoneFields(b, start);
             out.loopTune = out.loopTune || fields.int8(exs::zone::kLoopTune) != 0;
-            out.zones.push_back({start, fields.int32(exs::zone::kGroup), fields.int32(exs::zone::kSample)});
+            const ZoneChunk zone{start, fields.int32(exs::zone::kGroup), fields.int32(exs::zone::kSample)};
+            out.zones.push_back(zone);
+            const auto slot = static_cast<std::uint64_t>(static_cast<std::int64_t>(zone.group) + 1);
+            const auto sample = static_cast<std::uint64_t>(static_cast<std::int64_t>(zone.sample));
+            if (slot < slots && sample < samples) {
+                ++out.perSlot[slot];
+                ++out.perSample[sample];
+            }
             break;
         }
         case exs::ChunkKind::Group:
@@ -257,6 +279,17 @@ IndexedInstrument IndexInParts::finish(bool joinZones) {
     if (!joinZones) {
         indexed_.zoneParts.reserve(parts_.size());
         for (Part& part : parts_) indexed_.zoneParts.push_back(std::move(part.zones));
+        if (counted_) {
+            indexed_.countedGroups = groups_;
+            indexed_.countedSamples = samples_;
+            for (Part& part : parts_) {
+                // A part that read no zone made no counts.
+                part.perSlot.resize(static_cast<std::size_t>(groups_) + 1, 0);
+                part.perSample.resize(static_cast<std::size_t>(samples_), 0);
+                indexed_.slotCounts.push_back(std::move(part.perSlot));
+                indexed_.sampleCounts.push_back(std::move(part.perSample));
+            }
+        }
         return std::move(indexed_);
     }
     // The zones of all parts, in order, each part copied by a thread.

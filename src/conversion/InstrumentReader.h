@@ -35,6 +35,14 @@ struct IndexedInstrument {
     // Instead of `zones`, where they were left in the parts that read them:
     // the same entries, part after part.
     std::vector<std::vector<ZoneChunk>> zoneParts;
+    // With zoneParts, where the header's group and sample counts are small
+    // enough (else empty): per part, how many of its zones name a group in
+    // [-1, groups) and a sample in [0, samples) of those counts, per group
+    // slot (group + 1: slot 0 for no group, then groups + 1 slots)...
+    std::vector<std::vector<std::uint32_t>> slotCounts;
+    // ...and per sample.
+    std::vector<std::vector<std::uint32_t>> sampleCounts;
+    std::int64_t countedGroups = 0, countedSamples = 0;  // the header's counts that the counts go by
     bool littleEndian = true;
 };
 IndexedInstrument IndexInstrument(std::string_view bytes);
@@ -57,13 +65,15 @@ private:
     exs::ChunkKind kindOf(std::size_t ordinal) const;
 
     struct Part {
-        std::vector<ZoneChunk> zones;    // zones whose fields lie inside the data
-        std::vector<std::size_t> later;  // chain numbers of the chunks finish() reads
+        std::vector<ZoneChunk> zones;                   // zones whose fields lie inside the data
+        std::vector<std::size_t> later;                 // chain numbers of the chunks finish() reads
+        std::vector<std::uint32_t> perSlot, perSample;  // with counted_: the zones counted, see slotCounts
         bool loopTune = false;
     };
     const ChunkChain& chain_;
     platform::ByteBuffer buffer_;
     bool typed_ = false;
+    bool counted_ = false;  // whether the parts count their zones per group slot and sample
     std::int64_t zones_ = 0, groups_ = 0, samples_ = 0;
     IndexedInstrument indexed_;
     std::vector<Part> parts_;

@@ -363,3 +363,53 @@ TEST(ConversionRun, LookAlikeChunkHeadersInsideLargeFilesChangeNothing) {
         EXPECT_EQ(many.listingLines[many.listingLines.size() - 1], "Chunk: Name: o" + std::to_string(kPlain - 1));
     }
 }
+
+TEST(ConversionRun, ZonesOfNoGroupOrSampleAreLeftOutAtEverySize) {
+    // Zones naming a group or a sample that does not exist (past the last,
+    // or below -1 and 0) write no region, in an instrument without deleted
+    // samples whose header counts are those of its chunks, small and large
+    // enough to be written by several threads; the copy list has a path per
+    // region written.
+    exstest::TempDir dir;
+    const std::string samples = dir.mkdir("Samples");
+    dir.write("Samples/A.wav");
+    dir.write("Samples/B.wav");
+    const std::vector<exstest::ZoneSpec> written = {
+        {.name = "w0", .rootKey = 40, .group = 0, .sample = 0},
+        {.name = "w1", .rootKey = 41, .group = -1, .sample = 1},
+        {.name = "w2", .rootKey = 42, .group = 1, .sample = 1},
+    };
+    const std::vector<exstest::ZoneSpec> leftOut = {
+        {.name = "x0", .rootKey = 50, .group = 2, .sample = 0},
+        {.name = "x1", .rootKey = 51, .group = -2, .sample = 0},
+        {.name = "x2", .rootKey = 52, .group = 0, .sample = 2},
+        {.name = "x3", .rootKey = 53, .group = 1, .sample = -1},
+        {.name = "x4", .rootKey = 54, .group = 100000, .sample = 100000},
+    };
+    const auto build = [&](int repeats, bool withLeftOut) {
+        ExsBuilder b;
+        b.group({.name = "G0"}).group({.name = "G1", .pan = 3});
+        b.sample({.name = "A.wav", .path = samples}).sample({.name = "B.wav", .path = samples});
+        for (int k = 0; k < repeats; ++k) {
+            for (const auto& z : written) b.zone(z);
+            if (withLeftOut)
+                for (const auto& z : leftOut) b.zone(z);
+        }
+        return b.build();
+    };
+    for (const int repeats : {1, 70000}) {
+        const std::string folder = "r" + std::to_string(repeats);
+        dir.mkdir(folder);
+        const std::string with = dir.write(folder + "/With.exs", build(repeats, true));
+        const std::string without = dir.write(folder + "/Without.exs", build(repeats, false));
+        const auto a = DoTheConversion(with, enabledCopyOption());
+        const auto b = DoTheConversion(without, enabledCopyOption());
+        ASSERT_TRUE(a.converted());
+        ASSERT_TRUE(b.converted());
+        // The header and control section name the file.
+        const auto regions = [](const std::string& text) { return text.substr(text.find("\n<group>")); };
+        EXPECT_TRUE(regions(a.sfzText) == regions(b.sfzText)) << repeats;
+        EXPECT_EQ(a.copyList.size(), static_cast<std::size_t>(3 * repeats));
+        EXPECT_EQ(a.regionsMissing, 0);
+    }
+}
