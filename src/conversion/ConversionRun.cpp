@@ -448,7 +448,8 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     // copy list: the samples are counted where the mode looks, then each
     // sample that a region plays is searched for once, and its answer holds
     // for all its regions. Only the samples' paths change during the search;
-    // the text needs their names and lengths.
+    // the text needs their names and lengths. Then, for a large instrument,
+    // it writes regions with the other threads.
     IndexedInstrument indexed;
     model::Instrument& inst = indexed.records;
     RegionOrder order;
@@ -518,7 +519,10 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
                 sfz.resize_and_overwrite(before + room, [](char*, std::size_t size) { return size; });
                 platform::PreferHugePages(sfz.data(), sfz.size());
                 parallel.emplace(bytes, indexed, order, options, sfz.data() + before, room);
-                helpers.emplace(std::min<std::size_t>(platform::Cores(), kMostThreads) - 1,
+                // This thread formats blocks too once it has searched for
+                // the samples: with the caller's, one helper fewer than the
+                // threads to use keeps them all busy.
+                helpers.emplace(std::max<std::size_t>(std::min<std::size_t>(platform::Cores(), kMostThreads), 2) - 2,
                                 [regions = &*parallel](std::size_t) { regions->help(); });
             }
         } catch (...) {
@@ -615,6 +619,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
                 if (missing >= 2) copyList.clear();
             }
         }
+        if (parallel) parallel->help();
     });
 
     r.listingLines = listing.lines();
