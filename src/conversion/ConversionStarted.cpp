@@ -1,14 +1,14 @@
 #include "conversion/ConversionStarted.h"
 
+#include "platform/Parts.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -21,7 +21,6 @@ struct ConversionStarted::Shared {
     const std::string path;
     const ConversionOptions options;
     const Afterwards afterwards;
-    bool runsInCaller = false;  // no thread could take it: finish() runs it
 
     std::atomic<std::uint64_t> regions = 0;  // written so far
     // Grows with each change below. The caller watches it while the run
@@ -77,91 +76,19 @@ namespace {
 // How long finish() looks out for the run's news before it sleeps.
 constexpr std::chrono::milliseconds kLookOutAtMost{4};
 
-// The thread that runs conversions, one after the other, kept for the whole
-// run of the program once it is first needed: its memory stays ready for
-// the next run.
-class ConversionThread {
-public:
-    static ConversionThread& shared() {
-        static ConversionThread thread;
-        return thread;
-    }
-
-    // False when no thread can be started.
-    bool start(std::shared_ptr<ConversionStarted::Shared> run) {
-        std::lock_guard lock(mutex_);
-        if (!thread_.joinable()) {
-            try {
-                thread_ = std::thread([this] { serve(); });
-            } catch (const std::system_error&) {
-                return false;
-            }
-        }
-        runs_.push_back(std::move(run));
-        wake_.notify_one();
-        return true;
-    }
-
-    ~ConversionThread() {
-        {
-            std::lock_guard lock(mutex_);
-            ending_ = true;
-        }
-        wake_.notify_one();
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    ConversionThread() = default;
-
-    void serve() {
-        for (;;) {
-            std::shared_ptr<ConversionStarted::Shared> run;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return ending_ || !runs_.empty(); });
-                if (runs_.empty()) return;
-                run = std::move(runs_.front());
-                runs_.pop_front();
-            }
-            run->run();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::shared_ptr<ConversionStarted::Shared>> runs_;
-    std::thread thread_;
-    bool ending_ = false;
-};
-
 }  // namespace
 
+// The run goes to a thread kept for work beside the caller's; where none can
+// be started it is made at once, and finish() tells what it had to tell.
 ConversionStarted::ConversionStarted(std::string instrumentPath, ConversionOptions options, Afterwards afterwards)
-    : shared_(std::make_shared<Shared>(std::move(instrumentPath), std::move(options), std::move(afterwards))) {
-    bool started = false;
-    try {
-        started = ConversionThread::shared().start(shared_);
-    } catch (const std::bad_alloc&) {
-    }
-    shared_->runsInCaller = !started;
-}
+    : shared_(std::make_shared<Shared>(std::move(instrumentPath), std::move(options), std::move(afterwards))),
+      beside_(std::make_unique<platform::WorkBeside>([shared = shared_] { shared->run(); })) {}
 
-ConversionStarted::~ConversionStarted() {
-    Shared& s = *shared_;
-    if (s.runsInCaller) return;
-    std::unique_lock lock(s.mutex);
-    s.changed.wait(lock, [&] { return s.ended; });
-}
+// The kept thread's work ends with the run: waiting for it waits for the run.
+ConversionStarted::~ConversionStarted() = default;
 
 ConversionResult ConversionStarted::finish(const ConversionHooks& hooks, std::chrono::milliseconds interval) {
     Shared& s = *shared_;
-    // Without a thread of its own the run is made now, and all it had to
-    // tell is told once it has ended.
-    if (s.runsInCaller) {
-        s.runsInCaller = false;
-        s.run();
-    }
     std::uint64_t reported = 0;
     const auto reportRegions = [&] {
         const std::uint64_t written = s.regions.load(std::memory_order_relaxed);

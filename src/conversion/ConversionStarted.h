@@ -12,6 +12,10 @@
 #include <memory>
 #include <string>
 
+namespace platform {
+class WorkBeside;
+}
+
 namespace conversion {
 
 class ConversionStarted {
@@ -21,8 +25,8 @@ public:
     using Afterwards = std::function<void(const ConversionResult&)>;
 
     // Starts converting the instrument at `instrumentPath` with `options`.
-    // Where no thread can be started, the run waits for finish() and runs
-    // in the caller's thread then.
+    // Where no thread can be started, the run is made at once, in the
+    // caller's thread, and finish() tells what it had to tell.
     ConversionStarted(std::string instrumentPath, ConversionOptions options, Afterwards afterwards = {});
     // Waits for the run to end when finish() has not; its result is dropped.
     ~ConversionStarted();
@@ -43,6 +47,7 @@ public:
 
 private:
     std::shared_ptr<Shared> shared_;
+    std::unique_ptr<platform::WorkBeside> beside_;
 };
 
 }  // namespace conversion
