@@ -248,6 +248,10 @@ struct WorkBeside::Running {
         done.store(true, std::memory_order_release);
         done.notify_all();
     }
+
+    void waitForEnd() const {
+        while (!done.load(std::memory_order_acquire)) done.wait(false, std::memory_order_acquire);
+    }
 };
 
 WorkBeside::WorkBeside(std::function<void()> work) : running_(std::make_shared<Running>()) {
@@ -261,12 +265,10 @@ WorkBeside::WorkBeside(std::function<void()> work) : running_(std::make_shared<R
     if (!started) running_->run();
 }
 
-WorkBeside::~WorkBeside() {
-    while (!running_->done.load(std::memory_order_acquire)) running_->done.wait(false, std::memory_order_acquire);
-}
+WorkBeside::~WorkBeside() { running_->waitForEnd(); }
 
 void WorkBeside::wait() {
-    while (!running_->done.load(std::memory_order_acquire)) running_->done.wait(false, std::memory_order_acquire);
+    running_->waitForEnd();
     if (running_->error) std::rethrow_exception(std::exchange(running_->error, nullptr));
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace ui {
 namespace {
@@ -61,8 +62,7 @@ void Window1::FuelleFileListe(const platform::FileItem& folder) {
     fllist_NextFilename.clear();
     // What the list shows now, kept while the new listing is made: when the
     // new one shows the same rows, the list keeps them as they are drawn.
-    std::shared_ptr<const model::FolderListing> shown = std::move(folderListing_);
-    folderListing_.reset();
+    const std::shared_ptr<const model::FolderListing> shown = std::exchange(folderListing_, nullptr);
     std::shared_ptr<const model::FolderListing> listing;
     try {
         const auto& current = app::services()->currentInstrument();
@@ -76,12 +76,10 @@ void Window1::FuelleFileListe(const platform::FileItem& folder) {
 
     // The rows are the listing's; the file names stay in it.
     auto rows = std::make_shared<const FolderRows>(listing);
-    if (shown && showsTheSameRows(*shown, *listing)) {
+    if (shown && showsTheSameRows(*shown, *listing))
         lstBoxFileList()->setSameRows(std::move(rows));
-    } else {
-        lstBoxFileList()->clear();
+    else
         lstBoxFileList()->setRows(std::move(rows));
-    }
     fllist_PreviousFilename = listing->previousFilename;
     fllist_NextFilename = listing->nextFilename;
     folderListing_ = std::move(listing);
