@@ -64,41 +64,52 @@ private:
     std::vector<char> playable_;  // per sample: whether it is not deleted
 };
 
-// Makes the elements of a vector without giving them a value: a vector
-// whose elements are all written next is not filled with zeros first.
-template <class T>
-struct Unfilled : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = Unfilled<U>;
-    };
-    Unfilled() = default;
-    template <class U>
-    explicit Unfilled(const Unfilled<U>&) {}
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        if constexpr (sizeof...(Args) == 0)
-            ::new (static_cast<void*>(p)) U;
-        else
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-
 // The regions in the order they are written: zones without a group first,
-// then each group in index order with its zones in file order.
+// then each group in index order with its zones in file order. They are
+// kept as runs of zones that lie one after the other in memory.
+struct RegionRun {
+    const ZoneChunk* zones;
+    std::uint32_t first;  // the region of zones[0]
+    std::uint32_t count;
+};
 struct RegionOrder {
     std::vector<std::uint32_t> firstOfGroup;  // per group slot (0: no group), where its regions begin; then the end
-    std::vector<std::int64_t, Unfilled<std::int64_t>> start;     // per region: where its zone's chunk starts
-    std::vector<std::uint32_t, Unfilled<std::uint32_t>> sample;  // per region: its sample's number
-    std::vector<std::uint32_t> sampleUses;                       // per sample: how many regions play it
-    std::uint32_t regions() const { return static_cast<std::uint32_t>(start.size()); }
+    std::vector<RegionRun> runs;              // in region order, none empty
+    std::vector<std::uint32_t> sampleUses;    // per sample: how many regions play it
+    // Where the runs' zones lie: the parts' zones ordered by the index, or
+    // all zones ordered here.
+    std::vector<IndexedInstrument::SlotOrderedZones> ordered;
+    std::uint32_t regions() const { return firstOfGroup.empty() ? 0 : firstOfGroup.back(); }
 };
 
-// Orders the zones as the parts of the index left them (part after part, in
-// file order): a counting sort by group slot, each part by a thread. Each
-// part counts its zones per slot, then writes them where the parts before
-// it leave off.
-RegionOrder orderRegions(const IndexedInstrument& indexed) {
+// Goes through the regions of `order` from region `from` on; as many calls
+// of next() as there are regions from there.
+class RegionCursor {
+public:
+    RegionCursor(const RegionOrder& order, std::uint32_t from)
+        : run_(std::upper_bound(order.runs.begin(), order.runs.end(), from,
+                                [](std::uint32_t n, const RegionRun& r) { return n < r.first; }) -
+               1),
+          at_(from - run_->first) {}
+    const ZoneChunk& next() {
+        if (at_ == run_->count) {
+            ++run_;
+            at_ = 0;
+        }
+        return run_->zones[at_++];
+    }
+
+private:
+    std::vector<RegionRun>::const_iterator run_;
+    std::uint32_t at_;
+};
+
+// Orders the zones by group slot, each group's in file order. Where the
+// index counted the zones and ordered each part's, the runs are those
+// parts' slots, slot after slot. Else the zones whose regions are written
+// are counted and put in order here: a counting sort by group slot, each
+// part by a thread.
+RegionOrder orderRegions(IndexedInstrument& indexed) {
     const model::Instrument& inst = indexed.records;
     const std::vector<std::vector<ZoneChunk>>& zoneParts = indexed.zoneParts;
     const std::size_t slots = inst.groups.size() + 1;  // no group, then each group
@@ -121,21 +132,27 @@ RegionOrder orderRegions(const IndexedInstrument& indexed) {
         static_cast<std::int64_t>(inst.groups.size()) == indexed.countedGroups &&
         static_cast<std::int64_t>(samples) == indexed.countedSamples &&
         std::none_of(inst.samples.begin(), inst.samples.end(), [](const model::EXS24Sample& s) { return s.Deleted; });
-    eachPart([&](std::size_t part) {
-        std::uint32_t* perSlot = count.data() + part * slots;
-        std::uint32_t* perSample = uses.data() + part * samples;
-        if (counted) {
-            std::copy(indexed.slotCounts[part].begin(), indexed.slotCounts[part].end(), perSlot);
-            std::copy(indexed.sampleCounts[part].begin(), indexed.sampleCounts[part].end(), perSample);
-            return;
+    if (counted) {
+        for (std::size_t part = 0; part < parts; ++part) {
+            std::copy(indexed.slotCounts[part].begin(), indexed.slotCounts[part].end(), count.data() + part * slots);
+            std::copy(indexed.sampleCounts[part].begin(), indexed.sampleCounts[part].end(),
+                      uses.data() + part * samples);
         }
-        for (const ZoneChunk& z : zoneParts[part]) {
-            if (!regionWritten(z)) continue;
-            ++perSlot[static_cast<std::size_t>(z.group + 1)];
-            ++perSample[static_cast<std::size_t>(z.sample)];
-        }
-    });
+    } else {
+        eachPart([&](std::size_t part) {
+            std::uint32_t* perSlot = count.data() + part * slots;
+            std::uint32_t* perSample = uses.data() + part * samples;
+            for (const ZoneChunk& z : zoneParts[part]) {
+                if (!regionWritten(z)) continue;
+                ++perSlot[static_cast<std::size_t>(z.group + 1)];
+                ++perSample[static_cast<std::size_t>(z.sample)];
+            }
+        });
+    }
     RegionOrder o;
+    o.sampleUses.assign(samples, 0);
+    for (std::size_t part = 0; part < parts; ++part)
+        for (std::size_t i = 0; i < samples; ++i) o.sampleUses[i] += uses[part * samples + i];
     o.firstOfGroup.assign(slots + 1, 0);
     std::vector<std::uint32_t> next(parts * slots);  // per part and slot: where its next zone goes
     std::uint32_t at = 0;
@@ -147,22 +164,33 @@ RegionOrder orderRegions(const IndexedInstrument& indexed) {
         }
     }
     o.firstOfGroup[slots] = at;
-    o.sampleUses.assign(samples, 0);
-    for (std::size_t part = 0; part < parts; ++part)
-        for (std::size_t i = 0; i < samples; ++i) o.sampleUses[i] += uses[part * samples + i];
-    o.start.resize(at);
-    o.sample.resize(at);
-    platform::PreferHugePages(o.start.data(), o.start.size() * sizeof(std::int64_t));
-    platform::PreferHugePages(o.sample.data(), o.sample.size() * sizeof(std::uint32_t));
+
+    if (counted && indexed.slotOrdered.size() == parts) {
+        o.ordered = std::move(indexed.slotOrdered);
+        std::vector<std::uint32_t> localAt(parts, 0);  // per part: where its next slot begins
+        for (std::size_t slot = 0; slot < slots; ++slot)
+            for (std::size_t part = 0; part < parts; ++part) {
+                const std::uint32_t n = count[part * slots + slot];
+                if (n == 0) continue;
+                o.runs.push_back({o.ordered[part].data() + localAt[part], next[part * slots + slot], n});
+                localAt[part] += n;
+            }
+        return o;
+    }
+    auto& zones = o.ordered.emplace_back();
+    zones.resize(at);
+    platform::PreferHugePages(zones.data(), zones.size() * sizeof(ZoneChunk));
     eachPart([&](std::size_t part) {
         std::uint32_t* nextOf = next.data() + part * slots;
         for (const ZoneChunk& z : zoneParts[part]) {
             if (!regionWritten(z)) continue;
-            const std::uint32_t n = nextOf[static_cast<std::size_t>(z.group + 1)]++;
-            o.start[n] = z.start;
-            o.sample[n] = static_cast<std::uint32_t>(z.sample);
+            zones[nextOf[static_cast<std::size_t>(z.group + 1)]++] = z;
         }
     });
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        const std::uint32_t first = o.firstOfGroup[slot], end = o.firstOfGroup[slot + 1];
+        if (first < end) o.runs.push_back({zones.data() + first, first, end - first});
+    }
     return o;
 }
 
@@ -193,24 +221,27 @@ void appendRegions(std::string& sfz, std::string_view bytes, const IndexedInstru
     // The group slot that holds `from`: the last one that begins at or before it.
     auto slot = static_cast<std::size_t>(std::upper_bound(first.begin(), first.end() - 1, from) - first.begin()) - 1;
     // Regions go by group, so their zones lie far apart in the file: the
-    // zone a few regions ahead is asked for before it is read.
+    // zone a few regions ahead is asked for before it is read. (Written
+    // out in the loop: a prefetch in a lambda of its own was dropped by the
+    // compiler.)
     constexpr std::uint32_t kAhead = 8;
-    const auto fetchAhead = [&](std::uint32_t n) {
-        if (n >= to) return;
-        const char* zone = bytes.data() + order.start[n];
-        __builtin_prefetch(zone + exs::zone::kFlags);
-        __builtin_prefetch(zone + exs::zone::kLoopOn);
-        __builtin_prefetch(zone + exs::zone::kCoarseTune);
-        __builtin_prefetch(zone + exs::zone::kSample);
-    };
-    for (std::uint32_t n = from; n < std::min(to, from + kAhead); ++n) fetchAhead(n);
+    RegionCursor cursor(order, from), ahead(order, from);
+    std::uint32_t fetched = from;  // the zones of the regions before this one are asked for
     std::uint32_t unreported = 0;  // regions written since the hook's last call
     for (std::uint32_t n = from; n < to; ++n) {
-        fetchAhead(n + kAhead);
+        for (const std::uint32_t until = std::min(to, n + kAhead); fetched < until; ++fetched) {
+            const char* zone = bytes.data() + ahead.next().start;
+            __builtin_prefetch(zone + exs::zone::kFlags);
+            __builtin_prefetch(zone + exs::zone::kLoopOn);
+            __builtin_prefetch(zone + exs::zone::kCoarseTune);
+            __builtin_prefetch(zone + exs::zone::kSample);
+        }
+        const ZoneChunk& chunk = cursor.next();
         while (first[slot + 1] <= n) ++slot;
         if (n == first[slot]) AppendGroupLine(sfz, static_cast<std::int64_t>(slot) - 1, inst.groups);
-        const model::EXS24Zone zone = ReadZoneWithoutName(bytes, indexed.littleEndian, order.start[n]);
-        AppendRegionLine(sfz, zone, inst.samples[order.sample[n]], options.usePitchKeycenter, options.includeLoopInfo);
+        const model::EXS24Zone zone = ReadZoneWithoutName(bytes, indexed.littleEndian, chunk.start);
+        AppendRegionLine(sfz, zone, inst.samples[static_cast<std::size_t>(chunk.sample)], options.usePitchKeycenter,
+                         options.includeLoopInfo);
         sfz += platform::kLineEnding;
         if (++unreported == kRegionsPerHookCall || n + 1 == to) {
             if (afterRegions && *afterRegions) (*afterRegions)(unreported);
@@ -497,6 +528,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
             listing.list(part, from, to);
             if (index) index->read(part, from, to);
         }
+        if (index) index->orderPart(part);
     });
 
     platform::WorkBeside beside([&] {
@@ -595,7 +627,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
         std::int64_t& missing = regionsMissing;
         constexpr std::uint32_t kNoPath = UINT32_MAX;
         std::vector<std::uint32_t> pathOf(inst.samples.size(), kNoPath);
-        copyList.reserve(order.sample.size());
+        copyList.reserve(order.regions());
         {
             std::size_t paths = 0, pathBytes = 0;
             for (std::size_t i = 0; i < inst.samples.size(); ++i)
@@ -605,20 +637,22 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
                 }
             copyList.reservePaths(paths, pathBytes);
         }
-        for (const std::uint32_t number : order.sample) {
-            if (located[number] == kFound) {
-                if (missing == 0) {
-                    if (pathOf[number] == kNoPath) {
-                        const auto& sample = inst.samples[number];
-                        pathOf[number] = copyList.addPath(sample.SamplePath, sample.SampleName);
+        for (const RegionRun& run : order.runs)
+            for (std::uint32_t k = 0; k < run.count; ++k) {
+                const auto number = static_cast<std::uint32_t>(run.zones[k].sample);
+                if (located[number] == kFound) {
+                    if (missing == 0) {
+                        if (pathOf[number] == kNoPath) {
+                            const auto& sample = inst.samples[number];
+                            pathOf[number] = copyList.addPath(sample.SamplePath, sample.SampleName);
+                        }
+                        copyList.pushShared(pathOf[number]);
                     }
-                    copyList.pushShared(pathOf[number]);
+                } else {
+                    ++missing;
+                    if (missing >= 2) copyList.clear();
                 }
-            } else {
-                ++missing;
-                if (missing >= 2) copyList.clear();
             }
-        }
         if (parallel) parallel->help();
     });
 

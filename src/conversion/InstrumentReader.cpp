@@ -254,6 +254,28 @@ void IndexInParts::read(std::size_t part, std::size_t begin, std::size_t end) {
     }
 }
 
+void IndexInParts::orderPart(std::size_t part) {
+    if (!counted_) return;
+    Part& p = parts_[part];
+    // A stable counting sort: where each slot's zones begin, then each
+    // counted zone to the next place of its slot.
+    const std::size_t slots = p.perSlot.size();
+    const auto samples = static_cast<std::uint64_t>(p.perSample.size());
+    std::vector<std::uint32_t> next(slots);
+    std::uint32_t at = 0;
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        next[slot] = at;
+        at += p.perSlot[slot];
+    }
+    p.slotOrdered.resize(at);
+    for (const ZoneChunk& z : p.zones) {
+        const auto slot = static_cast<std::uint64_t>(static_cast<std::int64_t>(z.group) + 1);
+        const auto sample = static_cast<std::uint64_t>(static_cast<std::int64_t>(z.sample));
+        if (slot < slots && sample < samples) p.slotOrdered[next[slot]++] = z;
+    }
+    p.ordered = true;
+}
+
 IndexedInstrument IndexInParts::finish(bool joinZones) {
     const ByteBuffer& b = buffer_;
     const auto& starts = chain_.starts;
@@ -282,12 +304,15 @@ IndexedInstrument IndexInParts::finish(bool joinZones) {
         if (counted_) {
             indexed_.countedGroups = groups_;
             indexed_.countedSamples = samples_;
+            const bool ordered = std::all_of(parts_.begin(), parts_.end(),
+                                             [](const Part& part) { return part.ordered || part.zones.empty(); });
             for (Part& part : parts_) {
                 // A part that read no zone made no counts.
                 part.perSlot.resize(static_cast<std::size_t>(groups_) + 1, 0);
                 part.perSample.resize(static_cast<std::size_t>(samples_), 0);
                 indexed_.slotCounts.push_back(std::move(part.perSlot));
                 indexed_.sampleCounts.push_back(std::move(part.perSample));
+                if (ordered) indexed_.slotOrdered.push_back(std::move(part.slotOrdered));
             }
         }
         return std::move(indexed_);

@@ -4,6 +4,7 @@
 #include "conversion/ExsLayout.h"
 #include "model/EXS24Records.h"
 #include "platform/ByteBuffer.h"
+#include "platform/Memory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,11 @@ struct IndexedInstrument {
     std::vector<std::vector<std::uint32_t>> slotCounts;
     // ...and per sample.
     std::vector<std::vector<std::uint32_t>> sampleCounts;
+    // With the counts, where every part was ordered (IndexInParts::orderPart;
+    // else empty): per part, its counted zones by group slot, in file order
+    // within a slot; slot after slot as slotCounts counts them.
+    using SlotOrderedZones = std::vector<ZoneChunk, platform::Unfilled<ZoneChunk>>;
+    std::vector<SlotOrderedZones> slotOrdered;
     std::int64_t countedGroups = 0, countedSamples = 0;  // the header's counts that the counts go by
     bool littleEndian = true;
 };
@@ -59,6 +65,10 @@ class IndexInParts {
 public:
     IndexInParts(std::string_view bytes, const ChunkChain& chain, std::size_t parts);
     void read(std::size_t part, std::size_t begin, std::size_t end);
+    // Once every range of part `part` is read, orders its counted zones by
+    // group slot while they are at hand (see slotOrdered); does nothing
+    // where the zones are not counted.
+    void orderPart(std::size_t part);
     IndexedInstrument finish(bool joinZones = true);
 
 private:
@@ -68,6 +78,8 @@ private:
         std::vector<ZoneChunk> zones;                   // zones whose fields lie inside the data
         std::vector<std::size_t> later;                 // chain numbers of the chunks finish() reads
         std::vector<std::uint32_t> perSlot, perSample;  // with counted_: the zones counted, see slotCounts
+        IndexedInstrument::SlotOrderedZones slotOrdered;
+        bool ordered = false;
         bool loopTune = false;
     };
     const ChunkChain& chain_;

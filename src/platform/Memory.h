@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -31,5 +32,25 @@ using HugePageBlock = std::unique_ptr<char[], FreeBlock>;
 // std::bad_alloc when no memory is left.
 inline constexpr std::size_t kHugePageFrom = std::size_t{256} << 10;
 HugePageBlock AllocateForHugePages(std::size_t size);
+
+// Makes the elements of a vector without giving them a value: a vector
+// whose elements are all written next is not filled with zeros first.
+template <class T>
+struct Unfilled : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = Unfilled<U>;
+    };
+    Unfilled() = default;
+    template <class U>
+    explicit Unfilled(const Unfilled<U>&) {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(p)) U;
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 }  // namespace platform
