@@ -369,7 +369,9 @@ TEST(ConversionRun, ZonesOfNoGroupOrSampleAreLeftOutAtEverySize) {
     // or below -1 and 0) write no region, in an instrument without deleted
     // samples whose header counts are those of its chunks, small and large
     // enough to be written by several threads; the copy list has a path per
-    // region written.
+    // region written. A header that counts fewer groups and samples than
+    // there are chunks of changes nothing: the zones of the others are
+    // written all the same.
     exstest::TempDir dir;
     const std::string samples = dir.mkdir("Samples");
     dir.write("Samples/A.wav");
@@ -386,8 +388,9 @@ TEST(ConversionRun, ZonesOfNoGroupOrSampleAreLeftOutAtEverySize) {
         {.name = "x3", .rootKey = 53, .group = 1, .sample = -1},
         {.name = "x4", .rootKey = 54, .group = 100000, .sample = 100000},
     };
-    const auto build = [&](int repeats, bool withLeftOut) {
+    const auto build = [&](int repeats, bool withLeftOut, bool undercounted = false) {
         ExsBuilder b;
+        if (undercounted) b.counts(3 * repeats, 1, 1);
         b.group({.name = "G0"}).group({.name = "G1", .pan = 3});
         b.sample({.name = "A.wav", .path = samples}).sample({.name = "B.wav", .path = samples});
         for (int k = 0; k < repeats; ++k) {
@@ -402,13 +405,18 @@ TEST(ConversionRun, ZonesOfNoGroupOrSampleAreLeftOutAtEverySize) {
         dir.mkdir(folder);
         const std::string with = dir.write(folder + "/With.exs", build(repeats, true));
         const std::string without = dir.write(folder + "/Without.exs", build(repeats, false));
+        const std::string undercounted = dir.write(folder + "/Undercounted.exs", build(repeats, false, true));
         const auto a = DoTheConversion(with, enabledCopyOption());
         const auto b = DoTheConversion(without, enabledCopyOption());
+        const auto c = DoTheConversion(undercounted, enabledCopyOption());
         ASSERT_TRUE(a.converted());
         ASSERT_TRUE(b.converted());
+        ASSERT_TRUE(c.converted());
         // The header and control section name the file.
         const auto regions = [](const std::string& text) { return text.substr(text.find("\n<group>")); };
         EXPECT_TRUE(regions(a.sfzText) == regions(b.sfzText)) << repeats;
+        EXPECT_TRUE(regions(c.sfzText) == regions(b.sfzText)) << repeats;
+        EXPECT_EQ(c.copyList.size(), static_cast<std::size_t>(3 * repeats));
         EXPECT_EQ(a.copyList.size(), static_cast<std::size_t>(3 * repeats));
         EXPECT_EQ(a.regionsMissing, 0);
     }
