@@ -224,7 +224,7 @@ void appendRegions(std::string& sfz, std::string_view bytes, const IndexedInstru
     // zone a few regions ahead is asked for before it is read. (Written
     // out in the loop: a prefetch in a lambda of its own was dropped by the
     // compiler.)
-    constexpr std::uint32_t kAhead = 8;
+    constexpr std::uint32_t kAhead = 16;
     RegionCursor cursor(order, from), ahead(order, from);
     std::uint32_t fetched = from;  // the zones of the regions before this one are asked for
     std::uint32_t unreported = 0;  // regions written since the hook's last call
