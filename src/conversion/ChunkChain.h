@@ -25,6 +25,47 @@ struct ChunkChain {
 // same as one walk from the start gives.
 ChunkChain WalkChunks(std::string_view bytes);
 
+// The chain walked while the file is read (platform::ReadWatch): the thread
+// that reads a part walks it as far as the bytes read so far allow (the
+// first part from the start, each other part from the first place in it
+// that looks like a chunk), never looking at a byte not read yet; finish
+// then joins the parts' walks as WalkChunks does. The chain is the same as
+// WalkChunks gives for the bytes read.
+class ChunkWalkWhileRead {
+public:
+    ChunkWalkWhileRead();
+    ~ChunkWalkWhileRead();
+    ChunkWalkWhileRead(const ChunkWalkWhileRead&) = delete;
+    ChunkWalkWhileRead& operator=(const ChunkWalkWhileRead&) = delete;
+
+    // The first bytes of the file, seen before the read: the walk takes
+    // the byte order and whether the chunks carry kind words from them.
+    // finish checks them against the bytes read.
+    void expect(std::string_view head);
+    // The read's parts: part k covers [bounds[k], bounds[k + 1]).
+    void begin(const std::vector<std::size_t>& bounds);
+    // The bytes [from, to) of `part` are read; `block` is their block's
+    // first byte. Called by one thread per part, in file order.
+    void piece(std::size_t part, const char* block, std::size_t from, std::size_t to);
+    // The chain of `bytes`, the file as read (begun at `block`).
+    ChunkChain finish(std::string_view bytes);
+
+private:
+    struct Part;
+    struct Layout {
+        bool typed = false;
+        bool littleEndian = true;
+        bool operator==(const Layout&) const = default;
+    };
+    static Layout layoutOf(std::string_view head);
+    void advance(Part& w, const char* block) const;
+
+    Layout expected_;
+    bool expectedSet_ = false;
+    std::int64_t size_ = 0;  // the size the read was begun with
+    std::vector<Part> parts_;
+};
+
 // From this many chunks on, each part of a chain is gone over by a thread
 // of its own (the listing, the records).
 inline constexpr std::size_t kChunksPerPart = 25000;

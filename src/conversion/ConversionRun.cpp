@@ -471,7 +471,7 @@ std::size_t regionLinesMost(const model::Instrument& inst, const RegionOrder& or
 constexpr std::size_t kChunksAtHand = 256;
 
 void convert(ConversionResult& r, const platform::FileItem& instrument, std::string_view bytes,
-             const ConversionOptions& options, const ConversionHooks& hooks) {
+             const ConversionOptions& options, const ConversionHooks& hooks, ChunkWalkWhileRead* walked) {
     // Whether the data are an instrument at all is told by the listing: what
     // the reader threw counts only then. Beside the listing's last steps, a
     // thread of its own finishes the records and orders the regions, then,
@@ -508,7 +508,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     // them in one pass, each part of the chain by a thread, a few chunks of
     // the listing, then the same chunks of the records, while they are at
     // hand. The records are read only where the data are an instrument.
-    ChunkChain chain = WalkChunks(bytes);
+    ChunkChain chain = walked ? walked->finish(bytes) : WalkChunks(bytes);
     const std::size_t parts = platform::PartsFor(chain.starts.size(), kChunksPerPart);
     ListingInParts listing(bytes, chain, parts, true);
     if (!listing.isInstrument()) {
@@ -706,14 +706,18 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
 
 }  // namespace
 
-ConversionResult ConvertBytes(const std::string& instrumentPath, std::string_view bytes,
-                              const ConversionOptions& options, const ConversionHooks& hooks) {
+namespace {
+
+// ConvertBytes, with the chain walked while the bytes were read (if any).
+ConversionResult convertBytes(const std::string& instrumentPath, std::string_view bytes,
+                              const ConversionOptions& options, const ConversionHooks& hooks,
+                              ChunkWalkWhileRead* walked) {
     ConversionResult r;
     const auto instrument = platform::FileItem::fromPath(instrumentPath);
     if (!instrument) return r;  // no current instrument: nothing changes
     r.fileName = instrument->name();
     try {
-        convert(r, *instrument, bytes, options, hooks);
+        convert(r, *instrument, bytes, options, hooks, walked);
         if (r.outcome == Outcome::NoInstrument) r.outcome = Outcome::Converted;
     } catch (const std::bad_alloc&) {
         endWithoutInstrument(r, Outcome::Failed);
@@ -723,6 +727,13 @@ ConversionResult ConvertBytes(const std::string& instrumentPath, std::string_vie
         r.failure = e.what();
     }
     return r;
+}
+
+}  // namespace
+
+ConversionResult ConvertBytes(const std::string& instrumentPath, std::string_view bytes,
+                              const ConversionOptions& options, const ConversionHooks& hooks) {
+    return convertBytes(instrumentPath, bytes, options, hooks, nullptr);
 }
 
 ConversionResult DoTheConversion(const std::string& instrumentPath, const ConversionOptions& options,
@@ -736,16 +747,28 @@ ConversionResult DoTheConversion(const std::string& instrumentPath, const Conver
         r.failure = std::move(failure);
         return r;
     };
+    // The chunks are walked by the threads that read the file, while each
+    // piece of it is at hand.
+    ChunkWalkWhileRead walk;
+    platform::ReadWatch watch;
+    watch.begin = [&](const std::vector<std::size_t>& bounds) { walk.begin(bounds); };
+    watch.piece = [&](std::size_t part, const char* block, std::size_t from, std::size_t to) {
+        walk.piece(part, block, from, to);
+    };
+    const auto wanted = [&](std::string_view head) {
+        walk.expect(head);
+        return MayBeInstrument(head);
+    };
     std::optional<platform::FileBytes> bytes;
     try {
-        bytes = instrument->readAllIf(exs::kMinimumFileSize, MayBeInstrument);
+        bytes = instrument->readAllIf(exs::kMinimumFileSize, wanted, watch);
     } catch (const std::bad_alloc&) {
         return endedEarly(Outcome::Failed, "out of memory");
     } catch (const std::exception& e) {
         return endedEarly(Outcome::Failed, e.what());
     }
     if (!bytes) return endedEarly(Outcome::NotAnInstrument, {});
-    return ConvertBytes(instrumentPath, bytes->view(), options, hooks);
+    return convertBytes(instrumentPath, bytes->view(), options, hooks, &walk);
 }
 
 }  // namespace conversion

@@ -95,28 +95,40 @@ std::size_t readUpTo(int fd, char* into, std::size_t count, std::size_t offset, 
     return done;
 }
 
-// From this size on a file is read in parts by several threads at once:
-// copying a large file out of the page cache is bound by one core.
-constexpr std::size_t kReadPartFrom = std::size_t{4} << 20;
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
 // Reads the first `count` bytes of the file into `into` as readUpTo does:
 // the bytes read without a gap from the start, fewer only at end of file.
-std::size_t readAt(int fd, char* into, std::size_t count, const std::string& path) {
-    const std::size_t parts = PartsFor(count, kReadPartFrom);
-    if (parts <= 1) return readUpTo(fd, into, count, 0, path);
+// From watch.partsFrom bytes on the file is read in parts by several threads
+// at once: copying a large file out of the page cache is bound by one core.
+std::size_t readAt(int fd, char* into, std::size_t count, const std::string& path, const ReadWatch& watch) {
+    const std::size_t parts = PartsFor(count, watch.partsFrom);
     // Parts end on huge-page bounds, so no huge page is written by two threads.
-    const std::size_t step = (count / parts + kHugePage - 1) & ~(kHugePage - 1);
-    const std::size_t steps = (count + step - 1) / step;
+    const std::size_t align = watch.partAlign;
+    const std::size_t step = parts <= 1 ? count : (count / parts + align - 1) & ~(align - 1);
+    const std::size_t steps = parts <= 1 ? 1 : (count + step - 1) / step;
+    std::vector<std::size_t> bounds(steps + 1);
+    for (std::size_t k = 0; k <= steps; ++k) bounds[k] = std::min(k * step, count);
+    if (watch.begin) watch.begin(bounds);
+    const std::size_t pieceSize = std::max<std::size_t>(watch.pieceSize, 1);
+    const auto readPart = [&](std::size_t k) {
+        const std::size_t from = bounds[k], to = bounds[k + 1];
+        if (!watch.piece) return readUpTo(fd, into + from, to - from, from, path);
+        std::size_t at = from;
+        while (at < to) {
+            const std::size_t want = std::min(pieceSize, to - at);
+            const std::size_t got = readUpTo(fd, into + at, want, at, path);
+            if (got > 0) watch.piece(k, into, at, at + got);
+            at += got;
+            if (got < want) break;  // the file ended here
+        }
+        return at - from;
+    };
+    if (steps == 1) return readPart(0);
     std::vector<std::size_t> got(steps);
-    RunInParts(steps, [&](std::size_t k) {
-        const std::size_t from = k * step;
-        got[k] = readUpTo(fd, into + from, std::min(step, count - from), from, path);
-    });
+    RunInParts(steps, [&](std::size_t k) { got[k] = readPart(k); });
     std::size_t done = 0;
     for (std::size_t k = 0; k < steps; ++k) {
         done += got[k];
-        if (got[k] < std::min(step, count - k * step)) break;  // the file ended here
+        if (got[k] < bounds[k + 1] - bounds[k]) break;  // the file ended here
     }
     return done;
 }
@@ -125,6 +137,12 @@ std::size_t readAt(int fd, char* into, std::size_t count, const std::string& pat
 
 std::optional<FileBytes> FileItem::readAllIf(std::size_t headSize,
                                              const std::function<bool(std::string_view head)>& wanted) const {
+    return readAllIf(headSize, wanted, ReadWatch{});
+}
+
+std::optional<FileBytes> FileItem::readAllIf(std::size_t headSize,
+                                             const std::function<bool(std::string_view head)>& wanted,
+                                             const ReadWatch& watch) const {
     // Without O_NONBLOCK the open of a FIFO would wait for a writer.
     const posix::UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd) throw FileError("cannot open " + path_ + ": " + posix::errnoText(errno));
@@ -140,7 +158,7 @@ std::optional<FileBytes> FileItem::readAllIf(std::size_t headSize,
     // The whole file is read again from its start, so the parts of a large
     // read begin on the block's huge pages.
     FileBytes bytes(size);
-    bytes.shrink(readAt(fd.get(), bytes.data(), size, path_));
+    bytes.shrink(readAt(fd.get(), bytes.data(), size, path_, watch));
     return bytes;
 }
 

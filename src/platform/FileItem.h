@@ -38,6 +38,23 @@ private:
     std::size_t size_ = 0;
 };
 
+// What a caller is told while a file is read (readAllIf): the file is read
+// in parts at the same time, each part by one thread, piece by piece in
+// file order. Sizes other than the defaults are for tests.
+struct ReadWatch {
+    // Before the first piece, on the caller's thread: part k covers
+    // [bounds[k], bounds[k + 1]) of the fstat size; there is one part or more.
+    std::function<void(const std::vector<std::size_t>& bounds)> begin;
+    // On the thread that reads `part`, right after the bytes [from, to) of
+    // the block (whose first byte is `block`) are read: each piece of a part
+    // begins where the one before it ended. A part that the file ends in
+    // ends there; the parts after it may still be read.
+    std::function<void(std::size_t part, const char* block, std::size_t from, std::size_t to)> piece;
+    std::size_t pieceSize = std::size_t{512} << 10;
+    std::size_t partsFrom = std::size_t{4} << 20;  // a file is read in parts of at least this many bytes
+    std::size_t partAlign = std::size_t{2} << 20;  // parts begin on multiples of this (a power of 2)
+};
+
 class FileItem {
 public:
     // Gives no item for a text that is not an absolute path (relative
@@ -70,6 +87,9 @@ public:
     // when it does not.
     std::optional<FileBytes> readAllIf(std::size_t headSize,
                                        const std::function<bool(std::string_view head)>& wanted) const;
+    // As readAllIf, telling `watch` of each piece as it is read.
+    std::optional<FileBytes> readAllIf(std::size_t headSize, const std::function<bool(std::string_view head)>& wanted,
+                                       const ReadWatch& watch) const;
 
     // The path without a final "/" (except for the root itself).
     const std::string& path() const { return path_; }
