@@ -226,18 +226,22 @@ void ChunkWalkWhileRead::advance(Part& w, const char* block) const {
         else
             ++w.next;
     }
-    for (;;) {
-        const std::int64_t start = w.next;
-        if (start >= w.to) break;
-        if (start + exs::kSmallestChainStep > w.read) {
-            if (w.read < w.to) return;  // more bytes come
+    // Each start taken lies before the part's end, with 16 bytes read from it.
+    const std::int64_t last = std::min(w.to, w.read - exs::kSmallestChainStep + 1);
+    std::int64_t start = w.next;
+    std::vector<std::int64_t>& starts = w.starts;
+    bool ends = false;
+    while (start < last) {
+        const std::int64_t length = std::int64_t{b.int32(start + exs::kDataSize)} + exs::kChunkHeaderSize;
+        if (length < exs::kChunkHeaderSize) {
+            ends = true;
             break;
         }
-        const std::int64_t length = std::int64_t{b.int32(start + exs::kDataSize)} + exs::kChunkHeaderSize;
-        if (length < exs::kChunkHeaderSize) break;
-        w.starts.push_back(start);  // within the room made for the part
-        w.next = start + length;
+        starts.push_back(start);  // within the room made for the part
+        start += length;
     }
+    w.next = start;
+    if (!ends && start < w.to && w.read < w.to) return;  // more bytes come
     w.stopped = true;
 }
 

@@ -50,7 +50,7 @@ struct ReadWatch {
     // begins where the one before it ended. A part that the file ends in
     // ends there; the parts after it may still be read.
     std::function<void(std::size_t part, const char* block, std::size_t from, std::size_t to)> piece;
-    std::size_t pieceSize = std::size_t{512} << 10;
+    std::size_t pieceSize = std::size_t{256} << 10;
     std::size_t partsFrom = std::size_t{4} << 20;  // a file is read in parts of at least this many bytes
     std::size_t partAlign = std::size_t{2} << 20;  // parts begin on multiples of this (a power of 2)
 };
