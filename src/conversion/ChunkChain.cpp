@@ -237,6 +237,8 @@ void ChunkWalkWhileRead::advance(Part& w, const char* block) const {
             ends = true;
             break;
         }
+        // As in walk: the chunk a few ahead is asked for early.
+        if (start + kAhead * length < w.read) __builtin_prefetch(block + start + kAhead * length);
         starts.push_back(start);  // within the room made for the part
         start += length;
     }

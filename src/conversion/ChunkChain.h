@@ -47,7 +47,7 @@ public:
     // The bytes [from, to) of `part` are read; `block` is their block's
     // first byte. Called by one thread per part, in file order.
     void piece(std::size_t part, const char* block, std::size_t from, std::size_t to);
-    // The chain of `bytes`, the file as read (begun at `block`).
+    // The chain of `bytes`, the file as read.
     ChunkChain finish(std::string_view bytes);
 
 private:

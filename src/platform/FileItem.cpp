@@ -108,7 +108,9 @@ std::size_t readAt(int fd, char* into, std::size_t count, const std::string& pat
     std::vector<std::size_t> bounds(steps + 1);
     for (std::size_t k = 0; k <= steps; ++k) bounds[k] = std::min(k * step, count);
     if (watch.begin) watch.begin(bounds);
-    const std::size_t pieceSize = std::max<std::size_t>(watch.pieceSize, 1);
+    // A file read by one thread is read in one piece: its walk waits for nothing.
+    const std::size_t pieceSize =
+        steps == 1 ? std::max<std::size_t>(count, 1) : std::max<std::size_t>(watch.pieceSize, 1);
     const auto readPart = [&](std::size_t k) {
         const std::size_t from = bounds[k], to = bounds[k + 1];
         if (!watch.piece) return readUpTo(fd, into + from, to - from, from, path);

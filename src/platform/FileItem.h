@@ -40,7 +40,8 @@ private:
 
 // What a caller is told while a file is read (readAllIf): the file is read
 // in parts at the same time, each part by one thread, piece by piece in
-// file order. Sizes other than the defaults are for tests.
+// file order (a file read in one part is read in one piece). Sizes other
+// than the defaults are for tests.
 struct ReadWatch {
     // Before the first piece, on the caller's thread: part k covers
     // [bounds[k], bounds[k + 1]) of the fstat size; there is one part or more.

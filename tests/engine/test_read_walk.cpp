@@ -2,6 +2,7 @@
 // parts and the pieces they come in, it is the chain WalkChunks gives.
 #include "conversion/ChunkChain.h"
 #include "platform/FileItem.h"
+#include "platform/Parts.h"
 #include "support/ExsWriter.h"
 #include "support/TempDir.h"
 
@@ -214,6 +215,7 @@ TEST(FileItemReadWatch, TellsEachPieceOfEachPartInFileOrderOnceRead) {
         int begun = 0;
         std::vector<std::size_t> readTo;
         std::vector<std::string> wrong;
+        int pieces = 0;
         watch.begin = [&](const std::vector<std::size_t>& b) {
             ++begun;
             bounds = b;
@@ -223,10 +225,12 @@ TEST(FileItemReadWatch, TellsEachPieceOfEachPartInFileOrderOnceRead) {
         watch.piece = [&](std::size_t part, const char* block, std::size_t from, std::size_t to) {
             std::lock_guard lock(m);
             if (part >= readTo.size() || from != readTo[part] || to <= from || to > bounds[part + 1] ||
-                to - from > watch.pieceSize || std::memcmp(block + from, content.data() + from, to - from) != 0)
+                (bounds.size() > 2 && to - from > watch.pieceSize) ||
+                std::memcmp(block + from, content.data() + from, to - from) != 0)
                 wrong.push_back(std::to_string(part) + ": " + std::to_string(from) + "-" + std::to_string(to));
             else
                 readTo[part] = to;
+            ++pieces;
         };
         const auto bytes = file->readAllIf(
             10, [](std::string_view h) { return h.size() == 10; }, watch);
@@ -242,8 +246,10 @@ TEST(FileItemReadWatch, TellsEachPieceOfEachPartInFileOrderOnceRead) {
             EXPECT_EQ(bounds[k] % s[1], 0u) << what;
             EXPECT_EQ(readTo[k], bounds[k + 1]) << what << ", part " << k;
         }
-        if (s[0] == 8192) {
+        if (s[0] == 8192 && platform::Cores() > 1) {
             EXPECT_GT(bounds.size(), 2u) << what;
+        } else if (bounds.size() == 2) {
+            EXPECT_EQ(pieces, 1) << what << ": a file read by one thread is read in one piece";
         }
     }
 
