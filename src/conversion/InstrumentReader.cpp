@@ -172,12 +172,19 @@ void reserveRecords(IndexedInstrument& indexed, std::int64_t size, std::int64_t 
     indexed.records.samples.reserve(room(samples));
 }
 
-}  // namespace
-
-namespace {
 // Zones are counted per group and sample as they are read where the header
 // announces at most this many of each.
 constexpr std::int64_t kMostCounted = 65536;
+
+// Whether a zone names a group and a sample of the counts: a group slot
+// (group + 1) below `slots` and a sample below `samples`. Unsigned, a group
+// below -1 is a slot past the last one, and a sample below 0 a number past
+// the last one.
+bool isCounted(const ZoneChunk& z, std::uint64_t slots, std::uint64_t samples) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(z.group) + 1) < slots &&
+           static_cast<std::uint64_t>(static_cast<std::int64_t>(z.sample)) < samples;
+}
+
 }  // namespace
 
 IndexInParts::IndexInParts(std::string_view bytes, const ChunkChain& chain, std::size_t parts)
@@ -221,8 +228,6 @@ void IndexInParts::read(std::size_t part, std::size_t begin, std::size_t end) {
             out.perSample.assign(static_cast<std::size_t>(samples_), 0);
         }
     }
-    // Unsigned, a group below -1 is a slot past the last one, and a sample
-    // below 0 a number past the last one.
     const auto slots = static_cast<std::uint64_t>(out.perSlot.size());
     const auto samples = static_cast<std::uint64_t>(out.perSample.size());
     for (std::size_t ordinal = begin; ordinal < end; ++ordinal) {
@@ -238,11 +243,9 @@ void IndexInParts::read(std::size_t part, std::size_t begin, std::size_t end) {
             out.loopTune = out.loopTune || fields.int8(exs::zone::kLoopTune) != 0;
             const ZoneChunk zone{start, fields.int32(exs::zone::kGroup), fields.int32(exs::zone::kSample)};
             out.zones.push_back(zone);
-            const auto slot = static_cast<std::uint64_t>(static_cast<std::int64_t>(zone.group) + 1);
-            const auto sample = static_cast<std::uint64_t>(static_cast<std::int64_t>(zone.sample));
-            if (slot < slots && sample < samples) {
-                ++out.perSlot[slot];
-                ++out.perSample[sample];
+            if (isCounted(zone, slots, samples)) {
+                ++out.perSlot[static_cast<std::size_t>(zone.group + 1)];
+                ++out.perSample[static_cast<std::size_t>(zone.sample)];
             }
             break;
         }
@@ -268,11 +271,8 @@ void IndexInParts::orderPart(std::size_t part) {
         at += p.perSlot[slot];
     }
     p.slotOrdered.resize(at);
-    for (const ZoneChunk& z : p.zones) {
-        const auto slot = static_cast<std::uint64_t>(static_cast<std::int64_t>(z.group) + 1);
-        const auto sample = static_cast<std::uint64_t>(static_cast<std::int64_t>(z.sample));
-        if (slot < slots && sample < samples) p.slotOrdered[next[slot]++] = z;
-    }
+    for (const ZoneChunk& z : p.zones)
+        if (isCounted(z, slots, samples)) p.slotOrdered[next[static_cast<std::size_t>(z.group + 1)]++] = z;
     p.ordered = true;
 }
 
@@ -299,13 +299,14 @@ IndexedInstrument IndexInParts::finish(bool joinZones) {
     }
 
     if (!joinZones) {
+        // Asked before the zones move on: a part without zones needs no order.
+        const bool ordered = std::all_of(parts_.begin(), parts_.end(),
+                                         [](const Part& part) { return part.ordered || part.zones.empty(); });
         indexed_.zoneParts.reserve(parts_.size());
         for (Part& part : parts_) indexed_.zoneParts.push_back(std::move(part.zones));
         if (counted_) {
             indexed_.countedGroups = groups_;
             indexed_.countedSamples = samples_;
-            const bool ordered = std::all_of(parts_.begin(), parts_.end(),
-                                             [](const Part& part) { return part.ordered || part.zones.empty(); });
             for (Part& part : parts_) {
                 // A part that read no zone made no counts.
                 part.perSlot.resize(static_cast<std::size_t>(groups_) + 1, 0);

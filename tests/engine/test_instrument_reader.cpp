@@ -368,3 +368,44 @@ TEST(ChunkWalk, IndexGivesTheZonesOfTheWholeRead) {
         }
     }
 }
+
+// Each part of the index sorts its counted zones by group slot when asked;
+// the sorted zones are handed on only where every part that holds zones was
+// sorted (else the conversion orders the zones itself).
+TEST(ChunkWalk, IndexPartsSortTheirZonesByGroup) {
+    ExsBuilder b;
+    b.group({}).group({});
+    b.sample({.name = "a.wav"});
+    // Slots: group + 1. The zone of group 5 is not counted (no such group).
+    for (const std::int32_t group : {1, -1, 0, 1, 5, -1, 0, 1})
+        b.zone({.name = "z", .rootKey = static_cast<std::uint8_t>(group + 10), .group = group, .sample = 0});
+    const std::string bytes = b.build();
+    const conversion::ChunkChain chain = conversion::WalkChunks(bytes);
+    const std::size_t half = chain.starts.size() / 2;
+    for (const bool sortBoth : {true, false}) {
+        conversion::IndexInParts index(bytes, chain, 2);
+        index.read(0, 0, half);
+        index.read(1, half, chain.starts.size());
+        index.orderPart(0);
+        if (sortBoth) index.orderPart(1);
+        const conversion::IndexedInstrument indexed = index.finish(false);
+        if (!sortBoth) {
+            EXPECT_TRUE(indexed.slotOrdered.empty());
+            continue;
+        }
+        ASSERT_EQ(indexed.slotOrdered.size(), 2u);
+        for (std::size_t part = 0; part < 2; ++part) {
+            // The part's counted zones, by slot, in file order within a slot.
+            std::vector<conversion::ZoneChunk> expected;
+            for (std::int32_t group = -1; group < 2; ++group)
+                for (const conversion::ZoneChunk& z : indexed.zoneParts[part])
+                    if (z.group == group) expected.push_back(z);
+            const auto& sorted = indexed.slotOrdered[part];
+            ASSERT_EQ(sorted.size(), expected.size()) << part;
+            for (std::size_t i = 0; i < sorted.size(); ++i) {
+                EXPECT_EQ(sorted[i].start, expected[i].start) << part << " " << i;
+                EXPECT_EQ(sorted[i].group, expected[i].group) << part << " " << i;
+            }
+        }
+    }
+}
