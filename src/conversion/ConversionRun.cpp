@@ -38,6 +38,7 @@ void endWithoutInstrument(ConversionResult& r, Outcome outcome) {
     r.outcome = outcome;
     r.listingLines.clear();
     r.sfzText.clear();
+    r.sfzLines = {};
     r.copyList.clear();
     r.copyOptionEnabled = false;
     r.copyOptionTicked = false;
@@ -280,6 +281,7 @@ public:
           regions_(order.regions()),
           blocks_((regions_ + kRegionsPerBlock - 1) / kRegionsPerBlock),
           lines_(blocks_),
+          blockLines_(options.findLines ? blocks_ : 0),
           errors_(blocks_),
           state_(std::make_unique<std::atomic<int>[]>(blocks_)),
           end_(std::make_unique<std::atomic<std::size_t>[]>(blocks_)) {
@@ -297,9 +299,11 @@ public:
 
     // The caller's part: waits for each block in order, formatting blocks
     // itself while it waits, and calls `afterRegions` once for the regions
-    // of each block in place. Throws what formatting a block threw, the
-    // first block's first. Whatever way it ends, the helpers stop.
-    void waitInOrder(const AfterRegions& afterRegions) {
+    // of each block in place. Where the options ask for the lines, `lines`
+    // holds those of the `textBefore` bytes before the regions and is given
+    // each block's as it comes in place. Throws what formatting a block
+    // threw, the first block's first. Whatever way it ends, the helpers stop.
+    void waitInOrder(const AfterRegions& afterRegions, platform::LineIndex& lines, std::size_t textBefore) {
         struct StopAtEnd {
             ParallelRegions& p;
             ~StopAtEnd() { p.stop(); }
@@ -308,6 +312,11 @@ public:
             for (int state; (state = state_[b].load(std::memory_order_acquire)) != kInPlace;)
                 if (!formatBlocks(false)) state_[b].wait(state, std::memory_order_acquire);
             if (errors_[b]) std::rethrow_exception(errors_[b]);
+            if (!blockLines_.empty()) {
+                const std::size_t from = b == 0 ? 0 : end_[b - 1].load();
+                platform::AppendLines(lines, textBefore + from, blockLines_[b], end_[b].load() - from);
+                platform::LineIndex().starts.swap(blockLines_[b].starts);  // its memory goes back
+            }
             if (afterRegions) afterRegions(std::min(regions_ - b * kRegionsPerBlock, kRegionsPerBlock));
         }
     }
@@ -368,6 +377,9 @@ private:
             lines.reserve(std::size_t{kRegionsPerBlock} * 256);
             appendRegions(lines, bytes_, indexed_, order_, options_, b * kRegionsPerBlock,
                           std::min(regions_, (b + 1) * kRegionsPerBlock), nullptr);
+            // The block's own lines, as if it were a text of its own, while
+            // its bytes are at hand.
+            if (!blockLines_.empty()) platform::FindLines(lines, 0, blockLines_[b]);
         } catch (...) {
             errors_[b] = std::current_exception();
         }
@@ -430,6 +442,9 @@ private:
     const std::uint32_t regions_;
     const std::uint32_t blocks_;
     std::vector<std::string> lines_;  // per block: its lines, until they are in place
+    // Per block, where the options ask for the lines: where its lines begin,
+    // from the block's first byte, until the caller has taken them.
+    std::vector<platform::LineIndex> blockLines_;
     std::vector<std::exception_ptr> errors_;
     std::exception_ptr roomTooSmall_;
     std::unique_ptr<std::atomic<int>[]> state_;
@@ -668,16 +683,26 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
         if (hooks.loopTuneWarning) hooks.loopTuneWarning();
     }
     const AfterRegions afterRegions = afterRegionsOf(hooks);
+    // The lines of a text written by several threads are found in each
+    // block by the thread that wrote it; the others' once they are written
+    // (while the samples are searched for, where that takes longer).
+    platform::LineIndex lines;
     if (parallel) {
         const std::size_t before = sfz.size() - parallel->room();
-        parallel->waitInOrder(afterRegions);
+        if (options.findLines) {
+            lines.starts.reserve(std::size_t{order.regions()} + order.firstOfGroup.size() * 2 + 64);
+            platform::FindLines(std::string_view(sfz.data(), before), 0, lines);
+        }
+        parallel->waitInOrder(afterRegions, lines, before);
         helpers->wait();
         sfz.resize(before + parallel->written());
     } else {
         appendRegions(sfz, bytes, indexed, order, options, 0, order.regions(), &afterRegions);
+        if (options.findLines) platform::FindLines(sfz, 0, lines);
     }
     beside.wait();
     r.sfzText = std::move(sfz);
+    if (options.findLines) r.sfzLines = std::move(lines);
 
     r.copyList = std::move(copyList);
     r.regionsMissing = regionsMissing;

@@ -5,6 +5,7 @@
 
 #include "conversion/ConversionOptions.h"
 #include "conversion/ResultLists.h"
+#include "platform/LineIndex.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,7 +39,10 @@ struct ConversionResult {
     std::string fileName;    // the instrument's file name (shown in FileName)
     TextLines listingLines;  // one row of the chunk listing each
     std::string sfzText;     // textfilestring
-    CopyList copyList;       // ListeMitSamples
+    // Where sfzText's lines begin, as platform::IndexLines finds them, when
+    // the options ask for it (else one line at 0).
+    platform::LineIndex sfzLines;
+    CopyList copyList;  // ListeMitSamples
 
     // Sample folders and counts (EditField3, EditField1, StaticText4); only
     // meaningful when `surveyWritten` is true, else the views keep theirs.

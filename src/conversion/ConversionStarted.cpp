@@ -15,12 +15,10 @@
 namespace conversion {
 
 struct ConversionStarted::Shared {
-    Shared(std::string p, ConversionOptions o, Afterwards a)
-        : path(std::move(p)), options(std::move(o)), afterwards(std::move(a)) {}
+    Shared(std::string p, ConversionOptions o) : path(std::move(p)), options(std::move(o)) {}
 
     const std::string path;
     const ConversionOptions options;
-    const Afterwards afterwards;
 
     std::atomic<std::uint64_t> regions = 0;  // written so far
     // Grows with each change below. The caller watches it while the run
@@ -53,7 +51,6 @@ struct ConversionStarted::Shared {
         std::exception_ptr failure;
         try {
             r = DoTheConversion(path, options, hooks);
-            if (afterwards) afterwards(r);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -80,8 +77,8 @@ constexpr std::chrono::milliseconds kLookOutAtMost{4};
 
 // The run goes to a thread kept for work beside the caller's; where none can
 // be started it is made at once, and finish() tells what it had to tell.
-ConversionStarted::ConversionStarted(std::string instrumentPath, ConversionOptions options, Afterwards afterwards)
-    : shared_(std::make_shared<Shared>(std::move(instrumentPath), std::move(options), std::move(afterwards))),
+ConversionStarted::ConversionStarted(std::string instrumentPath, ConversionOptions options)
+    : shared_(std::make_shared<Shared>(std::move(instrumentPath), std::move(options))),
       beside_(std::make_unique<platform::WorkBeside>([shared = shared_] { shared->run(); })) {}
 
 // The kept thread's work ends with the run: waiting for it waits for the run.

@@ -8,7 +8,6 @@
 #include "conversion/ConversionRun.h"
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,14 +19,10 @@ namespace conversion {
 
 class ConversionStarted {
 public:
-    // Work for the run's own thread once the result is made, before the
-    // caller has it (it may read the result, and must not change it).
-    using Afterwards = std::function<void(const ConversionResult&)>;
-
     // Starts converting the instrument at `instrumentPath` with `options`.
     // Where no thread can be started, the run is made at once, in the
     // caller's thread, and finish() tells what it had to tell.
-    ConversionStarted(std::string instrumentPath, ConversionOptions options, Afterwards afterwards = {});
+    ConversionStarted(std::string instrumentPath, ConversionOptions options);
     // Waits for the run to end when finish() has not; its result is dropped.
     ~ConversionStarted();
     ConversionStarted(const ConversionStarted&) = delete;

@@ -1,5 +1,6 @@
 #include "ui/PlainTextView.h"
 
+#include "platform/LineIndex.h"
 #include "ui/AccessibleFactory.h"
 
 #include <QAccessible>
@@ -15,13 +16,6 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace ui {
 
@@ -299,61 +293,7 @@ void PlainTextView::textReplaced() {
     QAccessible::updateAccessibility(&event);
 }
 
-void PlainTextView::findLines(std::size_t from) { findLinesIn(text(), from, lineStarts_, longestLine_); }
-
-PlainTextView::LineIndex PlainTextView::indexLines(std::string_view text) {
-    LineIndex index;
-    findLinesIn(text, 0, index.starts, index.longest);
-    return index;
-}
-
-void PlainTextView::findLinesIn(std::string_view text, std::size_t from, std::vector<std::size_t>& lineStarts,
-                                int& longestLine) {
-    const char* bytes = text.data();
-    const std::size_t size = text.size();
-    const auto lineCount = [&] { return static_cast<int>(lineStarts.size()); };
-    // A whole text's lines are seldom shorter than this: room for them at
-    // once spares growing the list again and again.
-    constexpr std::size_t kShortLine = 64;
-    if (from == 0) lineStarts.reserve(lineStarts.size() + size / kShortLine);
-    // The bytes of the longest line that has ended (the last line has not:
-    // it is measured once it ends, or at the end of the text).
-    std::size_t longest = longestLine + 1 < lineCount()
-                              ? lineStarts[std::size_t(longestLine) + 1] - 1 - lineStarts[std::size_t(longestLine)]
-                              : 0;
-    // A line ends at the line feed at `at`: the one with most bytes decides
-    // the width to scroll.
-    const auto lineEndsAt = [&](std::size_t at) {
-        const std::size_t length = at - lineStarts.back();
-        if (length > longest) {
-            longest = length;
-            longestLine = lineCount() - 1;
-        }
-        lineStarts.push_back(at + 1);
-    };
-    std::size_t i = from;
-#if defined(__SSE2__)
-    // Sixty-four bytes compared at once: lines of an SFZ text are short, and
-    // a search call per line would cost more than the line's bytes.
-    const __m128i feed = _mm_set1_epi8('\n');
-    const auto feedsIn = [&](std::size_t at) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        return std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feed))));
-    };
-    for (; i + 64 <= size; i += 64) {
-        std::uint64_t found = feedsIn(i) | feedsIn(i + 16) << 16 | feedsIn(i + 32) << 32 | feedsIn(i + 48) << 48;
-        for (; found != 0; found &= found - 1) lineEndsAt(i + std::size_t(std::countr_zero(found)));
-    }
-#endif
-    while (i < size) {
-        const void* found = std::memchr(bytes + i, '\n', size - i);
-        if (!found) break;
-        const std::size_t at = std::size_t(static_cast<const char*>(found) - bytes);
-        lineEndsAt(at);
-        i = at + 1;
-    }
-    if (size - lineStarts.back() > longest) longestLine = lineCount() - 1;
-}
+void PlainTextView::findLines(std::size_t from) { platform::FindLines(text(), from, lineStarts_, longestLine_); }
 
 std::string_view PlainTextView::lineBytes(int index) const {
     const std::size_t start = lineStarts_[std::size_t(index)];

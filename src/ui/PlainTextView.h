@@ -8,6 +8,7 @@
 // technology reads the text through a read-only text interface that converts
 // only the ranges it asks for.
 
+#include "platform/LineIndex.h"
 #include "ui/PaintedPixels.h"
 #include "ui/ShapedLineCache.h"
 
@@ -36,13 +37,9 @@ public:
     void setUtf8Text(std::shared_ptr<const std::string> text);
     // Where the lines of a text begin, and which of them has most bytes: what
     // the view finds in each text it is given, found beforehand by any thread.
-    struct LineIndex {
-        std::vector<std::size_t> starts{0};
-        int longest = 0;
-    };
-    static LineIndex indexLines(std::string_view text);
+    using LineIndex = platform::LineIndex;
     // The same with the text's index found beforehand: `lines` must be
-    // indexLines(*text).
+    // platform::IndexLines(*text).
     void setUtf8Text(std::shared_ptr<const std::string> text, LineIndex lines);
     // The text's bytes as the view holds them, shared: the view never
     // changes bytes that anyone else holds.
@@ -99,8 +96,6 @@ private:
     void focusChanged();
     void textShown();  // the text and its line starts are set: the rest follows
     void findLines(std::size_t from);
-    static void findLinesIn(std::string_view text, std::size_t from, std::vector<std::size_t>& lineStarts,
-                            int& longestLine);
     void updateScrollBars();
     int longestLineWidth();
     std::string_view lineBytes(int index) const;

@@ -280,8 +280,9 @@ TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
     EXPECT_EQ(calls, 100000);
 
     // Regions reported several at a time: every region once, in calls of at
-    // most a block, on the caller's thread; the text is the same. Below the
-    // size that is written by several threads too.
+    // most a block, on the caller's thread; the text is the same, and its
+    // lines, asked for, are those found in the whole text. Below the size
+    // that is written by several threads too.
     dir.mkdir("medium");
     const std::string medium = dir.write("medium/Inst.exs", build(1000));
     for (const auto& [path, regions] : {std::pair{large, 10 * kRepeats}, std::pair{medium, 10 * 1000}}) {
@@ -296,9 +297,14 @@ TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
             least = std::min(least, n);
             otherThread = otherThread || std::this_thread::get_id() != caller;
         };
-        const auto reportedRun = DoTheConversion(path, ConversionOptions{}, several);
+        ConversionOptions withLines;
+        withLines.findLines = true;
+        const auto reportedRun = DoTheConversion(path, withLines, several);
         ASSERT_TRUE(reportedRun.converted());
         EXPECT_TRUE(reportedRun.sfzText == DoTheConversion(path, ConversionOptions{}).sfzText);
+        const platform::LineIndex lines = platform::IndexLines(reportedRun.sfzText);
+        EXPECT_TRUE(reportedRun.sfzLines.starts == lines.starts);
+        EXPECT_EQ(reportedRun.sfzLines.longest, lines.longest);
         EXPECT_EQ(reported, regions);
         EXPECT_GE(least, 1u);
         EXPECT_LE(most, 2048u);

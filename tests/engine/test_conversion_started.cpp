@@ -44,9 +44,8 @@ ConversionOptions options() {
 }  // namespace
 
 // What the run tells reaches the caller in its own thread, the listing
-// before the warning and every region once, with the run's very result;
-// the work for afterwards runs in the run's thread before the caller has
-// the result. Below and above the size written by several threads.
+// before the warning and every region once, with the run's very result.
+// Below and above the size written by several threads.
 TEST(ConversionStarted, TellsTheCallerInItsThreadWhatTheRunTells) {
     exstest::TempDir dir;
     for (const int repeats : {3, 40000}) {
@@ -56,11 +55,7 @@ TEST(ConversionStarted, TellsTheCallerInItsThreadWhatTheRunTells) {
         ASSERT_TRUE(direct.converted());
 
         const auto caller = std::this_thread::get_id();
-        std::atomic<bool> afterwardsInCaller = true, afterwardsSawText = false;
-        ConversionStarted started(path, options(), [&](const ConversionResult& r) {
-            afterwardsInCaller = std::this_thread::get_id() == caller;
-            afterwardsSawText = r.sfzText == direct.sfzText;
-        });
+        ConversionStarted started(path, options());
         std::vector<std::string> told;
         std::uint64_t regions = 0;
         bool otherThread = false;
@@ -82,8 +77,6 @@ TEST(ConversionStarted, TellsTheCallerInItsThreadWhatTheRunTells) {
         };
         const ConversionResult r = started.finish(hooks, 1ms);
         EXPECT_FALSE(otherThread);
-        EXPECT_FALSE(afterwardsInCaller);
-        EXPECT_TRUE(afterwardsSawText);
         ASSERT_GE(told.size(), 3u);
         EXPECT_EQ(told[0], "listing");
         EXPECT_EQ(told[1], "warning");
@@ -137,11 +130,6 @@ TEST(ConversionStarted, LeftOrFailedRunsEndOnTheirOwn) {
         EXPECT_THROW(started.finish(throwing, 1ms), std::runtime_error);
     }
     { ConversionStarted dropped(path, options()); }
-    {
-        ConversionStarted afterwardsThrows(path, options(),
-                                           [](const ConversionResult&) { throw std::runtime_error("afterwards"); });
-        EXPECT_THROW(afterwardsThrows.finish({}, 1ms), std::runtime_error);
-    }
     ConversionStarted next(path, options());
     EXPECT_TRUE(next.finish({}, 1ms).sfzText == DoTheConversion(path, options()).sfzText);
 }

@@ -262,7 +262,7 @@ TEST(PlainTextView, FindsEveryLineAndTheLongest) {
                 const auto shared = std::make_shared<const std::string>(text);
                 PlainTextView::LineIndex wrong;
                 wrong.starts = {0, text.size() + 5};
-                for (auto index : {PlainTextView::indexLines(text), wrong}) {
+                for (auto index : {platform::IndexLines(text), wrong}) {
                     PlainTextView indexed;
                     indexed.resize(120, 80);
                     indexed.setUtf8Text(shared, std::move(index));

@@ -246,11 +246,9 @@ private:
     void cycleNow();
     conversion::ConversionOptions conversionOptions() const;
     void showNoInstrument();
-    // A conversion started on the engine's thread, and the preview's line
-    // index that the same thread finds in the SFZ text.
+    // A conversion started on the engine's thread.
     struct StartedConversion {
         std::unique_ptr<conversion::ConversionStarted> run;
-        std::shared_ptr<PlainTextView::LineIndex> previewLines;
     };
     std::optional<StartedConversion> startConversion() const;
     void DoTheConversion(std::optional<StartedConversion> started);

@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -191,6 +190,8 @@ conversion::ConversionOptions Window1::conversionOptions() const {
     o.copyOptionEnabled = chkBoxCopySFZSamples()->isEnabled();
     o.copyOptionTicked = chkBoxCopySFZSamples()->isChecked();
     o.appNameAndVersion = app::services()->AppNameAndVersion();
+    // The preview's lines are found while the text's bytes are at hand.
+    o.findLines = true;
     return o;
 }
 
@@ -199,20 +200,7 @@ conversion::ConversionOptions Window1::conversionOptions() const {
 std::optional<Window1::StartedConversion> Window1::startConversion() const {
     const auto& instrument = app::services()->currentInstrument();
     if (!instrument) return std::nullopt;
-    auto lines = std::make_shared<PlainTextView::LineIndex>();
-    // The text's lines are found while its bytes are at hand, in the
-    // engine's thread; without memory for them the preview finds them itself.
-    auto findLines = [lines](const conversion::ConversionResult& r) {
-        if (!r.converted()) return;
-        try {
-            *lines = PlainTextView::indexLines(r.sfzText);
-        } catch (const std::bad_alloc&) {
-            lines->starts.clear();
-        }
-    };
-    return StartedConversion{
-        std::make_unique<conversion::ConversionStarted>(instrument->path(), conversionOptions(), std::move(findLines)),
-        std::move(lines)};
+    return StartedConversion{std::make_unique<conversion::ConversionStarted>(instrument->path(), conversionOptions())};
 }
 
 void Window1::DoTheConversion() { DoTheConversion(std::nullopt); }
@@ -281,7 +269,7 @@ void Window1::DoTheConversion(std::optional<StartedConversion> started) {
     chkBoxCopySFZSamples()->setChecked(r.copyOptionTicked);  // from code: starts nothing
 
     // The preview makes text of the lines it shows.
-    EditField2()->setUtf8Text(sfzText, std::move(*started->previewLines));
+    EditField2()->setUtf8Text(sfzText, std::move(r.sfzLines));
     if (CheckBoxCopySFZToClipboard()->isChecked()) platform::qt::setClipboardUtf8Text(sfzText);
 }
 
