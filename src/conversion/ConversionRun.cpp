@@ -251,8 +251,10 @@ void appendRegions(std::string& sfz, std::string_view bytes, const IndexedInstru
     }
 }
 
-// From this many regions on, the regions are formatted by several threads.
-constexpr std::size_t kRegionsInParallelFrom = 200000;
+// From this many regions on, the regions are formatted by several threads
+// (below it, one thread formats them in less time than it takes the others
+// to start, and mostly while the samples are searched for).
+constexpr std::size_t kRegionsInParallelFrom = 70000;
 constexpr std::uint32_t kRegionsPerBlock = 2048;
 constexpr unsigned kMostThreads = 8;
 
