@@ -256,6 +256,8 @@ void appendRegions(std::string& sfz, std::string_view bytes, const IndexedInstru
 // to start, and mostly while the samples are searched for).
 constexpr std::size_t kRegionsInParallelFrom = 70000;
 constexpr std::uint32_t kRegionsPerBlock = 2048;
+// Bytes that most region lines stay within.
+constexpr std::size_t kUsualRegionLine = 160;
 constexpr unsigned kMostThreads = 8;
 
 // The regions of a large instrument, written straight into the SFZ text by
@@ -376,7 +378,9 @@ private:
     void formatBlock(std::uint32_t b) {
         std::string lines = spareBuffer();
         try {
-            lines.reserve(std::size_t{kRegionsPerBlock} * 256);
+            // Room for lines of the usual length (as the text before the
+            // regions has): a buffer that needs more grows and keeps it.
+            lines.reserve(std::size_t{kRegionsPerBlock} * kUsualRegionLine);
             appendRegions(lines, bytes_, indexed_, order_, options_, b * kRegionsPerBlock,
                           std::min(regions_, (b + 1) * kRegionsPerBlock), nullptr);
             // The block's own lines, as if it were a text of its own, while
@@ -463,7 +467,7 @@ private:
 void writeSfzStart(std::string& sfz, const std::string& fileName, const IndexedInstrument& indexed,
                    const SampleSurvey& survey, const ConversionOptions& options, std::size_t regions) {
     if (regions < kRegionsInParallelFrom) {
-        sfz.reserve(256 + regions * 160);
+        sfz.reserve(256 + regions * kUsualRegionLine);
         platform::PreferHugePages(sfz.data(), sfz.capacity());
     }
     WriteSfzHeader(sfz, fileName, options.appNameAndVersion);
