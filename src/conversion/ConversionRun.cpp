@@ -38,7 +38,7 @@ void endWithoutInstrument(ConversionResult& r, Outcome outcome) {
     r.outcome = outcome;
     r.listingLines.clear();
     r.sfzText.clear();
-    r.sfzLines = {};
+    r.sfzLines = {.starts = {}};
     r.copyList.clear();
     r.copyOptionEnabled = false;
     r.copyOptionTicked = false;
@@ -319,7 +319,7 @@ public:
             if (!blockLines_.empty()) {
                 const std::size_t from = b == 0 ? 0 : end_[b - 1].load();
                 platform::AppendLines(lines, textBefore + from, blockLines_[b], end_[b].load() - from);
-                platform::LineIndex().starts.swap(blockLines_[b].starts);  // its memory goes back
+                std::vector<std::size_t>().swap(blockLines_[b].starts);  // its memory goes back
             }
             if (afterRegions) afterRegions(std::min(regions_ - b * kRegionsPerBlock, kRegionsPerBlock));
         }

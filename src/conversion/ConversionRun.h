@@ -40,8 +40,9 @@ struct ConversionResult {
     TextLines listingLines;  // one row of the chunk listing each
     std::string sfzText;     // textfilestring
     // Where sfzText's lines begin, as platform::IndexLines finds them, when
-    // the options ask for it (else one line at 0).
-    platform::LineIndex sfzLines;
+    // the options ask for it (else no line at all, which no view takes for
+    // the text's index).
+    platform::LineIndex sfzLines{.starts = {}};
     CopyList copyList;  // ListeMitSamples
 
     // Sample folders and counts (EditField3, EditField1, StaticText4); only

@@ -281,8 +281,8 @@ TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
 
     // Regions reported several at a time: every region once, in calls of at
     // most a block, on the caller's thread; the text is the same, and its
-    // lines, asked for, are those found in the whole text. Below the size
-    // that is written by several threads too.
+    // lines, asked for, are those found in the whole text (not asked for,
+    // there are none). Below the size that is written by several threads too.
     dir.mkdir("medium");
     const std::string medium = dir.write("medium/Inst.exs", build(1000));
     for (const auto& [path, regions] : {std::pair{large, 10 * kRepeats}, std::pair{medium, 10 * 1000}}) {
@@ -301,7 +301,9 @@ TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
         withLines.findLines = true;
         const auto reportedRun = DoTheConversion(path, withLines, several);
         ASSERT_TRUE(reportedRun.converted());
-        EXPECT_TRUE(reportedRun.sfzText == DoTheConversion(path, ConversionOptions{}).sfzText);
+        const auto unasked = DoTheConversion(path, ConversionOptions{});
+        EXPECT_TRUE(reportedRun.sfzText == unasked.sfzText);
+        EXPECT_TRUE(unasked.sfzLines.starts.empty());  // no index that a view could take for the text's
         const platform::LineIndex lines = platform::IndexLines(reportedRun.sfzText);
         EXPECT_TRUE(reportedRun.sfzLines.starts == lines.starts);
         EXPECT_EQ(reportedRun.sfzLines.longest, lines.longest);
