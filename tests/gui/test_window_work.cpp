@@ -8,6 +8,7 @@
 #include "app/Startup.h"
 #include "appshared/FileTypes.h"
 #include "conversion/ConversionRun.h"
+#include "platform/LineIndex.h"
 #include "support/ExsWriter.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScopedEnv.h"
@@ -126,6 +127,7 @@ protected:
         const auto r = conversion::DoTheConversion(current(), o);
         ASSERT_EQ(r.outcome, Outcome::Converted);
         EXPECT_EQ(window->EditField2()->toPlainText(), QString::fromStdString(r.sfzText));
+        EXPECT_EQ(std::size_t(window->EditField2()->lineCount()), platform::IndexLines(r.sfzText).starts.size());
         EXPECT_EQ(window->textfilestring, r.sfzText);
         EXPECT_EQ(rowsOf(window->ListBox1()), r.listingLines);
         EXPECT_EQ(window->ListeMitSamples, r.copyList);
