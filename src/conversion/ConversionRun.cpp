@@ -268,7 +268,7 @@ constexpr unsigned kMostThreads = 8;
 // thread that formatted it when the block before is in place already, else
 // by the thread that puts the block before in place. No thread waits for
 // another's block, so one that is held up holds up only the copies after
-// it; threads take blocks at most kMostBlocksAhead past the last one in
+// it; threads take blocks at most mostBlocksAhead_ past the last one in
 // place. The caller's thread takes blocks too and calls the hook for each
 // region, in order, once its block is in place.
 class ParallelRegions {
@@ -284,6 +284,7 @@ public:
           room_(room),
           regions_(order.regions()),
           blocks_((regions_ + kRegionsPerBlock - 1) / kRegionsPerBlock),
+          mostBlocksAhead_(std::clamp(blocks_ / 4, kFewestBlocksAhead, kMostBlocksAhead)),
           lines_(blocks_),
           blockLines_(options.findLines ? blocks_ : 0),
           errors_(blocks_),
@@ -337,7 +338,10 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kMostBlocksAhead = 64;
+    // The blocks formatted ahead of their place wait in memory: about a
+    // quarter of the text's blocks at most, but never so few that threads
+    // wait for others' blocks to find their place, nor more than those.
+    static constexpr std::uint32_t kFewestBlocksAhead = 12, kMostBlocksAhead = 64;
     // A block's state: taken (or not yet), formatted, being put in place, in place.
     static constexpr int kTaken = 0, kFormatted = 1, kPlacing = 2, kInPlace = 3;
     static constexpr std::size_t kNoPlace = SIZE_MAX;          // the block's end is not known yet
@@ -354,7 +358,7 @@ private:
             std::uint32_t next = nextBlock_.load();
             if (next >= blocks_) return kNoBlock;
             const std::uint32_t placed = placed_.load();
-            if (next - std::min(next, placed) >= kMostBlocksAhead) {
+            if (next - std::min(next, placed) >= mostBlocksAhead_) {
                 if (!mayWait) return kNoBlock;
                 placed_.wait(placed);
                 continue;
@@ -447,6 +451,7 @@ private:
     const std::size_t room_;  // at most this many bytes of region lines
     const std::uint32_t regions_;
     const std::uint32_t blocks_;
+    const std::uint32_t mostBlocksAhead_;
     std::vector<std::string> lines_;  // per block: its lines, until they are in place
     // Per block, where the options ask for the lines: where its lines begin,
     // from the block's first byte, until the caller has taken them.
