@@ -5,7 +5,6 @@
 
 #include "app/App.h"
 #include "appshared/FileTypes.h"
-#include "platform/Memory.h"
 #include "ui/main_window/Window1.h"
 
 #include <QApplication>
@@ -14,7 +13,6 @@ namespace benchapp {
 
 inline char** offscreenFirst(char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    platform::KeepFreedMemoryForReuse();
     return argv;
 }
 

@@ -11,7 +11,6 @@
 // accessors, which look the control up on every call.
 
 #include "conversion/ConversionRun.h"
-#include "conversion/ConversionStarted.h"
 #include "platform/FileItem.h"
 #include "ui/DesignTable.h"
 #include "ui/LineList.h"
@@ -246,12 +245,6 @@ private:
     void cycleNow();
     conversion::ConversionOptions conversionOptions() const;
     void showNoInstrument();
-    // A conversion started on the engine's thread.
-    struct StartedConversion {
-        std::unique_ptr<conversion::ConversionStarted> run;
-    };
-    std::optional<StartedConversion> startConversion() const;
-    void DoTheConversion(std::optional<StartedConversion> started);
     void regionPass();
     void loadFromFolderList(const platform::FileItem& folder, const std::string& fileName);
     void loadNeighbour(bool next);

@@ -7,7 +7,6 @@
 
 #include "appshared/AppServices.h"
 #include "conversion/ConversionRun.h"
-#include "conversion/ConversionStarted.h"
 #include "platform/qt/Clipboard.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
@@ -30,9 +29,9 @@
 namespace ui {
 namespace {
 
-// While the engine converts on its own thread, the event loop gets a pass
-// every this many milliseconds, counted from the pass that showed the wait
-// window: painting the wait window needs no more than this rate.
+// While the engine converts, the event loop gets a pass at most every this
+// many milliseconds, counted from the pass that showed the wait window:
+// painting the wait window needs no more than this rate.
 constexpr qint64 kRegionPassIntervalMs = 15;
 
 QString fromBytes(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
@@ -112,14 +111,10 @@ void Window1::ConversionCycle() {
 
 void Window1::cycleNow() {
     ++conversionCycles_;
-    // The engine starts at once, on its own thread: it converts while the
-    // busy state comes up and the views are cleared.
-    std::optional<StartedConversion> started;
-    guarded("Conversion", [this, &started] { started = startConversion(); });
     // The busy state is left on every way out: a failure inside never leaves
     // the window disabled or the wait window open.
     if (guarded("Entering the busy state", [this] { EingabeMoeglich(false); })) {
-        if (!guarded("Conversion", [this, &started] { DoTheConversion(std::move(started)); }))
+        if (!guarded("Conversion", [this] { DoTheConversion(); }))
             guarded("Conversion", [this] { showNoInstrument(); });
     }
     guarded("Leaving the busy state", [this] { EingabeMoeglich(true); });
@@ -190,28 +185,13 @@ conversion::ConversionOptions Window1::conversionOptions() const {
     o.copyOptionEnabled = chkBoxCopySFZSamples()->isEnabled();
     o.copyOptionTicked = chkBoxCopySFZSamples()->isChecked();
     o.appNameAndVersion = app::services()->AppNameAndVersion();
-    // The preview's lines are found while the text's bytes are at hand.
-    o.findLines = true;
     return o;
 }
 
-// The current instrument's conversion with the options as the controls
-// show them; none without a current instrument.
-std::optional<Window1::StartedConversion> Window1::startConversion() const {
-    const auto& instrument = app::services()->currentInstrument();
-    if (!instrument) return std::nullopt;
-    return StartedConversion{std::make_unique<conversion::ConversionStarted>(instrument->path(), conversionOptions())};
-}
-
-void Window1::DoTheConversion() { DoTheConversion(std::nullopt); }
-
-// Takes the result of `started`, the conversion of the current instrument
-// begun before (one is started here when there is none).
-void Window1::DoTheConversion(std::optional<StartedConversion> started) {
+void Window1::DoTheConversion() {
     app::AppServices* application = app::services();
     if (!application->currentInstrument()) return;  // nothing changes
     const platform::FileItem instrument = *application->currentInstrument();
-    if (!started) started = startConversion();
 
     // Every run starts from nothing.
     ListeMitSamples.clear();
@@ -228,10 +208,14 @@ void Window1::DoTheConversion(std::optional<StartedConversion> started) {
         btn_Export()->setDefault(true);
     };
     hooks.loopTuneWarning = [this] { showMessage(this, QString(), QString::fromUtf8(conversion::kLoopTuneMessage)); };
+    hooks.surveyReady = [this](const conversion::SampleSurvey& survey) {
+        EditField3()->setText(fromBytes(survey.fullPath));
+        EditField1()->setText(fromBytes(survey.topFolder));
+        StaticText4()->setText(fromBytes(survey.statusText()));
+    };
     hooks.afterRegions = [this](std::uint32_t) { regionPass(); };
 
-    conversion::ConversionResult r = started->run->finish(hooks, std::chrono::milliseconds(kRegionPassIntervalMs));
-    started->run.reset();
+    conversion::ConversionResult r = conversion::DoTheConversion(instrument.path(), conversionOptions(), hooks);
 
     using Outcome = conversion::ConversionResult::Outcome;
     switch (r.outcome) {
@@ -269,7 +253,7 @@ void Window1::DoTheConversion(std::optional<StartedConversion> started) {
     chkBoxCopySFZSamples()->setChecked(r.copyOptionTicked);  // from code: starts nothing
 
     // The preview makes text of the lines it shows.
-    EditField2()->setUtf8Text(sfzText, std::move(r.sfzLines));
+    EditField2()->setUtf8Text(sfzText);
     if (CheckBoxCopySFZToClipboard()->isChecked()) platform::qt::setClipboardUtf8Text(sfzText);
 }
 
