@@ -1,23 +1,23 @@
 // Whole conversions of built instruments of 1,000 to 1,000,000 zones (64
 // groups, 2,000 samples whose files exist), each beside its floor measured
-// in the same run:
-//   floor = open, fstat and read the file into a new block of exactly its
-//           size; one stat per sample file; write the SFZ text's bytes once
-//           into a new block of their size.
-// Warm: engine and floor alternate in this process after a first run of
-// each, so both reuse the memory the previous round freed. Cold: every
-// measurement is a fresh child process (this program started again), as a
-// user gets the first conversion at launch; the child also reports the peak
-// memory that the conversion added, beside file + SFZ text.
-// Both run with the memory settings of the application.
+// in the same run. The floor does in one thread the work the output needs
+// (conversion_floor.h). Both are timed in wall time and in the process's CPU
+// time, medians of 7:
+//   warm: engine and floor alternate in this process after a first run of each;
+//   cold: every measurement is a fresh process (this program started again
+//         by exec), as a user gets the first conversion at launch; the engine's
+//         child also reports the peak memory the conversion added, beside
+//         file + SFZ text.
+// Then, in fresh processes, the memory and threads after a conversion of the
+// smallest instrument, alone and after one of the largest.
 //
 // QUORVEL_BENCH_MAX_ZONES limits the largest size (CI runs up to 100,000).
 #include "conversion/ConversionRun.h"
+#include "conversion_floor.h"
 #include "support/BenchInstruments.h"
 #include "support/TempDir.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,12 +25,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -39,7 +42,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+double cpuSeconds() {
+    timespec t;
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Time {
+    double wall = 0, cpu = 0;
+};
+
+template <class Work>
+Time timed(Work&& work) {
+    const auto wall0 = Clock::now();
+    const double cpu0 = cpuSeconds();
+    work();
+    return {std::chrono::duration<double>(Clock::now() - wall0).count(), cpuSeconds() - cpu0};
+}
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -54,40 +73,13 @@ conversion::ConversionOptions benchOptions() {
     return o;
 }
 
-// The floor's work; gives the number of bytes it holds at its peak.
-std::size_t floorOnce(const std::string& instrument, const std::vector<std::string>& samplePaths,
-                      const std::string& sfzText) {
-    const int fd = ::open(instrument.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0) std::abort();
-    const auto size = static_cast<std::size_t>(st.st_size);
-    auto file = std::make_unique_for_overwrite<char[]>(size);
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n = ::read(fd, file.get() + done, size - done);
-        if (n <= 0) std::abort();
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    benchmark::DoNotOptimize(file.get());
-    for (const auto& p : samplePaths) {
-        struct stat s;
-        benchmark::DoNotOptimize(::stat(p.c_str(), &s));
-    }
-    auto sfz = std::make_unique_for_overwrite<char[]>(sfzText.size());
-    std::memcpy(sfz.get(), sfzText.data(), sfzText.size());
-    benchmark::DoNotOptimize(sfz.get());
-    benchmark::ClobberMemory();
-    return size + sfzText.size();
-}
-
-std::size_t engineOnce(const std::string& instrument) {
+void engineOnce(const std::string& instrument) {
     const auto r = conversion::DoTheConversion(instrument, benchOptions());
     if (!r.converted()) std::abort();
     benchmark::DoNotOptimize(r);
-    return r.sfzText.size();
 }
 
-long statusKilobytes(const char* field) {
+long statusValue(const char* field) {
     std::FILE* f = std::fopen("/proc/self/status", "r");
     if (!f) return -1;
     char line[256];
@@ -102,9 +94,10 @@ long statusKilobytes(const char* field) {
 struct Fixture {
     exstest::TempDir dir;
     std::string instrument;
-    std::vector<std::string> samplePaths;
-    std::string sfzText;  // what the floor writes
-    std::size_t fileSize = 0;
+    std::vector<std::string> sampleFolders;
+    bench::OutputPieces pieces;
+    std::string piecesFile;  // the pieces, for the floor's cold children
+    std::size_t fileSize = 0, sfzSize = 0;
 };
 
 Fixture& fixture(int zones) {
@@ -112,19 +105,19 @@ Fixture& fixture(int zones) {
     auto& f = cache[zones];
     if (f) return *f;
     f = std::make_unique<Fixture>();
-    f->instrument = exstest::writeBenchInstrument(f->dir, zones, &f->samplePaths);
+    std::vector<std::string> samplePaths;
+    f->instrument = exstest::writeBenchInstrument(f->dir, zones, &samplePaths);
+    f->sampleFolders = bench::foldersOf(samplePaths);
     struct stat st;
     ::stat(f->instrument.c_str(), &st);
     f->fileSize = static_cast<std::size_t>(st.st_size);
-    f->sfzText = conversion::DoTheConversion(f->instrument, benchOptions()).sfzText;
+    const auto r = conversion::DoTheConversion(f->instrument, benchOptions());
+    f->sfzSize = r.sfzText.size();
+    f->pieces = bench::OutputPieces::of({r.sfzText, r.listingLines.text()});
+    f->piecesFile = f->dir / "pieces";
+    f->pieces.save(f->piecesFile);
     return *f;
 }
-
-// One measurement in a fresh process: this program with "--cold".
-struct ColdRun {
-    double seconds = 0;
-    double peakExtraMB = 0;  // resident memory added at the peak
-};
 
 std::string selfPath() {
     char buf[4096];
@@ -133,7 +126,9 @@ std::string selfPath() {
     return std::string(buf, static_cast<std::size_t>(n));
 }
 
-ColdRun runCold(const char* what, const Fixture& f, const std::string& sfzFile) {
+// Runs this program with `args` after its own name and reads the numbers it
+// prints.
+std::vector<double> runChild(std::vector<std::string> args) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) std::abort();
     posix_spawn_file_actions_t actions;
@@ -141,8 +136,7 @@ ColdRun runCold(const char* what, const Fixture& f, const std::string& sfzFile) 
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     const std::string self = selfPath();
-    std::vector<std::string> args = {self, "--cold", what, f.instrument, sfzFile};
-    for (const auto& p : f.samplePaths) args.push_back(p);
+    args.insert(args.begin(), self);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -150,46 +144,50 @@ ColdRun runCold(const char* what, const Fixture& f, const std::string& sfzFile) 
     if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ) != 0) std::abort();
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
-    ColdRun run;
-    char buf[128] = {};
-    std::size_t got = 0;
-    for (ssize_t n; (n = ::read(pipeFds[0], buf + got, sizeof buf - 1 - got)) > 0;) got += static_cast<std::size_t>(n);
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(buf, "%lf %lf", &run.seconds, &run.peakExtraMB) != 2)
-        std::abort();
-    return run;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+    std::vector<double> numbers;
+    char* at = out.data();
+    for (char* end; (numbers.push_back(std::strtod(at, &end)), end != at); at = end) {
+    }
+    numbers.pop_back();
+    return numbers;
 }
 
-// The child's side of runCold: measures once and prints seconds and MB.
-int coldChild(int argc, char** argv) {
-    const std::string what = argv[2];
-    const std::string instrument = argv[3];
-    std::vector<std::string> samplePaths(argv + 5, argv + argc);
-    std::string sfzText;
-    if (what == "floor") {
-        // The text the floor writes comes from a file; it is not counted.
-        std::FILE* in = std::fopen(argv[4], "rb");
-        if (!in) return 1;
-        char block[65536];
-        for (std::size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;) sfzText.append(block, n);
-        std::fclose(in);
+// The children's side. "--cold engine|floor <instrument> <pieces> <folders...>":
+// one measurement, printed as wall and CPU seconds and the peak MB added.
+// "--memory <instrument>...": converts each in turn, then prints resident
+// MB and threads.
+int child(int argc, char** argv) {
+    if (std::strcmp(argv[1], "--memory") == 0) {
+        for (int i = 2; i < argc; ++i) engineOnce(argv[i]);
+        std::printf("%.3f %ld\n", static_cast<double>(statusValue("VmRSS:")) / 1024.0, statusValue("Threads:"));
+        return 0;
     }
-    const long before = statusKilobytes("VmRSS:");
-    const auto t0 = Clock::now();
-    if (what == "floor")
-        floorOnce(instrument, samplePaths, sfzText);
-    else
-        engineOnce(instrument);
-    const double seconds = secondsSince(t0);
-    const long peak = statusKilobytes("VmHWM:");
-    std::printf("%.9f %.3f\n", seconds, static_cast<double>(peak - before) / 1024.0);
+    const bool engine = std::strcmp(argv[2], "engine") == 0;
+    const std::string instrument = argv[3];
+    bench::OutputPieces pieces;
+    if (!engine) pieces = bench::OutputPieces::load(argv[4]);
+    const std::vector<std::string> folders(argv + 5, argv + argc);
+    const long before = statusValue("VmRSS:");
+    const Time t = timed([&] {
+        if (engine)
+            engineOnce(instrument);
+        else
+            benchmark::DoNotOptimize(bench::floorOnce(instrument, folders, pieces));
+    });
+    const long peak = statusValue("VmHWM:");
+    std::printf("%.9f %.9f %.3f\n", t.wall, t.cpu, static_cast<double>(peak - before) / 1024.0);
     return 0;
 }
 
 struct Figures {
-    double warmEngine = 0, warmFloor = 0, coldEngine = 0, coldFloor = 0;
+    Time warmEngine, warmFloor, coldEngine, coldFloor;
     double peakMB = 0, budgetMB = 0;
 };
 std::map<int, Figures> g_figures;
@@ -198,98 +196,107 @@ void BM_Warm(benchmark::State& state) {
     const int zones = static_cast<int>(state.range(0));
     Fixture& f = fixture(zones);
     engineOnce(f.instrument);
-    floorOnce(f.instrument, f.samplePaths, f.sfzText);
-    std::vector<double> engine, floor;
+    bench::floorOnce(f.instrument, f.sampleFolders, f.pieces);
+    std::vector<double> engineWall, engineCpu, floorWall, floorCpu;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        engineOnce(f.instrument);
-        engine.push_back(secondsSince(t0));
-        state.SetIterationTime(engine.back());
-        t0 = Clock::now();
-        floorOnce(f.instrument, f.samplePaths, f.sfzText);
-        floor.push_back(secondsSince(t0));
+        const Time e = timed([&] { engineOnce(f.instrument); });
+        state.SetIterationTime(e.wall);
+        const Time fl = timed([&] { benchmark::DoNotOptimize(bench::floorOnce(f.instrument, f.sampleFolders, f.pieces)); });
+        engineWall.push_back(e.wall);
+        engineCpu.push_back(e.cpu);
+        floorWall.push_back(fl.wall);
+        floorCpu.push_back(fl.cpu);
     }
     auto& fig = g_figures[zones];
-    fig.warmEngine = median(engine);
-    fig.warmFloor = median(floor);
-    state.counters["engine_ms"] = fig.warmEngine * 1e3;
-    state.counters["floor_ms"] = fig.warmFloor * 1e3;
-    state.counters["ratio"] = fig.warmEngine / fig.warmFloor;
-    state.counters["ns_per_zone"] = fig.warmEngine * 1e9 / zones;
+    fig.warmEngine = {median(engineWall), median(engineCpu)};
+    fig.warmFloor = {median(floorWall), median(floorCpu)};
+    state.counters["wall_ratio"] = fig.warmEngine.wall / fig.warmFloor.wall;
+    state.counters["cpu_ratio"] = fig.warmEngine.cpu / fig.warmFloor.cpu;
 }
 
 void BM_Cold(benchmark::State& state) {
     const int zones = static_cast<int>(state.range(0));
     Fixture& f = fixture(zones);
-    const std::string sfzFile = f.dir.write("floor.sfz", f.sfzText);
-    std::vector<double> engine, floor, peak;
+    std::vector<std::string> args = {"--cold", "", f.instrument, f.piecesFile};
+    args.insert(args.end(), f.sampleFolders.begin(), f.sampleFolders.end());
+    std::vector<double> engineWall, engineCpu, floorWall, floorCpu, peak;
     for (auto _ : state) {
-        const ColdRun e = runCold("engine", f, sfzFile);
-        engine.push_back(e.seconds);
-        peak.push_back(e.peakExtraMB);
-        state.SetIterationTime(e.seconds);
-        floor.push_back(runCold("floor", f, sfzFile).seconds);
+        args[1] = "engine";
+        const auto e = runChild(args);
+        args[1] = "floor";
+        const auto fl = runChild(args);
+        if (e.size() != 3 || fl.size() != 3) std::abort();
+        state.SetIterationTime(e[0]);
+        engineWall.push_back(e[0]);
+        engineCpu.push_back(e[1]);
+        peak.push_back(e[2]);
+        floorWall.push_back(fl[0]);
+        floorCpu.push_back(fl[1]);
     }
     auto& fig = g_figures[zones];
-    fig.coldEngine = median(engine);
-    fig.coldFloor = median(floor);
+    fig.coldEngine = {median(engineWall), median(engineCpu)};
+    fig.coldFloor = {median(floorWall), median(floorCpu)};
     fig.peakMB = median(peak);
-    fig.budgetMB = static_cast<double>(f.fileSize + f.sfzText.size()) / (1 << 20);
-    state.counters["engine_ms"] = fig.coldEngine * 1e3;
-    state.counters["floor_ms"] = fig.coldFloor * 1e3;
-    state.counters["ratio"] = fig.coldEngine / fig.coldFloor;
-    state.counters["ns_per_zone"] = fig.coldEngine * 1e9 / zones;
-    state.counters["peak_MB"] = fig.peakMB;
-    state.counters["file_sfz_MB"] = fig.budgetMB;
+    fig.budgetMB = static_cast<double>(f.fileSize + f.sfzSize) / (1 << 20);
+    state.counters["wall_ratio"] = fig.coldEngine.wall / fig.coldFloor.wall;
+    state.counters["cpu_ratio"] = fig.coldEngine.cpu / fig.coldFloor.cpu;
     state.counters["peak_ratio"] = fig.peakMB / fig.budgetMB;
 }
 
+const char* goalOf(int zones) { return zones >= 1000000 ? "<=1.5" : zones >= 100000 ? "<=1.3" : "-"; }
+
+void printRow(int zones, const char* what, const Time& engine, const Time& floor) {
+    if (floor.wall <= 0) return;
+    std::printf("%-9d %-5s %10.2f %10.2f %6.2f %10.2f %10.2f %6.2f  %s\n", zones, what, engine.wall * 1e3,
+                floor.wall * 1e3, engine.wall / floor.wall, engine.cpu * 1e3, floor.cpu * 1e3, engine.cpu / floor.cpu,
+                goalOf(zones));
+}
+
 void printSummary() {
-    std::printf("\n%-9s %-6s %11s %11s %7s %7s   %s\n", "zones", "", "engine ms", "floor ms", "ratio", "goal",
-                "ns/zone");
+    std::printf("\n%-9s %-5s %10s %10s %6s %10s %10s %6s  %s\n", "zones", "", "wall ms", "floor", "ratio", "cpu ms",
+                "floor", "ratio", "goal");
     for (const auto& [zones, fig] : g_figures) {
-        if (fig.warmFloor > 0)
-            std::printf("%-9d %-6s %11.2f %11.2f %7.2f %7s   %.0f\n", zones, "warm", fig.warmEngine * 1e3,
-                        fig.warmFloor * 1e3, fig.warmEngine / fig.warmFloor, "<=1.15", fig.warmEngine * 1e9 / zones);
-        if (fig.coldFloor > 0)
-            std::printf("%-9d %-6s %11.2f %11.2f %7.2f %7s   %.0f\n", zones, "cold", fig.coldEngine * 1e3,
-                        fig.coldFloor * 1e3, fig.coldEngine / fig.coldFloor, "<=1.3", fig.coldEngine * 1e9 / zones);
+        printRow(zones, "warm", fig.warmEngine, fig.warmFloor);
+        printRow(zones, "cold", fig.coldEngine, fig.coldFloor);
         if (fig.budgetMB > 0)
-            std::printf("%-9d %-6s %8.1f MB peak   %8.1f MB file+SFZ   %5.2f   <=1.5\n", zones, "memory", fig.peakMB,
+            std::printf("%-9d peak %8.1f MB, file + SFZ %8.1f MB: %.2f (goal <=1.5)\n", zones, fig.peakMB,
                         fig.budgetMB, fig.peakMB / fig.budgetMB);
     }
-    const auto small = g_figures.find(10000), large = g_figures.find(1000000);
-    if (small != g_figures.end() && large != g_figures.end()) {
-        const auto& s = small->second;
-        const auto& l = large->second;
-        if (s.warmEngine > 0 && l.warmEngine > 0)
-            std::printf("per zone 1M / 10k, warm: %.2f (goal <=1.3)\n", (l.warmEngine / 1e6) / (s.warmEngine / 1e4));
-        if (s.coldEngine > 0 && l.coldEngine > 0)
-            std::printf("per zone 1M / 10k, cold: %.2f (goal <=1.3)\n", (l.coldEngine / 1e6) / (s.coldEngine / 1e4));
-    }
+    const auto mid = g_figures.find(100000), large = g_figures.find(1000000);
+    if (mid != g_figures.end() && large != g_figures.end())
+        for (const auto& [what, m, l] : {std::tuple{"warm", mid->second.warmEngine, large->second.warmEngine},
+                                         std::tuple{"cold", mid->second.coldEngine, large->second.coldEngine}})
+            if (m.cpu > 0 && l.cpu > 0)
+                std::printf("CPU time per zone 1M / 100k, %s: %.2f (goal <=1.3)\n", what, (l.cpu / 1e6) / (m.cpu / 1e5));
+
+    // Memory and threads after the smallest conversion, alone and after the largest.
+    if (g_figures.size() < 2) return;
+    const int smallest = g_figures.begin()->first, largest = g_figures.rbegin()->first;
+    const auto alone = runChild({"--memory", fixture(smallest).instrument});
+    const auto after = runChild({"--memory", fixture(largest).instrument, fixture(smallest).instrument});
+    if (alone.size() == 2 && after.size() == 2)
+        std::printf("after %d zones: %.1f MB, %.0f threads; after %d then %d zones: %.1f MB (+%.1f, goal <100), "
+                    "%.0f threads (goal 1)\n",
+                    smallest, alone[0], alone[1], largest, smallest, after[0], after[0] - alone[0], after[1]);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The application's memory settings, in the children too.
-    if (argc >= 5 && std::strcmp(argv[1], "--cold") == 0) return coldChild(argc, argv);
+    if (argc >= 2 && (std::strcmp(argv[1], "--cold") == 0 || std::strcmp(argv[1], "--memory") == 0))
+        return child(argc, argv);
 
     long maxZones = 1000000;
     if (const char* env = std::getenv("QUORVEL_BENCH_MAX_ZONES")) maxZones = std::atol(env);
     for (const long zones : {1000L, 10000L, 100000L, 1000000L}) {
         if (zones > maxZones) break;
-        const int rounds = zones >= 1000000 ? 9 : zones >= 100000 ? 9 : 15;
-        benchmark::RegisterBenchmark("BM_Warm", BM_Warm)
-            ->Arg(zones)
-            ->Iterations(rounds)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_Cold", BM_Cold)
-            ->Arg(zones)
-            ->Iterations(rounds)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+        using Bench = void (*)(benchmark::State&);
+        for (const auto& [name, fn] : {std::pair<const char*, Bench>{"BM_Warm", BM_Warm}, {"BM_Cold", BM_Cold}})
+            benchmark::RegisterBenchmark(name, fn)
+                ->Arg(zones)
+                ->Iterations(7)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 namespace conversion {
@@ -13,26 +14,41 @@ namespace {
 
 constexpr std::string_view NL = platform::kLineEnding;
 
-void num(std::string& out, std::int64_t value) {
-    char buf[24];
-    char* end = buf;
+// Writes `value` in decimal at `at`, which has room for 20 characters;
+// gives where it ends.
+char* putNumber(char* at, std::int64_t value) {
     // Keys, velocities and most other values are below 1000.
     if (value >= 0 && value < 1000) {
         const auto v = static_cast<unsigned>(value);
-        if (v >= 100) *end++ = static_cast<char>('0' + v / 100);
-        if (v >= 10) *end++ = static_cast<char>('0' + v / 10 % 10);
-        *end++ = static_cast<char>('0' + v % 10);
-    } else {
-        end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+        if (v >= 100) *at++ = static_cast<char>('0' + v / 100);
+        if (v >= 10) *at++ = static_cast<char>('0' + v / 10 % 10);
+        *at++ = static_cast<char>('0' + v % 10);
+        return at;
     }
-    out.append(buf, end);
+    return std::to_chars(at, at + 20, value).ptr;
 }
 
-// An opcode with its value, written only `when` it applies.
-void numIf(std::string& out, bool when, std::string_view opcode, std::int64_t value) {
-    if (!when) return;
-    out += opcode;
-    num(out, value);
+void num(std::string& out, std::int64_t value) {
+    char buf[20];
+    out.append(buf, static_cast<std::size_t>(putNumber(buf, value) - buf));
+}
+
+// An opcode and its value, put together on the stack and appended as one
+// piece (an opcode too long for that is appended on its own).
+void opcode(std::string& out, std::string_view name, std::int64_t value) {
+    char buf[64];
+    if (name.size() > sizeof buf - 20) {
+        out += name;
+        num(out, value);
+        return;
+    }
+    std::memcpy(buf, name.data(), name.size());
+    out.append(buf, static_cast<std::size_t>(putNumber(buf + name.size(), value) - buf));
+}
+
+// The same, written only `when` it applies.
+void opcodeIf(std::string& out, bool when, std::string_view name, std::int64_t value) {
+    if (when) opcode(out, name, value);
 }
 
 }  // namespace
@@ -135,40 +151,32 @@ void AppendRegionLine(std::string& sfz, const model::EXS24Zone& z, const model::
                       bool includeLoopInfo) {
     sfz += "<region> sample=";
     sfz += s.SampleName;
-    sfz += usePitchKeycenter ? std::string_view(" pitch_keycenter=") : std::string_view(" key=");
-    num(sfz, z.RootKey);
-    sfz += " lokey=";
-    num(sfz, z.KeyZoneLow);
-    sfz += " hikey=";
-    num(sfz, z.KeyZoneHi);
+    opcode(sfz, usePitchKeycenter ? " pitch_keycenter=" : " key=", z.RootKey);
+    opcode(sfz, " lokey=", z.KeyZoneLow);
+    opcode(sfz, " hikey=", z.KeyZoneHi);
     if (z.VeloZoneEnabled) {
-        sfz += " lovel=";
-        num(sfz, z.VeloZoneLow);
-        sfz += " hivel=";
-        num(sfz, z.VeloZoneHi);
+        opcode(sfz, " lovel=", z.VeloZoneLow);
+        opcode(sfz, " hivel=", z.VeloZoneHi);
     }
     if (z.OneShot) sfz += " loop_mode=one_shot";
     if (z.DisablePitch) sfz += " pitch_keytrack=0";
-    numIf(sfz, z.VolumeOffset != 0, " volume=", z.VolumeOffset);
-    numIf(sfz, z.Panning != 0, " pan=", z.Panning);
-    numIf(sfz, z.TuneCent != 0, " tune=", z.TuneCent);
-    numIf(sfz, z.TuneSemitone != 0, " transpose=", z.TuneSemitone);
-    numIf(sfz, z.StartFrame > 0, " offset=", z.StartFrame);
-    numIf(sfz, z.EndFrame > 0 && z.EndFrame < std::int64_t{s.SampleLength} - 1, " end=", z.EndFrame);
+    opcodeIf(sfz, z.VolumeOffset != 0, " volume=", z.VolumeOffset);
+    opcodeIf(sfz, z.Panning != 0, " pan=", z.Panning);
+    opcodeIf(sfz, z.TuneCent != 0, " tune=", z.TuneCent);
+    opcodeIf(sfz, z.TuneSemitone != 0, " transpose=", z.TuneSemitone);
+    opcodeIf(sfz, z.StartFrame > 0, " offset=", z.StartFrame);
+    opcodeIf(sfz, z.EndFrame > 0 && z.EndFrame < std::int64_t{s.SampleLength} - 1, " end=", z.EndFrame);
     if (z.LoopIsActive) {
         const bool commented = includeLoopInfo ? z.OneShot : true;
         if (commented) {
             sfz += NL;
             sfz += " //       ";
         }
-        sfz += " loop_mode=loop_continuous loop_start=";
-        num(sfz, z.LoopStart);
-        sfz += " loop_end=";
-        num(sfz, std::max<std::int64_t>(z.LoopStart, std::int64_t{z.LoopEnd} - 1));
+        opcode(sfz, " loop_mode=loop_continuous loop_start=", z.LoopStart);
+        opcode(sfz, " loop_end=", std::max<std::int64_t>(z.LoopStart, std::int64_t{z.LoopEnd} - 1));
         if (z.Looptune != 0) {
             sfz += NL;
-            sfz += "// (unsupported) loop_tune=";
-            num(sfz, z.Looptune);
+            opcode(sfz, "// (unsupported) loop_tune=", z.Looptune);
             sfz += NL;
         }
     } else if (!z.OneShot) {

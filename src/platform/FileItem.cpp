@@ -15,10 +15,14 @@ namespace platform {
 std::optional<FileItem> FileItem::fromPath(std::string_view text) {
     if (text.empty() || text.front() != '/' || text.find('\0') != std::string_view::npos) return std::nullopt;
     std::string path;
-    path.reserve(text.size());
-    for (char c : text) {
-        if (c == '/' && !path.empty() && path.back() == '/') continue;
-        path.push_back(c);
+    if (text.find("//") == std::string_view::npos) {
+        path = text;  // the usual path: nothing doubled
+    } else {
+        path.reserve(text.size());
+        for (char c : text) {
+            if (c == '/' && !path.empty() && path.back() == '/') continue;
+            path.push_back(c);
+        }
     }
     if (path.size() > 1 && path.back() == '/') path.pop_back();
     return FileItem(std::move(path));

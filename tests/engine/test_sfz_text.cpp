@@ -252,3 +252,73 @@ TEST_F(SfzText, NoZonesGivesHeaderOnly) {
     EXPECT_TRUE(r.copyOptionEnabled);
     EXPECT_EQ(r.copyOptionCaption, "Copy Samples to SFZ-Directory");
 }
+
+// The longest lines the format allows: every opcode of a group and of a
+// region, the numbers with the most digits their fields hold, names that fill
+// their 64 bytes, and long sample folders in the control sections of modes 3
+// and 4. Each is written whole.
+TEST_F(SfzText, LongestLinesAreWrittenWhole) {
+    const std::string groupName(64, 'G'), sampleName = std::string(60, 'S') + ".wav";
+    const std::string folder = "/" + std::string(254, 'f');  // fills the 256-byte folder field with its zero byte
+    ExsBuilder b;
+    b.group({.name = groupName,
+             .volume = -128,
+             .pan = -128,
+             .polyphony = 255,
+             .veloLow = 255,
+             .veloHigh = 255,
+             .trigger = 1,
+             .selector = 3,
+             .byte169 = 255,
+             .byte170 = 255,
+             .byte171 = 255,
+             .keyLow = 255,
+             .keyHigh = 255});
+    b.sample({.name = sampleName, .path = folder, .length = INT32_MAX});
+    b.zone({.flags = 11,
+            .rootKey = 255,
+            .tuneCent = -128,
+            .pan = -128,
+            .volume = -128,
+            .keyLow = 255,
+            .keyHigh = 255,
+            .veloLow = 255,
+            .veloHigh = 255,
+            .start = INT32_MAX,
+            .end = INT32_MAX - 2,
+            .loopStart = INT32_MIN,
+            .loopEnd = INT32_MIN,
+            .loopTune = -128,
+            .loopOn = 1,
+            .transpose = -128,
+            .group = 0,
+            .sample = 0});
+    const std::string bytes = b.build();
+    const std::string group = "\n<group> pan=-128 lovel=255 hivel=255 lokey=255 hikey=255 volume=-128 polyphony=255 "
+                              "trigger=release locc255=255 hicc255=255        // " +
+                              groupName + "\n";
+    const std::string region = "<region> sample=" + sampleName +
+                               " pitch_keycenter=255 lokey=255 hikey=255 lovel=255 hivel=255 loop_mode=one_shot "
+                               "pitch_keytrack=0 volume=-128 pan=-128 tune=-128 transpose=-128 offset=2147483647 "
+                               "end=2147483645\n //        loop_mode=loop_continuous loop_start=-2147483648 "
+                               "loop_end=-2147483648\n// (unsupported) loop_tune=-128\n\n";
+    const std::string warning =
+        "\n//\n// Attention!! The original files uses the unsupported sfz parameter loop_tune - your "
+        "sfz-samples might be out of tune! //\n//\n\n";
+    const std::string freeText = std::string(1000, 'x') + "/";
+    ConversionOptions mode4 = options(SamplePathMode::FreeText);
+    mode4.freeTextFolder = freeText;
+    struct Case {
+        const char* what;
+        ConversionOptions options;
+        std::string control;
+    };
+    const Case cases[] = {
+        {"full path", options(SamplePathMode::FullPath), folder + "/"},
+        {"free text", mode4, freeText},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(convert(bytes, c.options).sfzText,
+                  kHeader + warning + "\n<control>\ndefault_path=" + c.control + "\n" + group + region)
+            << c.what;
+}

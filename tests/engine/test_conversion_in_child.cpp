@@ -1,0 +1,156 @@
+// Conversions in a forked child: a program that forks may convert there and
+// gets the same result as in its own process; a child under a memory limit
+// ends each run cleanly, converted or "out of memory".
+#include "conversion/ConversionRun.h"
+#include "support/ExsWriter.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+
+using namespace conversion;
+
+namespace {
+
+// Runs `work` in a forked child and gives what it wrote, or nothing when the
+// child did not end well within 60 seconds (it is killed then).
+std::optional<std::string> inChild(const std::function<std::string()>& work) {
+    int fds[2];
+    if (::pipe(fds) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        ::close(fds[0]);
+        const std::string out = work();
+        for (std::size_t done = 0; done < out.size();) {
+            const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
+            if (n <= 0) ::_exit(2);
+            done += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    char buffer[65536];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fds[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+            ::kill(child, SIGKILL);
+            break;
+        }
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return got;
+}
+
+// Everything the window would show of a result, as a number: made without
+// memory of its own, so a child near its limit can tell it.
+std::string summary(const ConversionResult& r) {
+    std::uint64_t h = 1469598103934665603u;
+    const auto add = [&h](std::string_view text) {
+        for (const unsigned char c : text) h = (h ^ c) * 1099511628211u;
+        h = (h ^ 0xFF) * 1099511628211u;
+    };
+    add(r.failure);
+    add(r.listingLines.text());
+    add(r.sfzText);
+    for (const auto entry : r.copyList) add(entry);
+    add(r.statusText);
+    add(r.copyOptionCaption);
+    return std::to_string(static_cast<int>(r.outcome)) + " " + std::to_string(h);
+}
+
+std::string instrumentWithSamples(exstest::TempDir& dir, int zones) {
+    const std::string samples = dir.mkdir("Samples");
+    dir.write("Samples/A.wav", "RIFF");
+    exstest::ExsBuilder b;
+    b.group({.name = "G", .pan = 3}).group({.name = "H", .keyLow = 20});
+    b.sample({.name = "A.wav", .path = samples}).sample({.name = "Gone.wav", .path = samples});
+    for (int z = 0; z < zones; ++z)
+        b.zone({.rootKey = static_cast<std::uint8_t>(z % 128), .loopEnd = z, .loopOn = 1, .group = z % 3 - 1,
+                .sample = z % 7 == 0 ? 1 : 0});
+    return dir.write("Inst.exs", b.build());
+}
+
+bool underAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+// The process's address space in bytes, from /proc.
+long long addressSpace() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) return std::stoll(line.substr(7)) * 1024;
+    return 0;
+}
+
+}  // namespace
+
+TEST(ConversionInChild, AForkedChildConvertsAsTheParentDoes) {
+    exstest::TempDir dir;
+    const std::string path = instrumentWithSamples(dir, 300);
+    ConversionOptions o;
+    o.appNameAndVersion = "Quorvel test";
+    const ConversionResult here = DoTheConversion(path, o);
+    ASSERT_TRUE(here.converted());
+    const auto there = inChild([&] { return summary(DoTheConversion(path, o)); });
+    ASSERT_TRUE(there) << "the child did not end";
+    EXPECT_EQ(*there, summary(here));
+}
+
+// Under a limit of its address space, each run either converts as without
+// one or ends as a failure "out of memory" with empty views; the lowest
+// limits end that way.
+TEST(ConversionInChild, RunsUnderAMemoryLimitEndCleanly) {
+    if (underAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+    exstest::TempDir dir;
+    const std::string path = instrumentWithSamples(dir, 200000);
+    const ConversionResult unlimited = DoTheConversion(path, ConversionOptions{});
+    ASSERT_TRUE(unlimited.converted());
+    const std::string expected = summary(unlimited);
+    bool outOfMemorySeen = false;
+    for (const long long extra : {1LL << 20, 8LL << 20, 32LL << 20, 96LL << 20, 1LL << 30}) {
+        const auto there = inChild([&] {
+            const rlimit limit{static_cast<rlim_t>(addressSpace() + extra), RLIM_INFINITY};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("no limit");
+            const ConversionResult r = DoTheConversion(path, ConversionOptions{});
+            if (r.outcome == ConversionResult::Outcome::Failed)
+                return "failed " + r.failure + (r.sfzText.empty() && r.listingLines.empty() ? "" : " with views");
+            return summary(r);
+        });
+        ASSERT_TRUE(there) << "limit +" << extra << ": the child did not end well";
+        if (*there == "failed out of memory") {
+            outOfMemorySeen = true;
+            continue;
+        }
+        EXPECT_TRUE(*there == expected) << "limit +" << extra << ": " << there->substr(0, 200);
+    }
+    EXPECT_TRUE(outOfMemorySeen);
+}
