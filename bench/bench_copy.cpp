@@ -4,13 +4,17 @@
 // 1 GiB in all) and one of many small files (by default 20,000 files of
 // 4 KiB).
 //
+// Goal: the large folder is copied at least as fast as by `cp -r` (median
+// of the runs). The small files are measured for information only, with no
+// goal.
+//
 //   QUORVEL_BENCH_COPY_MB           large folder: total size in MiB (default 1024)
 //   QUORVEL_BENCH_COPY_FILES        large folder: number of files (default 200)
 //   QUORVEL_BENCH_COPY_SMALL_FILES  small files: number of files (default 20000)
-//   QUORVEL_BENCH_COPY_ITERATIONS   copies per method (default 3)
+//   QUORVEL_BENCH_COPY_ITERATIONS   copies per method (default 5)
 //
-// The folders lie in $TMPDIR (default /tmp). At the end each throughput is
-// printed beside that of `cp -r`, with their ratio.
+// The folders lie in $TMPDIR (default /tmp). At the end the median time of
+// each method is printed beside that of `cp -r`, with their ratio.
 
 #include "platform/FileCopy.h"
 #include "support/TempDir.h"
@@ -52,7 +56,7 @@ struct Folder {
 };
 
 struct Setup {
-    long iterations = envNumber("QUORVEL_BENCH_COPY_ITERATIONS", 3);
+    long iterations = envNumber("QUORVEL_BENCH_COPY_ITERATIONS", 5);
     exstest::TempDir dir;
     Folder large{"large"};
     Folder small{"small files"};
@@ -119,9 +123,22 @@ bool runCpR(const std::string& from, const std::string& into) {
 
 using CopyFn = bool (*)(const std::string& from, const std::string& into);
 
+// The seconds of every timed copy, by benchmark name.
+std::map<std::string, std::vector<double>>& timesOf() {
+    static std::map<std::string, std::vector<double>> times;
+    return times;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t mid = v.size() / 2;
+    return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
+}
+
 // Each timed copy is preceded by an untimed copy with the other method, so
 // both methods meet the same state of the page cache and the disk.
-void runCopies(benchmark::State& state, const Folder& folder, CopyFn copy, CopyFn other) {
+void runCopies(benchmark::State& state, const std::string& name, const Folder& folder, CopyFn copy, CopyFn other) {
     Setup& s = setup();
     const auto copyOnce = [&](CopyFn fn) {
         const std::string into = s.dir.mkdir("copy");
@@ -140,24 +157,11 @@ void runCopies(benchmark::State& state, const Folder& folder, CopyFn copy, CopyF
             break;
         }
         state.SetIterationTime(seconds);
+        timesOf()[name].push_back(seconds);
     }
     state.SetBytesProcessed(state.iterations() * folder.totalBytes);
     state.counters["files"] = static_cast<double>(folder.files);
 }
-
-// Keeps the throughput of every run for the closing comparison.
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            const auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end() && !run.error_occurred)
-                throughput[run.benchmark_name()] = it->second.value;
-        }
-    }
-    std::map<std::string, double> throughput;
-};
 
 }  // namespace
 
@@ -171,29 +175,30 @@ int main(int argc, char** argv) {
                     static_cast<long long>(f->totalBytes), s.iterations);
         const std::string ours = std::string("CopyFileOrFolder/") + f->name;
         const std::string cp = std::string("cp -r/") + f->name;
-        benchmark::RegisterBenchmark(ours.c_str(), [f](benchmark::State& st) { runCopies(st, *f, runOurs, runCpR); })
+        benchmark::RegisterBenchmark(ours.c_str(),
+                                     [f, ours](benchmark::State& st) { runCopies(st, ours, *f, runOurs, runCpR); })
             ->Iterations(s.iterations)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(cp.c_str(), [f](benchmark::State& st) { runCopies(st, *f, runCpR, runOurs); })
+        benchmark::RegisterBenchmark(cp.c_str(),
+                                     [f, cp](benchmark::State& st) { runCopies(st, cp, *f, runCpR, runOurs); })
             ->Iterations(s.iterations)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
-    Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const auto get = [&](const std::string& prefix) {
-        for (const auto& [name, value] : reporter.throughput)
-            if (name.rfind(prefix, 0) == 0) return value;
-        return 0.0;
-    };
     for (const Folder* f : folders) {
-        const double ours = get(std::string("CopyFileOrFolder/") + f->name);
-        const double cp = get(std::string("cp -r/") + f->name);
-        std::printf("%-12s CopyFileOrFolder %8.1f MiB/s   cp -r %8.1f MiB/s   ours / cp -r %4.0f%%\n", f->name,
-                    ours / (1 << 20), cp / (1 << 20), cp > 0 ? 100.0 * ours / cp : 0.0);
+        const double ours = median(timesOf()[std::string("CopyFileOrFolder/") + f->name]);
+        const double cp = median(timesOf()[std::string("cp -r/") + f->name]);
+        if (ours <= 0 || cp <= 0) continue;
+        const double mib = static_cast<double>(f->totalBytes) / (1 << 20);
+        std::printf(
+            "%-12s median of %ld: CopyFileOrFolder %8.1f ms (%7.1f MiB/s)   cp -r %8.1f ms (%7.1f MiB/s)   "
+            "ours / cp -r time %.2f\n",
+            f->name, s.iterations, ours * 1e3, mib / ours, cp * 1e3, mib / cp, ours / cp);
+        if (f == &s.large) std::printf("goal (at least as fast as cp -r): %s\n", ours <= cp ? "met" : "NOT met");
     }
     return 0;
 }

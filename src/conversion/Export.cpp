@@ -41,16 +41,17 @@ void copyEntries(const CopyList& entries, const std::string& instrumentFolder, c
         platform::IoStatus status = platform::IoStatus::fromErrno(parentError);
         platform::posix::UniqueFd destination;
         if (parent) destination.reset(platform::openDestinationFolder(parent.get(), folderName, status));
-        if (status.unsafeLink) {
+        if (status.refused()) {
             result.samplesFolderRefused = true;
+            result.samplesFolderStatus = status;
             return;
         }
         if (failed.count(entry)) continue;  // told once
         platform::CopyResult copied;
         if (!platform::FileItem::fromPath(entry)) {
-            copied.fail(entry, platform::IoStatus::fromErrno(ENOENT));
+            copied = session.notCopied(entry, platform::IoStatus::fromErrno(ENOENT));
         } else if (!destination) {
-            copied.fail(entry, status);
+            copied = session.notCopied(entry, status);  // a folder entry counts its files
         } else {
             call(hooks.beforeEntry);
             copied = session.copyInto(entry, destination.get(), result.samplesFolder);
@@ -76,7 +77,7 @@ ExportResult exportInstrument(const ExportRequest& request, const ExportHooks& h
     // The text's bytes as they are: names exactly as the instrument gives them.
     result.sfzStatus = platform::writeFileAtomically(result.sfzPath, request.sfzText);
     if (!result.sfzStatus.ok()) {
-        result.sfz = result.sfzStatus.unsafeLink ? ExportResult::Sfz::Refused : ExportResult::Sfz::Failed;
+        result.sfz = result.sfzStatus.refused() ? ExportResult::Sfz::Refused : ExportResult::Sfz::Failed;
         return result;
     }
     result.sfz = ExportResult::Sfz::Written;

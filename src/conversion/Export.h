@@ -55,13 +55,17 @@ struct ExportResult {
     std::string sfzPath;           // the SFZ file, once known
     platform::IoStatus sfzStatus;  // why it was not written, for Failed and Refused
 
-    bool copyRan = false;               // the copy option was ticked (the hooks were called)
-    std::string samplesFolder;          // path of "<base name> Samples"
-    bool samplesFolderRefused = false;  // a link that is not followed: nothing copied there
+    bool copyRan = false;       // the copy option was ticked (the hooks were called)
+    std::string samplesFolder;  // path of "<base name> Samples"
+    // A link that is not followed, or a folder that another user made in a
+    // shared folder: nothing copied there. The status says which.
+    bool samplesFolderRefused = false;
+    platform::IoStatus samplesFolderStatus;
     // Files copied and not copied (a folder entry counts the files inside
-    // it), with the first failure and its reason. An entry whose file was
-    // copied before in this export is not copied again; an entry that failed
-    // before is not counted again.
+    // it, also when the sample folder cannot be made), with the first
+    // failure and its reason. A file copied before in this export is not
+    // copied again; a file that failed before (by device and inode, whatever
+    // the path text) is not counted again.
     platform::CopyResult copy;
 
     bool written() const { return sfz == Sfz::Written; }

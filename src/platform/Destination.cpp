@@ -14,6 +14,7 @@ namespace platform {
 
 std::string IoStatus::reason() const {
     if (unsafeLink) return kUnsafeLinkReason;
+    if (unsafeFolder) return kUnsafeFolderReason;
     if (note) return note;
     return error == 0 ? std::string() : posix::errnoText(error);
 }
@@ -25,11 +26,12 @@ bool mayFollowLink(uid_t linkOwner, uid_t folderOwner, mode_t folderMode, uid_t 
 
 namespace {
 
-// Whether the link `linkSt` in the open folder `folderFd` may be followed.
-bool mayFollow(int folderFd, const struct stat& linkSt) {
+// Whether the entry `entrySt` (a link, or a folder to write into) in the
+// open folder `folderFd` may be used.
+bool mayFollow(int folderFd, const struct stat& entrySt) {
     struct stat folder;
     if (::fstat(folderFd, &folder) != 0) return false;
-    return mayFollowLink(linkSt.st_uid, folder.st_uid, folder.st_mode, ::geteuid());
+    return mayFollowLink(entrySt.st_uid, folder.st_uid, folder.st_mode, ::geteuid());
 }
 
 }  // namespace
@@ -40,7 +42,19 @@ int openDestinationFolder(int parentFd, const std::string& name, IoStatus& statu
         return -1;
     }
     int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) return fd;
+    if (fd >= 0) {
+        posix::UniqueFd folder(fd);
+        struct stat st;
+        if (::fstat(folder.get(), &st) != 0) {
+            status = IoStatus::fromErrno(errno);
+            return -1;
+        }
+        if (!mayFollow(parentFd, st)) {
+            status = IoStatus::refusedFolder();
+            return -1;
+        }
+        return folder.release();
+    }
     const int error = errno;
     struct stat st;
     if ((error == ELOOP || error == ENOTDIR) && ::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&

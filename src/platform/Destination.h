@@ -5,7 +5,9 @@
 // folder it stands in, or when that folder is not both sticky and writable
 // by everyone. So a link that another user planted in a shared folder (a
 // download folder, /tmp) never sends our writes to a place the user did not
-// choose.
+// choose. An existing folder that the export would write into is held to
+// the same rule: in a shared folder, one that another user made there is
+// refused, since its owner can swap what lies inside it at any time.
 
 #include <sys/types.h>
 
@@ -17,18 +19,23 @@ namespace platform {
 struct IoStatus {
     int error = 0;               // errno of the first failure; 0 when all went well
     bool unsafeLink = false;     // refused: a link that the rule does not follow
+    bool unsafeFolder = false;   // refused: a folder that another user made in a shared folder
     const char* note = nullptr;  // a failure that no errno names
-    bool ok() const { return error == 0 && !unsafeLink && !note; }
+    bool refused() const { return unsafeLink || unsafeFolder; }
+    bool ok() const { return error == 0 && !refused() && !note; }
     // The system's text of the failure ("No space left on device"), the
-    // refusal of the link, or the note.
+    // refusal of the link or folder, or the note.
     std::string reason() const;
-    static IoStatus fromErrno(int error) { return IoStatus{error, false, nullptr}; }
-    static IoStatus refusedLink() { return IoStatus{0, true, nullptr}; }
-    static IoStatus because(const char* text) { return IoStatus{0, false, text}; }
+    static IoStatus fromErrno(int error) { return IoStatus{error, false, false, nullptr}; }
+    static IoStatus refusedLink() { return IoStatus{0, true, false, nullptr}; }
+    static IoStatus refusedFolder() { return IoStatus{0, false, true, nullptr}; }
+    static IoStatus because(const char* text) { return IoStatus{0, false, false, text}; }
 };
 
 inline constexpr const char* kUnsafeLinkReason =
     "a link that another user placed in a folder that everyone may write to";
+inline constexpr const char* kUnsafeFolderReason =
+    "a folder that another user placed in a folder that everyone may write to";
 
 // The rule itself: whether a link owned by `linkOwner`, standing in a folder
 // owned by `folderOwner` with mode `folderMode`, may be followed by `user`.
@@ -36,8 +43,8 @@ bool mayFollowLink(uid_t linkOwner, uid_t folderOwner, mode_t folderMode, uid_t 
 
 // Opens the folder `name` inside the open folder `parentFd` for writing into
 // it, creating it when missing (an existing folder stays as it is). A link
-// in its place is followed only under the rule. Gives the descriptor, or -1
-// with `status` saying why.
+// in its place is followed, and an existing folder used, only under the
+// rule. Gives the descriptor, or -1 with `status` saying why.
 int openDestinationFolder(int parentFd, const std::string& name, IoStatus& status);
 
 // The file that a write to `name` inside the open folder `folderFd` must

@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <vector>
 
 namespace platform {
@@ -36,7 +36,6 @@ using FileId = std::pair<dev_t, ino_t>;
 FileId idOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 constexpr const char* kNotRegular = "not a regular file";
-constexpr const char* kIntoItself = "a folder cannot be copied into itself";
 
 // Copies `size` bytes from the start of `in` to `out`. Every method advances
 // both file positions, so a later method goes on where an earlier one gave
@@ -86,201 +85,8 @@ bool copyContents(int in, int out, off_t size) {
     }
 }
 
-// Regular files below the open folder `folderFd` (1 for a folder that
-// cannot be listed): what a folder that cannot be copied leaves out.
-std::size_t countFiles(int folderFd, int depth = 0) {
-    std::size_t n = 0;
-    std::vector<std::string> folders;
-    const bool listed = posix::listFolder(folderFd, [&](const char* name, unsigned char type) {
-        if (type == DT_DIR)
-            folders.emplace_back(name);
-        else if (type != DT_LNK)
-            ++n;
-    });
-    if (!listed) return 1;
-    if (depth < 64) {
-        for (const std::string& name : folders) {
-            UniqueFd sub(::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (sub) n += countFiles(sub.get(), depth + 1);
-        }
-    }
-    return n;
-}
-
 std::string joined(const std::string& folder, const std::string& name) {
     return folder.empty() || folder.back() != '/' ? folder + "/" + name : folder + name;
-}
-
-}  // namespace
-
-class Copier {
-public:
-    Copier(CopySession& session, CopyResult& result) : session_(session), result_(result) {}
-
-    // `type` as readdir gives it (DT_UNKNOWN when not known).
-    // `destinationPath` names the open folder `destinationDir` in messages.
-    void copyEntry(int sourceDir, const std::string& sourcePath, const std::string& name, unsigned char type,
-                   int destinationDir, const std::string& destinationPath) {
-        if (type == DT_REG) {
-            copyFile(sourceDir, sourcePath, name, destinationDir, destinationPath, O_NOFOLLOW);
-            return;
-        }
-        struct stat st;
-        if (::fstatat(sourceDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            result_.fail(sourcePath, IoStatus::fromErrno(errno));
-            return;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            copyFolder(sourceDir, sourcePath, name, destinationDir, destinationPath);
-        } else if (S_ISREG(st.st_mode)) {
-            copyFile(sourceDir, sourcePath, name, destinationDir, destinationPath, O_NOFOLLOW);
-        } else if (S_ISLNK(st.st_mode)) {
-            struct stat target;
-            if (::fstatat(sourceDir, name.c_str(), &target, 0) == 0 && S_ISREG(target.st_mode))
-                copyFile(sourceDir, sourcePath, name, destinationDir, destinationPath, 0);
-            else
-                copyLink(sourceDir, sourcePath, name, destinationDir);
-        } else {
-            result_.fail(sourcePath, IoStatus::because(kNotRegular));  // devices, pipes, sockets
-        }
-    }
-
-    // A folder copy made or used by this walk: never walked as a source.
-    void markOwn(const FileId& id) { own_.insert(id); }
-
-private:
-    void copyFile(int sourceDir, const std::string& sourcePath, const std::string& name, int destinationDir,
-                  const std::string& destinationPath, int extraFlags) {
-        UniqueFd in(::openat(sourceDir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | extraFlags));
-        if (!in) {
-            const int error = errno;
-            // The entry changed into a link since it was listed: look again.
-            if (error == ELOOP && extraFlags == O_NOFOLLOW) {
-                copyEntry(sourceDir, sourcePath, name, DT_UNKNOWN, destinationDir, destinationPath);
-                return;
-            }
-            result_.fail(sourcePath, IoStatus::fromErrno(error));
-            return;
-        }
-        struct stat src, dst;
-        if (::fstat(in.get(), &src) != 0 || ::fstat(destinationDir, &dst) != 0) {
-            result_.fail(sourcePath, IoStatus::fromErrno(errno));
-            return;
-        }
-        if (!S_ISREG(src.st_mode)) {
-            result_.fail(sourcePath, IoStatus::because(kNotRegular));
-            return;
-        }
-        auto key = std::make_tuple(src.st_dev, src.st_ino, dst.st_dev, dst.st_ino, name);
-        if (session_.copied_.count(key)) return;  // copied before in this session
-
-        struct stat existing;
-        if (::fstatat(destinationDir, name.c_str(), &existing, 0) == 0) {
-            // The very file (or a link to it) already lies there: keep it.
-            if (idOf(existing) == idOf(src)) {
-                session_.copied_.insert(std::move(key));
-                ++result_.copied;
-                return;
-            }
-            if (S_ISDIR(existing.st_mode)) {
-                result_.fail(sourcePath, IoStatus::fromErrno(EISDIR));
-                return;
-            }
-        }
-        if (session_.cleaned_.insert(idOf(dst)).second) removeStaleTempFiles(destinationDir);
-        PendingFile out(destinationDir, src.st_mode & 0777);
-        if (!out.valid() || !copyContents(in.get(), out.fd(), src.st_size) || !out.commit(name, false)) {
-            result_.fail(sourcePath, IoStatus::fromErrno(errno));
-            return;
-        }
-        session_.copied_.insert(std::move(key));
-        ++result_.copied;
-    }
-
-    void copyLink(int sourceDir, const std::string& sourcePath, const std::string& name, int destinationDir) {
-        std::vector<char> buffer(PATH_MAX + 1);
-        const ssize_t n = ::readlinkat(sourceDir, name.c_str(), buffer.data(), buffer.size());
-        if (n < 0 || static_cast<size_t>(n) >= buffer.size()) {
-            result_.fail(sourcePath, IoStatus::fromErrno(n < 0 ? errno : ENAMETOOLONG));
-            return;
-        }
-        const std::string target(buffer.data(), static_cast<size_t>(n));
-
-        std::vector<char> present(PATH_MAX + 1);
-        const ssize_t m = ::readlinkat(destinationDir, name.c_str(), present.data(), present.size());
-        if (m == n && std::string(present.data(), static_cast<size_t>(m)) == target) {
-            ++result_.copied;
-            return;
-        }
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string tempName = makeTempName();
-            if (::symlinkat(target.c_str(), destinationDir, tempName.c_str()) != 0) {
-                if (errno == EEXIST) continue;
-                break;
-            }
-            if (::renameat(destinationDir, tempName.c_str(), destinationDir, name.c_str()) == 0) {
-                ++result_.copied;
-                return;
-            }
-            const int error = errno;
-            ::unlinkat(destinationDir, tempName.c_str(), 0);
-            errno = error;
-            break;
-        }
-        result_.fail(sourcePath, IoStatus::fromErrno(errno));
-    }
-
-    void copyFolder(int sourceDir, const std::string& sourcePath, const std::string& name, int destinationDir,
-                    const std::string& destinationPath) {
-        UniqueFd source(::openat(sourceDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat src;
-        if (!source || ::fstat(source.get(), &src) != 0) {
-            result_.fail(sourcePath, IoStatus::fromErrno(errno));
-            return;
-        }
-        if (own_.count(idOf(src))) return;           // a copy this walk made
-        if (!ancestors_.insert(idOf(src)).second) {  // a loop of mounts
-            result_.fail(sourcePath, IoStatus::fromErrno(ELOOP));
-            return;
-        }
-        copyFolderContents(source.get(), src, sourcePath, name, destinationDir, joined(destinationPath, name));
-        ancestors_.erase(idOf(src));
-    }
-
-    void copyFolderContents(int source, const struct stat& src, const std::string& sourcePath, const std::string& name,
-                            int destinationDir, const std::string& copyPath) {
-        IoStatus status;
-        UniqueFd copy(openDestinationFolder(destinationDir, name, status));
-        struct stat made;
-        if (!copy || ::fstat(copy.get(), &made) != 0) {
-            if (status.ok()) status = IoStatus::fromErrno(errno);
-            // A refused folder is named by where the copy would have gone.
-            result_.fail(status.unsafeLink ? copyPath : sourcePath, status, countFiles(source));
-            return;
-        }
-        if (idOf(made) == idOf(src)) return;  // the folder is its own copy
-        markOwn(idOf(made));
-
-        std::vector<std::pair<std::string, unsigned char>> entries;
-        if (!posix::listFolder(source, [&](const char* n, unsigned char type) { entries.emplace_back(n, type); })) {
-            result_.fail(sourcePath, IoStatus::fromErrno(errno));
-            return;
-        }
-        for (const auto& [entry, type] : entries)
-            copyEntry(source, joined(sourcePath, entry), entry, type, copy.get(), copyPath);
-    }
-
-    CopySession& session_;
-    CopyResult& result_;
-    std::set<FileId> own_;
-    std::set<FileId> ancestors_;
-};
-
-namespace {
-
-std::string withoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
 }
 
 // Whether the open folder `folderFd` is the folder `id` or lies below it.
@@ -290,46 +96,313 @@ bool isSameOrBelow(int folderFd, const FileId& id) {
         struct stat st, up;
         if (::fstat(current.get(), &st) != 0) return false;
         if (idOf(st) == id) return true;
-        UniqueFd parent(::openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!parent || ::fstat(parent.get(), &up) != 0 || idOf(up) == idOf(st)) return false;  // the root
         current = std::move(parent);
     }
     return false;
 }
 
+// A path text with repeated and final "/" taken out: the key of a source
+// that cannot be found.
+std::string plainText(const std::string& path) {
+    std::string plain;
+    for (char c : path)
+        if (c != '/' || plain.empty() || plain.back() != '/') plain.push_back(c);
+    if (plain.size() > 1 && plain.back() == '/') plain.pop_back();
+    return plain;
+}
+
+// A source path split into its open parent folder and its name.
+struct SourceAt {
+    UniqueFd parent;
+    std::string path;  // without final "/"
+    std::string name;
+    int error = 0;  // why it could not be split or opened
+};
+
+SourceAt sourceAt(const std::string& text) {
+    SourceAt at;
+    at.path = text;
+    while (at.path.size() > 1 && at.path.back() == '/') at.path.pop_back();
+    const auto slash = at.path.rfind('/');
+    if (at.path.empty() || at.path.front() != '/' || at.path.find('\0') != std::string::npos) {
+        at.error = ENOENT;
+        return at;
+    }
+    at.name = at.path.substr(slash + 1);
+    if (at.name.empty() || at.name == "." || at.name == "..") {
+        at.error = EINVAL;
+        return at;
+    }
+    const std::string parent = slash == 0 ? std::string("/") : at.path.substr(0, slash);
+    at.parent.reset(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!at.parent) at.error = errno;
+    return at;
+}
+
 }  // namespace
 
-CopyResult CopySession::copyInto(const std::string& sourceText, int destinationFd, const std::string& destinationPath) {
+class Copier {
+public:
+    Copier(CopySession& session, CopyResult& result) : session_(session), result_(result) {}
+
+    // The source named by `at`, followed when it is a link.
+    void copyTop(const SourceAt& at, int destinationDir, const std::string& destinationPath) {
+        struct stat st;
+        if (::fstatat(at.parent.get(), at.name.c_str(), &st, 0) != 0) {
+            failOne(at.path, nullptr, IoStatus::fromErrno(errno));  // missing, or a link that leads nowhere
+            return;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            copyEntry(at.parent.get(), at.path, at.name, DT_UNKNOWN, destinationDir, destinationPath);
+        } else if (isSameOrBelow(destinationDir, idOf(st))) {
+            UniqueFd folder(::openat(at.parent.get(), at.name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            failTree(folder.get(), at.path, IoStatus::because(kIntoItselfReason));
+        } else {
+            copyFolder(at.parent.get(), at.path, at.name, destinationDir, destinationPath, true);
+        }
+    }
+
+    // Counts the source named by `at` as not copied.
+    void failTop(const SourceAt& at, const IoStatus& why) {
+        struct stat st;
+        if (::fstatat(at.parent.get(), at.name.c_str(), &st, 0) != 0) {
+            failOne(at.path, nullptr, why);
+        } else if (S_ISDIR(st.st_mode)) {
+            UniqueFd folder(::openat(at.parent.get(), at.name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            failTree(folder.get(), at.path, why);
+        } else {
+            failOne(at.path, &st, why);
+        }
+    }
+
+    // Counts `path` as one file not copied, unless this session counted the
+    // same file (`st`; by its path text when there is none) before.
+    void failOne(const std::string& path, const struct stat* st, const IoStatus& why) {
+        const bool fresh =
+            st ? session_.failed_.insert(idOf(*st)).second : session_.failedTexts_.insert(plainText(path)).second;
+        if (fresh) result_.fail(path, why);
+    }
+
+private:
+    // An entry of a folder being walked. `type` as readdir gives it
+    // (DT_UNKNOWN when not known); `destinationPath` names the open folder
+    // `destinationDir` in messages.
+    void copyEntry(int sourceDir, const std::string& sourcePath, const std::string& name, unsigned char type,
+                   int destinationDir, const std::string& destinationPath) {
+        if (type == DT_REG) {
+            copyFile(sourceDir, sourcePath, name, destinationDir, destinationPath, false);
+            return;
+        }
+        struct stat st;
+        if (::fstatat(sourceDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            failOne(sourcePath, nullptr, IoStatus::fromErrno(errno));
+        } else if (S_ISDIR(st.st_mode)) {
+            copyFolder(sourceDir, sourcePath, name, destinationDir, destinationPath, false);
+        } else if (S_ISREG(st.st_mode)) {
+            copyFile(sourceDir, sourcePath, name, destinationDir, destinationPath, false);
+        } else if (S_ISLNK(st.st_mode)) {
+            copyThroughLink(sourceDir, sourcePath, name, st, destinationDir, destinationPath);
+        } else {
+            failOne(sourcePath, &st, IoStatus::because(kNotRegular));  // devices, pipes, sockets
+        }
+    }
+
+    // The link `link` (its own status) inside a folder being walked.
+    void copyThroughLink(int sourceDir, const std::string& sourcePath, const std::string& name, const struct stat& link,
+                         int destinationDir, const std::string& destinationPath) {
+        struct stat target;
+        if (::fstatat(sourceDir, name.c_str(), &target, 0) != 0) return;  // leads nowhere: passed over
+        if (S_ISREG(target.st_mode)) {
+            copyFile(sourceDir, sourcePath, name, destinationDir, destinationPath, true);
+        } else if (!S_ISDIR(target.st_mode)) {
+            failOne(sourcePath, &target, IoStatus::because(kNotRegular));
+        } else if (ancestors_.count(idOf(target)) || isSameOrBelow(sourceDir, idOf(target)) ||
+                   isSameOrBelow(destinationDir, idOf(target))) {
+            failOne(sourcePath, &link, IoStatus::because(kIntoItselfReason));
+        } else {
+            copyFolder(sourceDir, sourcePath, name, destinationDir, destinationPath, true);
+        }
+    }
+
+    // `follow`: `name` may be a link to the file.
+    void copyFile(int sourceDir, const std::string& sourcePath, const std::string& name, int destinationDir,
+                  const std::string& destinationPath, bool follow) {
+        struct stat src, dst;
+        if (::fstatat(sourceDir, name.c_str(), &src, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0 ||
+            ::fstat(destinationDir, &dst) != 0) {
+            failOne(sourcePath, nullptr, IoStatus::fromErrno(errno));
+            return;
+        }
+        if (!follow && S_ISLNK(src.st_mode)) {  // changed into a link since it was listed
+            copyThroughLink(sourceDir, sourcePath, name, src, destinationDir, destinationPath);
+            return;
+        }
+        if (!S_ISREG(src.st_mode)) {
+            failOne(sourcePath, &src, IoStatus::because(kNotRegular));
+            return;
+        }
+        auto key = std::make_tuple(src.st_dev, src.st_ino, dst.st_dev, dst.st_ino, name);
+        if (session_.copied_.count(key)) return;  // copied before in this session
+
+        // The entry itself, never what a link there leads to: a link is
+        // replaced by the copy, whoever owns it and wherever it leads.
+        struct stat existing;
+        if (::fstatat(destinationDir, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (idOf(existing) == idOf(src)) {  // the very file lies there already: kept, not opened
+                session_.copied_.insert(std::move(key));
+                ++result_.copied;
+                return;
+            }
+            if (S_ISDIR(existing.st_mode)) {
+                failOne(sourcePath, &src, IoStatus::fromErrno(EISDIR));
+                return;
+            }
+        }
+        UniqueFd in(::openat(sourceDir, name.c_str(),
+                             O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW)));
+        struct stat opened;
+        if (!in || ::fstat(in.get(), &opened) != 0) {
+            failOne(sourcePath, &src, IoStatus::fromErrno(errno));
+            return;
+        }
+        if (!S_ISREG(opened.st_mode)) {  // swapped since it was looked at
+            failOne(sourcePath, &opened, IoStatus::because(kNotRegular));
+            return;
+        }
+        if (session_.cleaned_.insert(idOf(dst)).second) removeStaleTempFiles(destinationDir);
+        PendingFile out(destinationDir, opened.st_mode & 0777);
+        if (!out.valid() || !copyContents(in.get(), out.fd(), opened.st_size) || !out.commit(name, false)) {
+            failOne(sourcePath, &opened, IoStatus::fromErrno(errno));
+            return;
+        }
+        session_.copied_.insert(std::move(key));
+        ++result_.copied;
+    }
+
+    // `follow`: `name` may be a link to the folder.
+    void copyFolder(int sourceDir, const std::string& sourcePath, const std::string& name, int destinationDir,
+                    const std::string& destinationPath, bool follow) {
+        UniqueFd source(
+            ::openat(sourceDir, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW)));
+        struct stat src;
+        if (!source || ::fstat(source.get(), &src) != 0) {
+            failOne(sourcePath, nullptr, IoStatus::fromErrno(errno));
+            return;
+        }
+        if (!S_ISDIR(src.st_mode)) {  // swapped since it was looked at
+            failOne(sourcePath, &src, IoStatus::fromErrno(ENOTDIR));
+            return;
+        }
+        if (own_.count(idOf(src))) return;           // a copy this walk made
+        if (!ancestors_.insert(idOf(src)).second) {  // a loop of mounts
+            failOne(sourcePath, &src, IoStatus::because(kIntoItselfReason));
+            return;
+        }
+        copyFolderContents(source.get(), src, sourcePath, name, destinationDir, joined(destinationPath, name));
+        ancestors_.erase(idOf(src));
+    }
+
+    // `source`: the folder, opened with O_PATH.
+    void copyFolderContents(int source, const struct stat& src, const std::string& sourcePath, const std::string& name,
+                            int destinationDir, const std::string& copyPath) {
+        // The folder copy comes first: a folder that cannot be read leaves it empty.
+        IoStatus status;
+        UniqueFd copy(openDestinationFolder(destinationDir, name, status));
+        struct stat made;
+        if (!copy || ::fstat(copy.get(), &made) != 0) {
+            if (status.ok()) status = IoStatus::fromErrno(errno);
+            // A refused folder is named by where the copy would have gone.
+            failTree(source, status.refused() ? copyPath : sourcePath, status);
+            return;
+        }
+        if (idOf(made) == idOf(src)) return;  // the folder is its own copy
+        own_.insert(idOf(made));
+
+        std::vector<std::pair<std::string, unsigned char>> entries;
+        UniqueFd readable(::openat(source, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!readable || !posix::listFolder(readable.get(), [&](const char* n, unsigned char type) {
+                entries.emplace_back(n, type);
+            })) {
+            failOne(sourcePath, &src, IoStatus::fromErrno(errno));
+            return;
+        }
+        for (const auto& [entry, type] : entries)
+            copyEntry(readable.get(), joined(sourcePath, entry), entry, type, copy.get(), copyPath);
+    }
+
+    // Counts as not copied the files below the folder `folder` (any open
+    // descriptor of it) as the walk would find them.
+    void failTree(int folder, const std::string& path, const IoStatus& why) {
+        std::vector<FileId> inside;
+        const std::size_t n = folder >= 0 ? newFilesBelow(folder, inside) : 0;
+        if (folder < 0)
+            failOne(path, nullptr, why);
+        else if (n > 0)
+            result_.fail(path, why, n);
+    }
+
+    // Files below `folder` not counted before; `inside` holds the folders
+    // that the count is inside.
+    std::size_t newFilesBelow(int folder, std::vector<FileId>& inside) {
+        struct stat self;
+        if (::fstat(folder, &self) != 0) return 0;
+        UniqueFd readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        std::vector<std::string> names;
+        if (!readable ||
+            !posix::listFolder(readable.get(), [&](const char* n, unsigned char) { names.emplace_back(n); }))
+            return countOnce(self);
+        inside.push_back(idOf(self));
+        std::size_t n = 0;
+        for (const std::string& name : names) {
+            struct stat link, st;
+            if (::fstatat(readable.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            st = link;
+            if (S_ISLNK(link.st_mode) && ::fstatat(readable.get(), name.c_str(), &st, 0) != 0) continue;  // nowhere
+            if (!S_ISDIR(st.st_mode)) {
+                n += countOnce(st);
+            } else if (std::find(inside.begin(), inside.end(), idOf(st)) != inside.end() ||
+                       (S_ISLNK(link.st_mode) && isSameOrBelow(readable.get(), idOf(st)))) {
+                n += countOnce(link);  // a loop: not followed
+            } else {
+                UniqueFd sub(::openat(readable.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (sub) n += newFilesBelow(sub.get(), inside);
+            }
+        }
+        inside.pop_back();
+        return n;
+    }
+
+    std::size_t countOnce(const struct stat& st) { return session_.failed_.insert(idOf(st)).second ? 1 : 0; }
+
+    CopySession& session_;
+    CopyResult& result_;
+    std::set<FileId> own_;        // folder copies made or used by this walk: never walked as sources
+    std::set<FileId> ancestors_;  // the folders the walk is inside
+};
+
+CopyResult CopySession::copyInto(const std::string& source, int destinationFd, const std::string& destinationPath) {
     CopyResult result;
-    const std::string source = withoutTrailingSlashes(sourceText);
-    const auto slash = source.rfind('/');
-    if (source.empty() || source.front() != '/' || slash == std::string::npos) {
-        result.fail(sourceText, IoStatus::fromErrno(ENOENT));
-        return result;
-    }
-    const std::string name = source.substr(slash + 1);
-    const std::string parent = slash == 0 ? std::string("/") : source.substr(0, slash);
-    if (name.empty() || name == "." || name == "..") {
-        result.fail(sourceText, IoStatus::because(kIntoItself));
-        return result;
-    }
-    UniqueFd sourceDir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!sourceDir) {
-        result.fail(sourceText, IoStatus::fromErrno(errno));
-        return result;
-    }
-    struct stat st;
-    if (::fstatat(sourceDir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        result.fail(sourceText, IoStatus::fromErrno(errno));
-        return result;
-    }
-    if (S_ISDIR(st.st_mode) && isSameOrBelow(destinationFd, idOf(st))) {
-        UniqueFd folder(::openat(sourceDir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        result.fail(sourceText, IoStatus::because(kIntoItself), folder ? countFiles(folder.get()) : 1);
-        return result;
-    }
     Copier copier(*this, result);
-    copier.copyEntry(sourceDir.get(), source, name, DT_UNKNOWN, destinationFd, destinationPath);
+    const SourceAt at = sourceAt(source);
+    if (at.error == EINVAL)  // "/", "." or "..": the folder that holds the destination
+        result.fail(source, IoStatus::because(kIntoItselfReason));
+    else if (at.error != 0)
+        copier.failOne(at.path, nullptr, IoStatus::fromErrno(at.error));
+    else
+        copier.copyTop(at, destinationFd, destinationPath);
+    return result;
+}
+
+CopyResult CopySession::notCopied(const std::string& source, const IoStatus& why) {
+    CopyResult result;
+    Copier copier(*this, result);
+    const SourceAt at = sourceAt(source);
+    if (at.error != 0)
+        copier.failOne(at.path, nullptr, why);
+    else
+        copier.failTop(at, why);
     return result;
 }
 

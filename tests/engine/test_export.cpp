@@ -281,16 +281,27 @@ TEST_F(Export, FailureInAHookEndsTheExport) {
     EXPECT_EQ(treeOf(dir / "Piano Samples"), std::vector<std::string>{"C3.wav"});
 }
 
-// An entry that names a folder is copied whole; a link in it that leads back
-// up is copied as a link, so the walk ends.
-TEST_F(Export, FolderWithLinkLoopIsCopiedAndEnds) {
+// An entry that names a folder is copied whole, links in it followed: a
+// link to a folder beside it gives a folder of real files, a link back up
+// is not followed (one file not copied), one that leads nowhere is passed
+// over.
+TEST_F(Export, FolderEntryFollowsItsLinks) {
     dir.write("Strings/A4.wav", "a");
     dir.write("Strings/soft/A4.wav", "s");
+    dir.write("Layers/B4.wav", "b");
     fs::create_directory_symlink("..", dir / "Strings/up");
+    fs::create_directory_symlink("../Layers", dir / "Strings/layer");
+    fs::create_symlink("gone.wav", dir / "Strings/C4.wav");
     const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {dir / "Strings"}, true));
-    EXPECT_TRUE(r.complete());
-    EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"Strings/", "Strings/A4.wav", "Strings/soft/",
-                                                                       "Strings/soft/A4.wav", "Strings/up -> .."}));
+    EXPECT_TRUE(r.written());
+    EXPECT_EQ(treeOf(dir / "Piano Samples"),
+              (std::vector<std::string>{"Strings/", "Strings/A4.wav", "Strings/layer/", "Strings/layer/B4.wav",
+                                        "Strings/soft/", "Strings/soft/A4.wav"}));
+    EXPECT_EQ(readFile(dir / "Piano Samples/Strings/layer/B4.wav"), "b");
+    EXPECT_EQ(r.copy.copied, 3u);
+    EXPECT_EQ(r.copy.notCopied, 1u);
+    EXPECT_EQ(r.copy.failedPath, dir / "Strings/up");
+    EXPECT_EQ(r.copy.status.reason(), "a folder cannot be copied into itself");
 }
 
 struct FailureCase {
@@ -313,7 +324,8 @@ TEST_P(ExportFailures, AreCountedAndTheRestIsCopied) {
     EXPECT_TRUE(r.written());
     EXPECT_FALSE(r.complete());
     EXPECT_EQ(readFile(dir / "Piano.sfz"), kSfz);
-    EXPECT_EQ(treeOf(dir / "Piano Samples"), GetParam().copied);
+    const std::string samples = dir / "Piano Samples";
+    EXPECT_EQ(fs::is_directory(samples) ? treeOf(samples) : std::vector<std::string>{}, GetParam().copied);
     EXPECT_EQ(r.copy.notCopied, GetParam().notCopied);
     EXPECT_EQ(r.copy.failedPath, GetParam().firstFailure(dir));
     EXPECT_EQ(r.copy.status.reason(), GetParam().reason);
@@ -350,7 +362,34 @@ INSTANTIATE_TEST_SUITE_P(
                                   3,
                                   [](const exstest::TempDir& d) { return d.path(); },
                                   "a folder cannot be copied into itself",
-                                  {"C3.wav"}}),
+                                  {"C3.wav"}},
+                      // A file in the place of the sample folder: each file of a
+                      // folder entry counts, its sub-folders' too.
+                      FailureCase{"FileInPlaceOfTheSampleFolder",
+                                  [](const exstest::TempDir& d) {
+                                      d.write("Piano Samples", "a file, not a folder");
+                                      d.write("Strings/A4.wav", "a");
+                                      d.write("Strings/B4.wav", "b");
+                                      d.write("Strings/soft/A4.wav", "s");
+                                      return std::vector<std::string>{d / "Strings", d.write("samples/C3.wav", "pcm")};
+                                  },
+                                  4,
+                                  [](const exstest::TempDir& d) { return d / "Strings"; },
+                                  "Not a directory",
+                                  {}},
+                      // One file under two path texts counts once, a missing one too.
+                      FailureCase{"OneFileUnderTwoTexts",
+                                  [](const exstest::TempDir& d) {
+                                      d.write("samples/x.wav", "pcm");
+                                      d.mkdir("Piano Samples/x.wav");  // blocks the copy
+                                      return std::vector<std::string>{d / "samples//x.wav", d / "samples/x.wav",
+                                                                      d / "samples/gone.wav", d / "samples//gone.wav/"};
+                                  },
+                                  2,
+                                  [](const exstest::TempDir& d) { return d / "samples//x.wav"; },
+                                  "Is a directory",
+                                  {"x.wav/"}}),
+
     [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 // From an instrument on disk to the exported files: the conversion gives the

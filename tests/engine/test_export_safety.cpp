@@ -1,8 +1,10 @@
 // The export against the file system's hazards: a kill at any point leaves
 // only complete files (and at most one temporary file, which the next
 // export removes); links planted by another user in a shared folder are not
-// followed into the export's destinations; a sample that is a pipe never
-// holds the copy up.
+// followed into the export's destinations, nor is a sample folder that
+// another user made there used; a link at a sample's destination is
+// replaced, never written through; a sample that is a pipe never holds the
+// copy up.
 
 #include "conversion/Export.h"
 #include "platform/Destination.h"
@@ -230,6 +232,39 @@ TEST_F(PlantedLinks, SampleFolderLinkIsRefused) {
     EXPECT_TRUE(r.samplesFolderRefused);
     EXPECT_FALSE(r.complete());
     EXPECT_TRUE(namesIn(victim).empty());
+}
+
+// A sample folder that another user made in the shared folder is refused
+// as a planted link is: its owner could swap what lies inside it.
+TEST_F(PlantedLinks, SampleFolderOfAnotherUserIsRefused) {
+    const std::string samples = dir.mkdir("shared/Piano Samples");
+    ASSERT_EQ(::chown(samples.c_str(), nobodyId, static_cast<gid_t>(-1)), 0);
+    const ExportResult r = conversion::exportInstrument(exportOf(instrument, text, {sample}));
+    EXPECT_TRUE(r.written());
+    EXPECT_TRUE(r.samplesFolderRefused);
+    EXPECT_EQ(r.samplesFolderStatus.reason(), platform::kUnsafeFolderReason);
+    EXPECT_FALSE(r.complete());
+    EXPECT_TRUE(namesIn(samples).empty());
+}
+
+// Another user's links at the samples' destinations, one to our own source
+// sample and one to a file of ours elsewhere, are replaced by complete
+// copies; what they lead to is left alone.
+TEST_F(PlantedLinks, LinksAtSampleDestinationsAreReplaced) {
+    const std::string samples = dir.mkdir("shared/Piano Samples");
+    const std::string e3 = dir.write("samples/E3.wav", "pcm E3");
+    const std::string victim = dir.write("victim/important.txt", "keep me");
+    plant(sample, samples + "/C3.wav");
+    plant(victim, samples + "/E3.wav");
+    const ExportResult r = conversion::exportInstrument(exportOf(instrument, text, {sample, e3}));
+    EXPECT_TRUE(r.complete());
+    EXPECT_EQ(r.copy.copied, 2u);
+    EXPECT_FALSE(fs::is_symlink(samples + "/C3.wav"));
+    EXPECT_FALSE(fs::is_symlink(samples + "/E3.wav"));
+    EXPECT_EQ(readFile(samples + "/C3.wav"), "pcm C3");
+    EXPECT_EQ(readFile(samples + "/E3.wav"), "pcm E3");
+    EXPECT_EQ(readFile(sample), "pcm C3");
+    EXPECT_EQ(readFile(victim), "keep me");
 }
 
 // A folder inside the sample folder that the copy enters is held to the

@@ -4,13 +4,18 @@
 
 #include "support/ExsWriter.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -145,37 +150,123 @@ TEST_F(FileCopy, FolderIntoItsOwnParentChangesNothing) {
     EXPECT_EQ(readFile(dir / "Strings/A4.wav"), "a");
 }
 
-TEST_F(FileCopy, LinkLoopIsCopiedAsLinkAndEnds) {
-    dir.write("Strings/A4.wav", "a");
-    fs::create_directory_symlink("..", dir / "Strings/up");
-    fs::create_directory_symlink(".", dir / "Strings/self");
+// Links inside a folder entry: followed, so the copy is a portable folder
+// of real files, except where following would never end.
+struct LinkCase {
+    const char* what;
+    std::function<void(const exstest::TempDir&)> make;  // builds "Strings" and what it links to
+    std::vector<std::string> tree;                      // the destination afterwards
+    std::size_t copied, notCopied;
+    std::string reason;  // of the first failure
+};
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.what; }
+
+class FileCopyLinks : public FileCopy, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(FileCopyLinks, InsideAFolderEntry) {
+    const LinkCase& c = GetParam();
+    c.make(dir);
     const auto to = dest();
-    EXPECT_TRUE(platform::copyFileOrFolder(dir / "Strings", to));
-    EXPECT_EQ(treeOf(to),
-              (std::vector<std::string>{"Strings/", "Strings/A4.wav", "Strings/self -> .", "Strings/up -> .."}));
+    const platform::CopyResult r = platform::copyFileOrFolder(dir / "Strings", to);
+    EXPECT_EQ(treeOf(to), c.tree);
+    EXPECT_EQ(r.copied, c.copied);
+    EXPECT_EQ(r.notCopied, c.notCopied);
+    EXPECT_EQ(r.status.reason(), c.reason);
+    for (const auto& entry : c.tree)
+        if (entry.back() != '/') {
+            EXPECT_EQ(readFile(to + "/" + entry), "pcm") << entry;
+        }
 }
 
-TEST_F(FileCopy, LinkToFileIsFollowed) {
-    dir.write("store/real.wav", "content");
-    dir.mkdir("Strings");
-    fs::create_symlink(dir / "store/real.wav", dir / "Strings/A4.wav");
-    fs::create_symlink(dir / "store/gone.wav", dir / "Strings/dangling.wav");
-    const auto to = dest();
-    EXPECT_TRUE(platform::copyFileOrFolder(dir / "Strings", to));
-    EXPECT_FALSE(fs::is_symlink(to + "/Strings/A4.wav"));
-    EXPECT_EQ(readFile(to + "/Strings/A4.wav"), "content");
-    EXPECT_TRUE(fs::is_symlink(to + "/Strings/dangling.wav"));
-    // A top-level link to a file is copied as the file under the link's name.
-    EXPECT_TRUE(platform::copyFileOrFolder(dir / "Strings/A4.wav", to));
-    EXPECT_EQ(readFile(to + "/A4.wav"), "content");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileCopyLinks,
+    ::testing::Values(LinkCase{"RelativeLinksToFolders",
+                               [](const exstest::TempDir& d) {
+                                   d.write("Strings/soft/A4p.wav", "pcm");
+                                   d.write("Shared/B4.wav", "pcm");
+                                   fs::create_directory_symlink("soft", d / "Strings/loud");         // beside the link
+                                   fs::create_directory_symlink("../Shared", d / "Strings/shared");  // beside the entry
+                               },
+                               {"Strings/", "Strings/loud/", "Strings/loud/A4p.wav", "Strings/shared/",
+                                "Strings/shared/B4.wav", "Strings/soft/", "Strings/soft/A4p.wav"},
+                               3,
+                               0,
+                               ""},
+                      LinkCase{"LinksToFiles",
+                               [](const exstest::TempDir& d) {
+                                   d.write("store/real.wav", "pcm");
+                                   d.mkdir("Strings");
+                                   fs::create_symlink("../store/real.wav", d / "Strings/A4.wav");
+                                   fs::create_symlink(d / "store/real.wav", d / "Strings/B4.wav");
+                               },
+                               {"Strings/", "Strings/A4.wav", "Strings/B4.wav"},
+                               2,
+                               0,
+                               ""},
+                      // Up to the folder that holds the link or above it (the root too), or
+                      // to the destination: each one file not copied.
+                      LinkCase{"LinksIntoLoops",
+                               [](const exstest::TempDir& d) {
+                                   d.write("Strings/A4.wav", "pcm");
+                                   d.mkdir("Strings/soft");
+                                   fs::create_directory_symlink(".", d / "Strings/self");
+                                   fs::create_directory_symlink("..", d / "Strings/up");
+                                   fs::create_directory_symlink("..", d / "Strings/soft/back");
+                                   fs::create_directory_symlink("/", d / "Strings/soft/root");
+                                   fs::create_directory_symlink("../Piano Samples", d / "Strings/out");
+                               },
+                               {"Strings/", "Strings/A4.wav", "Strings/soft/"},
+                               1,
+                               5,
+                               platform::kIntoItselfReason},
+                      LinkCase{"LinksThatLeadNowhere",
+                               [](const exstest::TempDir& d) {
+                                   d.write("Strings/A4.wav", "pcm");
+                                   fs::create_symlink("gone.wav", d / "Strings/B4.wav");
+                                   fs::create_directory_symlink("../nowhere/", d / "Strings/soft");
+                                   fs::create_symlink("loop", d / "Strings/loop");
+                               },
+                               {"Strings/", "Strings/A4.wav"},
+                               1,
+                               0,
+                               ""}),
+    [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
-TEST_F(FileCopy, TopLevelLinkToFolderIsNotFollowed) {
+// An entry that is itself a link is followed too; one that leads nowhere is
+// a missing source.
+TEST_F(FileCopy, EntryThatIsALinkIsFollowed) {
     dir.write("store/A4.wav", "a");
+    dir.write("store/real.wav", "content");
     fs::create_directory_symlink(dir / "store", dir / "Strings");
+    fs::create_symlink(dir / "store/real.wav", dir / "C3.wav");
+    fs::create_symlink(dir / "store/gone.wav", dir / "D3.wav");
     const auto to = dest();
     EXPECT_TRUE(platform::copyFileOrFolder(dir / "Strings", to));
-    EXPECT_EQ(treeOf(to), std::vector<std::string>{"Strings -> " + dir / "store"});
+    EXPECT_TRUE(platform::copyFileOrFolder(dir / "C3.wav", to));
+    const platform::CopyResult r = platform::copyFileOrFolder(dir / "D3.wav", to);
+    EXPECT_EQ(r.notCopied, 1u);
+    EXPECT_EQ(r.status.reason(), "No such file or directory");
+    EXPECT_EQ(treeOf(to), (std::vector<std::string>{"C3.wav", "Strings/", "Strings/A4.wav", "Strings/real.wav"}));
+    EXPECT_EQ(readFile(to + "/C3.wav"), "content");
+}
+
+// A link at the destination, wherever it leads (here: to the source
+// itself), is replaced by a copy; the file it leads to is left alone.
+TEST_F(FileCopy, LinkAtTheDestinationIsReplaced) {
+    const auto src = dir.write("samples/C3.wav", "pcm C3");
+    const auto other = dir.write("elsewhere/E3.wav", "keep me");
+    dir.write("samples/E3.wav", "pcm E3");
+    const auto to = dest();
+    fs::create_symlink(src, to + "/C3.wav");
+    fs::create_symlink(other, to + "/E3.wav");
+    const platform::CopyResult c3 = platform::copyFileOrFolder(src, to);
+    const platform::CopyResult e3 = platform::copyFileOrFolder(dir / "samples/E3.wav", to);
+    EXPECT_EQ(c3.copied + e3.copied, 2u);
+    EXPECT_EQ(treeOf(to), (std::vector<std::string>{"C3.wav", "E3.wav"}));  // no links left
+    EXPECT_EQ(readFile(to + "/C3.wav"), "pcm C3");
+    EXPECT_EQ(readFile(to + "/E3.wav"), "pcm E3");
+    EXPECT_EQ(readFile(src), "pcm C3");
+    EXPECT_EQ(readFile(other), "keep me");
 }
 
 TEST_F(FileCopy, PartialFailureIsReportedAndWalkGoesOn) {
@@ -207,5 +298,128 @@ TEST_F(FileCopy, AcrossFileSystems) {
     EXPECT_TRUE(back);
     EXPECT_TRUE(readFile(to + "/far.wav") == bytes);
 }
+
+// ---- as a user other than root ----------------------------------------------
+
+// What a copy run in a child process gave.
+struct ChildCopy {
+    bool ran = false;
+    std::string skipReason;
+    std::size_t copied = 0, notCopied = 0;
+    std::string failedPath, reason;
+};
+
+// Runs `copy` in a child process as a user that permissions bind: as root,
+// the child becomes the user nobody, and everything in `dir` is given to
+// that user first; otherwise the child keeps this user.
+ChildCopy copyAsAnotherUser(const exstest::TempDir& dir, const std::function<platform::CopyResult()>& copy) {
+    ChildCopy out;
+    uid_t uid = ::geteuid();
+    gid_t gid = ::getegid();
+    if (uid == 0) {
+        const struct passwd* nobody = ::getpwnam("nobody");
+        if (!nobody) {
+            out.skipReason = "runs as root and there is no user nobody to become";
+            return out;
+        }
+        uid = nobody->pw_uid;
+        gid = nobody->pw_gid;
+        ::lchown(dir.path().c_str(), uid, gid);
+        for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+            if (::lchown(e.path().c_str(), uid, gid) != 0) ADD_FAILURE() << e.path();
+    }
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return out;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(3);
+        const platform::CopyResult r = copy();
+        std::ostringstream text;
+        text << r.copied << ' ' << r.notCopied << '\n' << r.failedPath << '\n' << r.status.reason();
+        const std::string bytes = text.str();
+        const bool written = ::write(pipeFds[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        ::_exit(written ? 0 : 4);
+    }
+    ::close(pipeFds[1]);
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) {
+        out.skipReason = "could not become the user nobody";
+        return out;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy's child process failed";
+    std::istringstream in(bytes);
+    in >> out.copied >> out.notCopied;
+    in.ignore(1);
+    std::getline(in, out.failedPath);
+    std::getline(in, out.reason);
+    out.ran = true;
+    return out;
+}
+
+struct LockedCase {
+    const char* what;
+    // Builds the source and what lies in the destination "Piano Samples";
+    // gives the source and the entry to make unreadable.
+    std::function<std::pair<std::string, std::string>(const exstest::TempDir&)> make;
+    std::vector<std::string> tree;  // the destination afterwards
+    std::size_t copied, notCopied;
+    std::string failedPath, reason;  // relative to the temporary folder
+};
+void PrintTo(const LockedCase& c, std::ostream* os) { *os << c.what; }
+
+class FileCopyLocked : public FileCopy, public ::testing::WithParamInterface<LockedCase> {};
+
+TEST_P(FileCopyLocked, AsAnotherUser) {
+    const LockedCase& c = GetParam();
+    const auto to = dest();
+    const auto [source, locked] = c.make(dir);
+    const std::string before = fs::is_regular_file(locked) ? readFile(locked) : std::string();
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    const ChildCopy r = copyAsAnotherUser(dir, [&] { return platform::copyFileOrFolder(source, to); });
+    ::chmod(locked.c_str(), 0700);
+    if (!r.ran) GTEST_SKIP() << r.skipReason;
+    EXPECT_EQ(treeOf(to), c.tree);
+    EXPECT_EQ(r.copied, c.copied);
+    EXPECT_EQ(r.notCopied, c.notCopied);
+    EXPECT_EQ(r.failedPath, c.failedPath.empty() ? "" : dir / c.failedPath);
+    EXPECT_EQ(r.reason, c.reason);
+    if (fs::is_regular_file(locked)) {
+        EXPECT_EQ(readFile(locked), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileCopyLocked,
+                         ::testing::Values(
+                             // The folder copy is made before the folder is read: it stays, empty.
+                             LockedCase{"SubFolderThatCannotBeRead",
+                                        [](const exstest::TempDir& d) {
+                                            d.write("Strings/A4.wav", "a");
+                                            d.write("Strings/locked/B4.wav", "b");
+                                            return std::make_pair(d / "Strings", d / "Strings/locked");
+                                        },
+                                        {"Strings/", "Strings/A4.wav", "Strings/locked/"},
+                                        1,
+                                        1,
+                                        "Strings/locked",
+                                        "Permission denied"},
+                             // The sample already in the sample folder is not opened: it counts as
+                             // copied and stays as it is.
+                             LockedCase{"UnreadableFileAlreadyInPlace",
+                                        [](const exstest::TempDir& d) {
+                                            const std::string kept = d.write("Piano Samples/C3.wav", "pcm C3");
+                                            return std::make_pair(kept, kept);
+                                        },
+                                        {"C3.wav"},
+                                        1,
+                                        0,
+                                        "",
+                                        ""}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 }  // namespace
