@@ -193,8 +193,8 @@ TEST_F(Export, MessageShowsNamesAsPlainText) {
     EXPECT_EQ(boxes[0].second, Qt::PlainText);
 }
 
-// A link that another user planted in a shared folder is refused with one
-// message naming it; nothing is written there and the application does not
+// A link or a sample folder that another user planted in a shared folder is
+// refused with one message naming it; nothing is written there and the application does not
 // quit.
 TEST_F(Export, PlantedLinksAreRefusedWithAMessage) {
     const struct passwd* nobody = ::getpwnam("nobody");
@@ -219,12 +219,22 @@ TEST_F(Export, PlantedLinksAreRefusedWithAMessage) {
     EXPECT_EQ(treeOf(dir / "victim"), std::vector<std::string>{"file.txt"});
     EXPECT_FALSE(cmdtest::quitRequested());
 
-    ASSERT_EQ(hand.messages().size(), 2u);
+    // A folder of another user in its place is refused as well.
+    fs::remove(shared + "/Piano Samples");
+    fs::create_directory(shared + "/Piano Samples");
+    ASSERT_EQ(::chown((shared + "/Piano Samples").c_str(), nobody->pw_uid, static_cast<gid_t>(-1)), 0);
+    pushExport();
+    EXPECT_TRUE(treeOf(shared + "/Piano Samples").empty());
+
+    ASSERT_EQ(hand.messages().size(), 3u);
     EXPECT_EQ(hand.messages()[0],
               "The SFZ file \"Piano.sfz\" was not written: it is a link that another user placed "
               "in a folder that everyone may write to.");
     EXPECT_EQ(hand.messages()[1],
               "No samples were copied: the folder \"Piano Samples\" is a link that another user "
+              "placed in a folder that everyone may write to. The SFZ file was written.");
+    EXPECT_EQ(hand.messages()[2],
+              "No samples were copied: the folder \"Piano Samples\" is a folder that another user "
               "placed in a folder that everyone may write to. The SFZ file was written.");
 }
 

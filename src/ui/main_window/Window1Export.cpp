@@ -47,7 +47,7 @@ QString exportMessage(const conversion::ExportResult& r) {
     if (r.sfz != Sfz::Written) return {};
     if (r.samplesFolderRefused)
         return QStringLiteral("No samples were copied: the folder \"%1\" is %2. The SFZ file was written.")
-            .arg(folderName, fromBytes(platform::kUnsafeLinkReason));
+            .arg(folderName, fromBytes(r.samplesFolderStatus.reason()));
     const std::size_t n = r.copy.notCopied;
     if (n == 0) return {};
     const QString what = n == 1 ? QStringLiteral("1 sample file could not be copied")
