@@ -7,7 +7,6 @@
 
 #include "appshared/AppServices.h"
 #include "conversion/ConversionRun.h"
-#include "conversion/ConversionStarted.h"
 #include "platform/qt/Clipboard.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
@@ -30,10 +29,11 @@
 namespace ui {
 namespace {
 
-// While the engine converts on its own thread, the event loop gets a pass
-// every this many milliseconds, counted from the pass that showed the wait
-// window: painting the wait window needs no more than this rate.
-constexpr qint64 kRegionPassIntervalMs = 15;
+// While the engine converts, its hooks give the event loop a pass at most
+// once per this many milliseconds, counted from the pass that showed the
+// wait window: a pass per region would cost more than the regions, and the
+// window needs no higher rate to keep painting and taking input.
+constexpr qint64 kConversionPassIntervalMs = 15;
 
 QString fromBytes(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
@@ -112,14 +112,10 @@ void Window1::ConversionCycle() {
 
 void Window1::cycleNow() {
     ++conversionCycles_;
-    // The engine starts at once, on its own thread: it converts while the
-    // busy state comes up and the views are cleared.
-    std::optional<StartedConversion> started;
-    guarded("Conversion", [this, &started] { started = startConversion(); });
     // The busy state is left on every way out: a failure inside never leaves
     // the window disabled or the wait window open.
     if (guarded("Entering the busy state", [this] { EingabeMoeglich(false); })) {
-        if (!guarded("Conversion", [this, &started] { DoTheConversion(std::move(started)); }))
+        if (!guarded("Conversion", [this] { DoTheConversion(); }))
             guarded("Conversion", [this] { showNoInstrument(); });
     }
     guarded("Leaving the busy state", [this] { EingabeMoeglich(true); });
@@ -141,8 +137,8 @@ void Window1::EingabeMoeglich(bool inputPossible) {
         btn_AutoQuit()->setEnabled(false);
         // This pass draws the change and the wait window, which comes up now.
         pendingEventPass();
-        // The work's own passes keep their distance from this one.
-        lastRegionPass_.start();
+        // The conversion's passes keep their distance from this one.
+        lastConversionPass_.start();
         return;
     }
     {
@@ -166,10 +162,10 @@ void Window1::EingabeMoeglich(bool inputPossible) {
     pendingEventPass();
 }
 
-void Window1::regionPass() {
-    if (lastRegionPass_.isValid() && lastRegionPass_.elapsed() < kRegionPassIntervalMs) return;
+void Window1::conversionPass() {
+    if (lastConversionPass_.isValid() && lastConversionPass_.elapsed() < kConversionPassIntervalMs) return;
     pendingEventPass();
-    lastRegionPass_.start();
+    lastConversionPass_.start();
 }
 
 conversion::ConversionOptions Window1::conversionOptions() const {
@@ -190,28 +186,15 @@ conversion::ConversionOptions Window1::conversionOptions() const {
     o.copyOptionEnabled = chkBoxCopySFZSamples()->isEnabled();
     o.copyOptionTicked = chkBoxCopySFZSamples()->isChecked();
     o.appNameAndVersion = app::services()->AppNameAndVersion();
-    // The preview's lines are found while the text's bytes are at hand.
-    o.findLines = true;
     return o;
 }
 
-// The current instrument's conversion with the options as the controls
-// show them; none without a current instrument.
-std::optional<Window1::StartedConversion> Window1::startConversion() const {
-    const auto& instrument = app::services()->currentInstrument();
-    if (!instrument) return std::nullopt;
-    return StartedConversion{std::make_unique<conversion::ConversionStarted>(instrument->path(), conversionOptions())};
-}
-
-void Window1::DoTheConversion() { DoTheConversion(std::nullopt); }
-
-// Takes the result of `started`, the conversion of the current instrument
-// begun before (one is started here when there is none).
-void Window1::DoTheConversion(std::optional<StartedConversion> started) {
+// Converts the current instrument with the options as the controls show
+// them, in this thread; the engine's hooks show its progress on the way.
+void Window1::DoTheConversion() {
     app::AppServices* application = app::services();
     if (!application->currentInstrument()) return;  // nothing changes
     const platform::FileItem instrument = *application->currentInstrument();
-    if (!started) started = startConversion();
 
     // Every run starts from nothing.
     ListeMitSamples.clear();
@@ -228,10 +211,9 @@ void Window1::DoTheConversion(std::optional<StartedConversion> started) {
         btn_Export()->setDefault(true);
     };
     hooks.loopTuneWarning = [this] { showMessage(this, QString(), QString::fromUtf8(conversion::kLoopTuneMessage)); };
-    hooks.afterRegions = [this](std::uint32_t) { regionPass(); };
+    hooks.afterRegions = [this](std::uint32_t) { conversionPass(); };
 
-    conversion::ConversionResult r = started->run->finish(hooks, std::chrono::milliseconds(kRegionPassIntervalMs));
-    started->run.reset();
+    conversion::ConversionResult r = conversion::DoTheConversion(instrument.path(), conversionOptions(), hooks);
 
     using Outcome = conversion::ConversionResult::Outcome;
     switch (r.outcome) {
@@ -269,7 +251,7 @@ void Window1::DoTheConversion(std::optional<StartedConversion> started) {
     chkBoxCopySFZSamples()->setChecked(r.copyOptionTicked);  // from code: starts nothing
 
     // The preview makes text of the lines it shows.
-    EditField2()->setUtf8Text(sfzText, std::move(r.sfzLines));
+    EditField2()->setUtf8Text(sfzText);
     if (CheckBoxCopySFZToClipboard()->isChecked()) platform::qt::setClipboardUtf8Text(sfzText);
 }
 
@@ -305,7 +287,7 @@ void Window1::btnAbout_Action(QPushButton*) { wndwAboutBox::instance(this)->Show
 
 void Window1::FileName_Open(QLineEdit*) {}
 bool Window1::FileName_KeyDown(QLineEdit*, const QString&) { return false; }
-void Window1::ListBox1_Change(LineList*) {}
+void Window1::ListBox1_Change(ListBox*) {}
 bool Window1::EditField2_KeyDown(PlainTextView*, const QString&) { return false; }
 bool Window1::EditField1_KeyDown(QLineEdit*, const QString&) { return false; }
 bool Window1::EditField3_KeyDown(QLineEdit*, const QString&) { return false; }
