@@ -13,7 +13,6 @@
 //
 // QUORVEL_BENCH_MAX_ZONES limits the largest size (CI runs up to 100,000).
 #include "conversion/ConversionRun.h"
-#include "platform/Memory.h"
 #include "support/BenchInstruments.h"
 #include "support/TempDir.h"
 
@@ -274,7 +273,6 @@ void printSummary() {
 
 int main(int argc, char** argv) {
     // The application's memory settings, in the children too.
-    platform::KeepFreedMemoryForReuse();
     if (argc >= 5 && std::strcmp(argv[1], "--cold") == 0) return coldChild(argc, argv);
 
     long maxZones = 1000000;

@@ -9,6 +9,10 @@
 #   appshared     what the application shares with its windows
 #   ui            the windows
 #   app           the application object and start-up, which create the windows
+# Headers of src/ are named from src/ ("model/Instrument.h"): one named from
+# the including file's own folder ("../app/App.h", "./X.h", or "qt/X.h" from
+# platform/, which the compiler finds beside the file) would hide its room,
+# so it fails the check too.
 # Usage: check-rooms.sh [src folder]
 set -eu
 src=${1:-$(dirname "$0")/../src}
@@ -24,16 +28,42 @@ function roomOf(path,    best, i) {
         if (index(path, room[i] "/") == 1 && length(room[i]) > length(best)) best = room[i]
     return best
 }
+# Whether `path` names a file that can be read.
+function readable(path,    junk, r) {
+    r = (getline junk < path)
+    close(path)
+    return r >= 0
+}
+# Whether `header`, included from a file in `dir`, is named other than from
+# src/: by "." or ".." steps, from the root, or found beside the file.
+function relative(header, dir) {
+    if (header ~ /^\// || header ~ /(^|\/)\.\.?(\/|$)/) return 1
+    return dir != src && readable(dir "/" header)
+}
 {
     file = $0
     rel = substr(file, length(src) + 2)
     own = roomOf(rel)
     if (own == "") { print rel ": in no room (add its folder to scripts/check-rooms.sh)"; bad = 1; next }
+    dir = file
+    sub(/\/[^\/]*$/, "", dir)
     while ((getline line < file) > 0) {
-        if (line !~ /^[ \t]*#[ \t]*include[ \t]*"/) continue
-        header = line
-        sub(/^[^"]*"/, "", header)
-        sub(/".*/, "", header)
+        if (line ~ /^[ \t]*#[ \t]*include[ \t]*"/) {
+            header = line
+            sub(/^[^"]*"/, "", header)
+            sub(/".*/, "", header)
+            if (relative(header, dir)) {
+                print rel ": includes " header " (name it from src/, as \"room/File.h\")"
+                bad = 1
+                continue
+            }
+        } else if (line ~ /^[ \t]*#[ \t]*include[ \t]*</) {
+            # <room/File.h> finds our headers too, through the src/ include path.
+            header = line
+            sub(/^[^<]*</, "", header)
+            sub(/>.*/, "", header)
+            if (!readable(src "/" header)) continue
+        } else continue
         other = roomOf(header)
         if (other != "" && rank[other] > rank[own]) {
             print rel ": includes " header " (" own " may not use " other ", a room above it)"

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace conversion {
 
@@ -21,35 +20,24 @@ std::string LiesEXSEin(std::string_view data);
 // The same listing as lines; empty when the data is no instrument.
 TextLines LiesEXSEinLines(std::string_view data);
 
-// The listing made in parts that threads can make at once. The constructor
-// checks the chain (the chunks of WalkChunks(data)) and lists the header;
-// list() lists chunks [begin, end) of the chain into part `part`, each part
-// in the order of its ranges and the parts in the order of the chain; text()
-// or lines() puts the parts together, once. `data` and `chain` must outlive
-// the listing.
-class ListingInParts {
+// The listing made chunk by chunk, so a caller can read each chunk's record
+// in the same pass. The constructor checks the chain (the chunks of
+// WalkChunks(data)) and lists the header chunk; add() lists the chunks of
+// the chain after it, in order. `data` must outlive the listing.
+class ChunkListing {
 public:
-    ListingInParts(std::string_view data, const ChunkChain& chain, std::size_t parts, bool withStarts);
+    ChunkListing(std::string_view data, const ChunkChain& chain);
     bool isInstrument() const { return instrument_; }  // false: the listing is empty
-    void list(std::size_t part, std::size_t begin, std::size_t end);
-    std::string text();
-    TextLines lines();
+    // Lists the chunk that starts at `start`, number `ordinal` of the chain (1 or more).
+    void add(std::size_t ordinal, std::int64_t start);
+    std::string text() &&;  // the whole listing, trimmed at its end
+    TextLines lines() &&;
 
 private:
-    std::string take(std::vector<std::uint32_t>* starts);
-
-    struct ListedPart {
-        std::string text;
-        std::vector<std::uint32_t> starts;  // where each line after a line ending begins, from the part's start
-    };
-    const std::vector<std::int64_t>& chain_;
-    const bool withStarts_;
     bool instrument_ = false;
     platform::ByteBuffer buffer_;
     std::int64_t zones_ = 0, groups_ = 0, samples_ = 0;
-    std::string head_;
-    std::vector<std::uint32_t> headStarts_;
-    std::vector<ListedPart> parts_;
+    std::string text_;
 };
 
 // Whether data that begins with `head` (its first 100 bytes, or all of it

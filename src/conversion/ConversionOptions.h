@@ -17,9 +17,6 @@ struct ConversionOptions {
     bool copyOptionEnabled = false;
     bool copyOptionTicked = false;
     std::string appNameAndVersion;
-    // The result also tells where the lines of the SFZ text begin, for a
-    // view of the text: found while the text's bytes are at hand.
-    bool findLines = false;
 };
 
 inline constexpr const char* kCopyCaption = "Copy Samples to SFZ-Directory";

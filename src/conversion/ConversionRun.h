@@ -5,7 +5,7 @@
 
 #include "conversion/ConversionOptions.h"
 #include "conversion/ResultLists.h"
-#include "platform/LineIndex.h"
+#include "conversion/SamplePathModes.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,11 +15,15 @@
 
 namespace conversion {
 
-// Optional calls made while the run goes on, so a window can show the
-// listing early and keep painting. None of them may start another run.
+// Optional calls made while the run goes on, in the caller's thread and in
+// this order, so a window can show each result when the run comes to it and
+// keep painting. None of them may start another run.
 struct ConversionHooks {
     std::function<void(const TextLines& listingLines)> listingReady;
     std::function<void()> loopTuneWarning;  // once, after the SFZ header
+    // The sample folders and the found and missing counts, before the
+    // regions are written.
+    std::function<void(const SampleSurvey& survey)> surveyReady;
     std::function<void()> afterEachRegion;  // the pending-event pass
     // Instead of afterEachRegion, when set: one call for `regions` regions
     // written one after the other (up to a few thousand), in order.
@@ -39,11 +43,7 @@ struct ConversionResult {
     std::string fileName;    // the instrument's file name (shown in FileName)
     TextLines listingLines;  // one row of the chunk listing each
     std::string sfzText;     // textfilestring
-    // Where sfzText's lines begin, as platform::IndexLines finds them, when
-    // the options ask for it (else no line at all, which no view takes for
-    // the text's index).
-    platform::LineIndex sfzLines{.starts = {}};
-    CopyList copyList;  // ListeMitSamples
+    CopyList copyList;       // ListeMitSamples
 
     // Sample folders and counts (EditField3, EditField1, StaticText4); only
     // meaningful when `surveyWritten` is true, else the views keep theirs.
@@ -66,8 +66,8 @@ struct ConversionResult {
     bool converted() const { return outcome == Outcome::Converted; }
 };
 
-// Converts the instrument at `instrumentPath` (empty: no current instrument).
-// Only a regular file is read (anything else ends the run as Failed), and
+// Converts the instrument at `instrumentPath` (empty: no current instrument),
+// from start to end in the caller's thread. Only a regular file is read (anything else ends the run as Failed), and
 // only its first bytes when they show that it is no instrument.
 ConversionResult DoTheConversion(const std::string& instrumentPath, const ConversionOptions& options,
                                  const ConversionHooks& hooks = {});

@@ -1,14 +1,7 @@
 #include "conversion/InstrumentReader.h"
 
-#include "conversion/ChunkChain.h"
-#include "conversion/ExsLayout.h"
-#include "platform/ByteBuffer.h"
-#include "platform/Memory.h"
-#include "platform/Parts.h"
-
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace conversion {
 
@@ -163,183 +156,65 @@ void readSample(const ByteBuffer& b, std::int64_t p, std::int64_t len, bool dele
 }
 
 // Room for the groups and samples that the counts announce, as far as the
-// data can hold that many chunks. (The zones are made at their count when
-// joined.)
-void reserveRecords(IndexedInstrument& indexed, std::int64_t size, std::int64_t groups, std::int64_t samples) {
+// data can hold that many chunks.
+void reserveRecords(IndexedInstrument& indexed, std::int64_t size, std::int64_t zones, std::int64_t groups,
+                    std::int64_t samples) {
     const std::int64_t most = size / exs::kChunkHeaderSize;
     const auto room = [most](std::int64_t n) { return static_cast<std::size_t>(n < 0 ? 0 : n > most ? most : n); };
+    indexed.zones.reserve(room(zones));
     indexed.records.groups.reserve(room(groups));
     indexed.records.samples.reserve(room(samples));
 }
 
-// Zones are counted per group and sample as they are read where the header
-// announces at most this many of each.
-constexpr std::int64_t kMostCounted = 65536;
-
-// Whether a zone names a group and a sample of the counts: a group slot
-// (group + 1) below `slots` and a sample below `samples`. Unsigned, a group
-// below -1 is a slot past the last one, and a sample below 0 a number past
-// the last one.
-bool isCounted(const ZoneChunk& z, std::uint64_t slots, std::uint64_t samples) {
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(z.group) + 1) < slots &&
-           static_cast<std::uint64_t>(static_cast<std::int64_t>(z.sample)) < samples;
-}
-
 }  // namespace
 
-IndexInParts::IndexInParts(std::string_view bytes, const ChunkChain& chain, std::size_t parts)
-    : chain_(chain), parts_(std::max<std::size_t>(1, parts)) {
+RecordReader::RecordReader(std::string_view bytes, const ChunkChain& chain) : buffer_(bytes) {
     ByteBuffer& b = buffer_;
-    b = ByteBuffer(bytes);
-    const auto mark = b.range(exs::kByteOrderMark, 4);
-    if (mark == "SOBT") b.setLittleEndian(false);
+    if (b.range(exs::kByteOrderMark, 4) == "SOBT") b.setLittleEndian(false);
     indexed_.littleEndian = b.littleEndian();
-
     const std::uint32_t firstKind = b.uint32(exs::kKindWord);
     typed_ =
         (firstKind & exs::kTypedMagicMask) == exs::kTypedMagic && exs::kindOfWord(firstKind) == exs::ChunkKind::Header;
-    if (!chain.starts.empty()) {
-        zones_ = b.int32(exs::kZoneCount);
-        groups_ = b.int32(exs::kGroupCount);
-        samples_ = b.int32(exs::kSampleCount);
-        reserveRecords(indexed_, b.size(), groups_, samples_);
-        counted_ = groups_ >= 0 && groups_ <= kMostCounted && samples_ >= 0 && samples_ <= kMostCounted;
-    }
+    if (chain.starts.empty()) return;
+    zones_ = b.int32(exs::kZoneCount);
+    groups_ = b.int32(exs::kGroupCount);
+    samples_ = b.int32(exs::kSampleCount);
+    reserveRecords(indexed_, b.size(), zones_, groups_, samples_);
 }
 
-exs::ChunkKind IndexInParts::kindOf(std::size_t ordinal) const {
-    const std::int64_t start = chain_.starts[ordinal];
-    if (start == 0) return exs::ChunkKind::Header;
-    return typed_ ? exs::kindOfWord(buffer_.uint32(start + exs::kKindWord))
-                  : exs::kindByPosition(static_cast<std::int64_t>(ordinal), zones_, groups_, samples_);
-}
-
-// Each part keeps its zones whose fields lie inside the data, and the
-// chunks that are read one by one in finish(): groups, samples and zones cut
-// short.
-void IndexInParts::read(std::size_t part, std::size_t begin, std::size_t end) {
+void RecordReader::read(std::size_t ordinal, std::int64_t start) {
     const ByteBuffer& b = buffer_;
-    Part& out = parts_[part];
-    if (out.zones.capacity() == 0) {
-        out.zones.reserve(chain_.starts.size() / parts_.size() + 1);
-        platform::PreferHugePages(out.zones.data(), out.zones.capacity() * sizeof(ZoneChunk));
-        if (counted_) {
-            out.perSlot.assign(static_cast<std::size_t>(groups_) + 1, 0);
-            out.perSample.assign(static_cast<std::size_t>(samples_), 0);
-        }
-    }
-    const auto slots = static_cast<std::uint64_t>(out.perSlot.size());
-    const auto samples = static_cast<std::uint64_t>(out.perSample.size());
-    for (std::size_t ordinal = begin; ordinal < end; ++ordinal) {
-        const std::int64_t start = chain_.starts[ordinal];
-        switch (kindOf(ordinal)) {
-        case exs::ChunkKind::Zone: {
-            if (b.int32(start + exs::kFlags) == exs::kDeletedFlag) break;
-            if (!zoneInside(b, start)) {
-                out.later.push_back(ordinal);
-                break;
-            }
-            const ZoneFields fields = zoneFields(b, start);
-            out.loopTune = out.loopTune || fields.int8(exs::zone::kLoopTune) != 0;
-            const ZoneChunk zone{start, fields.int32(exs::zone::kGroup), fields.int32(exs::zone::kSample)};
-            out.zones.push_back(zone);
-            if (isCounted(zone, slots, samples)) {
-                ++out.perSlot[static_cast<std::size_t>(zone.group + 1)];
-                ++out.perSample[static_cast<std::size_t>(zone.sample)];
-            }
+    model::Instrument& inst = indexed_.records;
+    if (start == 0) return;  // the header chunk: its counts are read
+    const exs::ChunkKind kind =
+        typed_ ? exs::kindOfWord(b.uint32(start + exs::kKindWord))
+               : exs::kindByPosition(static_cast<std::int64_t>(ordinal), zones_, groups_, samples_);
+    const bool deleted = b.int32(start + exs::kFlags) == exs::kDeletedFlag;
+    const std::int64_t length = std::int64_t{b.int32(start + exs::kDataSize)} + exs::kChunkHeaderSize;
+    switch (kind) {
+    case exs::ChunkKind::Zone: {
+        if (deleted) break;
+        if (!zoneInside(b, start)) {
+            readZoneOutside(b, start, indexed_);
             break;
         }
-        case exs::ChunkKind::Group:
-        case exs::ChunkKind::Sample: out.later.push_back(ordinal); break;
-        case exs::ChunkKind::Header:
-        case exs::ChunkKind::Other: break;
-        }
+        const ZoneFields fields = zoneFields(b, start);
+        if (fields.int8(exs::zone::kLoopTune) != 0) inst.loopTuneSeen = true;
+        indexed_.zones.push_back({start, fields.int32(exs::zone::kGroup), fields.int32(exs::zone::kSample)});
+        break;
     }
-}
-
-void IndexInParts::orderPart(std::size_t part) {
-    if (!counted_) return;
-    Part& p = parts_[part];
-    // A stable counting sort: where each slot's zones begin, then each
-    // counted zone to the next place of its slot.
-    const std::size_t slots = p.perSlot.size();
-    const auto samples = static_cast<std::uint64_t>(p.perSample.size());
-    std::vector<std::uint32_t> next(slots);
-    std::uint32_t at = 0;
-    for (std::size_t slot = 0; slot < slots; ++slot) {
-        next[slot] = at;
-        at += p.perSlot[slot];
+    case exs::ChunkKind::Group: readGroup(b, start, length, deleted, inst); break;
+    case exs::ChunkKind::Sample: readSample(b, start, length, deleted, inst); break;
+    case exs::ChunkKind::Header:
+    case exs::ChunkKind::Other: break;
     }
-    p.slotOrdered.resize(at);
-    for (const ZoneChunk& z : p.zones)
-        if (isCounted(z, slots, samples)) p.slotOrdered[next[static_cast<std::size_t>(z.group + 1)]++] = z;
-    p.ordered = true;
-}
-
-IndexedInstrument IndexInParts::finish(bool joinZones) {
-    const ByteBuffer& b = buffer_;
-    const auto& starts = chain_.starts;
-    model::Instrument& inst = indexed_.records;
-    // What is read one by one may fail: the first chunk of the chain that
-    // does fails the read, as a walk that read every chunk in turn would.
-    for (const Part& part : parts_) {
-        for (const std::size_t ordinal : part.later) {
-            const std::int64_t start = starts[ordinal];
-            const std::int64_t length = (ordinal + 1 < starts.size() ? starts[ordinal + 1] : chain_.end) - start;
-            const bool deleted = b.int32(start + exs::kFlags) == exs::kDeletedFlag;
-            switch (kindOf(ordinal)) {
-            case exs::ChunkKind::Zone: readZoneOutside(b, start, indexed_); break;
-            case exs::ChunkKind::Group: readGroup(b, start, length, deleted, inst); break;
-            case exs::ChunkKind::Sample: readSample(b, start, length, deleted, inst); break;
-            case exs::ChunkKind::Header:
-            case exs::ChunkKind::Other: break;
-            }
-        }
-        if (part.loopTune) inst.loopTuneSeen = true;
-    }
-
-    if (!joinZones) {
-        // Asked before the zones move on: a part without zones needs no order.
-        const bool ordered = std::all_of(parts_.begin(), parts_.end(),
-                                         [](const Part& part) { return part.ordered || part.zones.empty(); });
-        indexed_.zoneParts.reserve(parts_.size());
-        for (Part& part : parts_) indexed_.zoneParts.push_back(std::move(part.zones));
-        if (counted_) {
-            indexed_.countedGroups = groups_;
-            indexed_.countedSamples = samples_;
-            for (Part& part : parts_) {
-                // A part that read no zone made no counts.
-                part.perSlot.resize(static_cast<std::size_t>(groups_) + 1, 0);
-                part.perSample.resize(static_cast<std::size_t>(samples_), 0);
-                indexed_.slotCounts.push_back(std::move(part.perSlot));
-                indexed_.sampleCounts.push_back(std::move(part.perSample));
-                if (ordered) indexed_.slotOrdered.push_back(std::move(part.slotOrdered));
-            }
-        }
-        return std::move(indexed_);
-    }
-    // The zones of all parts, in order, each part copied by a thread.
-    const std::size_t parts = parts_.size();
-    std::vector<std::size_t> firstOf(parts + 1, 0);
-    for (std::size_t part = 0; part < parts; ++part) firstOf[part + 1] = firstOf[part] + parts_[part].zones.size();
-    indexed_.zones.resize(firstOf[parts]);
-    platform::PreferHugePages(indexed_.zones.data(), indexed_.zones.size() * sizeof(ZoneChunk));
-    platform::RunInParts(parts, [&](std::size_t part) {
-        std::copy(parts_[part].zones.begin(), parts_[part].zones.end(), indexed_.zones.begin() + firstOf[part]);
-        std::vector<ZoneChunk>().swap(parts_[part].zones);
-    });
-    return std::move(indexed_);
 }
 
 IndexedInstrument IndexInstrument(std::string_view bytes) {
     const ChunkChain chain = WalkChunks(bytes);
-    const std::size_t parts = platform::PartsFor(chain.starts.size(), kChunksPerPart);
-    IndexInParts index(bytes, chain, parts);
-    platform::RunInParts(parts, [&](std::size_t part) {
-        const auto [begin, end] = platform::RangeOfPart(part, parts, chain.starts.size());
-        index.read(part, begin, end);
-    });
-    return index.finish();
+    RecordReader reader(bytes, chain);
+    for (std::size_t i = 0; i < chain.starts.size(); ++i) reader.read(i, chain.starts[i]);
+    return std::move(reader).finish();
 }
 
 model::Instrument ReadInstrument(std::string_view bytes) {

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
-#include <initializer_list>
 #include <string_view>
 
 namespace conversion {
@@ -17,8 +15,24 @@ constexpr std::string_view NL = platform::kLineEnding;
 
 void num(std::string& out, std::int64_t value) {
     char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, r.ptr);
+    char* end = buf;
+    // Keys, velocities and most other values are below 1000.
+    if (value >= 0 && value < 1000) {
+        const auto v = static_cast<unsigned>(value);
+        if (v >= 100) *end++ = static_cast<char>('0' + v / 100);
+        if (v >= 10) *end++ = static_cast<char>('0' + v / 10 % 10);
+        *end++ = static_cast<char>('0' + v % 10);
+    } else {
+        end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    }
+    out.append(buf, end);
+}
+
+// An opcode with its value, written only `when` it applies.
+void numIf(std::string& out, bool when, std::string_view opcode, std::int64_t value) {
+    if (!when) return;
+    out += opcode;
+    num(out, value);
 }
 
 }  // namespace
@@ -117,139 +131,49 @@ void AppendGroupLine(std::string& sfz, std::int64_t k, const std::vector<model::
     sfz += NL;
 }
 
-namespace {
-
-// Writes at a place that has room for whatever it is given.
-struct LineWriter {
-    char* p;
-    void put(std::string_view text) {
-        std::memcpy(p, text.data(), text.size());
-        p += text.size();
-    }
-    void put(std::int64_t value) {
-        // Keys, velocities and most other values are below 1000.
-        if (value >= 0 && value < 1000) {
-            const auto v = static_cast<unsigned>(value);
-            if (v >= 100) *p++ = static_cast<char>('0' + v / 100);
-            if (v >= 10) *p++ = static_cast<char>('0' + v / 10 % 10);
-            *p++ = static_cast<char>('0' + v % 10);
-            return;
-        }
-        p = std::to_chars(p, p + kAnyNumberMost, value).ptr;
-    }
-    // An opcode with its value, written only `when` it applies.
-    void putIf(bool when, std::string_view opcode, std::int64_t value) {
-        if (!when) return;
-        put(opcode);
-        put(value);
-    }
-};
-
-}  // namespace
-
 void AppendRegionLine(std::string& sfz, const model::EXS24Zone& z, const model::EXS24Sample& s, bool usePitchKeycenter,
                       bool includeLoopInfo) {
-    const std::size_t before = sfz.size();
-    sfz.resize_and_overwrite(before + RegionLineMost(s), [&](char* text, std::size_t) {
-        return static_cast<std::size_t>(PutRegionLine(text + before, z, s, usePitchKeycenter, includeLoopInfo) - text);
-    });
-}
-
-char* PutRegionLine(char* out, const model::EXS24Zone& z, const model::EXS24Sample& s, bool usePitchKeycenter,
-                    bool includeLoopInfo) {
-    LineWriter b{out};
-    b.put("<region> sample=");
-    b.put(s.SampleName);
-    b.put(usePitchKeycenter ? std::string_view(" pitch_keycenter=") : std::string_view(" key="));
-    b.put(z.RootKey);
-    b.put(" lokey=");
-    b.put(z.KeyZoneLow);
-    b.put(" hikey=");
-    b.put(z.KeyZoneHi);
+    sfz += "<region> sample=";
+    sfz += s.SampleName;
+    sfz += usePitchKeycenter ? std::string_view(" pitch_keycenter=") : std::string_view(" key=");
+    num(sfz, z.RootKey);
+    sfz += " lokey=";
+    num(sfz, z.KeyZoneLow);
+    sfz += " hikey=";
+    num(sfz, z.KeyZoneHi);
     if (z.VeloZoneEnabled) {
-        b.put(" lovel=");
-        b.put(z.VeloZoneLow);
-        b.put(" hivel=");
-        b.put(z.VeloZoneHi);
+        sfz += " lovel=";
+        num(sfz, z.VeloZoneLow);
+        sfz += " hivel=";
+        num(sfz, z.VeloZoneHi);
     }
-    if (z.OneShot) b.put(" loop_mode=one_shot");
-    if (z.DisablePitch) b.put(" pitch_keytrack=0");
-    b.putIf(z.VolumeOffset != 0, " volume=", z.VolumeOffset);
-    b.putIf(z.Panning != 0, " pan=", z.Panning);
-    b.putIf(z.TuneCent != 0, " tune=", z.TuneCent);
-    b.putIf(z.TuneSemitone != 0, " transpose=", z.TuneSemitone);
-    b.putIf(z.StartFrame > 0, " offset=", z.StartFrame);
-    b.putIf(z.EndFrame > 0 && z.EndFrame < std::int64_t{s.SampleLength} - 1, " end=", z.EndFrame);
+    if (z.OneShot) sfz += " loop_mode=one_shot";
+    if (z.DisablePitch) sfz += " pitch_keytrack=0";
+    numIf(sfz, z.VolumeOffset != 0, " volume=", z.VolumeOffset);
+    numIf(sfz, z.Panning != 0, " pan=", z.Panning);
+    numIf(sfz, z.TuneCent != 0, " tune=", z.TuneCent);
+    numIf(sfz, z.TuneSemitone != 0, " transpose=", z.TuneSemitone);
+    numIf(sfz, z.StartFrame > 0, " offset=", z.StartFrame);
+    numIf(sfz, z.EndFrame > 0 && z.EndFrame < std::int64_t{s.SampleLength} - 1, " end=", z.EndFrame);
     if (z.LoopIsActive) {
         const bool commented = includeLoopInfo ? z.OneShot : true;
         if (commented) {
-            b.put(NL);
-            b.put(" //       ");
+            sfz += NL;
+            sfz += " //       ";
         }
-        b.put(" loop_mode=loop_continuous loop_start=");
-        b.put(z.LoopStart);
-        b.put(" loop_end=");
-        b.put(std::max<std::int64_t>(z.LoopStart, std::int64_t{z.LoopEnd} - 1));
+        sfz += " loop_mode=loop_continuous loop_start=";
+        num(sfz, z.LoopStart);
+        sfz += " loop_end=";
+        num(sfz, std::max<std::int64_t>(z.LoopStart, std::int64_t{z.LoopEnd} - 1));
         if (z.Looptune != 0) {
-            b.put(NL);
-            b.put("// (unsupported) loop_tune=");
-            b.put(z.Looptune);
-            b.put(NL);
+            sfz += NL;
+            sfz += "// (unsupported) loop_tune=";
+            num(sfz, z.Looptune);
+            sfz += NL;
         }
     } else if (!z.OneShot) {
-        b.put(" loop_mode=no_loop");
+        sfz += " loop_mode=no_loop";
     }
-    return b.p;
-}
-
-namespace {
-
-constexpr std::size_t sizes(std::initializer_list<std::string_view> texts) {
-    std::size_t n = 0;
-    for (const auto t : texts) n += t.size();
-    return n;
-}
-
-// Every word a group line can hold, and its 12 numbers.
-constexpr std::size_t kGroupLineWords = sizes(
-    {NL, "<group>", " pan=", " lovel=", " hivel=", " lokey=", " hikey=", " volume=", " polyphony=", " trigger=release",
-     " sw_last=", " locc", "=", " hicc", "=", "        // ", NL});
-
-// Every word a region line can hold (the longer of each choice) and the
-// line ending after it, and its 14 numbers.
-constexpr std::size_t kRegionLineWords = sizes({"<region> sample=",
-                                                " pitch_keycenter=",
-                                                " lokey=",
-                                                " hikey=",
-                                                " lovel=",
-                                                " hivel=",
-                                                " loop_mode=one_shot",
-                                                " pitch_keytrack=0",
-                                                " volume=",
-                                                " pan=",
-                                                " tune=",
-                                                " transpose=",
-                                                " offset=",
-                                                " end=",
-                                                NL,
-                                                " //       ",
-                                                " loop_mode=loop_continuous loop_start=",
-                                                " loop_end=",
-                                                NL,
-                                                "// (unsupported) loop_tune=",
-                                                NL,
-                                                NL});
-
-}  // namespace
-
-std::size_t GroupLineMost(std::int64_t k, const std::vector<model::EXS24Group>& groups, std::size_t numberMost) {
-    const std::size_t most = kGroupLineWords + 12 * numberMost;
-    if (k < 0 || static_cast<std::size_t>(k) >= groups.size()) return most;
-    return most + groups[static_cast<std::size_t>(k)].Name.size();
-}
-
-std::size_t RegionLineMost(const model::EXS24Sample& sample, std::size_t numberMost) {
-    return kRegionLineWords + 14 * numberMost + sample.SampleName.size();
 }
 
 }  // namespace conversion

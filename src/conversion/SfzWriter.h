@@ -4,7 +4,6 @@
 
 #include "model/EXS24Records.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,19 +20,5 @@ void AppendGroupLine(std::string& sfz, std::int64_t k, const std::vector<model::
 // The region line of one zone, without the line ending that follows it.
 void AppendRegionLine(std::string& sfz, const model::EXS24Zone& zone, const model::EXS24Sample& sample,
                       bool usePitchKeycenter, bool includeLoopInfo);
-// The same line written at `out`, which has room for RegionLineMost(sample)
-// bytes; gives where it ends.
-char* PutRegionLine(char* out, const model::EXS24Zone& zone, const model::EXS24Sample& sample, bool usePitchKeycenter,
-                    bool includeLoopInfo);
-
-// At most how many bytes AppendGroupLine writes for group index k, and
-// AppendRegionLine and the line ending after it for a region of `sample`,
-// when no number is longer than `numberMost` characters (20 holds for any
-// 64-bit value, 11 for the 32-bit values of instrument files).
-inline constexpr std::size_t kAnyNumberMost = 20;
-inline constexpr std::size_t kFileNumberMost = 11;
-std::size_t GroupLineMost(std::int64_t k, const std::vector<model::EXS24Group>& groups,
-                          std::size_t numberMost = kAnyNumberMost);
-std::size_t RegionLineMost(const model::EXS24Sample& sample, std::size_t numberMost = kAnyNumberMost);
 
 }  // namespace conversion

@@ -1,7 +1,5 @@
 #include "platform/FileItem.h"
 
-#include "platform/Memory.h"
-#include "platform/Parts.h"
 #include "platform/Posix.h"
 
 #include <fcntl.h>
@@ -75,7 +73,7 @@ std::vector<std::string> FileItem::fileNames() const {
     return names;
 }
 
-FileBytes::FileBytes(std::size_t size) : data_(AllocateForHugePages(size)), size_(size) {}
+FileBytes::FileBytes(std::size_t size) : data_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
 
 namespace {
 
@@ -95,56 +93,10 @@ std::size_t readUpTo(int fd, char* into, std::size_t count, std::size_t offset, 
     return done;
 }
 
-// Reads the first `count` bytes of the file into `into` as readUpTo does:
-// the bytes read without a gap from the start, fewer only at end of file.
-// From watch.partsFrom bytes on the file is read in parts by several threads
-// at once: copying a large file out of the page cache is bound by one core.
-std::size_t readAt(int fd, char* into, std::size_t count, const std::string& path, const ReadWatch& watch) {
-    const std::size_t parts = PartsFor(count, watch.partsFrom);
-    // Parts end on huge-page bounds, so no huge page is written by two threads.
-    const std::size_t align = watch.partAlign;
-    const std::size_t step = parts <= 1 ? count : (count / parts + align - 1) & ~(align - 1);
-    const std::size_t steps = parts <= 1 ? 1 : (count + step - 1) / step;
-    std::vector<std::size_t> bounds(steps + 1);
-    for (std::size_t k = 0; k <= steps; ++k) bounds[k] = std::min(k * step, count);
-    if (watch.begin) watch.begin(bounds);
-    // A file read by one thread is read in one piece: its walk waits for nothing.
-    const std::size_t pieceSize =
-        steps == 1 ? std::max<std::size_t>(count, 1) : std::max<std::size_t>(watch.pieceSize, 1);
-    const auto readPart = [&](std::size_t k) {
-        const std::size_t from = bounds[k], to = bounds[k + 1];
-        if (!watch.piece) return readUpTo(fd, into + from, to - from, from, path);
-        std::size_t at = from;
-        while (at < to) {
-            const std::size_t want = std::min(pieceSize, to - at);
-            const std::size_t got = readUpTo(fd, into + at, want, at, path);
-            if (got > 0) watch.piece(k, into, at, at + got);
-            at += got;
-            if (got < want) break;  // the file ended here
-        }
-        return at - from;
-    };
-    if (steps == 1) return readPart(0);
-    std::vector<std::size_t> got(steps);
-    RunInParts(steps, [&](std::size_t k) { got[k] = readPart(k); });
-    std::size_t done = 0;
-    for (std::size_t k = 0; k < steps; ++k) {
-        done += got[k];
-        if (got[k] < bounds[k + 1] - bounds[k]) break;  // the file ended here
-    }
-    return done;
-}
-
 }  // namespace
 
 std::optional<FileBytes> FileItem::readAllIf(std::size_t headSize,
                                              const std::function<bool(std::string_view head)>& wanted) const {
-    return readAllIf(headSize, wanted, ReadWatch{});
-}
-
-std::optional<FileBytes> FileItem::readAllIf(std::size_t headSize,
-                                             const std::function<bool(std::string_view head)>& wanted,
-                                             const ReadWatch& watch) const {
     // Without O_NONBLOCK the open of a FIFO would wait for a writer.
     const posix::UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd) throw FileError("cannot open " + path_ + ": " + posix::errnoText(errno));
@@ -153,14 +105,14 @@ std::optional<FileBytes> FileItem::readAllIf(std::size_t headSize,
     if (!S_ISREG(st.st_mode)) throw FileError("cannot read " + path_ + ": not a regular file");
     const auto size = static_cast<std::size_t>(st.st_size);
 
-    std::string head(std::min(headSize, size), '\0');
-    head.resize(readUpTo(fd.get(), head.data(), head.size(), 0, path_));
-    if (wanted && !wanted(head)) return std::nullopt;
-
-    // The whole file is read again from its start, so the parts of a large
-    // read begin on the block's huge pages.
+    // The head goes to the start of the block, the rest after it; a file
+    // that shrank meanwhile is read as far as it goes.
     FileBytes bytes(size);
-    bytes.shrink(readAt(fd.get(), bytes.data(), size, path_, watch));
+    const std::size_t head = readUpTo(fd.get(), bytes.data(), std::min(headSize, size), 0, path_);
+    if (wanted && !wanted(std::string_view(bytes.data(), head))) return std::nullopt;
+    std::size_t got = head;
+    if (head == std::min(headSize, size)) got += readUpTo(fd.get(), bytes.data() + head, size - head, head, path_);
+    bytes.shrink(got);
     return bytes;
 }
 

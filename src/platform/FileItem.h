@@ -3,8 +3,6 @@
 // entry need not exist. A doubled "/" inside the path counts as one; the
 // native path of an existing folder ends with "/".
 
-#include "platform/Memory.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,7 +23,7 @@ public:
 class FileBytes {
 public:
     FileBytes() = default;
-    explicit FileBytes(std::size_t size);  // uninitialized bytes, in huge pages when large
+    explicit FileBytes(std::size_t size);  // uninitialized bytes
     char* data() { return data_.get(); }
     const char* data() const { return data_.get(); }
     std::size_t size() const { return size_; }
@@ -34,26 +32,8 @@ public:
     void shrink(std::size_t size) { size_ = size < size_ ? size : size_; }  // keeps the block
 
 private:
-    HugePageBlock data_;
+    std::unique_ptr<char[]> data_;
     std::size_t size_ = 0;
-};
-
-// What a caller is told while a file is read (readAllIf): the file is read
-// in parts at the same time, each part by one thread, piece by piece in
-// file order (a file read in one part is read in one piece). Sizes other
-// than the defaults are for tests.
-struct ReadWatch {
-    // Before the first piece, on the caller's thread: part k covers
-    // [bounds[k], bounds[k + 1]) of the fstat size; there is one part or more.
-    std::function<void(const std::vector<std::size_t>& bounds)> begin;
-    // On the thread that reads `part`, right after the bytes [from, to) of
-    // the block (whose first byte is `block`) are read: each piece of a part
-    // begins where the one before it ended. A part that the file ends in
-    // ends there; the parts after it may still be read.
-    std::function<void(std::size_t part, const char* block, std::size_t from, std::size_t to)> piece;
-    std::size_t pieceSize = std::size_t{256} << 10;
-    std::size_t partsFrom = std::size_t{4} << 20;  // a file is read in parts of at least this many bytes
-    std::size_t partAlign = std::size_t{2} << 20;  // parts begin on multiples of this (a power of 2)
 };
 
 class FileItem {
@@ -88,9 +68,6 @@ public:
     // when it does not.
     std::optional<FileBytes> readAllIf(std::size_t headSize,
                                        const std::function<bool(std::string_view head)>& wanted) const;
-    // As readAllIf, telling `watch` of each piece as it is read.
-    std::optional<FileBytes> readAllIf(std::size_t headSize, const std::function<bool(std::string_view head)>& wanted,
-                                       const ReadWatch& watch) const;
 
     // The path without a final "/" (except for the root itself).
     const std::string& path() const { return path_; }

@@ -188,8 +188,8 @@ GroupSections cutAtGroups(const std::string& sfz) {
 
 TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
     // An instrument of a dozen zones, and one whose zones are those repeated
-    // until there are enough regions to be formatted by several threads: its
-    // text is the small one's with each group's regions repeated as often.
+    // until there are 240,000 regions: its text is the small one's with each
+    // group's regions repeated as often.
     // Zones without a group, zones of a deleted sample (not written), of a
     // missing sample file, loops with and without loop tune, one-shots.
     exstest::TempDir dir;
@@ -266,8 +266,7 @@ TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
         EXPECT_EQ(one.regionsMissing, 2);
     }
 
-    // A hook that throws part way ends the run as a failure with no text,
-    // while the other threads still write.
+    // A hook that throws part way ends the run as a failure with no text.
     ConversionHooks throwing;
     std::int64_t calls = 0;
     throwing.afterEachRegion = [&] {
@@ -280,9 +279,7 @@ TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
     EXPECT_EQ(calls, 100000);
 
     // Regions reported several at a time: every region once, in calls of at
-    // most a block, on the caller's thread; the text is the same, and its
-    // lines, asked for, are those found in the whole text (not asked for,
-    // there are none). Below the size that is written by several threads too.
+    // most 64, on the caller's thread; the text is the same.
     dir.mkdir("medium");
     const std::string medium = dir.write("medium/Inst.exs", build(1000));
     for (const auto& [path, regions] : {std::pair{large, 10 * kRepeats}, std::pair{medium, 10 * 1000}}) {
@@ -297,86 +294,22 @@ TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
             least = std::min(least, n);
             otherThread = otherThread || std::this_thread::get_id() != caller;
         };
-        ConversionOptions withLines;
-        withLines.findLines = true;
-        const auto reportedRun = DoTheConversion(path, withLines, several);
+        const auto reportedRun = DoTheConversion(path, ConversionOptions{}, several);
         ASSERT_TRUE(reportedRun.converted());
-        const auto unasked = DoTheConversion(path, ConversionOptions{});
-        EXPECT_TRUE(reportedRun.sfzText == unasked.sfzText);
-        EXPECT_TRUE(unasked.sfzLines.starts.empty());  // no index that a view could take for the text's
-        const platform::LineIndex lines = platform::IndexLines(reportedRun.sfzText);
-        EXPECT_TRUE(reportedRun.sfzLines.starts == lines.starts);
-        EXPECT_EQ(reportedRun.sfzLines.longest, lines.longest);
+        const auto unreported = DoTheConversion(path, ConversionOptions{});
+        EXPECT_TRUE(reportedRun.sfzText == unreported.sfzText);
         EXPECT_EQ(reported, regions);
         EXPECT_GE(least, 1u);
-        EXPECT_LE(most, 2048u);
+        EXPECT_LE(most, 64u);
         EXPECT_FALSE(otherThread);
-    }
-}
-
-TEST(ConversionRun, LookAlikeChunkHeadersInsideLargeFilesChangeNothing) {
-    // A large file is walked by several threads, each from the first place
-    // in its part that looks like a chunk. Here the data of many plain chunks
-    // is full of such places, each leading to the next real chunk: the
-    // listing still lists exactly the real chunks, and the SFZ text is that
-    // of the same instrument without the plain chunks.
-    exstest::TempDir dir;
-    const std::string samples = dir.mkdir("Samples");
-    dir.write("Samples/A.wav");
-    constexpr int kPlain = 60000;
-    constexpr std::size_t kPlainData = 600;
-    for (const bool bigEndian : {false, true}) {
-        const auto build = [&](int plain) {
-            ExsBuilder b(bigEndian);
-            b.group({.name = "G0", .pan = 5});
-            b.sample({.name = "A.wav", .path = samples});
-            for (int z = 0; z < 3; ++z)
-                b.zone({.name = "z" + std::to_string(z),
-                        .rootKey = static_cast<std::uint8_t>(60 + z),
-                        .group = 0,
-                        .sample = 0});
-            exstest::RawChunk c;
-            c.kindWord = 0x05000101;
-            c.data.assign(kPlainData, '\0');
-            // Look-alike headers whose data size ends where the chunk ends,
-            // all through the data: a part that begins in it meets one first.
-            for (std::size_t at = 0; at + 84 <= kPlainData; at += 8) {
-                b.put32(c.data, at, 0x01000101);
-                b.put32(c.data, at + 4, static_cast<std::uint32_t>(kPlainData - at - 84));
-            }
-            for (int k = 0; k < plain; ++k) {
-                c.name = "o" + std::to_string(k);
-                b.raw(c);
-            }
-            return b.build();
-        };
-        const std::string folder = bigEndian ? "big" : "little";
-        dir.mkdir(folder + "/small");
-        dir.mkdir(folder + "/large");
-        const std::string small = dir.write(folder + "/small/Inst.exs", build(0));
-        const std::string large = dir.write(folder + "/large/Inst.exs", build(kPlain));
-
-        ConversionOptions o;
-        o.appNameAndVersion = "Quorvel test";
-        const auto one = DoTheConversion(small, o);
-        const auto many = DoTheConversion(large, o);
-        ASSERT_TRUE(one.converted());
-        ASSERT_TRUE(many.converted()) << many.failure;
-        EXPECT_TRUE(many.sfzText == one.sfzText);
-
-        std::string listing(one.listingLines.text());
-        for (int k = 0; k < kPlain; ++k) listing += "\nChunk: Name: o" + std::to_string(k);
-        EXPECT_TRUE(many.listingLines.text() == listing) << (bigEndian ? "big-endian" : "little-endian");
-        EXPECT_EQ(many.listingLines.size(), one.listingLines.size() + kPlain);
-        EXPECT_EQ(many.listingLines[many.listingLines.size() - 1], "Chunk: Name: o" + std::to_string(kPlain - 1));
     }
 }
 
 TEST(ConversionRun, ZonesOfNoGroupOrSampleAreLeftOutAtEverySize) {
     // Zones naming a group or a sample that does not exist (past the last,
     // or below -1 and 0) write no region, in an instrument without deleted
-    // samples whose header counts are those of its chunks, small and large
-    // enough to be written by several threads; the copy list has a path per
+    // samples whose header counts are those of its chunks, small and large;
+    // the copy list has a path per
     // region written. A header that counts fewer groups and samples than
     // there are chunks of changes nothing: the zones of the others are
     // written all the same.

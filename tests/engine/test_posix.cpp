@@ -1,5 +1,4 @@
 #include "platform/FileItem.h"
-#include "platform/Memory.h"
 #include "platform/Posix.h"
 #include "support/TempDir.h"
 
@@ -74,29 +73,19 @@ TEST(Posix, WriteAllPutsEveryByteThroughShortWritesAndOwnersClose) {
     EXPECT_FALSE(posix::errnoText(EPIPE).empty());
 }
 
-// Files around the size from which they are read into huge pages come back
-// whole, each byte where it was.
-TEST(FileItemRead, LargeFilesAroundTheHugePageSize) {
+// Files shorter and longer than the head come back whole, each byte where
+// it was: the head at the block's start, the rest after it.
+TEST(FileItemRead, FilesAroundTheHeadSizeComeBackWhole) {
     TempDir dir;
-    const std::size_t from = platform::kHugePageFrom, huge = std::size_t{2} << 20;
-    for (const std::size_t size : {from - 1, from, huge - 1, huge, huge + 1, 2 * huge + 12345}) {
+    for (const std::size_t size :
+         {std::size_t{1}, std::size_t{99}, std::size_t{100}, std::size_t{101}, (std::size_t{2} << 20) + 12345}) {
         const std::string content = exstest::patterned(size, static_cast<unsigned>(size));
         const auto file = platform::FileItem::fromPath(dir.write("large.bin", content));
-        const auto bytes = file->readAll();
-        EXPECT_EQ(bytes.size(), size);
-        EXPECT_TRUE(bytes.view() == content) << size;
-        if (size >= from) {
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bytes.data()) % huge, 0u) << size;
-        }
-    }
-    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, from - 1, from, 3 * huge + 1}) {
-        auto block = platform::AllocateForHugePages(size);
-        ASSERT_TRUE(block) << size;
-        if (size == 0) continue;
-        block[0] = 'a';
-        block[size - 1] = 'z';
-        EXPECT_EQ(block[0], size == 1 ? 'z' : 'a');
-        EXPECT_EQ(block[size - 1], 'z');
+        const auto bytes = file->readAllIf(100, [](std::string_view) { return true; });
+        ASSERT_TRUE(bytes) << size;
+        EXPECT_EQ(bytes->size(), size);
+        EXPECT_TRUE(bytes->view() == content) << size;
+        EXPECT_TRUE(file->readAll().view() == content) << size;
     }
 }
 

@@ -1,7 +1,7 @@
 // One instance per user: the lock beside the socket, the acknowledged
 // hand-over, a running instance that does not answer, lock and socket files
-// of a dead instance or of someone else; and real launches of the program
-// at the same moment.
+// of a dead instance or of someone else, the user's runtime folder that
+// holds them; and real launches of the program at the same moment.
 
 #include "app/Startup.h"
 #include "main_window_fixture.h"
@@ -23,8 +23,10 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -172,6 +174,106 @@ TEST(SingleInstance, ForeignLockOrSocketRunsAlone) {
         EXPECT_EQ(instance.start({"/a/Piano.exs"}, 3000), Start::Alone);
         EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(2000));
         EXPECT_FALSE(instance.aloneReason().isEmpty());
+    }
+}
+
+// Sets an environment variable, or takes it away (nullopt), for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The folder Qt makes for this user in the temporary folder when
+// XDG_RUNTIME_DIR is not set.
+std::string runtimeFolderIn(const exstest::TempDir& tmp) {
+    const passwd* user = ::getpwuid(::geteuid());
+    return tmp / (std::string("runtime-") + (user ? user->pw_name : ""));
+}
+
+// A lock and a socket that another user put in the temporary folder, where
+// they used to live, no longer keep the launch from becoming the instance:
+// both now live in the user's own 0700 runtime folder.
+TEST(SingleInstance, EntriesOfOthersInTheTemporaryFolderDoNotMatter) {
+    exstest::TempDir tmp;
+    const ScopedEnv tmpdir("TMPDIR", tmp.path()), runtime("XDG_RUNTIME_DIR", std::nullopt);
+    const std::string old = "quorvel-" + std::to_string(::getuid()) + ".socket";
+    if (::getuid() == 0) {
+        ASSERT_EQ(::chown(tmp.write(old + ".lock", "1\nquorvel\n\n").c_str(), 65534, 65534), 0);
+        leaveSocketFile(tmp / old);
+        ASSERT_EQ(::lchown((tmp / old).c_str(), 65534, 65534), 0);
+    } else {
+        // Without root, a link stands in for an entry that is not ours.
+        fs::create_symlink(tmp.write("elsewhere"), tmp / (old + ".lock"));
+    }
+
+    platform::qt::SingleInstance instance;
+    ASSERT_EQ(instance.start({}), Start::Listening) << instance.aloneReason().toStdString();
+    EXPECT_EQ(instance.lockFileName().toStdString(), runtimeFolderIn(tmp) + "/quorvel.socket.lock");
+    struct stat st;
+    ASSERT_EQ(::lstat(runtimeFolderIn(tmp).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+}
+
+// With no runtime folder of the user's own, the launch runs on its own and
+// says so on stderr; it neither waits nor puts anything in the folder.
+TEST(SingleInstance, RuntimeFolderNotOursRunsAloneWithANote) {
+    struct Case {
+        const char* what;
+        bool xdgIsAFile;       // XDG_RUNTIME_DIR names a plain file (else unset)
+        bool fallbackIsALink;  // the folder in TMPDIR is a link to ours (else another user's folder)
+    };
+    const Case cases[] = {
+        {"folder in the temporary folder belongs to another user", false, false},
+        {"XDG_RUNTIME_DIR is a file, the folder in the temporary folder a link", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.fallbackIsALink && ::getuid() != 0) {
+            std::printf("skipped \"%s\": needs root to give a folder to another user\n", c.what);
+            continue;
+        }
+        exstest::TempDir tmp;
+        const std::string folder = runtimeFolderIn(tmp);
+        if (c.fallbackIsALink) {
+            fs::create_symlink(tmp.mkdir("ours"), folder);
+        } else {
+            ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        }
+        const ScopedEnv tmpdir("TMPDIR", tmp.path());
+        const ScopedEnv runtime("XDG_RUNTIME_DIR",
+                                c.xdgIsAFile ? std::optional<std::string>(tmp.write("run")) : std::nullopt);
+
+        platform::qt::SingleInstance instance;
+        testing::internal::CaptureStderr();
+        const auto code = app::becomeInstanceOrHandOver(instance, {"/a/Piano.exs"}, 3000);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, std::nullopt);
+        EXPECT_NE(err.find("Quorvel: there is no runtime folder of this user's own for the socket and its lock; files "
+                           "opened later will not reach this instance\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_TRUE(exstest::namesIn(folder).empty());
     }
 }
 

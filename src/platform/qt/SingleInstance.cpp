@@ -1,12 +1,11 @@
 #include "platform/qt/SingleInstance.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
@@ -70,9 +69,13 @@ SingleInstance::SingleInstance(QString serverName, QObject* parent) : QObject(pa
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultServerName() {
-    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty() || !QFileInfo(dir).isDir()) dir = QDir::tempPath();
-    return dir + QStringLiteral("/quorvel-") + QString::number(::getuid()) + QStringLiteral(".socket");
+    // Qt gives the runtime folder only when it is a folder of this user's
+    // own, mode 0700 (without XDG_RUNTIME_DIR it makes one in the temporary
+    // folder); otherwise it warns why and gives nothing. No other user can
+    // place anything in that folder, unlike in the temporary folder itself.
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty()) return {};
+    return dir + QStringLiteral("/quorvel.socket");
 }
 
 SingleInstance::Start SingleInstance::alone(QString reason) {
@@ -81,6 +84,8 @@ SingleInstance::Start SingleInstance::alone(QString reason) {
 }
 
 SingleInstance::Start SingleInstance::start(const QByteArrayList& paths, int timeoutMs) {
+    if (name_.isEmpty())
+        return alone(QStringLiteral("there is no runtime folder of this user's own for the socket and its lock"));
     const QString lockName = lockFileName();
     lock_ = std::make_unique<QLockFile>(lockName);
     // Stale only when the process that made it has gone; never by its age,

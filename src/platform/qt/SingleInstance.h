@@ -4,8 +4,9 @@
 // runs; every later launch hands its file arguments to that instance over
 // the socket, waits for its one-byte acknowledgement and ends. The running
 // instance receives them as open-document requests. Socket and lock lie in
-// the user's runtime folder (else the temporary folder); only their owner
-// may use them. File paths travel as bytes, whatever their encoding.
+// the user's own runtime folder; without one the launch runs alone. Only
+// their owner may use them. File paths travel as bytes, whatever their
+// encoding.
 
 #include <QByteArrayList>
 #include <QObject>
@@ -24,7 +25,9 @@ public:
     explicit SingleInstance(QString serverName = defaultServerName(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The per-user socket path; the lock file is this path + ".lock".
+    // The socket path in this user's runtime folder; the lock file is this
+    // path + ".lock". Empty when there is no runtime folder of the user's
+    // own (one of another user's, a link, a file): `start` then runs alone.
     static QString defaultServerName();
     QString lockFileName() const { return name_ + QStringLiteral(".lock"); }
 
@@ -32,8 +35,9 @@ public:
         Listening,   // this launch holds the lock and listens: it is the instance
         HandedOver,  // the running instance acknowledged `paths`: this launch ends
         NoAnswer,    // an instance holds the lock but did not acknowledge in time
-        Alone,       // the lock or the socket belongs to someone else (or cannot be
-                     // made): this launch runs on its own, unreachable for others
+        Alone,       // no runtime folder of our own, or the lock or the socket
+                     // belongs to someone else (or cannot be made): this launch
+                     // runs on its own, unreachable for others
     };
 
     // Takes the lock and listens, or hands `paths` (possibly none) to the

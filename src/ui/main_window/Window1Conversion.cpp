@@ -211,6 +211,12 @@ void Window1::DoTheConversion() {
         btn_Export()->setDefault(true);
     };
     hooks.loopTuneWarning = [this] { showMessage(this, QString(), QString::fromUtf8(conversion::kLoopTuneMessage)); };
+    // The survey's folders and counts, shown before the regions are written.
+    hooks.surveyReady = [this](const conversion::SampleSurvey& survey) {
+        EditField3()->setText(fromBytes(survey.fullPath));
+        EditField1()->setText(fromBytes(survey.topFolder));
+        StaticText4()->setText(fromBytes(survey.statusText()));
+    };
     hooks.afterRegions = [this](std::uint32_t) { conversionPass(); };
 
     conversion::ConversionResult r = conversion::DoTheConversion(instrument.path(), conversionOptions(), hooks);
@@ -240,11 +246,9 @@ void Window1::DoTheConversion() {
     // The window, the preview and the clipboard share the engine's SFZ text.
     const auto sfzText = std::make_shared<const std::string>(std::move(r.sfzText));
     textfilestring.share(sfzText);
-    if (r.surveyWritten) {
-        EditField3()->setText(fromBytes(r.fullPath));
-        EditField1()->setText(fromBytes(r.topFolder));
-        StaticText4()->setText(fromBytes(r.statusText));
-    }
+    // The folders and counts came with the survey; the status may have become
+    // the copy note since.
+    if (r.surveyWritten) StaticText4()->setText(fromBytes(r.statusText));
     ListeMitSamples = std::move(r.copyList);
     chkBoxCopySFZSamples()->setEnabled(r.copyOptionEnabled);
     chkBoxCopySFZSamples()->setText(fromBytes(r.copyOptionCaption));

@@ -1,0 +1,44 @@
+#!/bin/sh
+# The rooms check over small trees: includes named relative to the including
+# file fail it, as does a header of a room above reached through <...>;
+# includes named from src/ of the rooms below, and system headers, pass.
+# Usage: check_rooms_test.sh <check-rooms.sh>
+set -u
+check=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# expect pass|fail <file below src/> <include line>
+expect() {
+    tree="$work/tree"
+    rm -rf "$tree"
+    for f in app/App.h app/A.h platform/qt/Q.h platform/P.h model/M.h ui/W.h; do
+        mkdir -p "$tree/src/$(dirname "$f")"
+        : >"$tree/src/$f"
+    done
+    mkdir -p "$tree/src/$(dirname "$2")"
+    printf '%s\n' "$3" >"$tree/src/$2"
+    if out=$(sh "$check" "$tree/src" 2>&1); then got=pass; else got=fail; fi
+    if [ "$got" != "$1" ]; then
+        echo "FAILED: $2 with '$3': expected $1, got $got: $out"
+        failures=$((failures + 1))
+    elif [ "$got" = fail ] && ! printf '%s' "$out" | grep -q "^$2: includes "; then
+        echo "FAILED: $2 with '$3' failed without naming the include: $out"
+        failures=$((failures + 1))
+    fi
+}
+
+expect fail ui/W.cpp '#include "../app/App.h"'
+expect fail app/B.cpp '#include "./A.h"'
+expect fail model/M.cpp '#include "model/../app/App.h"'
+expect fail platform/P.cpp '#include "qt/Q.h"'
+expect fail model/M.cpp '#include <ui/W.h>'
+expect fail ui/W.cpp '#include "app/App.h"'
+expect pass ui/X.cpp '#include "model/M.h"
+#include "ui/W.h"
+#include "platform/qt/Q.h"
+#include <vector>
+#include <QString>'
+
+[ "$failures" -eq 0 ]
