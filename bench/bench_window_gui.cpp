@@ -23,11 +23,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,12 +46,22 @@ struct BenchInstrument {
     std::string path;
 };
 
+// Written by a child process, so that making the instrument leaves nothing
+// in this process's memory that the figures below would count.
 const BenchInstrument& benchInstrument(int zones) {
     static std::map<int, std::unique_ptr<BenchInstrument>> made;
     auto& f = made[zones];
     if (!f) {
         f = std::make_unique<BenchInstrument>();
-        f->path = exstest::writeBenchInstrument(f->dir, zones);
+        f->path = f->dir / "Library/Bench.exs";
+        const pid_t child = fork();
+        if (child == 0) {
+            exstest::writeBenchInstrument(f->dir, zones);
+            _exit(0);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            throw std::runtime_error("the bench instrument could not be written");
     }
     return *f;
 }
@@ -123,6 +137,7 @@ void convertThroughTheWindow(int zones) {
 
 void BM_ThreadsAndMemoryAfterLargeConversion(benchmark::State& state) {
     benchInstrument(1000000);  // written before anything is measured
+    benchInstrument(1000);
     for (auto _ : state) {
         convertThroughTheWindow(1000);
         state.counters["after_1k_threads"] = statusValue("Threads");
@@ -153,12 +168,12 @@ void BM_StartupMainWindow(benchmark::State& state) {
 // The same for a bare window of the main window's size.
 void BM_StartupBareWindow(benchmark::State& state) {
     for (auto _ : state) {
-        QMainWindow bare;
-        bare.resize(876, 595);
-        bare.show();
-        untilPainted(&bare);
+        auto bare = std::make_unique<QMainWindow>();
+        bare->resize(876, 595);
+        bare->show();
+        untilPainted(bare.get());
         state.PauseTiming();
-        bare.hide();
+        bare.reset();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
