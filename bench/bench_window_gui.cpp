@@ -1,13 +1,16 @@
-// The main window at work, offscreen with real widgets:
-// - converting the instruments of 10,000 and 100,000 zones (64 groups, 2,000
-//   samples whose files exist) through the "refresh" button: busy state
-//   with the wait window, folder list, listing, per-region event passes,
-//   preview and clipboard; reported next to the engine's own time for the
-//   same file (the reference), measured in the same run, and their ratio
-//   (goal: at most 1.3);
-// - filling the instrument folder list of a folder with 10,000 instruments
-//   and 5,000 SFZ files, "Hide converted files" ticked, and the pass of the
-//   event loop that lays the list out.
+// The main window at work, with real widgets; run it under a virtual X
+// server for figures that include drawing on screen:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb bench_window_gui
+// - a click on "refresh" that converts the instrument of 1,000 or 10,000
+//   zones (64 groups, 2,000 samples whose files exist), until the window has
+//   painted: busy state with the wait window, folder list, listing, the
+//   engine's passes, preview and clipboard. Median of 20 clicks, next to the
+//   median of 20 conversions by the engine alone (goal: one 60 Hz frame,
+//   16 ms);
+// - the application's threads and resident memory after a conversion of
+//   1,000 zones, and after one of 1,000,000 zones followed by one of 1,000;
+// - start-up: the main window made and shown until it has painted, next to
+//   a bare QMainWindow of the same size (goal: as fast).
 #include "app/App.h"
 #include "conversion/ConversionRun.h"
 #include "gui_bench_app.h"
@@ -15,15 +18,26 @@
 #include "ui/main_window/Window1.h"
 
 #include <QCoreApplication>
+#include <QMainWindow>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
+
+benchapp::Application* g_application = nullptr;
 
 ui::Window1* window() { return ui::Window1::existing(); }
 
@@ -32,12 +46,22 @@ struct BenchInstrument {
     std::string path;
 };
 
+// Written by a child process, so that making the instrument leaves nothing
+// in this process's memory that the figures below would count.
 const BenchInstrument& benchInstrument(int zones) {
     static std::map<int, std::unique_ptr<BenchInstrument>> made;
     auto& f = made[zones];
     if (!f) {
         f = std::make_unique<BenchInstrument>();
-        f->path = exstest::writeBenchInstrument(f->dir, zones);
+        f->path = f->dir / "Library/Bench.exs";
+        const pid_t child = fork();
+        if (child == 0) {
+            exstest::writeBenchInstrument(f->dir, zones);
+            _exit(0);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            throw std::runtime_error("the bench instrument could not be written");
     }
     return *f;
 }
@@ -48,77 +72,123 @@ conversion::ConversionOptions defaultOptions() {
     return o;
 }
 
-void BM_EngineConversion(benchmark::State& state) {
-    const std::string& path = benchInstrument(int(state.range(0))).path;
-    for (auto _ : state) {
-        const auto r = conversion::DoTheConversion(path, defaultOptions());
-        if (!r.converted()) state.SkipWithError("conversion failed");
-        benchmark::DoNotOptimize(r);
-    }
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Each iteration converts once through the window (timed) and once through
-// the engine alone (not timed by the benchmark, timed here), so both see the
-// same machine load; the ratio is that of the sums.
+// Passes of the event loop until `w` is on screen and has painted.
+void untilPainted(QWidget* w) {
+    while (!w->windowHandle() || !w->windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+}
+
+// A "refresh" click that converts, until the window has painted (the cycle
+// ends with the pass that draws it; one more pass draws whatever was still
+// asked for). Each round also converts once with the engine alone, so both
+// see the same machine load.
 void BM_WindowConversion(benchmark::State& state) {
     const std::string& path = benchInstrument(int(state.range(0))).path;
     app::app()->globalfolderitem = platform::FileItem::fromPath(path);
     ui::Window1* w = window();
-    using Clock = std::chrono::steady_clock;
-    double windowSeconds = 0, engineSeconds = 0;
+    untilPainted(w);
+    std::vector<double> windowMs, engineMs;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         w->PushButton1()->click();
-        windowSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
-        state.PauseTiming();
+        QCoreApplication::processEvents();
+        windowMs.push_back(msSince(t0));
+        state.SetIterationTime(windowMs.back() / 1e3);
         if (w->textfilestring.empty()) state.SkipWithError("nothing converted");
-        // What the event loop does once the click has returned: deletes the
-        // objects that were let go (the wait window itself is kept).
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(conversion::DoTheConversion(path, defaultOptions()));
-        engineSeconds += std::chrono::duration<double>(Clock::now() - t1).count();
-        state.ResumeTiming();
+        engineMs.push_back(msSince(t1));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["window_ms"] = windowSeconds / n * 1e3;
-    state.counters["engine_ms"] = engineSeconds / n * 1e3;  // the reference
-    state.counters["window_per_engine"] = windowSeconds / engineSeconds;
+    const double windowMedian = median(windowMs), engineMedian = median(engineMs);
+    state.counters["window_median_ms"] = windowMedian;
+    state.counters["engine_median_ms"] = engineMedian;
+    state.counters["window_per_engine"] = windowMedian / engineMedian;
     state.counters["preview_lines"] = w->EditField2()->lineCount();
 }
 
-void BM_WindowFolderList(benchmark::State& state) {
-    static exstest::TempDir dir;
-    static bool made = false;
-    if (!made) {
-        exstest::writeInstrumentFolder(dir);
-        made = true;
-    }
-    // Two current instruments by turns: the list shows new rows at every
-    // refill (a list that would show the same rows again keeps them).
-    const platform::FileItem current[] = {*platform::FileItem::fromPath(dir / "Instrument 5001.exs"),
-                                          *platform::FileItem::fromPath(dir / "Instrument 5003.exs")};
-    int refills = 0;
-    ui::Window1* w = window();
-    w->btnIgnoreConvertedFiles()->setChecked(true);
-    const auto folder = *platform::FileItem::fromPath(dir.path());
+// The value of a "Name:   value kB" line of /proc/self/status.
+double statusValue(const char* name) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(name) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size()));
+    return -1;
+}
+
+void convertThroughTheWindow(int zones) {
+    app::app()->globalfolderitem = platform::FileItem::fromPath(benchInstrument(zones).path);
+    window()->PushButton1()->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void BM_ThreadsAndMemoryAfterLargeConversion(benchmark::State& state) {
+    benchInstrument(1000000);  // written before anything is measured
+    benchInstrument(1000);
     for (auto _ : state) {
-        app::app()->globalfolderitem = current[refills++ % 2];
-        w->FuelleFileListe(folder);
-        QCoreApplication::processEvents();
+        convertThroughTheWindow(1000);
+        state.counters["after_1k_threads"] = statusValue("Threads");
+        state.counters["after_1k_rss_MB"] = statusValue("VmRSS") / 1024;
+        convertThroughTheWindow(1000000);
+        state.counters["after_1M_rss_MB"] = statusValue("VmRSS") / 1024;
+        convertThroughTheWindow(1000);
+        state.counters["after_1M_1k_threads"] = statusValue("Threads");
+        state.counters["after_1M_1k_rss_MB"] = statusValue("VmRSS") / 1024;
+        state.counters["hwm_MB"] = statusValue("VmHWM") / 1024;
     }
-    w->btnIgnoreConvertedFiles()->setChecked(false);
-    state.counters["rows"] = w->lstBoxFileList()->count();
+}
+
+// The main window made and shown until it has painted, as at launch.
+void BM_StartupMainWindow(benchmark::State& state) {
+    app::app()->globalfolderitem.reset();
+    for (auto _ : state) {
+        state.PauseTiming();
+        delete ui::Window1::existing();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        g_application->app().Event_NewDocument();
+        untilPainted(window());
+    }
+}
+
+// The same for a bare window of the main window's size.
+void BM_StartupBareWindow(benchmark::State& state) {
+    for (auto _ : state) {
+        auto bare = std::make_unique<QMainWindow>();
+        bare->resize(876, 595);
+        bare->show();
+        untilPainted(bare.get());
+        state.PauseTiming();
+        bare.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
 }
 
 }  // namespace
 
-BENCHMARK(BM_EngineConversion)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowConversion)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowFolderList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowConversion)->Arg(1000)->Arg(10000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThreadsAndMemoryAfterLargeConversion)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupMainWindow)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupBareWindow)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchapp::Application application(argc, argv);
+    g_application = &application;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -5,7 +5,6 @@
 #include "platform/qt/OsVersion.h"
 #include "platform/qt/UserDefaults.h"
 #include "platform/qt/WindowTabbing.h"
-#include "ui/TextStyle.h"
 #include "ui/dialogs/ResourcePictures.h"
 #include "ui/dialogs/wndwAboutBox.h"
 #include "ui/main_window/Window1.h"
@@ -40,8 +39,6 @@ std::string nameAndVersion(const VersionRecord& v) {
 App::App(VersionRecord version, QObject* parent)
     : QObject(parent), version_(std::move(version)), defaults_(std::make_unique<platform::qt::UserDefaults>()) {
     if (g_app) throw std::logic_error("there is an application object already");
-    // The controls draw their captions from glyphs laid out once.
-    ui::TextStyle::installForApplication();
     Constructor();
     menuBar_ = MenuBar1::shared();
     g_app = this;

@@ -1,6 +1,5 @@
 #include "ui/DesignTable.h"
 
-#include "ui/LineList.h"
 #include "ui/ListBox.h"
 #include "ui/PlainTextView.h"
 
@@ -23,6 +22,9 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
+
+#include <memory>
+#include <utility>
 
 namespace ui {
 namespace {
@@ -84,6 +86,22 @@ void callHandler(QObject* handlers, int index, QWidget* control, bool* ret = nul
 
 std::string where(const ControlDesign& d, const char* event) { return std::string(d.name) + "_" + event; }
 
+// A radio button's Action: the user's click (mouse, Space, or an arrow key
+// within the group) that selects it. A click on the button already selected
+// changes nothing and raises none, and neither does a selection made by code:
+// a click starts with `pressed`, selects the button (`toggled`) and ends
+// with `clicked`, in that order.
+template <class Call>
+void bindSelection(QRadioButton* radio, QObject* handlers, Call call) {
+    auto selectedByClick = std::make_shared<bool>(false);
+    QObject::connect(radio, &QAbstractButton::pressed, handlers, [selectedByClick] { *selectedByClick = false; });
+    QObject::connect(radio, &QAbstractButton::toggled, handlers, [selectedByClick](bool on) { *selectedByClick = on; });
+    QObject::connect(radio, &QAbstractButton::clicked, handlers, [selectedByClick, call] {
+        if (!std::exchange(*selectedByClick, false)) return;
+        call();
+    });
+}
+
 }  // namespace
 
 QFont designFont(const FontDesign& f) {
@@ -109,21 +127,6 @@ DesignSurface::DesignSurface(const WindowDesign& design, QWidget* parent) : QWid
 
 QSize DesignSurface::sizeHint() const { return {design_.width, design_.height}; }
 
-namespace {
-
-// A single-column list box: one row selected at a time, no editing, no
-// horizontal scroll bar.
-QAbstractItemView* asListBox(QAbstractItemView* l, const ControlDesign& d) {
-    l->setSelectionMode(QAbstractItemView::SingleSelection);
-    l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    l->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    l->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    l->setFrameShape(d.hasBorder ? QFrame::StyledPanel : QFrame::NoFrame);
-    return l;
-}
-
-}  // namespace
-
 QWidget* DesignSurface::makeControl(const ControlDesign& d) {
     QWidget* w = nullptr;
     switch (d.cls) {
@@ -145,14 +148,13 @@ QWidget* DesignSurface::makeControl(const ControlDesign& d) {
         w = t;
         break;
     }
-    case ControlClass::LineList: {
+    case ControlClass::Listbox: {
         // One row selected at a time, no editing, no horizontal scroll bar.
-        auto* l = new LineList(this);
+        auto* l = new ListBox(this);
         l->setFrameShape(d.hasBorder ? QFrame::StyledPanel : QFrame::NoFrame);
         w = l;
         break;
     }
-    case ControlClass::Listbox: w = asListBox(new ListBox(this), d); break;
     case ControlClass::Label: {
         auto* l = new QLabel(this);
         l->setTextFormat(Qt::PlainText);
@@ -234,12 +236,12 @@ void DesignSurface::bindEvent(QWidget* w, const ControlDesign& d, const char* ev
         auto* button = qobject_cast<QAbstractButton*>(w);
         if (!button) throw DesignError(label + ": Action needs a button");
         const int index = findHandler(handlers, w, d, event, {}, "void");
-        connect(button, &QAbstractButton::clicked, handlers,
-                [handlers, index, w, label] { guarded(label.c_str(), [&] { callHandler(handlers, index, w); }); });
-    } else if (ev == "Change" && qobject_cast<LineList*>(w)) {
-        const int index = findHandler(handlers, w, d, event, {}, "void");
-        connect(static_cast<LineList*>(w), &LineList::selectionChanged, handlers,
-                [handlers, index, w, label] { guarded(label.c_str(), [&] { callHandler(handlers, index, w); }); });
+        auto call = [handlers, index, w, label] { guarded(label.c_str(), [&] { callHandler(handlers, index, w); }); };
+        if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+            bindSelection(radio, handlers, std::move(call));
+        } else {
+            connect(button, &QAbstractButton::clicked, handlers, call);
+        }
     } else if (ev == "Change" || ev == "DoubleClick" || ev == "CellAction") {
         auto* list = qobject_cast<ListBox*>(w);
         if (!list) throw DesignError(label + ": needs a list");

@@ -10,6 +10,7 @@
 // `LoadButton_Action`. The handler takes the control (typed as its Qt class)
 // first, then the event's own arguments:
 //   Action                       (QAbstractButton subclass*)            -> void
+//                                (a radio button's: when a click selects it)
 //   Open                         (control*)                             -> void
 //   Change, DoubleClick          (ui::ListBox*)                         -> void
 //   CellAction                   (ui::ListBox*, int row, int column)    -> void
@@ -40,8 +41,7 @@ public:
 enum class ControlClass {
     TextField,      // QLineEdit
     TextArea,       // ui::PlainTextView (read-only)
-    Listbox,        // ui::ListBox: one column of text rows
-    LineList,       // ui::LineList: a list box of many read-only lines
+    Listbox,        // ui::ListBox: one column of read-only text rows
     Label,          // QLabel
     CheckBox,       // QCheckBox
     PushButton,     // QPushButton

@@ -1,28 +1,40 @@
 #include "ui/ListBox.h"
 
-#include <QEvent>
 #include <QFont>
 #include <QItemSelectionModel>
 
 namespace ui {
+namespace {
+
+// Lines of text, each a plain row.
+class LineRows final : public ListBox::Rows {
+public:
+    explicit LineRows(conversion::TextLines lines) : lines_(std::move(lines)) {}
+    int count() const override { return int(lines_.size()); }
+    QString text(int row) const override {
+        const std::string_view line = lines_[std::size_t(row)];
+        return QString::fromUtf8(line.data(), qsizetype(line.size()));
+    }
+    bool bold(int) const override { return false; }
+
+private:
+    conversion::TextLines lines_;
+};
+
+}  // namespace
 
 ListBox::ListBox(QWidget* parent) : QListView(parent) {
     setModel(&model_);
     setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void ListBox::setRows(std::shared_ptr<const Rows> rows) { model_.setRows(std::move(rows)); }
 
-void ListBox::setSameRows(std::shared_ptr<const Rows> rows) {
-    model_.setSameRows(std::move(rows));
-    // What new rows clear: the selection, the current row and what the mouse
-    // was doing with them.
-    QItemSelectionModel* selection = selectionModel();
-    const bool marked = selection->hasSelection() || selection->currentIndex().isValid();
-    selection->reset();
-    setState(NoState);
-    if (marked) viewport()->update();
-}
+void ListBox::setLines(conversion::TextLines lines) { setRows(std::make_shared<const LineRows>(std::move(lines))); }
 
 void ListBox::clear() { model_.setRows(nullptr); }
 
@@ -51,18 +63,6 @@ void ListBox::selectRow(int row) {
         return;
     }
     setCurrentIndex(model_.index(row));  // selects it, as a click does
-}
-
-// An item view repaints all it shows when its window is activated or
-// deactivated. That changes nothing when the palette draws both states
-// alike: the wait window of every conversion comes and goes in front of
-// this list's window.
-bool ListBox::viewportEvent(QEvent* event) {
-    const QEvent::Type t = event->type();
-    if ((t == QEvent::WindowActivate || t == QEvent::WindowDeactivate) &&
-        palette().isEqual(QPalette::Active, QPalette::Inactive))
-        return QAbstractScrollArea::viewportEvent(event);
-    return QListView::viewportEvent(event);
 }
 
 int ListBox::Model::rowCount(const QModelIndex& parent) const {

@@ -1,10 +1,11 @@
 #pragma once
-// A list box of one column of text rows, some of them bold, for lists of
-// many thousand rows (the instrument folder list). The rows come from a
-// source that its owner keeps: showing them makes no item per row, and a
-// row's text becomes a QString only when the view asks for it (for the rows
-// it paints). Every row has the height of one line, so the view lays out
-// any number of rows without measuring each.
+// A list box of one column of read-only text rows, some of them bold: the
+// chunk listing and the instrument folder list. A QListView with rows of
+// uniform height over a model that reads the rows from a source its owner
+// keeps, so showing many thousand rows makes no item per row and lays out
+// none of them one by one. One row at a time can be selected.
+
+#include "conversion/ResultLists.h"
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -31,10 +32,8 @@ public:
 
     // Shows `rows` in place of what was shown; no row is selected after it.
     void setRows(std::shared_ptr<const Rows> rows);
-    // Shows `rows` in place of rows that show the same (as many rows, each
-    // with the same text and face): nothing is laid out or drawn again, and
-    // no row is selected after it, as after setRows.
-    void setSameRows(std::shared_ptr<const Rows> rows);
+    // Shows one plain row per line, taken as UTF-8; the list shares their text.
+    void setLines(conversion::TextLines lines);
     // Removes every row.
     void clear();
 
@@ -48,17 +47,12 @@ public:
     // Makes `row` the selected and current row; -1 selects none.
     void selectRow(int row);
 
-protected:
-    bool viewportEvent(QEvent* event) override;
-
 private:
     class Model : public QAbstractListModel {
     public:
         int rowCount(const QModelIndex& parent = QModelIndex()) const override;
         QVariant data(const QModelIndex& index, int role) const override;
         void setRows(std::shared_ptr<const Rows> rows);
-        // The view is told nothing: `rows` show what the rows did.
-        void setSameRows(std::shared_ptr<const Rows> rows) { rows_ = std::move(rows); }
 
     private:
         std::shared_ptr<const Rows> rows_;

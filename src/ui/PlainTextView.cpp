@@ -212,27 +212,8 @@ void PlainTextView::setUtf8Text(std::shared_ptr<const std::string> text) {
     textChanged();
 }
 
-void PlainTextView::setUtf8Text(std::shared_ptr<const std::string> text, LineIndex lines) {
-    // An index that cannot be the text's is not used: the view finds its own.
-    if (!text || lines.starts.empty() || lines.starts.front() != 0 || lines.starts.back() > text->size() ||
-        lines.longest < 0 || std::size_t(lines.longest) >= lines.starts.size()) {
-        setUtf8Text(std::move(text));
-        return;
-    }
-    text_ = std::move(text);
-    lineStarts_ = std::move(lines.starts);
-    longestLine_ = lines.longest;
-    textShown();
-}
-
 void PlainTextView::textChanged() {
-    lineStarts_.assign(1, 0);
-    longestLine_ = 0;
-    findLines(0);
-    textShown();
-}
-
-void PlainTextView::textShown() {
+    findLines();
     anchor_ = cursor_ = Pos{};
     viewport()->update();
     updateScrollBars();
@@ -244,19 +225,7 @@ void PlainTextView::textShown() {
 void PlainTextView::clear() {
     ownBuffer().clear();
     text_ = buffer_;
-    lineStarts_.assign(1, 0);
-    longestLine_ = 0;
-    anchor_ = cursor_ = Pos{};
-    viewport()->update();
-    textReplaced();
-    if (scrollBarSyncPosted_) return;
-    scrollBarSyncPosted_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (scrollBarSyncPosted_) updateScrollBars();
-        },
-        Qt::QueuedConnection);
+    textChanged();
 }
 
 std::shared_ptr<const std::string> PlainTextView::utf8Text() const { return text_; }
@@ -275,12 +244,11 @@ void PlainTextView::setPlainText(const QString& text) {
 
 void PlainTextView::appendText(const QString& text) {
     if (text.isEmpty()) return;
-    const std::size_t from = this->text().size();
     // Bytes that are not the view's own alone are copied, never written to.
     if (text_ != buffer_ || buffer_.use_count() > 2) ownBuffer() = *text_;
     text_ = buffer_;
     buffer_->append(text.toUtf8().toStdString());
-    findLines(from);
+    findLines();
     updateScrollBars();
     viewport()->update();
     textReplaced();
@@ -293,7 +261,11 @@ void PlainTextView::textReplaced() {
     QAccessible::updateAccessibility(&event);
 }
 
-void PlainTextView::findLines(std::size_t from) { platform::FindLines(text(), from, lineStarts_, longestLine_); }
+void PlainTextView::findLines() {
+    platform::LineIndex index = platform::IndexLines(text());
+    lineStarts_ = std::move(index.starts);
+    longestLine_ = index.longest;
+}
 
 std::string_view PlainTextView::lineBytes(int index) const {
     const std::size_t start = lineStarts_[std::size_t(index)];
@@ -316,7 +288,6 @@ PlainTextView::Pos PlainTextView::endOfText() const {
 }
 
 void PlainTextView::updateScrollBars() {
-    scrollBarSyncPosted_ = false;
     const int height = lineHeight();
     const int visible = std::max(1, (viewport()->height() - 2 * kMargin) / height);
     verticalScrollBar()->setRange(0, std::max(0, lineCount() - visible));
@@ -328,18 +299,8 @@ void PlainTextView::updateScrollBars() {
     horizontalScrollBar()->setSingleStep(fontMetrics().averageCharWidth() * 4);
 }
 
-// A new text is often the last one again, or has the same longest line: a
-// line measured last in the same font is not laid out again.
-int PlainTextView::longestLineWidth() {
-    const std::string_view bytes = lineBytes(longestLine_);
-    const QFontMetrics metrics = fontMetrics();
-    if (!measuredWith_ || !(*measuredWith_ == metrics) || bytes != measuredLine_) {
-        measuredWidth_ = metrics.horizontalAdvance(line(longestLine_));
-        measuredLine_.assign(bytes);
-        measuredWith_ = metrics;
-    }
-    return measuredWidth_;
-}
+// The line with most bytes stands for the widest.
+int PlainTextView::longestLineWidth() const { return fontMetrics().horizontalAdvance(line(longestLine_)); }
 
 void PlainTextView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
@@ -379,24 +340,16 @@ void PlainTextView::paintEvent(QPaintEvent* event) {
     const Pos from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
     const bool selection = selectionShown_ && from < to;
     const QPalette& pal = palette();
-    // What is painted: the lines in sight, where they are, the selection and
-    // the colours (the rest the kept pixels keep themselves).
-    // (Emptied, the view may still be scrolled below its one line until the
-    // scroll bars follow.)
-    const int shownFrom = std::min(first, lineCount());
-    const int last =
-        std::clamp(first + std::max(0, viewport()->height() - kMargin + height - 1) / height, shownFrom, lineCount());
-    const auto startOf = [this](int l) { return l < lineCount() ? lineStarts_[std::size_t(l)] : text().size(); };
-    QByteArray key(text().data() + startOf(shownFrom), qsizetype(startOf(last) - startOf(shownFrom)));
-    PaintedPixels::appendToKey(key, {first, last, x0, height, selection, from.line, from.column, to.line, to.column,
-                                     pal.cacheKey(), pal.currentColorGroup()});
-    if (painted_.paintKept(painter, viewport(), key)) return;
-    for (int l = shownFrom, y = kMargin; l < last; ++l, y += height) {
+    // The lines that meet the region to paint.
+    const QRect dirty = event->rect();
+    const int top = std::max(first, first + (dirty.top() - kMargin) / height);
+    const int last = std::min(lineCount(), first + std::max(0, dirty.bottom() - kMargin) / height + 1);
+    for (int l = top, y = kMargin + (top - first) * height; l < last; ++l, y += height) {
         const QString shown = line(l);
         const int baseline = y + fm.ascent();
         painter.setPen(pal.color(QPalette::Text));
         if (!selection || l < from.line || l > to.line) {
-            shaped_.draw(painter, x0, baseline, shown);
+            painter.drawText(x0, baseline, shown);
             continue;
         }
         const int a = l == from.line ? std::min(from.column, int(shown.size())) : 0;
@@ -406,15 +359,14 @@ void PlainTextView::paintEvent(QPaintEvent* event) {
         const int textEnd = xb;
         if (l < to.line) xb += fm.averageCharWidth();  // the line end is selected
         painter.fillRect(QRect(xa, y, xb - xa, height), pal.brush(QPalette::Highlight));
-        shaped_.draw(painter, x0, baseline, shown);
+        painter.drawText(x0, baseline, shown);
         // The selected characters again, in the highlighted text colour.
         painter.save();
         painter.setClipRect(QRect(xa, y, textEnd - xa, height));
         painter.setPen(pal.color(QPalette::HighlightedText));
-        shaped_.draw(painter, x0, baseline, shown);
+        painter.drawText(x0, baseline, shown);
         painter.restore();
     }
-    painted_.keep(painter, viewport(), event->region(), std::move(key));
 }
 
 PlainTextView::Pos PlainTextView::positionAt(const QPoint& p) const {

@@ -1,23 +1,17 @@
 #pragma once
 // A read-only view of plain text with many lines. The view keeps the text's
-// UTF-8 bytes and where each line starts (found with memchr); a line becomes
-// a QString only when it is painted, so setting a text of a hundred thousand
-// lines costs a copy of its bytes and no layout. Text can be selected with
+// UTF-8 bytes and where each line starts (platform::IndexLines); a line
+// becomes a QString only when it is painted, so setting a text of a hundred
+// thousand lines costs finding its line ends and no layout. Text can be selected with
 // the mouse or the keyboard and copied. As a text area with HideSelection,
 // the selection shows only while the view has the focus. Assistive
 // technology reads the text through a read-only text interface that converts
 // only the ranges it asks for.
 
-#include "platform/LineIndex.h"
-#include "ui/PaintedPixels.h"
-#include "ui/ShapedLineCache.h"
-
 #include <QAbstractScrollArea>
-#include <QFontMetrics>
 #include <QString>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,12 +29,6 @@ public:
     // The same without a copy: the view shares `text`, which nobody changes
     // any more (null is the empty text).
     void setUtf8Text(std::shared_ptr<const std::string> text);
-    // Where the lines of a text begin, and which of them has most bytes: what
-    // the view finds in each text it is given, found beforehand by any thread.
-    using LineIndex = platform::LineIndex;
-    // The same with the text's index found beforehand: `lines` must be
-    // platform::IndexLines(*text).
-    void setUtf8Text(std::shared_ptr<const std::string> text, LineIndex lines);
     // The text's bytes as the view holds them, shared: the view never
     // changes bytes that anyone else holds.
     std::shared_ptr<const std::string> utf8Text() const;
@@ -48,9 +36,7 @@ public:
     void appendText(const QString& text);  // added at the end as it is
     // The whole text, made on each call.
     QString toPlainText() const { return QString::fromUtf8(text().data(), qsizetype(text().size())); }
-    // Empties the view. The scroll bars follow at the next pass of the event
-    // loop, so a text set before then leaves them as they were when it is as
-    // long and as wide as the old one.
+    // Empties the view.
     void clear();
 
     // The view never edits its text; the flag is kept for callers that ask.
@@ -94,10 +80,9 @@ private:
     void textChanged();
     void textReplaced();  // the text is another now: what is kept about it goes
     void focusChanged();
-    void textShown();  // the text and its line starts are set: the rest follows
-    void findLines(std::size_t from);
+    void findLines();
     void updateScrollBars();
-    int longestLineWidth();
+    int longestLineWidth() const;
     std::string_view lineBytes(int index) const;
     QString line(int index) const;
     int lineHeight() const;
@@ -110,17 +95,10 @@ private:
     std::shared_ptr<std::string> buffer_ = std::make_shared<std::string>();
     std::vector<std::size_t> lineStarts_;  // byte index of each line's first byte
     int longestLine_ = 0;                  // index of the line with most bytes
-    // The longest line as last measured, with the metrics and the width.
-    std::string measuredLine_;
-    std::optional<QFontMetrics> measuredWith_;
-    int measuredWidth_ = 0;
     Pos anchor_;
     Pos cursor_;
     bool selectionShown_ = false;
-    bool scrollBarSyncPosted_ = false;
     unsigned textVersion_ = 0;  // changes with the text, for what is kept about it
-    ShapedLineCache shaped_;    // the glyphs of the lines painted last
-    PaintedPixels painted_;     // the viewport as painted last
 };
 
 }  // namespace ui

@@ -5,23 +5,32 @@
 #include <string>
 #include <vector>
 
-using platform::LineIndex;
-
 namespace {
 
-void expectSame(const LineIndex& found, const LineIndex& whole) {
-    EXPECT_EQ(found.starts, whole.starts);
-    EXPECT_EQ(found.longest, whole.longest);
+// The lines of `text` one by one: where each starts, and the first of the
+// longest (line feed not counted, a "\r" before it counted).
+platform::LineIndex linesOneByOne(const std::string& text) {
+    platform::LineIndex index;
+    std::vector<std::size_t> lengths;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') continue;
+        lengths.push_back(i - start);
+        start = i + 1;
+        index.starts.push_back(start);
+    }
+    lengths.push_back(text.size() - start);
+    for (std::size_t l = 0; l < lengths.size(); ++l)
+        if (lengths[l] > lengths[std::size_t(index.longest)]) index.longest = int(l);
+    return index;
 }
 
 }  // namespace
 
-// A text's lines found as it grows (from where the last search ended), or
-// in pieces found on their own and put together, are those found in the
-// whole text at once: wherever a piece ends (in a line, on a line feed,
-// between "\r" and "\n", in the 64 bytes looked at together), also where
-// the longest line runs over several pieces or ties with another.
-TEST(LineIndex, FoundPieceByPieceAsInOnePiece) {
+// Every line start and the first of the longest lines: with line feeds at
+// either end or none, "\r\n" endings, ties, and the longest line first, in
+// the middle or last and unended.
+TEST(LineIndex, FindsEveryLineAndTheFirstOfTheLongest) {
     std::vector<std::string> texts = {
         "", "\n", "\n\n\n", "no line feed at all", "a\nbb\nccc\nbb\na", "tie\ntie\ntie\n", "\r\n\r\nab\r\n"};
     std::string mixed;
@@ -33,19 +42,11 @@ TEST(LineIndex, FoundPieceByPieceAsInOnePiece) {
     texts.push_back(std::string(70, 'x') + "\n" + std::string(70, 'x'));   // a tie with the last line
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 40));
-        const LineIndex whole = platform::IndexLines(text);
-        for (std::size_t step : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{63}, std::size_t{64},
-                                 std::size_t{65}, std::size_t{200}}) {
-            SCOPED_TRACE(step);
-            LineIndex grown, joined;
-            for (std::size_t at = 0; at < text.size(); at += step) {
-                const std::size_t end = std::min(text.size(), at + step);
-                platform::FindLines(std::string_view(text).substr(0, end), at, grown);
-                const std::string_view piece = std::string_view(text).substr(at, end - at);
-                platform::AppendLines(joined, at, platform::IndexLines(piece), piece.size());
-            }
-            expectSame(grown, whole);
-            expectSame(joined, whole);
-        }
+        const platform::LineIndex found = platform::IndexLines(text), expected = linesOneByOne(text);
+        EXPECT_EQ(found.starts, expected.starts);
+        EXPECT_EQ(found.longest, expected.longest);
     }
+    const platform::LineIndex abc = platform::IndexLines("a\r\nbb\nc");
+    EXPECT_EQ(abc.starts, (std::vector<std::size_t>{0, 3, 6}));
+    EXPECT_EQ(abc.longest, 0);  // "a\r" and "bb" tie: the first counts
 }

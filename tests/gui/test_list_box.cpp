@@ -4,15 +4,14 @@
 
 #include "ui/ListBox.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QPalette>
 #include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -99,75 +98,44 @@ TEST(ListBox, SelectsOneRowAndNoneAfterNewRows) {
     EXPECT_EQ(list.rowText(0), QString());
 }
 
-// Rows that show the same as the shown ones are taken without a new layout
-// or drawing: the list keeps its scroll place and clears the selection and
-// the current row, as new rows do, and looks as it would with new rows.
-TEST(ListBox, SameRowsKeepTheViewAsNewRowsLeaveIt) {
-    const auto bringTo = [](ui::ListBox& list, bool same) {
-        list.resize(240, 200);
-        list.show();
-        list.setRows(std::make_shared<CountingRows>(500, 260));
-        list.grab();
-        list.verticalScrollBar()->setValue(250);
-        list.selectRow(262);
-        QCoreApplication::processEvents();
-        if (same) {
-            list.setSameRows(std::make_shared<CountingRows>(500, 260));
-        } else {
-            list.clear();
-            list.setRows(std::make_shared<CountingRows>(500, 260));
-        }
-        QCoreApplication::processEvents();
-    };
-    ui::ListBox kept, renewed;
-    bringTo(kept, true);
-    bringTo(renewed, false);
-    EXPECT_EQ(kept.count(), 500);
-    EXPECT_EQ(kept.selectedRow(), -1);
-    EXPECT_FALSE(kept.currentIndex().isValid());
-    EXPECT_EQ(kept.verticalScrollBar()->value(), renewed.verticalScrollBar()->value());
-    EXPECT_TRUE(kept.rowBold(260));
-    EXPECT_EQ(kept.grab().toImage(), renewed.grab().toImage());
-}
-
-// Activating or deactivating the window repaints the rows only when the
-// palette draws the two states differently.
-TEST(ListBox, ActivationRepaintsOnlyWhatLooksDifferent) {
+// Lines of text are plain rows, one per line, their bytes taken as UTF-8
+// (bytes that are not show as replacement characters); empty lines are rows
+// too, and a line may hold a line feed.
+TEST(ListBox, ShowsOneRowPerLineAsUtf8) {
     struct Case {
         const char* what;
-        bool inactiveHighlightDiffers;
-        bool repainted;
+        conversion::TextLines lines;
+        std::vector<QString> rows;
     };
-    const Case cases[] = {{"same look", false, false}, {"other highlight when inactive", true, true}};
+    const std::vector<Case> cases = {
+        {"none", {}, {}},
+        {"ascii", {"Name: Piano", "Zone 1"}, {"Name: Piano", "Zone 1"}},
+        {"empty lines", {"", "a", ""}, {"", "a", ""}},
+        {"utf-8", {"Caf\xc3\xa9 \xe2\x99\xaa"}, {QString::fromUtf8("Caf\xc3\xa9 \xe2\x99\xaa")}},
+        {"not utf-8",
+         {"\xff"
+          "a"},
+         {QString(QChar::ReplacementCharacter) + "a"}},
+        {"one text",
+         conversion::TextLines(std::string("Name: Piano\r\n\r\nZone \xc3\xa9\r\nlast"), "\r\n"),
+         {"Name: Piano", "", QString::fromUtf8("Zone \xc3\xa9"), "last"}},
+        {"a line feed in a line", {"x\ny", "z"}, {"x\ny", "z"}},
+    };
+    ui::ListBox list;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QWidget window;
-        auto* list = new ui::ListBox(&window);
-        list->resize(200, 200);
-        QPalette palette = window.palette();
-        palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
-        if (c.inactiveHighlightDiffers) palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::red);
-        window.setPalette(palette);
-        list->setRows(std::make_shared<CountingRows>(10, 3));
-        list->selectRow(3);
-        window.show();
-        list->grab();
-        QCoreApplication::processEvents();
-        struct Watch : QObject {
-            int paints = 0;
-            bool eventFilter(QObject*, QEvent* event) override {
-                paints += event->type() == QEvent::Paint;
-                return false;
-            }
-        } watch;
-        list->viewport()->installEventFilter(&watch);
-        for (QEvent::Type t : {QEvent::WindowDeactivate, QEvent::WindowActivate}) {
-            QEvent change(t);
-            QCoreApplication::sendEvent(&window, &change);
-            QCoreApplication::processEvents();
+        list.selectRow(0);
+        list.setLines(c.lines);
+        std::vector<QString> rows;
+        for (int i = 0; i < list.count(); ++i) {
+            rows.push_back(list.rowText(i));
+            EXPECT_FALSE(list.rowBold(i));
         }
-        EXPECT_EQ(watch.paints > 0, c.repainted);
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(list.selectedRow(), -1);
     }
+    list.clear();
+    EXPECT_EQ(list.count(), 0);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "ui/PlainTextView.h"
 
-#include "kept_pixels_check.h"
-
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
@@ -111,10 +109,9 @@ TEST(PlainTextView, TakesUtf8BytesAndSelectsAcrossLines) {
     EXPECT_EQ(view.selectedText(), view.toPlainText());
 }
 
-// An emptied view shows no text at once; its scroll bars follow at the next
-// pass of the event loop, so a text set before then that is as long and as
-// wide as the old one leaves them untouched.
-TEST(PlainTextView, ScrollBarsFollowAnEmptiedViewAtTheNextPass) {
+// The scroll bars follow each text at once: an emptied view has nothing
+// to scroll, and a new text shows from its top.
+TEST(PlainTextView, ScrollBarsFollowEachTextAtOnce) {
     PlainTextView view;
     view.resize(300, 120);
     view.show();
@@ -123,31 +120,21 @@ TEST(PlainTextView, ScrollBarsFollowAnEmptiedViewAtTheNextPass) {
     for (int i = 0; i < 200; ++i)
         text += QString("line %1 of a text that is a good deal wider than the view that shows it\n").arg(i, 3);
     view.setPlainText(text);
-    QCoreApplication::processEvents();  // the scroll bars come into sight and take their room
     QScrollBar* down = view.verticalScrollBar();
     QScrollBar* across = view.horizontalScrollBar();
-    const int maxDown = down->maximum(), maxAcross = across->maximum();
-    ASSERT_GT(maxDown, 150);
-    ASSERT_GT(maxAcross, 0);
+    ASSERT_GT(down->maximum(), 150);
+    ASSERT_GT(across->maximum(), 0);
     down->setValue(30);
-
-    QSignalSpy downRanges(down, &QScrollBar::rangeChanged), acrossRanges(across, &QScrollBar::rangeChanged);
-    view.clear();
-    EXPECT_EQ(view.toPlainText(), "");
-    view.setPlainText(text);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(downRanges.count() + acrossRanges.count(), 0);
-    EXPECT_EQ(down->maximum(), maxDown);
-    EXPECT_EQ(down->value(), 0);  // a new text shows from the top
+    across->setValue(20);
 
     view.clear();
     EXPECT_EQ(view.lineCount(), 1);
-    QCoreApplication::processEvents();
     EXPECT_EQ(down->maximum(), 0);
     EXPECT_EQ(across->maximum(), 0);
-    // A shorter text changes them at once.
     view.setPlainText(text);
-    view.clear();
+    EXPECT_GT(down->maximum(), 150);
+    EXPECT_EQ(down->value(), 0);
+    EXPECT_EQ(across->value(), 0);
     view.setPlainText("short");
     EXPECT_EQ(down->maximum(), 0);
     EXPECT_EQ(across->maximum(), 0);
@@ -257,70 +244,15 @@ TEST(PlainTextView, FindsEveryLineAndTheLongest) {
                 EXPECT_EQ(view.horizontalScrollBar()->maximum(), alone.horizontalScrollBar()->maximum());
                 view.selectAll();
                 EXPECT_EQ(view.selectedText(), QString::fromStdString(text));
-                // The same with the index found beforehand, and with an index
-                // that cannot be the text's (the view then finds its own).
-                const auto shared = std::make_shared<const std::string>(text);
-                PlainTextView::LineIndex wrong;
-                wrong.starts = {0, text.size() + 5};
-                for (auto index : {platform::IndexLines(text), wrong}) {
-                    PlainTextView indexed;
-                    indexed.resize(120, 80);
-                    indexed.setUtf8Text(shared, std::move(index));
-                    EXPECT_EQ(indexed.lineCount(), lines);
-                    EXPECT_EQ(indexed.horizontalScrollBar()->maximum(), alone.horizontalScrollBar()->maximum());
-                    indexed.selectAll();
-                    EXPECT_EQ(indexed.selectedText(), QString::fromStdString(text));
-                }
+                // The same from a text shared with the view.
+                PlainTextView shared;
+                shared.resize(120, 80);
+                shared.setUtf8Text(std::make_shared<const std::string>(text));
+                EXPECT_EQ(shared.lineCount(), lines);
+                EXPECT_EQ(shared.horizontalScrollBar()->maximum(), alone.horizontalScrollBar()->maximum());
+                shared.selectAll();
+                EXPECT_EQ(shared.selectedText(), QString::fromStdString(text));
             }
         }
     }
-}
-
-// The view keeps the pixels it painted last and copies them back when it is
-// to paint the same again: after each change it looks exactly as a new view
-// brought to the same state, which paints everything anew.
-TEST(PlainTextView, PaintsTheSameAsANewViewAfterEachChange) {
-    std::string a, b;
-    for (int i = 0; i < 200; ++i) {
-        const std::string line = "<region> sample=Piano " + std::to_string(i) +
-                                 ".wav lokey=" + std::to_string(i % 128) + std::string(std::size_t(i % 7) * 9, ' ') +
-                                 " AVAVA To WAVE\n";
-        a += line;
-        b += i == 4 ? "<region> sample=Changed.wav\n" : line;
-    }
-    QFont big = QApplication::font();
-    big.setPointSize(big.pointSize() + 5);
-    const auto focus = [](PlainTextView& v, QEvent::Type type) {
-        QFocusEvent event(type, Qt::OtherFocusReason);
-        QApplication::sendEvent(&v, &event);
-    };
-    const std::vector<guitest::ViewStep<PlainTextView>> steps = {
-        {"a text", [&](PlainTextView& v) { v.setUtf8Text(a); }},
-        {"painted again", [](PlainTextView&) {}},
-        {"the same text again", [&](PlainTextView& v) { v.setUtf8Text(a); }},
-        {"a line in sight changed", [&](PlainTextView& v) { v.setUtf8Text(b); }},
-        {"scrolled down", [](PlainTextView& v) { v.verticalScrollBar()->setValue(7); }},
-        {"scrolled right", [](PlainTextView& v) { v.horizontalScrollBar()->setValue(30); }},
-        {"all selected, shown",
-         [&](PlainTextView& v) {
-             v.selectAll();
-             focus(v, QEvent::FocusIn);
-         }},
-        {"selection hidden", [&](PlainTextView& v) { focus(v, QEvent::FocusOut); }},
-        {"another text colour",
-         [](PlainTextView& v) {
-             QPalette p = v.palette();
-             p.setColor(QPalette::Text, Qt::darkRed);
-             v.setPalette(p);
-         }},
-        {"another font", [&](PlainTextView& v) { v.setFont(big); }},
-        {"disabled", [](PlainTextView& v) { v.setEnabled(false); }},
-        {"narrower", [](PlainTextView& v) { v.resize(220, 150); }},
-        {"emptied while scrolled down",
-         [](PlainTextView& v) {
-             v.verticalScrollBar()->setValue(20);
-             v.clear();
-         }},
-    };
-    guitest::expectLooksLikeANewViewAfterEachStep(steps);
 }

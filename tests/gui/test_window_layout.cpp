@@ -70,7 +70,7 @@ struct ControlRow {
 
 const ControlRow kControls[] = {
     {"FileName", "QLineEdit", "", 12, true, false, NoTick, false, ACC(FileName)},
-    {"ListBox1", "ui::LineList", "", 10, false, true, NoTick, false, ACC(ListBox1)},
+    {"ListBox1", "ui::ListBox", "", 10, false, true, NoTick, false, ACC(ListBox1)},
     {"EditField2", "ui::PlainTextView", "", 10, false, true, NoTick, false, ACC(EditField2)},
     {"StaticText1", "QLabel", "EXS Mapping", 12, false, true, NoTick, false, ACC(StaticText1)},
     {"StaticText2", "QLabel", "SFZ Mapping Preview", 12, false, true, NoTick, false, ACC(StaticText2)},

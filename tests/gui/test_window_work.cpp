@@ -68,12 +68,6 @@ std::vector<std::string> rowsOf(const ui::ListBox* list) {
     return rows;
 }
 
-std::vector<std::string> rowsOf(const ui::LineList* list) {
-    std::vector<std::string> rows;
-    for (int i = 0; i < list->count(); ++i) rows.push_back(list->lineText(i).toStdString());
-    return rows;
-}
-
 std::vector<std::string> boldRowsOf(const ui::ListBox* list) {
     std::vector<std::string> rows;
     for (int i = 0; i < list->count(); ++i)
@@ -398,6 +392,44 @@ TEST_F(WindowWork, EveryOptionChangeConvertsAgainAsTheEngineDoes) {
         expectShowsEngineResult(expected);
         expectIdle();
         previous = conversion::DoTheConversion(piano, expected);
+    }
+}
+
+// A path button converts when the user's click selects it (mouse, Space, or
+// an arrow key within the group), never on a click on the button already
+// selected, nor when code selects it.
+TEST_F(WindowWork, PathButtonConvertsOnlyWhenAClickSelectsIt) {
+    drop({instrument("Piano.exs")});
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto mouse = [](QRadioButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2)); };
+    const auto key = [](QRadioButton* b, Qt::Key k) {
+        b->setFocus();
+        QTest::keyClick(b, k);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        QRadioButton* selected;
+        int cycles;
+    };
+    const Case cases[] = {
+        {"click on the selected one", [&] { window->RadioButton2()->click(); }, window->RadioButton2(), 0},
+        {"mouse on the selected one", [&] { mouse(window->RadioButton2()); }, window->RadioButton2(), 0},
+        {"space on the selected one", [&] { key(window->RadioButton2(), Qt::Key_Space); }, window->RadioButton2(), 0},
+        {"selected by code", [&] { window->RadioButton3()->setChecked(true); }, window->RadioButton3(), 0},
+        {"then clicked", [&] { window->RadioButton3()->click(); }, window->RadioButton3(), 0},
+        {"mouse on another", [&] { mouse(window->RadioButton1()); }, window->RadioButton1(), 1},
+        {"space on another", [&] { key(window->RadioButton4(), Qt::Key_Space); }, window->RadioButton4(), 1},
+        {"arrow to the one above", [&] { key(window->RadioButton4(), Qt::Key_Up); }, window->RadioButton3(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int cycles = window->conversionCycles();
+        c.act();
+        EXPECT_TRUE(c.selected->isChecked());
+        EXPECT_EQ(window->conversionCycles(), cycles + c.cycles);
     }
 }
 

@@ -3,19 +3,10 @@
 #include "ui/DesignTable.h"
 #include "ui/dialogs/ResourcePictures.h"
 
-#include <QAbstractAnimation>
-#include <QApplication>
 #include <QCloseEvent>
-#include <QFont>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
-#include <QStyle>
-
-#include <optional>
-#include <utility>
 
 namespace dialogs {
 
@@ -58,32 +49,6 @@ namespace {
 QPointer<dlgModalWait> registered;
 // The window put away last, not open, for the next instance().
 QPointer<dlgModalWait> putAwayWindow;
-
-// Every wait window looks the same when it comes up: nothing in it changes,
-// and its indicator starts from the same step. Its first drawing is a
-// picture of the surface with its controls, made once for each look (style,
-// colours, font, size and pixel ratio).
-struct LookKey {
-    QString style;
-    qint64 palette = 0;
-    QFont font;
-    QSize size;
-    qreal pixelRatio = 0;
-    bool operator==(const LookKey&) const = default;
-};
-struct FirstLook {
-    std::optional<LookKey> key;
-    QPixmap picture;
-};
-FirstLook& firstLook() {
-    static FirstLook look;
-    return look;
-}
-
-LookKey lookKey(const QWidget* surface) {
-    return {surface->style()->name(), surface->palette().cacheKey(), surface->font(), surface->size(),
-            surface->devicePixelRatioF()};
-}
 }  // namespace
 
 dlgModalWait* dlgModalWait::instance(QWidget* parent) {
@@ -121,18 +86,8 @@ dlgModalWait::~dlgModalWait() {
 void dlgModalWait::putAway() {
     if (registered == this) registered = nullptr;
     hide();
-    stopIndicator();
     if (putAwayWindow && putAwayWindow != this) putAwayWindow->deleteLater();
     putAwayWindow = this;
-}
-
-// The style moves a busy indicator with an animation of its own, which it
-// starts at the indicator's first paint and which runs until a tick finds
-// the indicator hidden: it goes now, so the window, shown again, starts the
-// indicator from the first step as a new window does.
-void dlgModalWait::stopIndicator() {
-    if (QProgressBar* bar = ChasingArrows1())
-        qDeleteAll(bar->findChildren<QAbstractAnimation*>(Qt::FindDirectChildrenOnly));
 }
 
 void dlgModalWait::Layout() {
@@ -167,38 +122,3 @@ void dlgModalWait::closeEvent(QCloseEvent* event) {
 
 // Escape: the wait window stays.
 void dlgModalWait::reject() {}
-
-// A window that comes up is drawn whole before anything else happens: this
-// one from the picture of the look, while its controls wait for the next
-// pass to draw themselves. The picture is only used where the active and
-// the inactive look are the same, as it was made before the window was
-// active.
-void dlgModalWait::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (drawsPicture_ || !surface_ || !surface_->palette().isEqual(QPalette::Active, QPalette::Inactive)) return;
-    FirstLook& look = firstLook();
-    LookKey key = lookKey(surface_);
-    if (look.key != key) {
-        look.picture = surface_->grab();
-        look.key = std::move(key);
-    }
-    drawsPicture_ = true;
-    for (QWidget* c : surface_->controls()) c->setUpdatesEnabled(false);
-    surface_->installEventFilter(this);
-}
-
-bool dlgModalWait::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != surface_ || event->type() != QEvent::Paint || !drawsPicture_)
-        return QDialog::eventFilter(watched, event);
-    QPainter painter(surface_);
-    painter.drawPixmap(0, 0, firstLook().picture);
-    QMetaObject::invokeMethod(this, &dlgModalWait::drawControlsThemselves, Qt::QueuedConnection);
-    return true;
-}
-
-void dlgModalWait::drawControlsThemselves() {
-    if (!drawsPicture_) return;
-    drawsPicture_ = false;
-    surface_->removeEventFilter(this);
-    for (QWidget* c : surface_->controls()) c->setUpdatesEnabled(true);
-}

@@ -31,9 +31,9 @@ public:
     static dlgModalWait* openInstance();
 
     // Closes the window as close() does, but keeps it for the next
-    // instance() with the same parent, which makes it as a new one: at its
-    // default place, its indicator from the first step. Building and
-    // showing a window anew costs more than the busy state's other work.
+    // instance() with the same parent, which shows it at its default place
+    // as a new one. Building and showing a window anew costs more than the
+    // busy state's other work.
     void putAway();
 
     // Design steps, run once by the construction.
@@ -54,16 +54,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit dlgModalWait(QWidget* parent);
-    void drawControlsThemselves();
-    void stopIndicator();
 
     ui::DesignSurface* surface_ = nullptr;
-    // Until the first pass after showing, the window is drawn from the
-    // picture of its look and the controls draw nothing.
-    bool drawsPicture_ = false;
 };

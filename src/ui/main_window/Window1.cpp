@@ -94,7 +94,7 @@ void Window1::AddMenuHandlers() {
 #define QUORVEL_ACCESSOR(Name, Class) \
     Class* Window1::Name() const { return surface_->controlAs<Class>(#Name); }
 QUORVEL_ACCESSOR(FileName, QLineEdit)
-QUORVEL_ACCESSOR(ListBox1, LineList)
+QUORVEL_ACCESSOR(ListBox1, ListBox)
 QUORVEL_ACCESSOR(EditField2, PlainTextView)
 QUORVEL_ACCESSOR(StaticText1, QLabel)
 QUORVEL_ACCESSOR(StaticText2, QLabel)

@@ -13,7 +13,6 @@
 #include "conversion/ConversionRun.h"
 #include "platform/FileItem.h"
 #include "ui/DesignTable.h"
-#include "ui/LineList.h"
 #include "ui/ListBox.h"
 #include "ui/PlainTextView.h"
 #include "ui/SharedText.h"
@@ -73,7 +72,7 @@ public:
 
     // Control accessors, in tab order.
     QLineEdit* FileName() const;
-    LineList* ListBox1() const;         // chunk listing of the instrument ("EXS Mapping")
+    ListBox* ListBox1() const;          // chunk listing of the instrument ("EXS Mapping")
     PlainTextView* EditField2() const;  // SFZ preview ("SFZ Mapping Preview")
     QLabel* StaticText1() const;        // caption "EXS Mapping" above the chunk listing
     QLabel* StaticText2() const;        // caption "SFZ Mapping Preview" above the preview
@@ -155,8 +154,8 @@ public:
     static void whenIdle(const char* where, std::function<void()> work);
     // Whether work started through `runWhenIdle` is running.
     bool isWorking() const { return working_; }
-    // One pass of the event loop inside long work (the conversion's once per
-    // written region, the export's before each sample copy): draws the
+    // One pass of the event loop inside long work (the conversion's, at most
+    // once per 15 ms, the export's before each sample copy): draws the
     // window and dispatches what is pending, user input included.
     void pendingEventPass();
     // "Handle keyboard input": the one-letter command dispatcher.
@@ -179,7 +178,7 @@ public slots:
     void FileName_Open(QLineEdit* control);
     void FileName_DropObject(QLineEdit* control, QDropEvent* drop, int action);
     bool FileName_KeyDown(QLineEdit* control, const QString& key);
-    void ListBox1_Change(ui::LineList* control);
+    void ListBox1_Change(ui::ListBox* control);
     bool EditField2_KeyDown(ui::PlainTextView* control, const QString& key);
     void CheckBoxLoopInfos_Action(QCheckBox* control);
     void chkBoxCopySFZSamples_Action(QCheckBox* control);
@@ -245,7 +244,9 @@ private:
     void cycleNow();
     conversion::ConversionOptions conversionOptions() const;
     void showNoInstrument();
-    void regionPass();
+    // The pending-event pass of the conversion's hooks: skipped when the
+    // last pass was less than 15 ms ago.
+    void conversionPass();
     void loadFromFolderList(const platform::FileItem& folder, const std::string& fileName);
     void loadNeighbour(bool next);
 
@@ -258,7 +259,7 @@ private:
     // the application quits once that work has returned.
     bool quitAfterWork_ = false;
     std::deque<PendingWork> pending_;
-    QElapsedTimer lastRegionPass_;
+    QElapsedTimer lastConversionPass_;
 
     DesignSurface* surface_ = nullptr;
     std::string acceptedFileType_;

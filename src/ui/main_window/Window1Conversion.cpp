@@ -29,10 +29,11 @@
 namespace ui {
 namespace {
 
-// While the engine converts, the event loop gets a pass at most every this
-// many milliseconds, counted from the pass that showed the wait window:
-// painting the wait window needs no more than this rate.
-constexpr qint64 kRegionPassIntervalMs = 15;
+// While the engine converts, its hooks give the event loop a pass at most
+// once per this many milliseconds, counted from the pass that showed the
+// wait window: a pass per region would cost more than the regions, and the
+// window needs no higher rate to keep painting and taking input.
+constexpr qint64 kConversionPassIntervalMs = 15;
 
 QString fromBytes(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
@@ -136,8 +137,8 @@ void Window1::EingabeMoeglich(bool inputPossible) {
         btn_AutoQuit()->setEnabled(false);
         // This pass draws the change and the wait window, which comes up now.
         pendingEventPass();
-        // The work's own passes keep their distance from this one.
-        lastRegionPass_.start();
+        // The conversion's passes keep their distance from this one.
+        lastConversionPass_.start();
         return;
     }
     {
@@ -161,10 +162,10 @@ void Window1::EingabeMoeglich(bool inputPossible) {
     pendingEventPass();
 }
 
-void Window1::regionPass() {
-    if (lastRegionPass_.isValid() && lastRegionPass_.elapsed() < kRegionPassIntervalMs) return;
+void Window1::conversionPass() {
+    if (lastConversionPass_.isValid() && lastConversionPass_.elapsed() < kConversionPassIntervalMs) return;
     pendingEventPass();
-    lastRegionPass_.start();
+    lastConversionPass_.start();
 }
 
 conversion::ConversionOptions Window1::conversionOptions() const {
@@ -188,6 +189,8 @@ conversion::ConversionOptions Window1::conversionOptions() const {
     return o;
 }
 
+// Converts the current instrument with the options as the controls show
+// them, in this thread; the engine's hooks show its progress on the way.
 void Window1::DoTheConversion() {
     app::AppServices* application = app::services();
     if (!application->currentInstrument()) return;  // nothing changes
@@ -208,12 +211,13 @@ void Window1::DoTheConversion() {
         btn_Export()->setDefault(true);
     };
     hooks.loopTuneWarning = [this] { showMessage(this, QString(), QString::fromUtf8(conversion::kLoopTuneMessage)); };
+    // The survey's folders and counts, shown before the regions are written.
     hooks.surveyReady = [this](const conversion::SampleSurvey& survey) {
         EditField3()->setText(fromBytes(survey.fullPath));
         EditField1()->setText(fromBytes(survey.topFolder));
         StaticText4()->setText(fromBytes(survey.statusText()));
     };
-    hooks.afterRegions = [this](std::uint32_t) { regionPass(); };
+    hooks.afterRegions = [this](std::uint32_t) { conversionPass(); };
 
     conversion::ConversionResult r = conversion::DoTheConversion(instrument.path(), conversionOptions(), hooks);
 
@@ -242,11 +246,9 @@ void Window1::DoTheConversion() {
     // The window, the preview and the clipboard share the engine's SFZ text.
     const auto sfzText = std::make_shared<const std::string>(std::move(r.sfzText));
     textfilestring.share(sfzText);
-    if (r.surveyWritten) {
-        EditField3()->setText(fromBytes(r.fullPath));
-        EditField1()->setText(fromBytes(r.topFolder));
-        StaticText4()->setText(fromBytes(r.statusText));
-    }
+    // The folders and counts came with the survey; the status may have become
+    // the copy note since.
+    if (r.surveyWritten) StaticText4()->setText(fromBytes(r.statusText));
     ListeMitSamples = std::move(r.copyList);
     chkBoxCopySFZSamples()->setEnabled(r.copyOptionEnabled);
     chkBoxCopySFZSamples()->setText(fromBytes(r.copyOptionCaption));
@@ -289,7 +291,7 @@ void Window1::btnAbout_Action(QPushButton*) { wndwAboutBox::instance(this)->Show
 
 void Window1::FileName_Open(QLineEdit*) {}
 bool Window1::FileName_KeyDown(QLineEdit*, const QString&) { return false; }
-void Window1::ListBox1_Change(LineList*) {}
+void Window1::ListBox1_Change(ListBox*) {}
 bool Window1::EditField2_KeyDown(PlainTextView*, const QString&) { return false; }
 bool Window1::EditField1_KeyDown(QLineEdit*, const QString&) { return false; }
 bool Window1::EditField3_KeyDown(QLineEdit*, const QString&) { return false; }

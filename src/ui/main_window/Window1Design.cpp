@@ -49,7 +49,7 @@ WindowDesign makeDesign() {
         {.cls = CC::TextField, .name = "FileName", .left = 20, .top = 15, .width = 459, .height = 23,
          .locks = L | T | R, .font = system12Bold, .enabled = false,
          .events = {"Open", "DropObject", "KeyDown"}},
-        {.cls = CC::LineList, .name = "ListBox1", .left = 20, .top = 60, .width = 577, .height = 163,
+        {.cls = CC::Listbox, .name = "ListBox1", .left = 20, .top = 60, .width = 577, .height = 163,
          .locks = L | R, .font = system10, .events = {"Change"}},
         {.cls = CC::TextArea, .name = "EditField2", .left = 20, .top = 244, .width = 577, .height = 168,
          .locks = L | T | R | B, .font = system10, .readOnly = true, .hasHorizontalScrollbar = true,

@@ -46,23 +46,12 @@ model::FolderNames fileNamesOf(const platform::FileItem& folder) {
     }
 }
 
-// Whether two listings show the same rows: as many, each with the same
-// text, and the same ones in bold.
-bool showsTheSameRows(const model::FolderListing& a, const model::FolderListing& b) {
-    if (a.rowCount() != b.rowCount() || a.currentRows != b.currentRows) return false;
-    for (std::size_t row = 0; row < a.rowCount(); ++row)
-        if (a.rowText(row) != b.rowText(row)) return false;
-    return true;
-}
-
 }  // namespace
 
 void Window1::FuelleFileListe(const platform::FileItem& folder) {
     fllist_PreviousFilename.clear();
     fllist_NextFilename.clear();
-    // What the list shows now, kept while the new listing is made: when the
-    // new one shows the same rows, the list keeps them as they are drawn.
-    const std::shared_ptr<const model::FolderListing> shown = std::exchange(folderListing_, nullptr);
+    folderListing_ = nullptr;
     std::shared_ptr<const model::FolderListing> listing;
     try {
         const auto& current = app::services()->currentInstrument();
@@ -75,11 +64,7 @@ void Window1::FuelleFileListe(const platform::FileItem& folder) {
     }
 
     // The rows are the listing's; the file names stay in it.
-    auto rows = std::make_shared<const FolderRows>(listing);
-    if (shown && showsTheSameRows(*shown, *listing))
-        lstBoxFileList()->setSameRows(std::move(rows));
-    else
-        lstBoxFileList()->setRows(std::move(rows));
+    lstBoxFileList()->setRows(std::make_shared<const FolderRows>(listing));
     fllist_PreviousFilename = listing->previousFilename;
     fllist_NextFilename = listing->nextFilename;
     folderListing_ = std::move(listing);
