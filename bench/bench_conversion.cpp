@@ -25,10 +25,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -201,7 +201,8 @@ void BM_Warm(benchmark::State& state) {
     for (auto _ : state) {
         const Time e = timed([&] { engineOnce(f.instrument); });
         state.SetIterationTime(e.wall);
-        const Time fl = timed([&] { benchmark::DoNotOptimize(bench::floorOnce(f.instrument, f.sampleFolders, f.pieces)); });
+        const Time fl =
+            timed([&] { benchmark::DoNotOptimize(bench::floorOnce(f.instrument, f.sampleFolders, f.pieces)); });
         engineWall.push_back(e.wall);
         engineCpu.push_back(e.cpu);
         floorWall.push_back(fl.wall);
@@ -259,15 +260,16 @@ void printSummary() {
         printRow(zones, "warm", fig.warmEngine, fig.warmFloor);
         printRow(zones, "cold", fig.coldEngine, fig.coldFloor);
         if (fig.budgetMB > 0)
-            std::printf("%-9d peak %8.1f MB, file + SFZ %8.1f MB: %.2f (goal <=1.5)\n", zones, fig.peakMB,
-                        fig.budgetMB, fig.peakMB / fig.budgetMB);
+            std::printf("%-9d peak %8.1f MB, file + SFZ %8.1f MB: %.2f (goal <=1.5)\n", zones, fig.peakMB, fig.budgetMB,
+                        fig.peakMB / fig.budgetMB);
     }
     const auto mid = g_figures.find(100000), large = g_figures.find(1000000);
     if (mid != g_figures.end() && large != g_figures.end())
         for (const auto& [what, m, l] : {std::tuple{"warm", mid->second.warmEngine, large->second.warmEngine},
                                          std::tuple{"cold", mid->second.coldEngine, large->second.coldEngine}})
             if (m.cpu > 0 && l.cpu > 0)
-                std::printf("CPU time per zone 1M / 100k, %s: %.2f (goal <=1.3)\n", what, (l.cpu / 1e6) / (m.cpu / 1e5));
+                std::printf("CPU time per zone 1M / 100k, %s: %.2f (goal <=1.3)\n", what,
+                            (l.cpu / 1e6) / (m.cpu / 1e5));
 
     // Memory and threads after the smallest conversion, alone and after the largest.
     if (g_figures.size() < 2) return;
@@ -275,9 +277,10 @@ void printSummary() {
     const auto alone = runChild({"--memory", fixture(smallest).instrument});
     const auto after = runChild({"--memory", fixture(largest).instrument, fixture(smallest).instrument});
     if (alone.size() == 2 && after.size() == 2)
-        std::printf("after %d zones: %.1f MB, %.0f threads; after %d then %d zones: %.1f MB (+%.1f, goal <100), "
-                    "%.0f threads (goal 1)\n",
-                    smallest, alone[0], alone[1], largest, smallest, after[0], after[0] - alone[0], after[1]);
+        std::printf(
+            "after %d zones: %.1f MB, %.0f threads; after %d then %d zones: %.1f MB (+%.1f, goal <100), "
+            "%.0f threads (goal 1)\n",
+            smallest, alone[0], alone[1], largest, smallest, after[0], after[0] - alone[0], after[1]);
 }
 
 }  // namespace
@@ -292,11 +295,8 @@ int main(int argc, char** argv) {
         if (zones > maxZones) break;
         using Bench = void (*)(benchmark::State&);
         for (const auto& [name, fn] : {std::pair<const char*, Bench>{"BM_Warm", BM_Warm}, {"BM_Cold", BM_Cold}})
-            benchmark::RegisterBenchmark(name, fn)
-                ->Arg(zones)
-                ->Iterations(7)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(name, fn)->Arg(zones)->Iterations(7)->UseManualTime()->Unit(
+                benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

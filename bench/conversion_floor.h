@@ -30,7 +30,7 @@ namespace bench {
 // starting with 0 unless it is 0, of at most 18 digits.
 struct OutputPieces {
     struct Text {
-        std::size_t size = 0;            // bytes of the whole text
+        std::size_t size = 0;  // bytes of the whole text
         std::vector<std::int64_t> numbers;
         std::vector<std::uint64_t> pieceEnds;  // into `bytes`; one more than numbers
     };

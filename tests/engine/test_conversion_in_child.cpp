@@ -46,7 +46,8 @@ std::optional<std::string> inChild(const std::function<std::string()>& work) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     char buffer[65536];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{fds[0], POLLIN, 0};
         if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
             ::kill(child, SIGKILL);
@@ -87,7 +88,10 @@ std::string instrumentWithSamples(exstest::TempDir& dir, int zones) {
     b.group({.name = "G", .pan = 3}).group({.name = "H", .keyLow = 20});
     b.sample({.name = "A.wav", .path = samples}).sample({.name = "Gone.wav", .path = samples});
     for (int z = 0; z < zones; ++z)
-        b.zone({.rootKey = static_cast<std::uint8_t>(z % 128), .loopEnd = z, .loopOn = 1, .group = z % 3 - 1,
+        b.zone({.rootKey = static_cast<std::uint8_t>(z % 128),
+                .loopEnd = z,
+                .loopOn = 1,
+                .group = z % 3 - 1,
                 .sample = z % 7 == 0 ? 1 : 0});
     return dir.write("Inst.exs", b.build());
 }

@@ -294,9 +294,10 @@ TEST_F(SfzText, LongestLinesAreWrittenWhole) {
             .group = 0,
             .sample = 0});
     const std::string bytes = b.build();
-    const std::string group = "\n<group> pan=-128 lovel=255 hivel=255 lokey=255 hikey=255 volume=-128 polyphony=255 "
-                              "trigger=release locc255=255 hicc255=255        // " +
-                              groupName + "\n";
+    const std::string group =
+        "\n<group> pan=-128 lovel=255 hivel=255 lokey=255 hikey=255 volume=-128 polyphony=255 "
+        "trigger=release locc255=255 hicc255=255        // " +
+        groupName + "\n";
     const std::string region = "<region> sample=" + sampleName +
                                " pitch_keycenter=255 lokey=255 hikey=255 lovel=255 hivel=255 loop_mode=one_shot "
                                "pitch_keytrack=0 volume=-128 pan=-128 tune=-128 transpose=-128 offset=2147483647 "
