@@ -11,7 +11,7 @@ bool MayBeInstrument(std::string_view head) {
     return mark == "TBOS" || mark == "SOBT";
 }
 
-ChunkListing::ChunkListing(std::string_view data, const ChunkChain& chain) : buffer_(data) {
+ChunkListing::ChunkListing(std::string_view data, const ChunkChain& chain) : chain_(chain), buffer_(data) {
     using namespace exs;
     const auto length = static_cast<std::int64_t>(data.size());
     if (!MayBeInstrument(data)) return;
@@ -46,7 +46,7 @@ ChunkListing::ChunkListing(std::string_view data, const ChunkChain& chain) : buf
     instrument_ = true;
 }
 
-void ChunkListing::add(std::size_t ordinal, std::int64_t start) {
+void ChunkListing::add(std::size_t ordinal) {
     if (!instrument_) return;
     switch (exs::kindByPosition(static_cast<std::int64_t>(ordinal), zones_, groups_, samples_)) {
     case exs::ChunkKind::Zone: text_ += "Zone-"; break;
@@ -57,7 +57,7 @@ void ChunkListing::add(std::size_t ordinal, std::int64_t start) {
     }
     text_ += "Chunk: Name: ";
     // The name stays in its 64-byte field (and inside the data).
-    text_ += buffer_.cStringView(start + exs::kName, exs::kNameLength);
+    text_ += buffer_.cStringView(chain_.starts[ordinal] + exs::kName, exs::kNameLength);
     text_ += platform::kLineEnding;
 }
 
@@ -75,17 +75,23 @@ TextLines ChunkListing::lines() && {
 
 namespace {
 
-ChunkListing listChunks(std::string_view data) {
-    const ChunkChain chain = WalkChunks(data);
-    ChunkListing listing(data, chain);
-    for (std::size_t i = 1; i < chain.starts.size(); ++i) listing.add(i, chain.starts[i]);
+ChunkListing& listAll(ChunkListing& listing, const ChunkChain& chain) {
+    for (std::size_t i = 1; i < chain.starts.size(); ++i) listing.add(i);
     return listing;
 }
 
 }  // namespace
 
-std::string LiesEXSEin(std::string_view data) { return listChunks(data).text(); }
+std::string LiesEXSEin(std::string_view data) {
+    const ChunkChain chain = WalkChunks(data);
+    ChunkListing listing(data, chain);
+    return std::move(listAll(listing, chain)).text();
+}
 
-TextLines LiesEXSEinLines(std::string_view data) { return listChunks(data).lines(); }
+TextLines LiesEXSEinLines(std::string_view data) {
+    const ChunkChain chain = WalkChunks(data);
+    ChunkListing listing(data, chain);
+    return std::move(listAll(listing, chain)).lines();
+}
 
 }  // namespace conversion

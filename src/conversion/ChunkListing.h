@@ -23,17 +23,18 @@ TextLines LiesEXSEinLines(std::string_view data);
 // The listing made chunk by chunk, so a caller can read each chunk's record
 // in the same pass. The constructor checks the chain (the chunks of
 // WalkChunks(data)) and lists the header chunk; add() lists the chunks of
-// the chain after it, in order. `data` must outlive the listing.
+// the chain after it, in order. `data` and `chain` must outlive the listing.
 class ChunkListing {
 public:
     ChunkListing(std::string_view data, const ChunkChain& chain);
     bool isInstrument() const { return instrument_; }  // false: the listing is empty
-    // Lists the chunk that starts at `start`, number `ordinal` of the chain (1 or more).
-    void add(std::size_t ordinal, std::int64_t start);
+    // Lists chunk number `ordinal` of the chain (1 or more).
+    void add(std::size_t ordinal);
     std::string text() &&;  // the whole listing, trimmed at its end
     TextLines lines() &&;
 
 private:
+    const ChunkChain& chain_;
     bool instrument_ = false;
     platform::ByteBuffer buffer_;
     std::int64_t zones_ = 0, groups_ = 0, samples_ = 0;

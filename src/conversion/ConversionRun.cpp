@@ -53,10 +53,10 @@ bool listAndRead(std::string_view bytes, TextLines& listingLines, IndexedInstrum
         readFailure = std::current_exception();
     }
     for (std::size_t i = 0; i < chain.starts.size(); ++i) {
-        if (i > 0) listing.add(i, chain.starts[i]);
+        if (i > 0) listing.add(i);
         if (readFailure) continue;
         try {
-            reader->read(i, chain.starts[i]);
+            reader->read(i);
         } catch (const platform::ReadOutsideData&) {
             readFailure = std::current_exception();
         }
@@ -92,14 +92,14 @@ RegionOrder orderRegions(const IndexedInstrument& indexed) {
     o.firstOfSlot.assign(slots + 1, 0);
     for (const ZoneChunk& z : indexed.zones) {
         if (!written(z)) continue;
-        ++o.firstOfSlot[static_cast<std::size_t>(z.group) + 2];
+        ++o.firstOfSlot[static_cast<std::size_t>(z.group + 1) + 1];
         ++o.sampleUses[static_cast<std::size_t>(z.sample)];
     }
     for (std::size_t slot = 1; slot <= slots; ++slot) o.firstOfSlot[slot] += o.firstOfSlot[slot - 1];
     std::vector<std::uint32_t> next(o.firstOfSlot.begin(), o.firstOfSlot.end() - 1);
     o.zones.resize(o.firstOfSlot.back());
     for (const ZoneChunk& z : indexed.zones)
-        if (written(z)) o.zones[next[static_cast<std::size_t>(z.group) + 1]++] = z;
+        if (written(z)) o.zones[next[static_cast<std::size_t>(z.group + 1)]++] = z;
     return o;
 }
 
@@ -169,12 +169,11 @@ constexpr std::uint32_t kRegionsPerHookCall = 64;
 // path.
 void writeRegions(std::string& sfz, std::string_view bytes, const IndexedInstrument& indexed, const RegionOrder& order,
                   const std::vector<char>& found, const ConversionOptions& options, const ConversionHooks& hooks,
-                  ConversionResult& r) {
+                  CopyList& copyList, std::int64_t& missing) {
     const model::Instrument& inst = indexed.records;
     constexpr std::uint32_t kNoPath = UINT32_MAX;
     std::vector<std::uint32_t> pathOf(inst.samples.size(), kNoPath);
-    r.copyList.reserve(order.zones.size());
-    std::int64_t& missing = r.regionsMissing;
+    copyList.reserve(order.zones.size());
     std::uint32_t unreported = 0;  // regions written since the hook's last call
     const auto report = [&] {
         if (hooks.afterRegions)
@@ -194,11 +193,10 @@ void writeRegions(std::string& sfz, std::string_view bytes, const IndexedInstrum
                              options.usePitchKeycenter, options.includeLoopInfo);
             sfz += platform::kLineEnding;
             if (!found[number]) {
-                if (++missing >= 2) r.copyList.clear();
+                if (++missing >= 2) copyList.clear();
             } else if (missing == 0) {
-                if (pathOf[number] == kNoPath)
-                    pathOf[number] = r.copyList.addPath(sample.SamplePath, sample.SampleName);
-                r.copyList.pushShared(pathOf[number]);
+                if (pathOf[number] == kNoPath) pathOf[number] = copyList.addPath(sample.SamplePath, sample.SampleName);
+                copyList.pushShared(pathOf[number]);
             }
             if (++unreported == kRegionsPerHookCall) report();
         }
@@ -255,18 +253,24 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     // The sample folders and counts, and the control section.
     SampleSurvey survey = SurveySampleFolders(inst.samples);
     const std::vector<char> found = locateSamples(inst, instrument, order.sampleUses, options, survey);
+    if (hooks.surveyReady) hooks.surveyReady(survey);
+    AppendControlSection(sfz, survey, model::BaseName(r.fileName), options);
+
+    AppendKeySwitchRange(sfz, inst.groups);
+    CopyList copyList;
+    std::int64_t regionsMissing = 0;
+    writeRegions(sfz, bytes, indexed, order, found, options, hooks, copyList, regionsMissing);
+
+    // The run's results, once it has come to its end.
+    r.sfzText = std::move(sfz);
+    r.copyList = std::move(copyList);
+    r.regionsMissing = regionsMissing;
     r.surveyWritten = true;
     r.fullPath = survey.fullPath;
     r.topFolder = survey.topFolder;
     r.samplesFound = survey.found;
     r.samplesMissing = survey.missing;
     r.statusText = survey.statusText();
-    if (hooks.surveyReady) hooks.surveyReady(survey);
-    AppendControlSection(sfz, survey, model::BaseName(r.fileName), options);
-
-    AppendKeySwitchRange(sfz, inst.groups);
-    writeRegions(sfz, bytes, indexed, order, found, options, hooks, r);
-    r.sfzText = std::move(sfz);
     setCopyOption(r, options);
 }
 

@@ -26,7 +26,7 @@ struct ConversionHooks {
     std::function<void(const SampleSurvey& survey)> surveyReady;
     std::function<void()> afterEachRegion;  // the pending-event pass
     // Instead of afterEachRegion, when set: one call for `regions` regions
-    // written one after the other (up to a few thousand), in order.
+    // written one after the other (up to 64), in order.
     std::function<void(std::uint32_t regions)> afterRegions;
 };
 
@@ -67,8 +67,9 @@ struct ConversionResult {
 };
 
 // Converts the instrument at `instrumentPath` (empty: no current instrument),
-// from start to end in the caller's thread. Only a regular file is read (anything else ends the run as Failed), and
-// only its first bytes when they show that it is no instrument.
+// from start to end in the caller's thread. Only a regular file is read
+// (anything else ends the run as Failed), and only its first bytes when they
+// show that it is no instrument.
 ConversionResult DoTheConversion(const std::string& instrumentPath, const ConversionOptions& options,
                                  const ConversionHooks& hooks = {});
 

@@ -168,7 +168,7 @@ void reserveRecords(IndexedInstrument& indexed, std::int64_t size, std::int64_t 
 
 }  // namespace
 
-RecordReader::RecordReader(std::string_view bytes, const ChunkChain& chain) : buffer_(bytes) {
+RecordReader::RecordReader(std::string_view bytes, const ChunkChain& chain) : chain_(chain), buffer_(bytes) {
     ByteBuffer& b = buffer_;
     if (b.range(exs::kByteOrderMark, 4) == "SOBT") b.setLittleEndian(false);
     indexed_.littleEndian = b.littleEndian();
@@ -182,7 +182,8 @@ RecordReader::RecordReader(std::string_view bytes, const ChunkChain& chain) : bu
     reserveRecords(indexed_, b.size(), zones_, groups_, samples_);
 }
 
-void RecordReader::read(std::size_t ordinal, std::int64_t start) {
+void RecordReader::read(std::size_t ordinal) {
+    const std::int64_t start = chain_.starts[ordinal];
     const ByteBuffer& b = buffer_;
     model::Instrument& inst = indexed_.records;
     if (start == 0) return;  // the header chunk: its counts are read
@@ -213,7 +214,7 @@ void RecordReader::read(std::size_t ordinal, std::int64_t start) {
 IndexedInstrument IndexInstrument(std::string_view bytes) {
     const ChunkChain chain = WalkChunks(bytes);
     RecordReader reader(bytes, chain);
-    for (std::size_t i = 0; i < chain.starts.size(); ++i) reader.read(i, chain.starts[i]);
+    for (std::size_t i = 0; i < chain.starts.size(); ++i) reader.read(i);
     return std::move(reader).finish();
 }
 

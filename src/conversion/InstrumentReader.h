@@ -37,23 +37,26 @@ struct IndexedInstrument {
 
 // Reads the records of a chain chunk by chunk, so a caller can do more with
 // each chunk in the same pass. The constructor reads the byte order, the
-// way chunks are told apart and the header's counts; read() reads the chunk
-// with the given number of the chain (the chunks of WalkChunks(bytes)), the
+// way chunks are told apart and the header's counts; read() reads chunk
+// number `ordinal` of the chain (the chunks of WalkChunks(bytes)), the
 // chunks in chain order. Both throw platform::ReadOutsideData where a read
-// does not lie inside the data. `bytes` must outlive the reader.
+// does not lie inside the data. `bytes` and `chain` must outlive the reader.
 class RecordReader {
 public:
     RecordReader(std::string_view bytes, const ChunkChain& chain);
-    void read(std::size_t ordinal, std::int64_t start);
+    void read(std::size_t ordinal);
     IndexedInstrument finish() && { return std::move(indexed_); }
 
 private:
+    const ChunkChain& chain_;
     platform::ByteBuffer buffer_;
     bool typed_ = false;  // chunks are told apart by their kind words, else by their place and the counts
     std::int64_t zones_ = 0, groups_ = 0, samples_ = 0;
     IndexedInstrument indexed_;
 };
 
+// The records of the whole chain, the zones left in the bytes. Throws where
+// ReadInstrument throws.
 IndexedInstrument IndexInstrument(std::string_view bytes);
 
 // The zone record of the chunk at `start`, one of IndexInstrument's.

@@ -109,13 +109,16 @@ std::optional<FileBytes> FileItem::readAllIf(std::size_t headSize,
     if (!S_ISREG(st.st_mode)) throw FileError("cannot read " + path_ + ": not a regular file");
     const auto size = static_cast<std::size_t>(st.st_size);
 
-    // The head goes to the start of the block, the rest after it; a file
+    // The head is looked at before any room is made for the whole file;
+    // then it goes to the start of the block and the rest after it. A file
     // that shrank meanwhile is read as far as it goes.
+    std::string head(std::min(headSize, size), '\0');
+    head.resize(readUpTo(fd.get(), head.data(), head.size(), 0, path_));
+    if (wanted && !wanted(head)) return std::nullopt;
     FileBytes bytes(size);
-    const std::size_t head = readUpTo(fd.get(), bytes.data(), std::min(headSize, size), 0, path_);
-    if (wanted && !wanted(std::string_view(bytes.data(), head))) return std::nullopt;
-    std::size_t got = head;
-    if (head == std::min(headSize, size)) got += readUpTo(fd.get(), bytes.data() + head, size - head, head, path_);
+    std::copy(head.begin(), head.end(), bytes.data());
+    std::size_t got = head.size();
+    if (got == std::min(headSize, size)) got += readUpTo(fd.get(), bytes.data() + got, size - got, got, path_);
     bytes.shrink(got);
     return bytes;
 }

@@ -157,4 +157,19 @@ TEST(ConversionInChild, RunsUnderAMemoryLimitEndCleanly) {
         EXPECT_TRUE(*there == expected) << "limit +" << extra << ": " << there->substr(0, 200);
     }
     EXPECT_TRUE(outOfMemorySeen);
+
+    // A file far larger than the memory left, whose first bytes show that it
+    // is no instrument, is not read any further.
+    const std::string large = dir / "Large.exs";
+    {
+        std::ofstream(large, std::ios::binary) << "not an instrument";
+        ASSERT_EQ(::truncate(large.c_str(), off_t{1} << 30), 0);
+    }
+    const auto there = inChild([&] {
+        const rlimit limit{static_cast<rlim_t>(addressSpace() + (64LL << 20)), RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("no limit");
+        return std::to_string(static_cast<int>(DoTheConversion(large, ConversionOptions{}).outcome));
+    });
+    ASSERT_TRUE(there);
+    EXPECT_EQ(*there, std::to_string(static_cast<int>(ConversionResult::Outcome::NotAnInstrument)));
 }

@@ -276,6 +276,9 @@ TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
     EXPECT_EQ(stopped.outcome, ConversionResult::Outcome::Failed);
     EXPECT_EQ(stopped.failure, "stopped by the hook");
     EXPECT_TRUE(stopped.sfzText.empty());
+    EXPECT_FALSE(stopped.surveyWritten);
+    EXPECT_TRUE(stopped.statusText.empty() && stopped.fullPath.empty());
+    EXPECT_EQ(stopped.regionsMissing, 0);
     EXPECT_EQ(calls, 100000);
 
     // Regions reported several at a time: every region once, in calls of at
