@@ -9,8 +9,9 @@
 //   16 ms);
 // - the application's threads and resident memory after a conversion of
 //   1,000 zones, and after one of 1,000,000 zones followed by one of 1,000;
-// - start-up: the main window made and shown until it has painted, next to
-//   a bare QMainWindow of the same size (goal: as fast).
+// - start-up: this program started anew until the main window has painted,
+//   next to the same with a bare QMainWindow of that size (goal: as fast),
+//   and with that window showing one label.
 #include "app/App.h"
 #include "conversion/ConversionRun.h"
 #include "gui_bench_app.h"
@@ -18,6 +19,7 @@
 #include "ui/main_window/Window1.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QWindow>
 
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -136,57 +139,96 @@ void convertThroughTheWindow(int zones) {
 }
 
 void BM_ThreadsAndMemoryAfterLargeConversion(benchmark::State& state) {
-    benchInstrument(1000000);  // written before anything is measured
+    // The largest instrument: 1,000,000 zones, or fewer where
+    // QUORVEL_BENCH_MAX_ZONES says so (CI).
+    int largest = 1000000;
+    if (const char* env = std::getenv("QUORVEL_BENCH_MAX_ZONES")) largest = std::min(largest, std::atoi(env));
+    benchInstrument(largest);  // written before anything is measured
     benchInstrument(1000);
     for (auto _ : state) {
         convertThroughTheWindow(1000);
         state.counters["after_1k_threads"] = statusValue("Threads");
         state.counters["after_1k_rss_MB"] = statusValue("VmRSS") / 1024;
-        convertThroughTheWindow(1000000);
-        state.counters["after_1M_rss_MB"] = statusValue("VmRSS") / 1024;
+        convertThroughTheWindow(largest);
+        state.counters["after_largest_rss_MB"] = statusValue("VmRSS") / 1024;
         convertThroughTheWindow(1000);
-        state.counters["after_1M_1k_threads"] = statusValue("Threads");
-        state.counters["after_1M_1k_rss_MB"] = statusValue("VmRSS") / 1024;
+        state.counters["after_largest_1k_threads"] = statusValue("Threads");
+        state.counters["after_largest_1k_rss_MB"] = statusValue("VmRSS") / 1024;
         state.counters["hwm_MB"] = statusValue("VmHWM") / 1024;
     }
 }
 
-// The main window made and shown until it has painted, as at launch.
-void BM_StartupMainWindow(benchmark::State& state) {
-    app::app()->globalfolderitem.reset();
-    for (auto _ : state) {
-        state.PauseTiming();
-        delete ui::Window1::existing();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-        g_application->app().Event_NewDocument();
-        untilPainted(window());
+// Start-up as a user meets it: this program started anew (exec) until its
+// window has painted, with the application's main window or with a bare
+// QMainWindow of the same size; the child tells the parent when it has
+// painted. Median of the rounds.
+double startupMs(const char* what) {
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) throw std::runtime_error("no path of this program");
+    self[n] = '\0';
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("no pipe");
+    const auto t0 = Clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::execl(self, self, "--startup", what, static_cast<char*>(nullptr));
+        ::_exit(127);
     }
+    ::close(fds[1]);
+    char painted = 0;
+    const bool told = ::read(fds[0], &painted, 1) == 1;
+    const double ms = msSince(t0);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!told) throw std::runtime_error("the child did not paint");
+    return ms;
 }
 
-// The same for a bare window of the main window's size.
-void BM_StartupBareWindow(benchmark::State& state) {
-    for (auto _ : state) {
-        auto bare = std::make_unique<QMainWindow>();
-        bare->resize(876, 595);
-        bare->show();
-        untilPainted(bare.get());
-        state.PauseTiming();
-        bare.reset();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
+// The child's side: shows the window, says so once it has painted, ends.
+// "labelled" is the bare window with one line of text: any window that shows
+// text loads the system's fonts first.
+int startupChild(int argc, char** argv, const std::string& what) {
+    if (what == "main") {
+        benchapp::Application application(argc, argv);
+        untilPainted(window());
+        return ::write(1, "p", 1) == 1 ? 0 : 1;
     }
+    QApplication qapp(argc, benchapp::offscreenUnlessSet(argv));
+    QMainWindow w;
+    w.resize(876, 595);
+    if (what == "labelled") w.setCentralWidget(new QLabel(QStringLiteral("Quorvel")));
+    w.show();
+    untilPainted(&w);
+    return ::write(1, "p", 1) == 1 ? 0 : 1;
+}
+
+void BM_Startup(benchmark::State& state) {
+    std::vector<double> mainMs, bareMs, labelledMs;
+    for (auto _ : state) {
+        mainMs.push_back(startupMs("main"));
+        state.SetIterationTime(mainMs.back() / 1e3);
+        bareMs.push_back(startupMs("bare"));
+        labelledMs.push_back(startupMs("labelled"));
+    }
+    state.counters["main_window_ms"] = median(mainMs);
+    state.counters["bare_window_ms"] = median(bareMs);
+    state.counters["labelled_window_ms"] = median(labelledMs);
+    state.counters["main_per_bare"] = median(mainMs) / median(bareMs);
+    state.counters["main_per_labelled"] = median(mainMs) / median(labelledMs);
 }
 
 }  // namespace
 
 BENCHMARK(BM_WindowConversion)->Arg(1000)->Arg(10000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThreadsAndMemoryAfterLargeConversion)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartupMainWindow)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartupBareWindow)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Startup)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--startup") return startupChild(argc, argv, argv[2]);
     benchapp::Application application(argc, argv);
     g_application = &application;
     benchmark::Initialize(&argc, argv);
