@@ -1,0 +1,128 @@
+// What a run tells its caller on the way, through the hooks: in the caller's
+// thread, in the order the window shows it, every region once.
+#include "conversion/ConversionRun.h"
+#include "support/ExsWriter.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace conversion;
+
+namespace {
+
+// An instrument of `repeats` times six zones, one of them with a loop tune
+// (so the run warns), over two samples of which one is missing.
+std::string writeInstrument(const exstest::TempDir& dir, const std::string& name, int repeats) {
+    const std::string samples = dir.mkdir("Samples");
+    dir.write("Samples/A.wav");
+    exstest::ExsBuilder b;
+    b.group({.name = "G0"}).group({.name = "G1", .pan = 5});
+    b.sample({.name = "A.wav", .path = samples}).sample({.name = "Gone.wav", .path = samples});
+    for (int k = 0; k < repeats; ++k) {
+        b.zone({.name = "a", .rootKey = 40, .group = 0, .sample = 0})
+            .zone({.name = "b", .loopStart = 7, .loopEnd = 70, .loopTune = 5, .loopOn = 1, .group = 1, .sample = 0})
+            .zone({.name = "c", .group = -1, .sample = 1})
+            .zone({.name = "d", .veloLow = 3, .group = 0, .sample = 0})
+            .zone({.name = "e", .group = 1, .sample = 1})
+            .zone({.name = "f", .transpose = 2, .group = -1, .sample = 0});
+    }
+    return dir.write(name, b.build());
+}
+
+ConversionOptions options() {
+    ConversionOptions o;
+    o.appNameAndVersion = "Quorvel test";
+    return o;
+}
+
+}  // namespace
+
+// The listing, the warning, the survey and the regions, in this order and
+// in the caller's thread, with what the result holds at the end; small and
+// large.
+TEST(ConversionHooks, TellTheCallerInItsThreadWhatTheRunTells) {
+    exstest::TempDir dir;
+    for (const int repeats : {3, 40000}) {
+        SCOPED_TRACE(repeats);
+        const std::string path = writeInstrument(dir, "I" + std::to_string(repeats) + ".exs", repeats);
+        const ConversionResult direct = DoTheConversion(path, options());
+        ASSERT_TRUE(direct.converted());
+
+        const auto caller = std::this_thread::get_id();
+        std::vector<std::string> told;
+        std::uint64_t regions = 0;
+        bool otherThread = false;
+        const auto tell = [&](const char* what) {
+            if (told.empty() || told.back() != what) told.push_back(what);
+            otherThread = otherThread || std::this_thread::get_id() != caller;
+        };
+        ConversionHooks hooks;
+        hooks.listingReady = [&](const TextLines& lines) {
+            tell("listing");
+            EXPECT_TRUE(lines == direct.listingLines);
+        };
+        hooks.loopTuneWarning = [&] { tell("warning"); };
+        hooks.surveyReady = [&](const SampleSurvey& survey) {
+            tell("survey");
+            EXPECT_EQ(survey.fullPath, direct.fullPath);
+            EXPECT_EQ(survey.topFolder, direct.topFolder);
+            EXPECT_EQ(survey.statusText(), direct.statusText);
+            EXPECT_EQ(regions, 0u);
+        };
+        hooks.afterRegions = [&](std::uint32_t n) {
+            EXPECT_GT(n, 0u);
+            tell("regions");
+            regions += n;
+        };
+        const ConversionResult r = DoTheConversion(path, options(), hooks);
+        EXPECT_FALSE(otherThread);
+        EXPECT_EQ(told, (std::vector<std::string>{"listing", "warning", "survey", "regions"}));
+        EXPECT_EQ(regions, std::uint64_t(repeats) * 6);
+        EXPECT_TRUE(r.converted());
+        EXPECT_TRUE(r.sfzText == direct.sfzText);
+        EXPECT_TRUE(r.listingLines == direct.listingLines);
+        EXPECT_EQ(r.copyList.size(), direct.copyList.size());
+        EXPECT_EQ(r.statusText, direct.statusText);
+        EXPECT_EQ(r.copyOptionCaption, direct.copyOptionCaption);
+        EXPECT_EQ(r.regionsMissing, direct.regionsMissing);
+        EXPECT_TRUE(r.loopTuneWarning);
+    }
+}
+
+// Regions told one at a time when the caller asks for that; data that is
+// no instrument tells nothing; a hook that throws ends the run as a failure
+// with empty views, and the next run goes on as usual.
+TEST(ConversionHooks, EachRegionNoInstrumentAndAThrowingHook) {
+    exstest::TempDir dir;
+    const std::string path = writeInstrument(dir, "I.exs", 500);
+    std::int64_t each = 0;
+    ConversionHooks hooks;
+    hooks.afterEachRegion = [&] { ++each; };
+    EXPECT_TRUE(DoTheConversion(path, options(), hooks).converted());
+    EXPECT_EQ(each, 3000);
+
+    const std::string text = dir.write("Text.exs", std::string(400, 'x'));
+    bool told = false;
+    ConversionHooks any;
+    any.listingReady = [&](const TextLines&) { told = true; };
+    any.loopTuneWarning = [&] { told = true; };
+    any.surveyReady = [&](const SampleSurvey&) { told = true; };
+    any.afterRegions = [&](std::uint32_t) { told = true; };
+    const ConversionResult r = DoTheConversion(text, options(), any);
+    EXPECT_EQ(r.outcome, ConversionResult::Outcome::NotAnInstrument);
+    EXPECT_FALSE(told);
+    EXPECT_TRUE(r.sfzText.empty());
+
+    ConversionHooks throwing;
+    throwing.listingReady = [](const TextLines&) { throw std::runtime_error("stopped"); };
+    const ConversionResult stopped = DoTheConversion(path, options(), throwing);
+    EXPECT_EQ(stopped.outcome, ConversionResult::Outcome::Failed);
+    EXPECT_EQ(stopped.failure, "stopped");
+    EXPECT_TRUE(stopped.listingLines.empty() && stopped.sfzText.empty());
+    EXPECT_TRUE(DoTheConversion(path, options()).sfzText == DoTheConversion(path, options(), hooks).sfzText);
+}
