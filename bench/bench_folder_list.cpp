@@ -4,7 +4,6 @@
 // instruments, each time beside a bare listing of the same folder.
 #include "folder_list_bench.h"
 #include "model/InstrumentFolder.h"
-#include "platform/Memory.h"
 
 namespace {
 
@@ -26,6 +25,5 @@ void BM_ModelFolderList(benchmark::State& state) {
 FOLDER_BENCHMARK(BM_ModelFolderList);
 
 int main(int argc, char** argv) {
-    platform::KeepFreedMemoryForReuse();  // as the application does
     return folderbench::runWithSummary(argc, argv, "model");
 }
