@@ -37,21 +37,9 @@ void FolderNames::add(std::string_view name) {
     ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
 }
 
-void FolderNames::reserve(std::size_t names, std::size_t bytes) {
-    ends_.reserve(names);
-    bytes_.reserve(bytes);
-}
-
 FolderNames FolderNames::read(const std::string& folderPath, bool (*keep)(std::string_view name)) {
     const platform::posix::UniqueFd folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     FolderNames names;
-    // The folder's own size is about that of its names: room for them at
-    // once instead of growing (and copying) the buffers as they come.
-    struct stat folderStat;
-    if (folder && ::fstat(folder.get(), &folderStat) == 0 && folderStat.st_size > 0) {
-        const auto bytes = static_cast<std::size_t>(std::min<off_t>(folderStat.st_size, off_t{64} << 20));
-        names.reserve(bytes / 24, bytes);
-    }
     const bool listed = folder && platform::posix::listFolder(folder.get(), [&](const char* n, unsigned char type) {
                             const std::string_view name(n);
                             if (keep && !keep(name)) return;
@@ -90,14 +78,13 @@ FolderListing ListInstrumentFolder(FolderNames names, std::string_view currentNa
     // the sort compares keys, and an instrument's key without its ending is
     // its stem's, which an SFZ file of the same stem in any letter case has.
     std::string keys;
-    keys.reserve(all.empty() ? 0 : all[all.size() - 1].end() - all[0].begin());
     struct Instrument {
         std::uint32_t begin, size;  // its key in `keys`
         std::uint32_t index;        // its name in `all`
     };
     std::vector<Instrument> instruments;
     instruments.reserve(all.size());
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> sfzStems;  // keys of SFZ files' stems
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sfzStems;  // their stems' keys in `keys`
     for (std::uint32_t i = 0; i < all.size(); ++i) {
         const std::string_view name = all[i];
         const bool instrument = isInstrumentName(name);
@@ -110,6 +97,7 @@ FolderListing ListInstrumentFolder(FolderNames names, std::string_view currentNa
         else
             sfzStems.emplace_back(begin, size);
     }
+    // Views of the keys once all are made.
     const std::string_view allKeys = keys;
     auto keyOf = [&](const Instrument& x) { return allKeys.substr(x.begin, x.size); };
     if (!sfzStems.empty()) {
