@@ -24,6 +24,4 @@ void BM_ModelFolderList(benchmark::State& state) {
 
 FOLDER_BENCHMARK(BM_ModelFolderList);
 
-int main(int argc, char** argv) {
-    return folderbench::runWithSummary(argc, argv, "model");
-}
+int main(int argc, char** argv) { return folderbench::runWithSummary(argc, argv, "model"); }

@@ -25,7 +25,6 @@ public:
     static FolderNames read(const std::string& folderPath, bool (*keep)(std::string_view name) = nullptr);
 
     void add(std::string_view name);
-    void reserve(std::size_t names, std::size_t bytes);
     std::size_t size() const { return ends_.size(); }
     bool empty() const { return ends_.empty(); }
     // The names' bytes, one name after the other.
@@ -70,8 +69,9 @@ bool HasSfzFile(const FolderNames& names, std::string_view name);
 bool MattersToListing(std::string_view name);
 
 // Builds the listing from the names of a folder's entries that are not
-// folders. Names ending in ".exs" in any letter case are listed, sorted
-// without regard to case; with `hideConverted`, names that have an SFZ file
+// folders. Names ending in ".exs" in any letter case are listed in the order
+// of platform::compareIgnoringCase, names equal but for letter case in the
+// order of their bytes; with `hideConverted`, names that have an SFZ file
 // beside them (as HasSfzFile tells) are left out. Rows whose name equals
 // `currentName` but for letter case are the current ones.
 FolderListing ListInstrumentFolder(FolderNames names, std::string_view currentName, bool hideConverted);

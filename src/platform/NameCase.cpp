@@ -1,7 +1,7 @@
 #include "platform/NameCase.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
 
 namespace platform {
 namespace {
@@ -79,59 +79,7 @@ void appendUtf8(std::string& out, std::uint32_t c) {
     }
 }
 
-// Eight bytes at once. For bytes below 0x80 (the caller checks), sets bit
-// 0x20 of every 'A'..'Z' and nothing else.
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-
-inline std::uint64_t load8(const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    return w;
-}
-
-inline std::uint64_t lower8(std::uint64_t w) {
-    const std::uint64_t aboveA = w + (0x80 - 'A') * kOnes;      // high bit set where byte >= 'A'
-    const std::uint64_t aboveZ = w + (0x80 - 'Z' - 1) * kOnes;  // high bit set where byte > 'Z'
-    return w | (((aboveA & ~aboveZ) & kHigh) >> 2);
-}
-
 }  // namespace
-
-// Both names from there on differ, end, or hold a byte >= 0x80.
-std::size_t asciiCommonPrefixIgnoringCase(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const std::uint64_t x = load8(a.data() + i), y = load8(b.data() + i);
-        if ((x | y) & kHigh) break;
-        if (lower8(x) != lower8(y)) break;
-    }
-    for (; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if ((x | y) >= 0x80 || asciiLower(x) != asciiLower(y)) break;
-    }
-    return i;
-}
-
-std::uint64_t orderKeyIgnoringCase(std::string_view name, std::size_t offset) {
-    // Lower-cased ASCII bytes, most significant first; the end of the name
-    // as 0 (below every byte of a name, which holds no zero byte); a byte
-    // >= 0x80 as 0x80 and nothing after it: every character outside ASCII,
-    // and every stray byte, orders after every ASCII character.
-    std::uint64_t key = 0;
-    for (std::size_t k = 0; k < 8; ++k) {
-        const std::size_t i = offset + k;
-        unsigned byte = 0;
-        if (i < name.size()) {
-            byte = static_cast<unsigned char>(name[i]);
-            if (byte >= 0x80) return (key << 8 | 0x80) << (8 * (7 - k));
-            byte = asciiLower(static_cast<unsigned char>(byte));
-        }
-        key = key << 8 | byte;
-    }
-    return key;
-}
 
 char32_t lowerCodePoint(char32_t c) {
     if (c < 0x80) return asciiLower(static_cast<unsigned char>(c));
@@ -149,24 +97,18 @@ std::string lowerName(std::string_view name) {
     std::string out;
     out.reserve(name.size());
     for (std::size_t i = 0; i < name.size();) {
-        const auto b = static_cast<unsigned char>(name[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(asciiLower(b));
-            ++i;
-            continue;
-        }
         const std::size_t start = i;
-        const std::uint32_t u = nextUnit(name, i);
+        const std::uint32_t u = lowerUnit(nextUnit(name, i));
         if (u >= kStrayByte)
-            out.append(name.substr(start, i - start));
+            out += name[start];
         else
-            appendUtf8(out, lowerCodePoint(u));
+            appendUtf8(out, u);
     }
     return out;
 }
 
 int compareIgnoringCase(std::string_view a, std::string_view b) {
-    std::size_t i = asciiCommonPrefixIgnoringCase(a, b), j = i;
+    std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         const std::uint32_t x = lowerUnit(nextUnit(a, i)), y = lowerUnit(nextUnit(b, j));
         if (x != y) return x < y ? -1 : 1;
@@ -178,25 +120,29 @@ int compareIgnoringCase(std::string_view a, std::string_view b) {
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) { return compareIgnoringCase(a, b) == 0; }
 
-std::uint64_t hashIgnoringCase(std::string_view name) {
-    // FNV-1a over the lower-cased units; ASCII bytes are their own units.
-    std::uint64_t h = 0xcbf29ce484222325ull;
+void appendOrderKeyIgnoringCase(std::string& key, std::string_view name) {
     for (std::size_t i = 0; i < name.size();) {
         const auto b = static_cast<unsigned char>(name[i]);
-        std::uint32_t u;
         if (b < 0x80) {
-            u = asciiLower(b);
+            key += static_cast<char>(asciiLower(b));
             ++i;
-        } else {
-            u = lowerUnit(nextUnit(name, i));
+            continue;
         }
-        h = (h ^ u) * 0x100000001b3ull;
+        const std::uint32_t u = lowerUnit(nextUnit(name, i));
+        if (u >= kStrayByte) {
+            key += '\xFF';
+            key += static_cast<char>(u - kStrayByte);
+        } else {
+            appendUtf8(key, u);
+        }
     }
-    // Spread every input bit over the low bits too, which hash tables use.
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    return h;
+}
+
+std::string orderKeyIgnoringCase(std::string_view name) {
+    std::string key;
+    key.reserve(name.size());
+    appendOrderKeyIgnoringCase(key, name);
+    return key;
 }
 
 bool endsWithAsciiIgnoringCase(std::string_view name, std::string_view asciiSuffix) {

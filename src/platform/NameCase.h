@@ -1,11 +1,9 @@
 #pragma once
 // Letter case of file names. A name is bytes: every well-formed UTF-8
 // character is lower-cased by its simple Unicode mapping (É → é, Σ → σ,
-// Ж → ж, and the ASCII letters); a byte that is not part of a well-formed
-// character stays as it is and compares as itself. Names that are all ASCII
-// take a fast path of a few operations per eight bytes.
+// Ж → ж, the Kelvin sign U+212A → k, and the ASCII letters); a byte that is not part
+// of a well-formed character stays as it is and compares as itself.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,26 +15,21 @@ char32_t lowerCodePoint(char32_t c);
 // The whole name lower-cased (the system's `Lowercase` for file names).
 std::string lowerName(std::string_view name);
 
-// lowerName(a) == lowerName(b), without making either.
-bool equalIgnoringCase(std::string_view a, std::string_view b);
-
 // An order of names without regard to letter case: by their lower-cased
 // characters, a byte outside well-formed UTF-8 after every character.
-// Negative, 0 or positive like strcmp; 0 exactly when equalIgnoringCase.
+// Negative, 0 or positive like strcmp.
 int compareIgnoringCase(std::string_view a, std::string_view b);
 
-// Length of the common beginning of `a` and `b` without regard to letter
-// case, as far as both are ASCII there.
-std::size_t asciiCommonPrefixIgnoringCase(std::string_view a, std::string_view b);
+// lowerName(a) == lowerName(b): compareIgnoringCase(a, b) == 0.
+bool equalIgnoringCase(std::string_view a, std::string_view b);
 
-// Eight bytes of `name` from `offset` on (where the names to be ordered
-// begin alike up to `offset`, all ASCII) as a number whose order agrees
-// with compareIgnoringCase: a smaller key means an earlier name, equal keys
-// leave the order open.
-std::uint64_t orderKeyIgnoringCase(std::string_view name, std::size_t offset);
-
-// The same value for names that are equalIgnoringCase.
-std::uint64_t hashIgnoringCase(std::string_view name);
+// A key of `name` whose bytes, compared as unsigned bytes, order names as
+// compareIgnoringCase does; equal keys exactly for names that are
+// equalIgnoringCase. It is the lower-cased name in UTF-8 with each stray
+// byte b written as 0xFF b (no character's encoding begins with 0xFF). A
+// name's key is its stem's key followed by the lower-cased ASCII ending.
+std::string orderKeyIgnoringCase(std::string_view name);
+void appendOrderKeyIgnoringCase(std::string& key, std::string_view name);
 
 // Whether `name` ends in `asciiSuffix` (lower-case ASCII such as ".exs") in
 // any letter case. Outside ASCII only U+0130 and U+212A lower-case to ASCII

@@ -94,15 +94,47 @@ TEST(InstrumentFolder, ConvertedTestIgnoresLetterCaseOfEveryLetter) {
     EXPECT_EQ(rowsOf(l), "*Organ|\xc3\x89t|\xff\xfd BAD|");
 }
 
-// The current row is found by lower-casing every letter, and the order
-// ignores letter case outside ASCII too.
-TEST(InstrumentFolder, CurrentRowAndOrderIgnoreCaseOfEveryLetter) {
-    const FolderNames folder = {"ÉTUDE.exs", "zebra.exs", "étude 2.exs", "Ábel.exs", "abel.exs", "Über.exs"};
-    const auto l = ListInstrumentFolder(folder, "étude.EXS", false);
-    // Characters in the order of their lower-cased code points.
-    EXPECT_EQ(rowsOf(l), "abel|zebra|Ábel|étude 2|*ÉTUDE|Über|");
-    EXPECT_EQ(l.previousFilename, "étude 2.exs");
-    EXPECT_EQ(l.nextFilename, "Über.exs");
+// The rows' order, the current row and the neighbours ignore the case of
+// every letter: names go by their lower-cased characters, a byte that is not
+// UTF-8 after every character, names equal but for case by their bytes.
+TEST(InstrumentFolder, OrderAndCurrentRowIgnoreCaseOfEveryLetter) {
+    struct Case {
+        const char* what;
+        FolderNames folder;
+        std::string current, rows, previous, next;
+    };
+    const Case cases[] = {
+        {"letters outside ASCII by their lower-cased code points",
+         {"ÉTUDE.exs", "zebra.exs", "étude 2.exs", "Ábel.exs", "abel.exs", "Über.exs"},
+         "étude.EXS",
+         "abel|zebra|Ábel|étude 2|*ÉTUDE|Über|",
+         "étude 2.exs",
+         "Über.exs"},
+        {"Kelvin sign lower-cased to k",
+         {"\u212Aelvin.exs", "Lied.exs"},
+         "Lied.exs",
+         "\u212Aelvin|*Lied|",
+         "\u212Aelvin.exs",
+         ""},
+        {"dotted capital I lower-cased to i",
+         {"\u0130stanbul.exs", "Jazz.exs", "\u00C4rger.exs"},
+         "Jazz.exs",
+         "\u0130stanbul|*Jazz|\u00C4rger|",
+         "\u0130stanbul.exs",
+         "\u00C4rger.exs"},
+        {"stray bytes last, names equal but for case by their bytes",
+         {"\xff.exs", "\xc3.exs", "\U00010400.exs", "\u4E2D.exs", "b.exs", "B.exs"},
+         "b.EXS",
+         "*B|*b|\u4E2D|\U00010400|\xc3|\xff|",
+         "B.exs",
+         "\u4E2D.exs"},
+    };
+    for (const Case& c : cases) {
+        const auto l = ListInstrumentFolder(c.folder, c.current, false);
+        EXPECT_EQ(rowsOf(l), c.rows) << c.what;
+        EXPECT_EQ(l.previousFilename, c.previous) << c.what;
+        EXPECT_EQ(l.nextFilename, c.next) << c.what;
+    }
 }
 
 TEST(InstrumentFolder, NamesFromTheFolder) {
@@ -127,8 +159,8 @@ TEST(InstrumentFolder, EmptyFolder) {
     EXPECT_EQ(l.nextFilename, "");
 }
 
-// In a folder of thousands of names (more than the look-ups run ahead, and
-// with stems that share their beginnings), the listing hides exactly the
+// In a folder of thousands of names (with stems that share their
+// beginnings), the listing hides exactly the
 // instruments that have an SFZ file as going through the names one by one
 // tells, whatever the letters' case.
 TEST(InstrumentFolder, HidingInALargeFolderAgreesWithTheNames) {

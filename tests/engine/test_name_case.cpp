@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 using namespace platform;
 
 TEST(NameCase, EveryLetterLowerCased) {
@@ -55,12 +59,11 @@ TEST(NameCase, NamesAreBytesAndOnlyCharactersFold) {
         EXPECT_EQ(lowerName(c.name), c.lower) << c.name;
         EXPECT_TRUE(equalIgnoringCase(c.name, c.lower)) << c.name;
         EXPECT_EQ(compareIgnoringCase(c.name, c.lower), 0) << c.name;
-        EXPECT_EQ(hashIgnoringCase(c.name), hashIgnoringCase(c.lower)) << c.name;
+        EXPECT_EQ(orderKeyIgnoringCase(c.name), orderKeyIgnoringCase(c.lower)) << c.name;
     }
 }
 
-// Equality and order agree with lower-casing both sides, on the ASCII fast
-// path (whole eight-byte words) and off it.
+// Equality and order agree with lower-casing both sides.
 TEST(NameCase, CompareAgreesWithLowerCasedBytes) {
     const std::string names[] = {
         "",
@@ -94,9 +97,7 @@ TEST(NameCase, CompareAgreesWithLowerCasedBytes) {
             EXPECT_EQ(equalIgnoringCase(a, b), same) << a << " / " << b;
             EXPECT_EQ(compareIgnoringCase(a, b) == 0, same) << a << " / " << b;
             EXPECT_EQ(sign(compareIgnoringCase(a, b)), -sign(compareIgnoringCase(b, a))) << a << " / " << b;
-            if (same) {
-                EXPECT_EQ(hashIgnoringCase(a), hashIgnoringCase(b)) << a << " / " << b;
-            }
+            EXPECT_EQ(orderKeyIgnoringCase(a) == orderKeyIgnoringCase(b), same) << a << " / " << b;
             // Within valid UTF-8 the order is that of the lower-cased bytes.
             const bool valid =
                 a.find_first_of("\xff\xfe") == std::string::npos && b.find_first_of("\xff\xfe") == std::string::npos;
@@ -114,23 +115,51 @@ TEST(NameCase, AsciiEnding) {
     EXPECT_FALSE(endsWithAsciiIgnoringCase("Piano.ex\xc5\xbf", ".exs"));  // long s is no "s"
 }
 
-// Keys after a shared beginning order names as compareIgnoringCase does
-// wherever they differ.
-TEST(NameCase, OrderKeys) {
-    const std::string names[] = {"Piano 01.exs", "PIANO 01.exs", "Piano 1.exs",       "Piano 10.exs",
-                                 "piano 01",     "Piano ",       "Piano \xc3\x89",    "Piano \xc3\xa9tude",
-                                 "Piano \xff",   "Piano ~",      "Piano zzzzzzzzzz1", "Piano ZZZZZZZZZZ2"};
-    for (const auto& a : names) {
-        for (const auto& b : names) {
-            const std::size_t shared = asciiCommonPrefixIgnoringCase(a, b);
-            ASSERT_GE(shared, 6u);
-            const auto ka = orderKeyIgnoringCase(a, 6), kb = orderKeyIgnoringCase(b, 6);
-            if (ka < kb) {
-                EXPECT_LT(compareIgnoringCase(a, b), 0) << a << " / " << b;
-            }
-            if (compareIgnoringCase(a, b) == 0) {
-                EXPECT_EQ(ka, kb) << a << " / " << b;
-            }
+// The order key sorts as compareIgnoringCase does, on every pair of
+// generated names that mix ASCII, the two letters whose lower case is ASCII
+// (Kelvin sign, dotted capital I), other letters, and bytes that are not
+// UTF-8 (stray lead and continuation bytes, cut characters).
+TEST(NameCase, OrderKeyAgreesWithCompare) {
+    const std::string pieces[] = {"a",    "K",        "k",      "i",          "I",          "L",      " ",
+                                  "1",    "_",        "~",      "\u212A",     "\u0130",     "\u00E9", "\u00C9",
+                                  "Σ",    "ж",        "\u4E2D", "\U00010400", "\U00010428", "\xff",   "\x80",
+                                  "\xc3", "\xe2\x84", ".exs",   ".EXS"};
+    std::mt19937 random(23);
+    std::vector<std::string> names;
+    for (int n = 0; n < 300; ++n) {
+        std::string name;
+        for (auto k = random() % 7; k > 0; --k) name += pieces[random() % std::size(pieces)];
+        names.push_back(name);
+    }
+    std::vector<std::string> keys;
+    for (const auto& name : names) keys.push_back(orderKeyIgnoringCase(name));
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (std::size_t a = 0; a < names.size(); ++a) {
+        for (std::size_t b = 0; b < names.size(); ++b) {
+            ASSERT_EQ(sign(keys[a].compare(keys[b])), sign(compareIgnoringCase(names[a], names[b])))
+                << testing::PrintToString(names[a]) << " / " << testing::PrintToString(names[b]);
         }
+    }
+}
+
+// The rule itself for the letters whose lower case is ASCII, and for stray
+// bytes: a smaller result means an earlier name.
+TEST(NameCase, CompareByLowerCasedCharactersStrayBytesLast) {
+    struct Case {
+        std::string earlier, later;
+    };
+    const Case cases[] = {
+        {"\u212Aelvin", "Lied"},    // Kelvin sign is k
+        {"j", "\u212A"},            // and after j
+        {"\u0130stanbul", "Jazz"},  // dotted capital I is i
+        {"Jazz", "\u00C4rger"},     // Ä is ä, after every ASCII letter
+        {"\U00010400", "\xc3"},     // a stray byte after every character
+        {"\xc3\x89", "\xc3"},       // É before the cut character's byte
+        {"\x80", "\xff"},           // stray bytes by their value
+        {"ab", "ab\xff"},           // a name before its longer ones
+    };
+    for (const Case& c : cases) {
+        EXPECT_LT(compareIgnoringCase(c.earlier, c.later), 0) << c.earlier << " / " << c.later;
+        EXPECT_GT(compareIgnoringCase(c.later, c.earlier), 0) << c.earlier << " / " << c.later;
     }
 }
