@@ -26,6 +26,12 @@ std::string_view stemOf(std::string_view name) {
     return isInstrumentName(name) ? name.substr(0, name.size() - kExs.size()) : name;
 }
 
+// A row of the folder list: its name's order key and index.
+struct Row {
+    std::string_view key;
+    std::uint32_t index;  // its name in the folder's names
+};
+
 }  // namespace
 
 FolderNames::FolderNames(std::initializer_list<std::string_view> names) {
@@ -78,6 +84,8 @@ FolderListing ListInstrumentFolder(FolderNames names, std::string_view currentNa
     // the sort compares keys, and an instrument's key without its ending is
     // its stem's, which an SFZ file of the same stem in any letter case has.
     std::string keys;
+    // Keys of ASCII names are as long as the names: room for all of them.
+    keys.reserve(all.bytes());
     struct Instrument {
         std::uint32_t begin, size;  // its key in `keys`
         std::uint32_t index;        // its name in `all`
@@ -99,26 +107,27 @@ FolderListing ListInstrumentFolder(FolderNames names, std::string_view currentNa
     }
     // Views of the keys once all are made.
     const std::string_view allKeys = keys;
-    auto keyOf = [&](const Instrument& x) { return allKeys.substr(x.begin, x.size); };
+    std::vector<Row> sorted;
+    sorted.reserve(instruments.size());
+    for (const Instrument& x : instruments) sorted.push_back({allKeys.substr(x.begin, x.size), x.index});
     if (!sfzStems.empty()) {
         std::unordered_set<std::string_view> converted;
         converted.reserve(sfzStems.size());
         for (const auto& [begin, size] : sfzStems) converted.insert(allKeys.substr(begin, size));
-        std::erase_if(instruments, [&](const Instrument& x) {
-            return converted.contains(keyOf(x).substr(0, x.size - kExs.size()));
-        });
+        std::erase_if(sorted,
+                      [&](const Row& x) { return converted.contains(x.key.substr(0, x.key.size() - kExs.size())); });
     }
     // Names equal but for letter case in the order of their bytes.
-    std::sort(instruments.begin(), instruments.end(), [&](const Instrument& a, const Instrument& b) {
-        const int order = keyOf(a).compare(keyOf(b));
+    std::sort(sorted.begin(), sorted.end(), [&](const Row& a, const Row& b) {
+        const int order = a.key.compare(b.key);
         return order != 0 ? order < 0 : all[a.index] < all[b.index];
     });
 
     const std::string currentKey = platform::orderKeyIgnoringCase(currentName);
-    listing.rows.reserve(instruments.size());
-    for (std::uint32_t row = 0; row < instruments.size(); ++row) {
-        listing.rows.push_back(instruments[row].index);
-        if (keyOf(instruments[row]) != currentKey) {
+    listing.rows.reserve(sorted.size());
+    for (std::uint32_t row = 0; row < sorted.size(); ++row) {
+        listing.rows.push_back(sorted[row].index);
+        if (sorted[row].key != currentKey) {
             if (listing.nextFilename.empty() && !listing.currentRows.empty() && listing.currentRows.back() == row - 1)
                 listing.nextFilename = listing.fileName(row);
             continue;

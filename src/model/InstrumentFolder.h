@@ -27,8 +27,9 @@ public:
     void add(std::string_view name);
     std::size_t size() const { return ends_.size(); }
     bool empty() const { return ends_.empty(); }
-    // The names' bytes, one name after the other.
+    // The names' bytes, one name after the other, and how many there are.
     const char* data() const { return bytes_.data(); }
+    std::size_t bytes() const { return bytes_.size(); }
     std::string_view operator[](std::size_t i) const {
         const std::uint32_t begin = i == 0 ? 0 : ends_[i - 1];
         return {bytes_.data() + begin, ends_[i] - begin};

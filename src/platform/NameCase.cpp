@@ -122,10 +122,15 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) { return compareI
 
 void appendOrderKeyIgnoringCase(std::string& key, std::string_view name) {
     for (std::size_t i = 0; i < name.size();) {
-        const auto b = static_cast<unsigned char>(name[i]);
-        if (b < 0x80) {
-            key += static_cast<char>(asciiLower(b));
-            ++i;
+        if (static_cast<unsigned char>(name[i]) < 0x80) {
+            // A run of ASCII bytes goes in at once, then is lower-cased there.
+            std::size_t end = i + 1;
+            while (end < name.size() && static_cast<unsigned char>(name[end]) < 0x80) ++end;
+            const std::size_t at = key.size();
+            key.append(name.substr(i, end - i));
+            for (std::size_t k = at; k < key.size(); ++k)
+                key[k] = static_cast<char>(asciiLower(static_cast<unsigned char>(key[k])));
+            i = end;
             continue;
         }
         const std::uint32_t u = lowerUnit(nextUnit(name, i));
