@@ -48,14 +48,14 @@ ChunkListing::ChunkListing(std::string_view data, const ChunkChain& chain) : cha
 
 void ChunkListing::add(std::size_t ordinal) {
     if (!instrument_) return;
+    // The line's start, by the kind the chunk's place gives it.
     switch (exs::kindByPosition(static_cast<std::int64_t>(ordinal), zones_, groups_, samples_)) {
-    case exs::ChunkKind::Zone: text_ += "Zone-"; break;
-    case exs::ChunkKind::Group: text_ += "Group-"; break;
-    case exs::ChunkKind::Sample: text_ += "Sample-"; break;
+    case exs::ChunkKind::Zone: text_ += "Zone-Chunk: Name: "; break;
+    case exs::ChunkKind::Group: text_ += "Group-Chunk: Name: "; break;
+    case exs::ChunkKind::Sample: text_ += "Sample-Chunk: Name: "; break;
     case exs::ChunkKind::Header:
-    case exs::ChunkKind::Other: break;
+    case exs::ChunkKind::Other: text_ += "Chunk: Name: "; break;
     }
-    text_ += "Chunk: Name: ";
     // The name stays in its 64-byte field (and inside the data).
     text_ += buffer_.cStringView(chain_.starts[ordinal] + exs::kName, exs::kNameLength);
     text_ += platform::kLineEnding;
