@@ -103,14 +103,11 @@ bool isSameOrBelow(int folderFd, const FileId& id) {
     return false;
 }
 
-// A path text with repeated and final "/" taken out: the key of a source
-// that cannot be found.
+// The key of a source that cannot be found: its path as a file item
+// writes it (repeated and final "/" taken out), else its text.
 std::string plainText(const std::string& path) {
-    std::string plain;
-    for (char c : path)
-        if (c != '/' || plain.empty() || plain.back() != '/') plain.push_back(c);
-    if (plain.size() > 1 && plain.back() == '/') plain.pop_back();
-    return plain;
+    const auto item = FileItem::fromPath(path);
+    return item ? item->path() : path;
 }
 
 // A source path split into its open parent folder and its name.

@@ -1,8 +1,8 @@
 #pragma once
 // Letter case of file names. A name is bytes: every well-formed UTF-8
 // character is lower-cased by its simple Unicode mapping (É → é, Σ → σ,
-// Ж → ж, the Kelvin sign U+212A → k, and the ASCII letters); a byte that is not part
-// of a well-formed character stays as it is and compares as itself.
+// Ж → ж, the Kelvin sign U+212A → k, and the ASCII letters); a byte that is
+// not part of a well-formed character stays as it is and compares as itself.
 
 #include <string>
 #include <string_view>

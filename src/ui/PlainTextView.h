@@ -2,11 +2,11 @@
 // A read-only view of plain text with many lines. The view keeps the text's
 // UTF-8 bytes and where each line starts (platform::IndexLines); a line
 // becomes a QString only when it is painted, so setting a text of a hundred
-// thousand lines costs finding its line ends and no layout. Text can be selected with
-// the mouse or the keyboard and copied. As a text area with HideSelection,
-// the selection shows only while the view has the focus. Assistive
-// technology reads the text through a read-only text interface that converts
-// only the ranges it asks for.
+// thousand lines costs finding its line ends and no layout. Text can be
+// selected with the mouse or the keyboard and copied. As a text area with
+// HideSelection, the selection shows only while the view has the focus.
+// Assistive technology reads the text through a read-only text interface
+// that converts only the ranges it asks for.
 
 #include <QAbstractScrollArea>
 #include <QString>

@@ -21,7 +21,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <utility>
 #include <vector>
