@@ -113,7 +113,10 @@ Fixture& fixture(int zones) {
     f->fileSize = static_cast<std::size_t>(st.st_size);
     const auto r = conversion::DoTheConversion(f->instrument, benchOptions());
     f->sfzSize = r.sfzText.size();
-    f->pieces = bench::OutputPieces::of({r.sfzText, r.listingLines.text()});
+    std::string listing;
+    for (const std::string& line : r.listingLines) listing.append(line).append("\n");
+    if (!listing.empty()) listing.pop_back();
+    f->pieces = bench::OutputPieces::of({r.sfzText, listing});
     f->piecesFile = f->dir / "pieces";
     f->pieces.save(f->piecesFile);
     return *f;

@@ -55,9 +55,10 @@ std::string makeFolder() {
     if (!mkdtemp(tmpl.data())) fail("mkdtemp failed");
     const std::filesystem::path d = tmpl;
     for (const char* f : {"a.wav", "Sample.wav", "Fuzz Samples/b.wav", "Multisamples/c.wav",
-                          "Caf\xC3\xA9 Keys Samples/N\xC3\xA9""e 60.wav", "Disk/A/d.wav", "A/d.wav",
-                          "Kit/kick.wav", "Kit/Sub/snare.wav", "SFZ Samples/e.wav", "x Samples/a.wav",
-                          "Pad.inst Samples/f.wav"})
+                          "Caf\xC3\xA9 Keys Samples/N\xC3\xA9"
+                          "e 60.wav",
+                          "Disk/A/d.wav", "A/d.wav", "Kit/kick.wav", "Kit/Sub/snare.wav", "SFZ Samples/e.wav",
+                          "x Samples/a.wav", "Pad.inst Samples/f.wav"})
         touch(d / f);
     std::filesystem::create_directories(d / "Fuzz Multisamples");
     std::filesystem::create_directories(d / "Samples Fuzz");
@@ -76,9 +77,7 @@ void replaceMark(std::string& text, const std::string& folder) {
         text.replace(at, kFolderMark.size(), folder);
 }
 
-bool isBlank(const std::string& text) {
-    return text.find_first_not_of(" \t\n\r\v\f") == std::string::npos;
-}
+bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\n\r\v\f") == std::string::npos; }
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -116,9 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::size_t listings = 0, warnings = 0, regions = 0;
     conversion::ConversionHooks hooks;
-    hooks.listingReady = [&](const conversion::TextLines&) { ++listings; };
+    hooks.listingReady = [&](const std::vector<std::string>&) { ++listings; };
     hooks.loopTuneWarning = [&] { ++warnings; };
-    hooks.afterEachRegion = [&] { ++regions; };
+    hooks.afterRegions = [&](std::uint32_t n) { regions += n; };
 
     const bool isInstrument = !conversion::LiesEXSEin(bytes).empty();
     const auto r = conversion::ConvertBytes(folder + "/" + fileName, bytes, options, hooks);
@@ -138,16 +137,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    const std::string header = std::string(77, '/') + "\n// sfz definition file - " + fileName + "    by " +
-                               kAppNameTrimmed + "\n";
+    const std::string header =
+        std::string(77, '/') + "\n// sfz definition file - " + fileName + "    by " + kAppNameTrimmed + "\n";
     if (r.sfzText.compare(0, header.size(), header) != 0) fail("SFZ text does not begin with the header");
     if (r.sfzText.back() != '\n') fail("SFZ text does not end with a line ending");
     if (r.listingLines.empty() || listings != 1) fail("listing not shown once");
     if (r.loopTuneWarning != (warnings == 1) || warnings > 1) fail("loop-tune warning");
     if (!r.surveyWritten) fail("survey not written");
 
-    for (const std::string_view entry : r.copyList)
-        if (!exists(std::string(entry))) fail("copy list entry does not exist", std::string(entry));
+    for (const std::string& entry : r.copyList)
+        if (!exists(entry)) fail("copy list entry does not exist", entry);
     if (r.regionsMissing < 0 || static_cast<std::size_t>(r.regionsMissing) > regions)
         fail("more missing regions than regions");
     if (r.regionsMissing == 0 && r.copyList.size() != regions) fail("copy list is not one entry per region");
@@ -156,8 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool mode1 = options.pathMode == conversion::SamplePathMode::NoPathOffset;
     if (r.regionsMissing > 0) {
-        const std::string caption = std::string(conversion::kCopyCaption) + " (" +
-                                    std::to_string(r.regionsMissing) + " files not found!)";
+        const std::string caption =
+            std::string(conversion::kCopyCaption) + " (" + std::to_string(r.regionsMissing) + " files not found!)";
         if (r.copyOptionEnabled || r.copyOptionCaption != caption) fail("copy option with missing samples");
     } else if (r.copyOptionEnabled != mode1 || r.copyOptionCaption != conversion::kCopyCaption) {
         fail("copy option without missing samples");

@@ -11,11 +11,13 @@
 #include "platform/FileItem.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <new>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace conversion {
 
@@ -37,70 +39,24 @@ void endWithoutInstrument(ConversionResult& r, Outcome outcome) {
     r.surveyWritten = false;
 }
 
-// One walk of the chunk chain, then one pass over its chunks that lists each
-// one and reads its record. False when the data are no instrument. What the
-// reader throws counts only for an instrument and only once the listing is
-// whole: it is kept in `readFailure` and the pass lists the rest.
-bool listAndRead(std::string_view bytes, TextLines& listingLines, IndexedInstrument& indexed,
-                 std::exception_ptr& readFailure) {
-    const ChunkChain chain = WalkChunks(bytes);
-    ChunkListing listing(bytes, chain);
-    if (!listing.isInstrument()) return false;
-    std::optional<RecordReader> reader;
-    try {
-        reader.emplace(bytes, chain);
-    } catch (const platform::ReadOutsideData&) {
-        readFailure = std::current_exception();
-    }
-    for (std::size_t i = 0; i < chain.starts.size(); ++i) {
-        if (i > 0) listing.add(i);
-        if (readFailure) continue;
-        try {
-            reader->read(i);
-        } catch (const platform::ReadOutsideData&) {
-            readFailure = std::current_exception();
-        }
-    }
-    listingLines = std::move(listing).lines();
-    if (!readFailure) indexed = std::move(*reader).finish();
-    return true;
-}
-
 // The regions in the order they are written: zones without a group first,
 // then each group in index order with its zones in file order. A zone's
 // region is written when its group and sample exist and the sample is not
 // deleted.
-struct RegionOrder {
-    std::vector<ZoneChunk> zones;            // the written regions' zones, in region order
-    std::vector<std::uint32_t> firstOfSlot;  // per group slot (0: no group), where its regions begin; then the end
-    std::vector<std::uint32_t> sampleUses;   // per sample: how many regions play it
-};
-
-RegionOrder orderRegions(const IndexedInstrument& indexed) {
-    const model::Instrument& inst = indexed.records;
+std::vector<const model::EXS24Zone*> orderRegions(const model::Instrument& inst) {
     const auto groups = static_cast<std::int64_t>(inst.groups.size());
-    const std::size_t slots = inst.groups.size() + 1;
-    const auto written = [&](const ZoneChunk& z) {
-        return z.group >= -1 && z.group < groups && z.sample >= 0 &&
-               static_cast<std::size_t>(z.sample) < inst.samples.size() &&
-               !inst.samples[static_cast<std::size_t>(z.sample)].Deleted;
-    };
-    // A counting sort by group slot: each slot's count, where each slot
-    // begins, then each zone to the next place of its slot.
-    RegionOrder o;
-    o.sampleUses.assign(inst.samples.size(), 0);
-    o.firstOfSlot.assign(slots + 1, 0);
-    for (const ZoneChunk& z : indexed.zones) {
-        if (!written(z)) continue;
-        ++o.firstOfSlot[static_cast<std::size_t>(z.group + 1) + 1];
-        ++o.sampleUses[static_cast<std::size_t>(z.sample)];
+    std::vector<const model::EXS24Zone*> regions;
+    regions.reserve(inst.zones.size());
+    for (const model::EXS24Zone& z : inst.zones) {
+        const bool written = z.GroupNumber >= -1 && z.GroupNumber < groups && z.SampleNumber >= 0 &&
+                             static_cast<std::size_t>(z.SampleNumber) < inst.samples.size() &&
+                             !inst.samples[static_cast<std::size_t>(z.SampleNumber)].Deleted;
+        if (written) regions.push_back(&z);
     }
-    for (std::size_t slot = 1; slot <= slots; ++slot) o.firstOfSlot[slot] += o.firstOfSlot[slot - 1];
-    std::vector<std::uint32_t> next(o.firstOfSlot.begin(), o.firstOfSlot.end() - 1);
-    o.zones.resize(o.firstOfSlot.back());
-    for (const ZoneChunk& z : indexed.zones)
-        if (written(z)) o.zones[next[static_cast<std::size_t>(z.group + 1)]++] = z;
-    return o;
+    std::stable_sort(regions.begin(), regions.end(), [](const model::EXS24Zone* a, const model::EXS24Zone* b) {
+        return a->GroupNumber < b->GroupNumber;
+    });
+    return regions;
 }
 
 // Counts the samples where the mode looks for them (the survey) and finds
@@ -109,10 +65,12 @@ RegionOrder orderRegions(const IndexedInstrument& indexed) {
 // questions known beforehand are answered at once, a folder read once for
 // many of them. Gives per sample whether its file was found.
 std::vector<char> locateSamples(model::Instrument& inst, const platform::FileItem& instrument,
-                                const std::vector<std::uint32_t>& sampleUses, const ConversionOptions& options,
+                                const std::vector<const model::EXS24Zone*>& regions, const ConversionOptions& options,
                                 SampleSurvey& survey) {
+    std::vector<char> played(inst.samples.size(), false);
+    for (const model::EXS24Zone* z : regions) played[static_cast<std::size_t>(z->SampleNumber)] = true;
     const auto folder = instrument.parent();
-    model::PathTexts questions;
+    std::vector<std::string> questions;
     AddSurveyPlaces(questions, survey, inst.samples, folder ? folder->nativePath() : std::string("/"), options);
     const std::size_t surveyed = questions.size();
     // A sample's recorded place is often the place the mode looks at: it is
@@ -124,7 +82,7 @@ std::vector<char> locateSamples(model::Instrument& inst, const platform::FileIte
         const auto& sample = inst.samples[i];
         const bool surveyedHere = !sample.Deleted && !sample.SampleName.empty();
         const std::size_t own = surveyedHere ? surveyPlace++ : kNotAsked;
-        if (sampleUses[i] == 0 || sample.SampleName.empty()) continue;
+        if (!played[i] || sample.SampleName.empty()) continue;
         const bool slash = !sample.SamplePath.empty() && sample.SamplePath.back() == '/';
         place.assign(sample.SamplePath).append(slash ? "" : "/").append(sample.SampleName);
         if (own != kNotAsked && questions[own] == place) {
@@ -132,7 +90,7 @@ std::vector<char> locateSamples(model::Instrument& inst, const platform::FileIte
             continue;
         }
         recordedAt[i] = questions.size();
-        questions.add(place);
+        questions.push_back(place);
     }
     model::FileProbe probe;
     const auto answers = probe.answerAll(questions);
@@ -142,7 +100,7 @@ std::vector<char> locateSamples(model::Instrument& inst, const platform::FileIte
     // with "/"); the others are searched for.
     std::vector<char> found(inst.samples.size(), false);
     for (std::size_t i = 0; i < inst.samples.size(); ++i) {
-        if (sampleUses[i] == 0) continue;
+        if (!played[i]) continue;
         auto& sample = inst.samples[i];
         if (recordedAt[i] != kNotAsked) {
             const auto answer = answers[recordedAt[i]];
@@ -165,43 +123,30 @@ constexpr std::uint32_t kRegionsPerHookCall = 64;
 
 // The group and region lines, and with each region the copy list: a path
 // per written region, in region order, while no region's sample is missing;
-// at the second missing one it is emptied. Regions of one sample share its
-// path.
-void writeRegions(std::string& sfz, std::string_view bytes, const IndexedInstrument& indexed, const RegionOrder& order,
+// at the second missing one it is emptied.
+void writeRegions(std::string& sfz, const model::Instrument& inst, const std::vector<const model::EXS24Zone*>& regions,
                   const std::vector<char>& found, const ConversionOptions& options, const ConversionHooks& hooks,
-                  CopyList& copyList, std::int64_t& missing) {
-    const model::Instrument& inst = indexed.records;
-    constexpr std::uint32_t kNoPath = UINT32_MAX;
-    std::vector<std::uint32_t> pathOf(inst.samples.size(), kNoPath);
-    copyList.reserve(order.zones.size());
+                  std::vector<std::string>& copyList, std::int64_t& missing) {
+    copyList.reserve(regions.size());
     std::uint32_t unreported = 0;  // regions written since the hook's last call
-    const auto report = [&] {
-        if (hooks.afterRegions)
-            hooks.afterRegions(unreported);
-        else if (hooks.afterEachRegion)
-            for (std::uint32_t k = 0; k < unreported; ++k) hooks.afterEachRegion();
-        unreported = 0;
-    };
-    for (std::size_t slot = 0; slot + 1 < order.firstOfSlot.size(); ++slot) {
-        const std::uint32_t first = order.firstOfSlot[slot], end = order.firstOfSlot[slot + 1];
-        if (first < end) AppendGroupLine(sfz, static_cast<std::int64_t>(slot) - 1, inst.groups);
-        for (std::uint32_t n = first; n < end; ++n) {
-            const ZoneChunk& chunk = order.zones[n];
-            const auto number = static_cast<std::size_t>(chunk.sample);
-            const model::EXS24Sample& sample = inst.samples[number];
-            AppendRegionLine(sfz, ReadZoneWithoutName(bytes, indexed.littleEndian, chunk.start), sample,
-                             options.usePitchKeycenter, options.includeLoopInfo);
-            sfz += platform::kLineEnding;
-            if (!found[number]) {
-                if (++missing >= 2) copyList.clear();
-            } else if (missing == 0) {
-                if (pathOf[number] == kNoPath) pathOf[number] = copyList.addPath(sample.SamplePath, sample.SampleName);
-                copyList.pushShared(pathOf[number]);
-            }
-            if (++unreported == kRegionsPerHookCall) report();
+    for (std::size_t n = 0; n < regions.size(); ++n) {
+        const model::EXS24Zone& zone = *regions[n];
+        if (n == 0 || zone.GroupNumber != regions[n - 1]->GroupNumber)
+            AppendGroupLine(sfz, zone.GroupNumber, inst.groups);
+        const auto number = static_cast<std::size_t>(zone.SampleNumber);
+        const model::EXS24Sample& sample = inst.samples[number];
+        AppendRegionLine(sfz, zone, sample, options.usePitchKeycenter, options.includeLoopInfo);
+        sfz += platform::kLineEnding;
+        if (!found[number]) {
+            if (++missing >= 2) copyList.clear();
+        } else if (missing == 0) {
+            copyList.push_back(sample.SamplePath + sample.SampleName);
+        }
+        if (++unreported == kRegionsPerHookCall || n + 1 == regions.size()) {
+            if (hooks.afterRegions) hooks.afterRegions(unreported);
+            unreported = 0;
         }
     }
-    if (unreported > 0) report();
 }
 
 // The copy option after the run, and the copy-folder note of mode 1.
@@ -227,22 +172,23 @@ constexpr std::size_t kUsualRegionLine = 160;
 
 void convert(ConversionResult& r, const platform::FileItem& instrument, std::string_view bytes,
              const ConversionOptions& options, const ConversionHooks& hooks) {
-    // The listing and the records.
-    IndexedInstrument indexed;
-    std::exception_ptr readFailure;
-    if (!listAndRead(bytes, r.listingLines, indexed, readFailure)) {
+    // The listing, which also tells whether the data are an instrument.
+    const ChunkChain chain = WalkChunks(bytes);
+    r.listingLines = ListingLines(LiesEXSEin(bytes, chain));
+    if (r.listingLines.empty()) {
         endWithoutInstrument(r, Outcome::NotAnInstrument);
         return;
     }
     if (hooks.listingReady) hooks.listingReady(r.listingLines);
     r.exportIsDefault = true;
-    if (readFailure) std::rethrow_exception(readFailure);
-    model::Instrument& inst = indexed.records;
-    const RegionOrder order = orderRegions(indexed);
+
+    // The records, and the regions they make.
+    model::Instrument inst = ReadInstrument(bytes, chain);
+    const std::vector<const model::EXS24Zone*> regions = orderRegions(inst);
 
     // The SFZ header, then the loop-tune warning.
     std::string sfz;
-    sfz.reserve(256 + order.zones.size() * kUsualRegionLine);
+    sfz.reserve(256 + regions.size() * kUsualRegionLine);
     WriteSfzHeader(sfz, r.fileName, options.appNameAndVersion);
     if (inst.loopTuneSeen) {
         r.loopTuneWarning = true;
@@ -252,14 +198,14 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
 
     // The sample folders and counts, and the control section.
     SampleSurvey survey = SurveySampleFolders(inst.samples);
-    const std::vector<char> found = locateSamples(inst, instrument, order.sampleUses, options, survey);
+    const std::vector<char> found = locateSamples(inst, instrument, regions, options, survey);
     if (hooks.surveyReady) hooks.surveyReady(survey);
     AppendControlSection(sfz, survey, model::BaseName(r.fileName), options);
 
     AppendKeySwitchRange(sfz, inst.groups);
-    CopyList copyList;
+    std::vector<std::string> copyList;
     std::int64_t regionsMissing = 0;
-    writeRegions(sfz, bytes, indexed, order, found, options, hooks, copyList, regionsMissing);
+    writeRegions(sfz, inst, regions, found, options, hooks, copyList, regionsMissing);
 
     // The run's results, once it has come to its end.
     r.sfzText = std::move(sfz);
@@ -308,7 +254,7 @@ ConversionResult DoTheConversion(const std::string& instrumentPath, const Conver
                                  const ConversionHooks& hooks) {
     const auto instrument = platform::FileItem::fromPath(instrumentPath);
     if (!instrument) return {};
-    std::optional<platform::FileBytes> bytes;
+    std::optional<std::string> bytes;
     try {
         bytes = instrument->readAllIf(exs::kMinimumFileSize, MayBeInstrument);
     } catch (const std::bad_alloc&) {
@@ -317,7 +263,7 @@ ConversionResult DoTheConversion(const std::string& instrumentPath, const Conver
         return endedEarly(*instrument, Outcome::Failed, e.what());
     }
     if (!bytes) return endedEarly(*instrument, Outcome::NotAnInstrument, {});
-    return ConvertBytes(instrumentPath, bytes->view(), options, hooks);
+    return ConvertBytes(instrumentPath, *bytes, options, hooks);
 }
 
 }  // namespace conversion

@@ -4,7 +4,6 @@
 // start and returns everything the window shows afterwards.
 
 #include "conversion/ConversionOptions.h"
-#include "conversion/ResultLists.h"
 #include "conversion/SamplePathModes.h"
 
 #include <cstdint>
@@ -19,14 +18,13 @@ namespace conversion {
 // this order, so a window can show each result when the run comes to it and
 // keep painting. None of them may start another run.
 struct ConversionHooks {
-    std::function<void(const TextLines& listingLines)> listingReady;
+    std::function<void(const std::vector<std::string>& listingLines)> listingReady;
     std::function<void()> loopTuneWarning;  // once, after the SFZ header
     // The sample folders and the found and missing counts, before the
     // regions are written.
     std::function<void(const SampleSurvey& survey)> surveyReady;
-    std::function<void()> afterEachRegion;  // the pending-event pass
-    // Instead of afterEachRegion, when set: one call for `regions` regions
-    // written one after the other (up to 64), in order.
+    // The pending-event pass: one call for `regions` regions written one
+    // after the other (up to 64), in order.
     std::function<void(std::uint32_t regions)> afterRegions;
 };
 
@@ -40,10 +38,10 @@ struct ConversionResult {
     Outcome outcome = Outcome::NoInstrument;
     std::string failure;  // what went wrong, for Failed
 
-    std::string fileName;    // the instrument's file name (shown in FileName)
-    TextLines listingLines;  // one row of the chunk listing each
-    std::string sfzText;     // textfilestring
-    CopyList copyList;       // ListeMitSamples
+    std::string fileName;                   // the instrument's file name (shown in FileName)
+    std::vector<std::string> listingLines;  // one row of the chunk listing each
+    std::string sfzText;                    // textfilestring
+    std::vector<std::string> copyList;      // ListeMitSamples
 
     // Sample folders and counts (EditField3, EditField1, StaticText4); only
     // meaningful when `surveyWritten` is true, else the views keep theirs.

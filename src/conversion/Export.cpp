@@ -29,15 +29,14 @@ void call(const std::function<void()>& hook) {
 // Copies every entry into the folder `folderName` inside the instrument's
 // folder. The folder is made before every entry (an entry that cannot be
 // copied too); an existing one stays with its content.
-void copyEntries(const CopyList& entries, const std::string& instrumentFolder, const std::string& folderName,
-                 const ExportHooks& hooks, ExportResult& result) {
+void copyEntries(const std::vector<std::string>& entries, const std::string& instrumentFolder,
+                 const std::string& folderName, const ExportHooks& hooks, ExportResult& result) {
     result.samplesFolder = platform::FileItem::fromPath(instrumentFolder + "/" + folderName)->path();
     platform::posix::UniqueFd parent(::open(instrumentFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const int parentError = errno;
     platform::CopySession session;
     std::set<std::string> failed;
-    for (const std::string_view path : entries) {
-        const std::string entry(path);
+    for (const std::string& entry : entries) {
         platform::IoStatus status = platform::IoStatus::fromErrno(parentError);
         platform::posix::UniqueFd destination;
         if (parent) destination.reset(platform::openDestinationFolder(parent.get(), folderName, status));

@@ -9,7 +9,6 @@
 // then the copy between `copyStarts` and `copyEnds`. The quit after the
 // export and the messages are the caller's; the result says what happened.
 
-#include "conversion/ResultLists.h"
 #include "platform/FileCopy.h"
 
 #include <cstddef>
@@ -29,10 +28,10 @@ std::size_t characterCount(std::string_view text);
 inline constexpr std::size_t kLongestTextNotExported = 20;
 
 struct ExportRequest {
-    std::string sfzText;         // textfilestring
-    std::string instrumentPath;  // the current instrument ("" when none)
-    bool copySamples = false;    // the tick of the copy-samples option
-    CopyList copyList;           // ListeMitSamples, taken as it is now
+    std::string sfzText;                // textfilestring
+    std::string instrumentPath;         // the current instrument ("" when none)
+    bool copySamples = false;           // the tick of the copy-samples option
+    std::vector<std::string> copyList;  // ListeMitSamples, taken as it is now
 };
 
 // Calls made during the copy (none when nothing is copied). A failure raised

@@ -30,7 +30,7 @@ SampleSurvey SurveySampleFolders(const std::vector<model::EXS24Sample>& samples)
     return survey;
 }
 
-void AddSurveyPlaces(model::PathTexts& places, const SampleSurvey& survey,
+void AddSurveyPlaces(std::vector<std::string>& places, const SampleSurvey& survey,
                      const std::vector<model::EXS24Sample>& samples, const std::string& instrumentFolderPath,
                      const ConversionOptions& options) {
     std::string folder = instrumentFolderPath;
@@ -38,10 +38,10 @@ void AddSurveyPlaces(model::PathTexts& places, const SampleSurvey& survey,
     for (const auto& s : samples) {
         if (s.Deleted || s.SampleName.empty()) continue;
         switch (options.pathMode) {
-        case SamplePathMode::NoPathOffset: places.add(folder, s.SampleName); break;
-        case SamplePathMode::TopFolder: places.add(folder, survey.topFolder, s.SampleName); break;
-        case SamplePathMode::FullPath: places.add(survey.fullPath, s.SampleName); break;
-        case SamplePathMode::FreeText: places.add(options.freeTextFolder, s.SampleName); break;
+        case SamplePathMode::NoPathOffset: places.push_back(folder + s.SampleName); break;
+        case SamplePathMode::TopFolder: places.push_back(folder + survey.topFolder + s.SampleName); break;
+        case SamplePathMode::FullPath: places.push_back(survey.fullPath + s.SampleName); break;
+        case SamplePathMode::FreeText: places.push_back(options.freeTextFolder + s.SampleName); break;
         }
     }
 }

@@ -23,7 +23,7 @@ SampleSurvey SurveySampleFolders(const std::vector<model::EXS24Sample>& samples)
 
 // Adds the place where the sample-path mode looks for each sample that is
 // not deleted and has a name (the survey's folders filled in before).
-void AddSurveyPlaces(model::PathTexts& places, const SampleSurvey& survey,
+void AddSurveyPlaces(std::vector<std::string>& places, const SampleSurvey& survey,
                      const std::vector<model::EXS24Sample>& samples, const std::string& instrumentFolderPath,
                      const ConversionOptions& options);
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <string_view>
 
 namespace conversion {
@@ -14,36 +13,12 @@ namespace {
 
 constexpr std::string_view NL = platform::kLineEnding;
 
-// Writes `value` in decimal at `at`, which has room for 20 characters;
-// gives where it ends.
-char* putNumber(char* at, std::int64_t value) {
-    // Keys, velocities and most other values are below 1000.
-    if (value >= 0 && value < 1000) {
-        const auto v = static_cast<unsigned>(value);
-        if (v >= 100) *at++ = static_cast<char>('0' + v / 100);
-        if (v >= 10) *at++ = static_cast<char>('0' + v / 10 % 10);
-        *at++ = static_cast<char>('0' + v % 10);
-        return at;
-    }
-    return std::to_chars(at, at + 20, value).ptr;
-}
-
-void num(std::string& out, std::int64_t value) {
-    char buf[20];
-    out.append(buf, static_cast<std::size_t>(putNumber(buf, value) - buf));
-}
-
-// An opcode and its value, put together on the stack and appended as one
-// piece (an opcode too long for that is appended on its own).
+// Appends `name` (an opcode and its "=", or any text) and `value` in
+// decimal.
 void opcode(std::string& out, std::string_view name, std::int64_t value) {
-    char buf[64];
-    if (name.size() > sizeof buf - 20) {
-        out += name;
-        num(out, value);
-        return;
-    }
-    std::memcpy(buf, name.data(), name.size());
-    out.append(buf, static_cast<std::size_t>(putNumber(buf + name.size(), value) - buf));
+    char digits[20];
+    out += name;
+    out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
 }
 
 // The same, written only `when` it applies.
@@ -85,10 +60,8 @@ void AppendKeySwitchRange(std::string& sfz, const std::vector<model::EXS24Group>
     }
     if (high < 0) return;
     sfz += NL;
-    sfz += "<global> sw_lokey=";
-    num(sfz, low);
-    sfz += " sw_hikey=";
-    num(sfz, high);
+    opcode(sfz, "<global> sw_lokey=", low);
+    opcode(sfz, " sw_hikey=", high);
     sfz += NL;
 }
 
@@ -100,44 +73,24 @@ void AppendGroupLine(std::string& sfz, std::int64_t k, const std::vector<model::
         return;
     }
     const model::EXS24Group& g = groups.at(static_cast<std::size_t>(k));
-    if (g.Panning != 0) {
-        sfz += " pan=";
-        num(sfz, g.Panning);
-    }
+    opcodeIf(sfz, g.Panning != 0, " pan=", g.Panning);
     if (g.VeloLow > 1 || g.VeloHigh < 127) {
-        sfz += " lovel=";
-        num(sfz, g.VeloLow);
-        sfz += " hivel=";
-        num(sfz, g.VeloHigh);
+        opcode(sfz, " lovel=", g.VeloLow);
+        opcode(sfz, " hivel=", g.VeloHigh);
     }
     if (g.KeyLow > 0 || g.KeyHigh < 127) {
-        sfz += " lokey=";
-        num(sfz, g.KeyLow);
-        sfz += " hikey=";
-        num(sfz, g.KeyHigh);
+        opcode(sfz, " lokey=", g.KeyLow);
+        opcode(sfz, " hikey=", g.KeyHigh);
     }
-    if (g.Volume != 0) {
-        sfz += " volume=";
-        num(sfz, g.Volume);
-    }
-    if (g.Polyphony > 0) {
-        sfz += " polyphony=";
-        num(sfz, g.Polyphony);
-    }
+    opcodeIf(sfz, g.Volume != 0, " volume=", g.Volume);
+    opcodeIf(sfz, g.Polyphony > 0, " polyphony=", g.Polyphony);
     if (!g.TriggerByAttack) sfz += " trigger=release";
-    if (g.KeySwitch) {
-        sfz += " sw_last=";
-        num(sfz, g.KeySwitchNoteNr);
-    }
+    opcodeIf(sfz, g.KeySwitch, " sw_last=", g.KeySwitchNoteNr);
     if (g.ControllerSwitch && g.ControllerSwitchCtrlNr > 0) {
-        sfz += " locc";
-        num(sfz, g.ControllerSwitchCtrlNr);
-        sfz += "=";
-        num(sfz, g.ControllerSwitchStartNr);
-        sfz += " hicc";
-        num(sfz, g.ControllerSwitchCtrlNr);
-        sfz += "=";
-        num(sfz, g.ControllerSwitchEndNr);
+        opcode(sfz, " locc", g.ControllerSwitchCtrlNr);
+        opcode(sfz, "=", g.ControllerSwitchStartNr);
+        opcode(sfz, " hicc", g.ControllerSwitchCtrlNr);
+        opcode(sfz, "=", g.ControllerSwitchEndNr);
     }
     const std::string name = platform::trim(g.Name);
     if (!name.empty()) {

@@ -136,16 +136,9 @@ private:
 
 }  // namespace
 
-void PathTexts::add(std::string_view a, std::string_view b, std::string_view c) {
-    bytes_ += a;
-    bytes_ += b;
-    bytes_ += c;
-    ends_.push_back(bytes_.size());
-}
-
 void FileProbe::remember(std::string_view pathText, Answer answer) { answers_.emplace(std::string(pathText), answer); }
 
-std::vector<FileProbe::Answer> FileProbe::answerAll(const PathTexts& open) {
+std::vector<FileProbe::Answer> FileProbe::answerAll(const std::vector<std::string>& open) {
     // The questions by folder: a folder asked about often is read once.
     struct Folder {
         std::string path;

@@ -15,26 +15,6 @@
 
 namespace model {
 
-// Path texts one after the other in one block, for many questions at once.
-class PathTexts {
-public:
-    // Adds one text made of the parts.
-    void add(std::string_view a, std::string_view b = {}, std::string_view c = {});
-    void reserve(std::size_t texts, std::size_t bytes) {
-        ends_.reserve(texts);
-        bytes_.reserve(bytes);
-    }
-    std::size_t size() const { return ends_.size(); }
-    std::string_view operator[](std::size_t i) const {
-        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-        return std::string_view(bytes_).substr(begin, ends_[i] - begin);
-    }
-
-private:
-    std::string bytes_;
-    std::vector<std::size_t> ends_;
-};
-
 class FileProbe {
 public:
     struct Answer {
@@ -50,7 +30,7 @@ public:
     // Answers many texts at once, in their order, without remembering them:
     // a folder that many of them name is read once instead, and what its
     // entries tell answers for the names found there.
-    std::vector<Answer> answerAll(const PathTexts& pathTexts);
+    std::vector<Answer> answerAll(const std::vector<std::string>& pathTexts);
     // Remembers an answer given by answerAll for the questions to come.
     void remember(std::string_view pathText, Answer answer);
 

@@ -77,8 +77,6 @@ std::vector<std::string> FileItem::fileNames() const {
     return names;
 }
 
-FileBytes::FileBytes(std::size_t size) : data_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
-
 namespace {
 
 // Reads up to `count` bytes at `offset` into `into`; fewer only at end of
@@ -99,8 +97,8 @@ std::size_t readUpTo(int fd, char* into, std::size_t count, std::size_t offset, 
 
 }  // namespace
 
-std::optional<FileBytes> FileItem::readAllIf(std::size_t headSize,
-                                             const std::function<bool(std::string_view head)>& wanted) const {
+std::optional<std::string> FileItem::readAllIf(std::size_t headSize,
+                                               const std::function<bool(std::string_view head)>& wanted) const {
     // Without O_NONBLOCK the open of a FIFO would wait for a writer.
     const posix::UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd) throw FileError("cannot open " + path_ + ": " + posix::errnoText(errno));
@@ -110,19 +108,19 @@ std::optional<FileBytes> FileItem::readAllIf(std::size_t headSize,
     const auto size = static_cast<std::size_t>(st.st_size);
 
     // The head is looked at before any room is made for the whole file;
-    // then it goes to the start of the block and the rest after it. A file
-    // that shrank meanwhile is read as far as it goes.
-    std::string head(std::min(headSize, size), '\0');
-    head.resize(readUpTo(fd.get(), head.data(), head.size(), 0, path_));
-    if (wanted && !wanted(head)) return std::nullopt;
-    FileBytes bytes(size);
-    std::copy(head.begin(), head.end(), bytes.data());
-    std::size_t got = head.size();
-    if (got == std::min(headSize, size)) got += readUpTo(fd.get(), bytes.data() + got, size - got, got, path_);
-    bytes.shrink(got);
+    // then the rest is read after it. A file that shrank meanwhile is read
+    // as far as it goes.
+    std::string bytes(std::min(headSize, size), '\0');
+    bytes.resize(readUpTo(fd.get(), bytes.data(), bytes.size(), 0, path_));
+    if (wanted && !wanted(bytes)) return std::nullopt;
+    if (bytes.size() < std::min(headSize, size)) return bytes;
+    std::size_t got = bytes.size();
+    bytes.resize(size);
+    got += readUpTo(fd.get(), bytes.data() + got, size - got, got, path_);
+    bytes.resize(got);
     return bytes;
 }
 
-FileBytes FileItem::readAll() const { return *readAllIf(0, {}); }
+std::string FileItem::readAll() const { return *readAllIf(0, {}); }
 
 }  // namespace platform

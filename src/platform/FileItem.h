@@ -19,23 +19,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Bytes of a file, held once in a block of their size.
-class FileBytes {
-public:
-    FileBytes() = default;
-    explicit FileBytes(std::size_t size);  // uninitialized bytes
-    char* data() { return data_.get(); }
-    const char* data() const { return data_.get(); }
-    std::size_t size() const { return size_; }
-    std::string_view view() const { return {data_.get(), size_}; }
-    operator std::string_view() const { return view(); }
-    void shrink(std::size_t size) { size_ = size < size_ ? size : size_; }  // keeps the block
-
-private:
-    std::unique_ptr<char[]> data_;
-    std::size_t size_ = 0;
-};
-
 class FileItem {
 public:
     // Gives no item for a text that is not an absolute path (relative
@@ -56,18 +39,18 @@ public:
     // listed.
     std::vector<std::string> fileNames() const;
 
-    // The whole content of a regular file, read into a block of exactly the
+    // The whole content of a regular file, read into a text of exactly the
     // size that fstat gives (a file that grows meanwhile is read only that
     // far). The file is opened without blocking, so a FIFO, socket, device or
     // folder of this name is refused at once. Throws FileError when the item
     // cannot be opened or read or is no regular file.
-    FileBytes readAll() const;
+    std::string readAll() const;
 
     // As readAll, but reads the first `headSize` bytes first (fewer when the
     // file is shorter) and the rest only when `wanted` accepts them; nothing
     // when it does not.
-    std::optional<FileBytes> readAllIf(std::size_t headSize,
-                                       const std::function<bool(std::string_view head)>& wanted) const;
+    std::optional<std::string> readAllIf(std::size_t headSize,
+                                         const std::function<bool(std::string_view head)>& wanted) const;
 
     // The path without a final "/" (except for the root itself).
     const std::string& path() const { return path_; }

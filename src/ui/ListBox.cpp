@@ -9,16 +9,13 @@ namespace {
 // Lines of text, each a plain row.
 class LineRows final : public ListBox::Rows {
 public:
-    explicit LineRows(conversion::TextLines lines) : lines_(std::move(lines)) {}
+    explicit LineRows(std::vector<std::string> lines) : lines_(std::move(lines)) {}
     int count() const override { return int(lines_.size()); }
-    QString text(int row) const override {
-        const std::string_view line = lines_[std::size_t(row)];
-        return QString::fromUtf8(line.data(), qsizetype(line.size()));
-    }
+    QString text(int row) const override { return QString::fromStdString(lines_[std::size_t(row)]); }
     bool bold(int) const override { return false; }
 
 private:
-    conversion::TextLines lines_;
+    std::vector<std::string> lines_;
 };
 
 }  // namespace
@@ -34,7 +31,7 @@ ListBox::ListBox(QWidget* parent) : QListView(parent) {
 
 void ListBox::setRows(std::shared_ptr<const Rows> rows) { model_.setRows(std::move(rows)); }
 
-void ListBox::setLines(conversion::TextLines lines) { setRows(std::make_shared<const LineRows>(std::move(lines))); }
+void ListBox::setLines(std::vector<std::string> lines) { setRows(std::make_shared<const LineRows>(std::move(lines))); }
 
 void ListBox::clear() { model_.setRows(nullptr); }
 

@@ -5,14 +5,14 @@
 // keeps, so showing many thousand rows makes no item per row and lays out
 // none of them one by one. One row at a time can be selected.
 
-#include "conversion/ResultLists.h"
-
 #include <QAbstractListModel>
 #include <QListView>
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -32,8 +32,8 @@ public:
 
     // Shows `rows` in place of what was shown; no row is selected after it.
     void setRows(std::shared_ptr<const Rows> rows);
-    // Shows one plain row per line, taken as UTF-8; the list shares their text.
-    void setLines(conversion::TextLines lines);
+    // Shows one plain row per line, taken as UTF-8.
+    void setLines(std::vector<std::string> lines);
     // Removes every row.
     void clear();
 

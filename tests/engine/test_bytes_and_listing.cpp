@@ -91,7 +91,7 @@ TEST(ChunkListing, RejectsWhatIsNoInstrument) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LiesEXSEin(c.data), "") << c.what;
-        EXPECT_TRUE(conversion::LiesEXSEinLines(c.data).empty()) << c.what;
+        EXPECT_TRUE(conversion::ListingLines(LiesEXSEin(c.data)).empty()) << c.what;
     }
 }
 
@@ -116,30 +116,43 @@ TEST(ChunkListing, NamesStayInTheirFieldAndKeepTheirBytes) {
     EXPECT_NE(listing.find("Sample-Chunk: Name: \xC3\xA9t\xE9"), std::string::npos);
 }
 
-// The listing's lines as it makes them are the lines of its text split at
-// each line ending, with line endings and white space in names too.
-TEST(ChunkListing, LinesAreTheTextSplitAtLineEndings) {
+// The listing's rows are the lines of its text split at each line ending,
+// with line endings and white space in names too.
+TEST(ChunkListing, RowsAreTheTextSplitAtLineEndings) {
     const auto withNames = [](const std::string& instrument, std::vector<std::string> names) {
         ExsBuilder b;
         b.name(instrument).counts(static_cast<std::int32_t>(names.size()), 0, 1);
         for (const auto& n : names) b.raw({exstest::kZoneKind, n, 0, std::string(96, '\0')});
         return b.build();
     };
-    const std::string cases[] = {
-        withNames("Plain", {"a", "b", "c"}),
-        withNames("Two\nLines", {"a"}),
-        withNames("Ends in a line ending\n", {"a"}),
-        withNames("Name", {"x\ny", "\n", "\n\nz\n"}),
-        withNames("Name", {"a", "ends in spaces   "}),
-        withNames("Name", {"a", "ends in line endings\n\n"}),
-        withNames("Name", {"\n \n"}),
-        ExsBuilder().name("Solo").counts(1, 0, 1).build(),
+    const auto head = [](const std::string& name, int zones) {
+        return std::vector<std::string>{"Name: " + name, "Zones: " + std::to_string(zones), "Groups: 0", "Samples: 1",
+                                        "Header-Chunk: "};
     };
-    for (const auto& data : cases) {
-        const std::string text = LiesEXSEin(data);
-        ASSERT_FALSE(text.empty());
-        const conversion::TextLines lines = conversion::LiesEXSEinLines(data);
-        EXPECT_EQ(lines.text(), text);
-        EXPECT_EQ(lines.toVector(), conversion::TextLines(text, "\n").toVector()) << text;
+    const auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        std::string data;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {withNames("Plain", {"a", "b"}), join(head("Plain", 2), {"Zone-Chunk: Name: a", "Zone-Chunk: Name: b"})},
+        {withNames("Two\nLines", {"a"}),
+         {"Name: Two", "Lines", "Zones: 1", "Groups: 0", "Samples: 1", "Header-Chunk: ", "Zone-Chunk: Name: a"}},
+        {withNames("Name", {"x\ny", "\n", "\n\nz\n"}),
+         join(head("Name", 3), {"Zone-Chunk: Name: x", "y", "Zone-Chunk: Name: ", "", "Zone-Chunk: Name: ", "", "z"})},
+        {withNames("Name", {"a", "ends in spaces   "}),
+         join(head("Name", 2), {"Zone-Chunk: Name: a", "Zone-Chunk: Name: ends in spaces"})},
+        {withNames("Name", {"ends in line endings\n\n"}),
+         join(head("Name", 1), {"Zone-Chunk: Name: ends in line endings"})},
+        {withNames("Name", {"\n \n"}), join(head("Name", 1), {"Zone-Chunk: Name:"})},
+        {ExsBuilder().name("Solo").counts(1, 0, 1).build(),
+         {"Name: Solo", "Zones: 1", "Groups: 0", "Samples: 1", "Header-Chunk:"}},
+    };
+    for (const auto& c : cases) {
+        const std::string text = LiesEXSEin(c.data);
+        EXPECT_EQ(conversion::ListingLines(text), c.rows) << text;
     }
 }

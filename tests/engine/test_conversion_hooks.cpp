@@ -62,7 +62,7 @@ TEST(ConversionHooks, TellTheCallerInItsThreadWhatTheRunTells) {
             otherThread = otherThread || std::this_thread::get_id() != caller;
         };
         ConversionHooks hooks;
-        hooks.listingReady = [&](const TextLines& lines) {
+        hooks.listingReady = [&](const std::vector<std::string>& lines) {
             tell("listing");
             EXPECT_TRUE(lines == direct.listingLines);
         };
@@ -94,22 +94,24 @@ TEST(ConversionHooks, TellTheCallerInItsThreadWhatTheRunTells) {
     }
 }
 
-// Regions told one at a time when the caller asks for that; data that is
-// no instrument tells nothing; a hook that throws ends the run as a failure
+// Regions told in calls of 64 and the rest in the last; data that is no
+// instrument tells nothing; a hook that throws ends the run as a failure
 // with empty views, and the next run goes on as usual.
-TEST(ConversionHooks, EachRegionNoInstrumentAndAThrowingHook) {
+TEST(ConversionHooks, RegionsInCallsOf64NoInstrumentAndAThrowingHook) {
     exstest::TempDir dir;
     const std::string path = writeInstrument(dir, "I.exs", 500);
-    std::int64_t each = 0;
+    std::vector<std::uint32_t> calls;
     ConversionHooks hooks;
-    hooks.afterEachRegion = [&] { ++each; };
+    hooks.afterRegions = [&](std::uint32_t n) { calls.push_back(n); };
     EXPECT_TRUE(DoTheConversion(path, options(), hooks).converted());
-    EXPECT_EQ(each, 3000);
+    ASSERT_EQ(calls.size(), 47u);  // 3000 regions
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), 64u), 46);
+    EXPECT_EQ(calls.back(), 3000u - 46 * 64);
 
     const std::string text = dir.write("Text.exs", std::string(400, 'x'));
     bool told = false;
     ConversionHooks any;
-    any.listingReady = [&](const TextLines&) { told = true; };
+    any.listingReady = [&](const std::vector<std::string>&) { told = true; };
     any.loopTuneWarning = [&] { told = true; };
     any.surveyReady = [&](const SampleSurvey&) { told = true; };
     any.afterRegions = [&](std::uint32_t) { told = true; };
@@ -119,7 +121,7 @@ TEST(ConversionHooks, EachRegionNoInstrumentAndAThrowingHook) {
     EXPECT_TRUE(r.sfzText.empty());
 
     ConversionHooks throwing;
-    throwing.listingReady = [](const TextLines&) { throw std::runtime_error("stopped"); };
+    throwing.listingReady = [](const std::vector<std::string>&) { throw std::runtime_error("stopped"); };
     const ConversionResult stopped = DoTheConversion(path, options(), throwing);
     EXPECT_EQ(stopped.outcome, ConversionResult::Outcome::Failed);
     EXPECT_EQ(stopped.failure, "stopped");

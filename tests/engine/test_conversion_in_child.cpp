@@ -73,9 +73,9 @@ std::string summary(const ConversionResult& r) {
         h = (h ^ 0xFF) * 1099511628211u;
     };
     add(r.failure);
-    add(r.listingLines.text());
+    for (const std::string& line : r.listingLines) add(line);
     add(r.sfzText);
-    for (const auto entry : r.copyList) add(entry);
+    for (const std::string& entry : r.copyList) add(entry);
     add(r.statusText);
     add(r.copyOptionCaption);
     return std::to_string(static_cast<int>(r.outcome)) + " " + std::to_string(h);

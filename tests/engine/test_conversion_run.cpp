@@ -79,7 +79,7 @@ TEST(ConversionRun, ListingRowsAndDefaultButton) {
     b.name("Two\nLines").sample({}).zone({.name = "z"});
     std::vector<std::string> shown;
     ConversionHooks hooks;
-    hooks.listingReady = [&](const TextLines& lines) { shown = lines.toVector(); };
+    hooks.listingReady = [&](const std::vector<std::string>& lines) { shown = lines; };
     const auto r = DoTheConversion(dir.write("Piano.exs", b.build()), {}, hooks);
     ASSERT_TRUE(r.converted());
     // The listing names chunks by position: the sample chunk comes first
@@ -252,8 +252,8 @@ TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
         bool otherThread = false;
         const auto caller = std::this_thread::get_id();
         ConversionHooks hooks;
-        hooks.afterEachRegion = [&] {
-            ++regionsSeen;
+        hooks.afterRegions = [&](std::uint32_t n) {
+            regionsSeen += n;
             otherThread = otherThread || std::this_thread::get_id() != caller;
         };
         const auto many = DoTheConversion(large, o, hooks);
@@ -269,8 +269,8 @@ TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
     // A hook that throws part way ends the run as a failure with no text.
     ConversionHooks throwing;
     std::int64_t calls = 0;
-    throwing.afterEachRegion = [&] {
-        if (++calls == 100000) throw std::runtime_error("stopped by the hook");
+    throwing.afterRegions = [&](std::uint32_t) {
+        if (++calls == 1000) throw std::runtime_error("stopped by the hook");
     };
     const auto stopped = DoTheConversion(large, ConversionOptions{}, throwing);
     EXPECT_EQ(stopped.outcome, ConversionResult::Outcome::Failed);
@@ -279,7 +279,7 @@ TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
     EXPECT_FALSE(stopped.surveyWritten);
     EXPECT_TRUE(stopped.statusText.empty() && stopped.fullPath.empty());
     EXPECT_EQ(stopped.regionsMissing, 0);
-    EXPECT_EQ(calls, 100000);
+    EXPECT_EQ(calls, 1000);
 
     // Regions reported several at a time: every region once, in calls of at
     // most 64, on the caller's thread; the text is the same.

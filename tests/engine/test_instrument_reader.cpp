@@ -1,3 +1,5 @@
+#include "conversion/ChunkListing.h"
+#include "conversion/ConversionRun.h"
 #include "conversion/InstrumentReader.h"
 #include "platform/ByteBuffer.h"
 #include "support/ExsWriter.h"
@@ -298,9 +300,10 @@ TEST(ChunkWalk, EndsQuietlyOrFailsOnDamagedData) {
     EXPECT_THROW(ReadInstrument(whole.substr(0, 90)), platform::ReadOutsideData);
 }
 
-// The conversion reads the zones one by one from where the index says they
-// start: the same records as a whole read, or the same failure.
-TEST(ChunkWalk, IndexGivesTheZonesOfTheWholeRead) {
+// The conversion reads the zones with the same reader: a read that fails
+// ends the conversion with the same failure, and one that succeeds writes
+// the regions of its zones.
+TEST(ChunkWalk, TheConversionReadsZonesAsTheReaderDoes) {
     const auto named = [](const char* name, std::int32_t group, std::int32_t sample) {
         return ZoneSpec{.name = name,
                         .flags = 9,
@@ -340,31 +343,31 @@ TEST(ChunkWalk, IndexGivesTheZonesOfTheWholeRead) {
         cases.emplace_back("cut inside the zone's fields", bytes.substr(0, bytes.size() - 30));
     }
     for (const auto& [what, bytes] : cases) {
-        std::string wholeFailure, indexFailure;
-        model::Instrument whole;
-        conversion::IndexedInstrument indexed;
+        std::string failure;
+        std::size_t regions = 0;
         try {
-            whole = ReadInstrument(bytes);
+            const model::Instrument inst = ReadInstrument(bytes);
+            for (const auto& z : inst.zones)
+                regions += z.GroupNumber >= -1 && z.GroupNumber < std::int32_t(inst.groups.size()) &&
+                           z.SampleNumber >= 0 && z.SampleNumber < std::int32_t(inst.samples.size());
         } catch (const platform::ReadOutsideData& e) {
-            wholeFailure = e.what();
+            failure = e.what();
         }
-        try {
-            indexed = conversion::IndexInstrument(bytes);
-        } catch (const platform::ReadOutsideData& e) {
-            indexFailure = e.what();
+        const auto r = conversion::ConvertBytes("/nowhere/I.exs", bytes, {});
+        if (conversion::LiesEXSEin(bytes).empty()) {  // the listing comes first
+            EXPECT_EQ(r.outcome, conversion::ConversionResult::Outcome::NotAnInstrument) << what;
+            continue;
         }
-        EXPECT_EQ(indexFailure, wholeFailure) << what;
-        if (!wholeFailure.empty()) continue;
-        EXPECT_TRUE(indexed.records.zones.empty()) << what;
-        EXPECT_EQ(indexed.records.loopTuneSeen, whole.loopTuneSeen) << what;
-        EXPECT_EQ(indexed.records.groups.size(), whole.groups.size()) << what;
-        EXPECT_EQ(indexed.records.samples.size(), whole.samples.size()) << what;
-        ASSERT_EQ(indexed.zones.size(), whole.zones.size()) << what;
-        for (std::size_t i = 0; i < whole.zones.size(); ++i) {
-            const auto zone = conversion::ReadZone(bytes, indexed.littleEndian, indexed.zones[i].start);
-            EXPECT_TRUE(zone == whole.zones[i]) << what << ", zone " << i;
-            EXPECT_EQ(indexed.zones[i].group, whole.zones[i].GroupNumber) << what << ", zone " << i;
-            EXPECT_EQ(indexed.zones[i].sample, whole.zones[i].SampleNumber) << what << ", zone " << i;
+        if (!failure.empty()) {
+            EXPECT_EQ(r.outcome, conversion::ConversionResult::Outcome::Failed) << what;
+            EXPECT_EQ(r.failure, failure) << what;
+            continue;
         }
+        ASSERT_TRUE(r.converted()) << what;
+        std::size_t written = 0;
+        for (auto at = r.sfzText.find("<region>"); at != std::string::npos; at = r.sfzText.find("<region>", at + 1))
+            ++written;
+        EXPECT_EQ(written, regions) << what;
+        EXPECT_GT(regions, 0u) << what;
     }
 }

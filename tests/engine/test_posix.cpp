@@ -84,8 +84,8 @@ TEST(FileItemRead, FilesAroundTheHeadSizeComeBackWhole) {
         const auto bytes = file->readAllIf(100, [](std::string_view) { return true; });
         ASSERT_TRUE(bytes) << size;
         EXPECT_EQ(bytes->size(), size);
-        EXPECT_TRUE(bytes->view() == content) << size;
-        EXPECT_TRUE(file->readAll().view() == content) << size;
+        EXPECT_TRUE(*bytes == content) << size;
+        EXPECT_TRUE(file->readAll() == content) << size;
     }
 }
 
@@ -105,8 +105,8 @@ TEST(FileItemRead, ShowsOnlyTheHeadToTheCheckAndReadsTheRestOnlyWhenItPasses) {
 
     const auto taken = file->readAllIf(10, [](std::string_view head) { return head.substr(0, 4) == "HEAD"; });
     ASSERT_TRUE(taken);
-    EXPECT_EQ(taken->view(), content);
-    EXPECT_EQ(file->readAll().view(), content);
+    EXPECT_EQ(*taken, content);
+    EXPECT_EQ(file->readAll(), content);
 
     // A file shorter than the head shows all it has.
     const auto tiny = platform::FileItem::fromPath(dir.write("tiny.bin", "abc"));

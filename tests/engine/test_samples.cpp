@@ -185,9 +185,9 @@ TEST(FileProbe, AnswersAsThePathLookup) {
     }
 
     // The same questions answered all at once, each a few times over.
-    model::PathTexts all;
+    std::vector<std::string> all;
     for (int round = 0; round < 3; ++round)
-        for (const auto& c : cases) all.add(c.path);
+        for (const auto& c : cases) all.push_back(c.path);
     const auto answers = model::FileProbe().answerAll(all);
     ASSERT_EQ(answers.size(), all.size());
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -221,8 +221,8 @@ TEST(FileProbe, ManyQuestionsAboutOneFolder) {
         names.push_back(name);
 
     for (const std::string& folder : {dir / "Lib", dir / "Lib/", dir / "Lib//", dir / "Lib/../Lib", dir / "LibLink"}) {
-        model::PathTexts questions;
-        for (const auto& name : names) questions.add(folder, folder.back() == '/' ? "" : "/", name);
+        std::vector<std::string> questions;
+        for (const auto& name : names) questions.push_back(folder + (folder.back() == '/' ? "" : "/") + name);
         const auto answers = model::FileProbe().answerAll(questions);
         ASSERT_EQ(answers.size(), questions.size());
         for (std::size_t i = 0; i < questions.size(); ++i) {

@@ -21,7 +21,7 @@ using ui::PlainTextView;
 TEST(AccessibleViews, ListingIsAListOfItsRows) {
     struct Case {
         const char* what;
-        conversion::TextLines lines;
+        std::vector<std::string> lines;
         std::vector<QString> names;
     };
     const std::vector<Case> cases = {
@@ -71,10 +71,8 @@ TEST(AccessibleViews, ListingIsAListOfItsRows) {
 // A listing of a hundred thousand rows: any row's item is there when asked
 // for, the same item each time it is asked for again.
 TEST(AccessibleViews, ListingItemsAreMadeWhenAskedFor) {
-    std::string text;
-    for (int i = 0; i < 100000; ++i) text += "Zone " + std::to_string(i) + "\n";
-    text.pop_back();
-    const conversion::TextLines lines(std::move(text), "\n");
+    std::vector<std::string> lines;
+    for (int i = 0; i < 100000; ++i) lines.push_back("Zone " + std::to_string(i));
     ListBox list;
     list.setLines(lines);
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&list);

@@ -104,7 +104,7 @@ TEST(ListBox, SelectsOneRowAndNoneAfterNewRows) {
 TEST(ListBox, ShowsOneRowPerLineAsUtf8) {
     struct Case {
         const char* what;
-        conversion::TextLines lines;
+        std::vector<std::string> lines;
         std::vector<QString> rows;
     };
     const std::vector<Case> cases = {
@@ -116,9 +116,6 @@ TEST(ListBox, ShowsOneRowPerLineAsUtf8) {
          {"\xff"
           "a"},
          {QString(QChar::ReplacementCharacter) + "a"}},
-        {"one text",
-         conversion::TextLines(std::string("Name: Piano\r\n\r\nZone \xc3\xa9\r\nlast"), "\r\n"),
-         {"Name: Piano", "", QString::fromUtf8("Zone \xc3\xa9"), "last"}},
         {"a line feed in a line", {"x\ny", "z"}, {"x\ny", "z"}},
     };
     ui::ListBox list;

@@ -60,7 +60,7 @@ public:
     SharedText textfilestring;
     // "List with samples": the sample files to copy on export, one path per
     // written region.
-    conversion::CopyList ListeMitSamples;
+    std::vector<std::string> ListeMitSamples;
     // "fllist" = the instrument folder list: file names of the instruments
     // listed just above and just after the current one in it ("" when there
     // is none).

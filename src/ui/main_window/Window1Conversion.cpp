@@ -203,8 +203,7 @@ void Window1::DoTheConversion() {
     FileName()->setText(QFile::decodeName(QByteArray::fromStdString(instrument.name())));
 
     conversion::ConversionHooks hooks;
-    // The list shares the engine's listing: nothing of it is copied here.
-    hooks.listingReady = [this](const conversion::TextLines& lines) {
+    hooks.listingReady = [this](const std::vector<std::string>& lines) {
         ListBox1()->setLines(lines);
         LoadButton()->setDefault(false);
         btn_Export()->setDefault(true);
