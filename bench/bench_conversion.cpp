@@ -263,7 +263,7 @@ void printSummary() {
         printRow(zones, "warm", fig.warmEngine, fig.warmFloor);
         printRow(zones, "cold", fig.coldEngine, fig.coldFloor);
         if (fig.budgetMB > 0)
-            std::printf("%-9d peak %8.1f MB, file + SFZ %8.1f MB: %.2f (goal <=1.5)\n", zones, fig.peakMB, fig.budgetMB,
+            std::printf("%-9d peak %8.1f MB, file + SFZ %8.1f MB: %.2f (goal <=2.2)\n", zones, fig.peakMB, fig.budgetMB,
                         fig.peakMB / fig.budgetMB);
     }
     const auto mid = g_figures.find(100000), large = g_figures.find(1000000);

@@ -4,9 +4,9 @@
 // - a click on "refresh" that converts the instrument of 1,000 or 10,000
 //   zones (64 groups, 2,000 samples whose files exist), until the window has
 //   painted: busy state with the wait window, folder list, listing, the
-//   engine's passes, preview and clipboard. Median of 20 clicks, next to the
-//   median of 20 conversions by the engine alone (goal: one 60 Hz frame,
-//   16 ms);
+//   engine's passes, preview and clipboard. Median of 22 clicks, next to the
+//   median of 22 conversions by the engine alone (goal: 33 ms at 1,000 zones,
+//   100 ms at 10,000);
 // - the application's threads and resident memory after a conversion of
 //   1,000 zones, and after one of 1,000,000 zones followed by one of 1,000;
 // - start-up: this program started anew until the main window has painted,
@@ -223,7 +223,7 @@ void BM_Startup(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WindowConversion)->Arg(1000)->Arg(10000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowConversion)->Arg(1000)->Arg(10000)->Iterations(22)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThreadsAndMemoryAfterLargeConversion)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Startup)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 #include "platform/ByteBuffer.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace conversion {
@@ -38,6 +39,7 @@ std::string LiesEXSEin(std::string_view data, const ChunkChain& chain) {
     const std::int64_t samples = buffer.int32(kSampleCount);
     if (samples == 0) return {};
     std::string text;
+    text.reserve(chain.starts.size() * 40 + 128);  // room for lines of a few dozen bytes
     text += "Name: ";
     text += buffer.cStringView(kName, kNameLength);
     text += "\nZones: " + std::to_string(zones);
@@ -69,8 +71,15 @@ std::string LiesEXSEin(std::string_view data, const ChunkChain& chain) {
 std::string LiesEXSEin(std::string_view data) { return LiesEXSEin(data, WalkChunks(data)); }
 
 std::vector<std::string> ListingLines(std::string_view listing) {
-    if (listing.empty()) return {};
-    return platform::split(listing, platform::kLineEnding);
+    std::vector<std::string> lines;
+    if (listing.empty()) return lines;
+    lines.reserve(static_cast<std::size_t>(std::count(listing.begin(), listing.end(), '\n')) + 1);
+    for (std::size_t from = 0;;) {
+        const std::size_t end = listing.find('\n', from);
+        lines.emplace_back(listing.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
+        if (end == std::string_view::npos) return lines;
+        from = end + 1;
+    }
 }
 
 }  // namespace conversion
