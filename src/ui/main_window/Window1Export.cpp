@@ -79,7 +79,7 @@ private:
 void exportNow(Window1& w) {
     conversion::ExportRequest request;
     request.sfzText = w.textfilestring.str();
-    if (const auto& instrument = app::services()->currentInstrument()) request.instrumentPath = instrument->path();
+    if (const auto instrument = app::services()->currentInstrument()) request.instrumentPath = instrument->path();
     request.copySamples = w.chkBoxCopySFZSamples()->isChecked();
     if (request.copySamples) request.copyList = w.ListeMitSamples;
 
