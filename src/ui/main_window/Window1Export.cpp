@@ -92,10 +92,15 @@ void exportNow(Window1& w) {
 
     const QString message = exportMessage(result);
     if (!result.written()) {
+        // Left although it was never entered (no copy ran).
         w.EingabeMoeglich(true);
         if (!message.isEmpty()) showExportMessage(&w, message);
         return;
     }
+    // A written export leaves the busy state twice, as the design has it:
+    // once where the copy ends (here when nothing was copied), and once more
+    // after the quit is decided. The second finds the controls enabled and
+    // makes its pending-event passes again; nothing else changes.
     if (!result.copyRan) w.EingabeMoeglich(true);
 
     const bool quit = w.btn_AutoQuit()->isChecked() && result.complete();
