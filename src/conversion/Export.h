@@ -21,8 +21,8 @@
 namespace conversion {
 
 // Only a text of more than 20 characters (platform::characterCount) is
-// exported; a shorter one (among
-// them the empty text before the first conversion) writes nothing.
+// exported; a shorter one (among them the empty text before the first
+// conversion) writes nothing.
 inline constexpr std::size_t kLongestTextNotExported = 20;
 
 struct ExportRequest {
