@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,11 +32,6 @@ public:
     std::string name() const;        // last name of the path ("" for "/")
     std::string nativePath() const;  // folders end with "/"
     std::optional<FileItem> parent() const;
-
-    // Names of the entries of a folder that are not folders (links to files
-    // count as files), unsorted. Throws FileError when the folder cannot be
-    // listed.
-    std::vector<std::string> fileNames() const;
 
     // The whole content of a regular file, read into a text of exactly the
     // size that fstat gives (a file that grows meanwhile is read only that
