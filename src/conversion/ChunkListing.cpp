@@ -4,10 +4,32 @@
 #include "platform/ByteBuffer.h"
 #include "platform/Text.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace conversion {
+
+namespace {
+
+// Appends `text` to the last row; a line ending in it starts a new row.
+void put(std::vector<std::string>& rows, std::string_view text) {
+    for (;;) {
+        const auto end = text.find('\n');
+        rows.back().append(text.substr(0, end));
+        if (end == std::string_view::npos) return;
+        rows.emplace_back();
+        text.remove_prefix(end + 1);
+    }
+}
+
+// A new row of `start` followed by `name`.
+void putRow(std::vector<std::string>& rows, std::string_view start, std::string_view name) {
+    std::string& row = rows.emplace_back();
+    row.reserve(start.size() + name.size());
+    row.append(start);
+    put(rows, name);
+}
+
+}  // namespace
 
 bool MayBeInstrument(std::string_view head) {
     if (static_cast<std::int64_t>(head.size()) < exs::kMinimumFileSize) return false;
@@ -15,7 +37,7 @@ bool MayBeInstrument(std::string_view head) {
     return mark == "TBOS" || mark == "SOBT";
 }
 
-std::string LiesEXSEin(std::string_view data, const ChunkChain& chain) {
+std::vector<std::string> ListingLines(std::string_view data, const ChunkChain& chain) {
     using namespace exs;
     const auto length = static_cast<std::int64_t>(data.size());
     if (!MayBeInstrument(data)) return {};
@@ -38,48 +60,48 @@ std::string LiesEXSEin(std::string_view data, const ChunkChain& chain) {
     const std::int64_t groups = buffer.int32(kGroupCount);
     const std::int64_t samples = buffer.int32(kSampleCount);
     if (samples == 0) return {};
-    std::string text;
-    text.reserve(chain.starts.size() * 40 + 128);  // room for lines of a few dozen bytes
-    text += "Name: ";
-    text += buffer.cStringView(kName, kNameLength);
-    text += "\nZones: " + std::to_string(zones);
-    text += "\nGroups: " + std::to_string(groups);
-    text += "\nSamples: " + std::to_string(samples);
-    text += platform::kLineEnding;
-    text += "Header-Chunk: ";
-    text += platform::kLineEnding;
+    std::vector<std::string> rows;
+    rows.reserve(chain.starts.size() + 4);
+    putRow(rows, "Name: ", buffer.cStringView(kName, kNameLength));
+    rows.push_back("Zones: " + std::to_string(zones));
+    rows.push_back("Groups: " + std::to_string(groups));
+    rows.push_back("Samples: " + std::to_string(samples));
+    rows.emplace_back("Header-Chunk: ");
 
-    // Each chunk after it: the line's start by the kind the chunk's place
+    // Each chunk after it: the row's start by the kind the chunk's place
     // gives it, then its name, which stays in its 64-byte field.
     for (std::size_t i = 1; i < chain.starts.size(); ++i) {
+        std::string_view start = "Chunk: Name: ";
         switch (kindByPosition(static_cast<std::int64_t>(i), zones, groups, samples)) {
-        case ChunkKind::Zone: text += "Zone-Chunk: Name: "; break;
-        case ChunkKind::Group: text += "Group-Chunk: Name: "; break;
-        case ChunkKind::Sample: text += "Sample-Chunk: Name: "; break;
+        case ChunkKind::Zone: start = "Zone-Chunk: Name: "; break;
+        case ChunkKind::Group: start = "Group-Chunk: Name: "; break;
+        case ChunkKind::Sample: start = "Sample-Chunk: Name: "; break;
         case ChunkKind::Header:
-        case ChunkKind::Other: text += "Chunk: Name: "; break;
+        case ChunkKind::Other: break;
         }
-        text += buffer.cStringView(chain.starts[i] + kName, kNameLength);
-        text += platform::kLineEnding;
+        putRow(rows, start, buffer.cStringView(chain.starts[i] + kName, kNameLength));
     }
 
-    // Only the end can hold white space: the text begins with "Name: ".
-    while (!text.empty() && platform::isSpace(text.back())) text.pop_back();
-    return text;
+    // White space at the end goes, with the line endings before it; the
+    // first row begins with "Name: ", so some of it always stays.
+    for (;;) {
+        std::string& last = rows.back();
+        while (!last.empty() && platform::isSpace(last.back())) last.pop_back();
+        if (!last.empty()) return rows;
+        rows.pop_back();
+    }
 }
 
-std::string LiesEXSEin(std::string_view data) { return LiesEXSEin(data, WalkChunks(data)); }
+std::vector<std::string> ListingLines(std::string_view data) { return ListingLines(data, WalkChunks(data)); }
 
-std::vector<std::string> ListingLines(std::string_view listing) {
-    std::vector<std::string> lines;
-    if (listing.empty()) return lines;
-    lines.reserve(static_cast<std::size_t>(std::count(listing.begin(), listing.end(), '\n')) + 1);
-    for (std::size_t from = 0;;) {
-        const std::size_t end = listing.find('\n', from);
-        lines.emplace_back(listing.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
-        if (end == std::string_view::npos) return lines;
-        from = end + 1;
+std::string LiesEXSEin(std::string_view data) {
+    const std::vector<std::string> rows = ListingLines(data);
+    std::string text;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) text += platform::kLineEnding;
+        text += rows[i];
     }
+    return text;
 }
 
 }  // namespace conversion

@@ -140,7 +140,7 @@ void writeRegions(std::string& sfz, const model::Instrument& inst, const std::ve
         if (!found[number]) {
             if (++missing >= 2) copyList.clear();
         } else if (missing == 0) {
-            copyList.push_back(sample.SamplePath + sample.SampleName);
+            copyList.push_back(platform::concat({sample.SamplePath, sample.SampleName}));
         }
         if (++unreported == kRegionsPerHookCall || n + 1 == regions.size()) {
             if (hooks.afterRegions) hooks.afterRegions(unreported);
@@ -174,7 +174,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
              const ConversionOptions& options, const ConversionHooks& hooks) {
     // The listing, which also tells whether the data are an instrument.
     const ChunkChain chain = WalkChunks(bytes);
-    r.listingLines = ListingLines(LiesEXSEin(bytes, chain));
+    r.listingLines = ListingLines(bytes, chain);
     if (r.listingLines.empty()) {
         endWithoutInstrument(r, Outcome::NotAnInstrument);
         return;

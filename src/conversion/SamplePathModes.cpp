@@ -38,10 +38,14 @@ void AddSurveyPlaces(std::vector<std::string>& places, const SampleSurvey& surve
     for (const auto& s : samples) {
         if (s.Deleted || s.SampleName.empty()) continue;
         switch (options.pathMode) {
-        case SamplePathMode::NoPathOffset: places.push_back(folder + s.SampleName); break;
-        case SamplePathMode::TopFolder: places.push_back(folder + survey.topFolder + s.SampleName); break;
-        case SamplePathMode::FullPath: places.push_back(survey.fullPath + s.SampleName); break;
-        case SamplePathMode::FreeText: places.push_back(options.freeTextFolder + s.SampleName); break;
+        case SamplePathMode::NoPathOffset: places.push_back(platform::concat({folder, s.SampleName})); break;
+        case SamplePathMode::TopFolder:
+            places.push_back(platform::concat({folder, survey.topFolder, s.SampleName}));
+            break;
+        case SamplePathMode::FullPath: places.push_back(platform::concat({survey.fullPath, s.SampleName})); break;
+        case SamplePathMode::FreeText:
+            places.push_back(platform::concat({options.freeTextFolder, s.SampleName}));
+            break;
         }
     }
 }

@@ -14,11 +14,16 @@ namespace {
 constexpr std::string_view NL = platform::kLineEnding;
 
 // Appends `name` (an opcode and its "=", or any text) and `value` in
-// decimal.
+// decimal, put together on the stack and appended as one piece.
 void opcode(std::string& out, std::string_view name, std::int64_t value) {
-    char digits[20];
-    out += name;
-    out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+    char buf[64];
+    if (name.size() > sizeof buf - 20) {  // longer than any opcode: on its own
+        out += name;
+        name = {};
+    }
+    char* const digits = std::copy(name.begin(), name.end(), buf);
+    const char* end = std::to_chars(digits, buf + sizeof buf, value).ptr;
+    out.append(buf, static_cast<std::size_t>(end - buf));
 }
 
 // The same, written only `when` it applies.

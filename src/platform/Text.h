@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ std::size_t characterCount(std::string_view text);
 // Removes every occurrence of `what`, matching ASCII letters in any case.
 std::string removeAllIgnoreCase(std::string_view text, std::string_view what);
 std::vector<std::string> split(std::string_view text, std::string_view separator);
+// The parts one after the other, in a text made once at their size.
+std::string concat(std::initializer_list<std::string_view> parts);
 
 // The line ending of every text the system makes.
 inline constexpr std::string_view kLineEnding = "\n";

@@ -91,7 +91,7 @@ TEST(ChunkListing, RejectsWhatIsNoInstrument) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LiesEXSEin(c.data), "") << c.what;
-        EXPECT_TRUE(conversion::ListingLines(LiesEXSEin(c.data)).empty()) << c.what;
+        EXPECT_TRUE(conversion::ListingLines(c.data).empty()) << c.what;
     }
 }
 
@@ -116,8 +116,8 @@ TEST(ChunkListing, NamesStayInTheirFieldAndKeepTheirBytes) {
     EXPECT_NE(listing.find("Sample-Chunk: Name: \xC3\xA9t\xE9"), std::string::npos);
 }
 
-// The listing's rows are the lines of its text split at each line ending,
-// with line endings and white space in names too.
+// A line ending in a name starts a new row, and white space at the end of
+// the listing goes, across rows.
 TEST(ChunkListing, RowsAreTheTextSplitAtLineEndings) {
     const auto withNames = [](const std::string& instrument, std::vector<std::string> names) {
         ExsBuilder b;
@@ -152,7 +152,6 @@ TEST(ChunkListing, RowsAreTheTextSplitAtLineEndings) {
          {"Name: Solo", "Zones: 1", "Groups: 0", "Samples: 1", "Header-Chunk:"}},
     };
     for (const auto& c : cases) {
-        const std::string text = LiesEXSEin(c.data);
-        EXPECT_EQ(conversion::ListingLines(text), c.rows) << text;
+        EXPECT_EQ(conversion::ListingLines(c.data), c.rows) << LiesEXSEin(c.data);
     }
 }
