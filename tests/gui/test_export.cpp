@@ -295,6 +295,29 @@ TEST_F(Export, ConversionWaitsForTheCopy) {
     EXPECT_EQ(treeOf(dir / "Piano Samples"), std::vector<std::string>{"C3.wav"});
 }
 
+// A close of the window while the copy runs waits for the copy's end:
+// every sample arrives, then the application quits.
+TEST_F(Export, CloseDuringTheCopyQuitsAfterIt) {
+    prepare("Piano.exs", kSfz, {dir.write("samples/C3.wav", "pcm"), dir.write("samples/E3.wav", "pcm")}, true);
+    QObject scope;
+    bool closedInCopy = false;
+    QTimer::singleShot(0, &scope, [&] {
+        QTimer::singleShot(0, &scope, [&] {
+            closedInCopy = dlgModalWait::openInstance() != nullptr;
+            window->close();
+        });
+        pushExport();
+    });
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [] { QCoreApplication::exit(42); });
+    rescue.start(20000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(closedInCopy);
+    EXPECT_EQ(readFile(dir / "Piano.sfz"), kSfz);
+    EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"C3.wav", "E3.wav"}));
+}
+
 // From an instrument on disk to the exported files: the conversion fills
 // the SFZ text and the copy list, the export writes and copies them.
 TEST_F(Export, ConvertedInstrumentIsExportedWithItsSamples) {
