@@ -1,6 +1,5 @@
 #pragma once
-// Where the export may write: the rule for links and folders in its
-// destinations (see "The export's safety" in docs/architecture.md).
+// Where the export may write (links, folders): docs/architecture.md, "The export's safety".
 
 #include <sys/types.h>
 

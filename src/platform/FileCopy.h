@@ -1,7 +1,5 @@
 #pragma once
-// Copy of a file, or of a folder with everything inside it, into a folder:
-// what it follows, refuses and counts is told in docs/architecture.md ("The
-// export's safety").
+// Copies of files and folders; what they follow, refuse and count: docs/architecture.md, "The export's safety".
 
 #include "platform/Destination.h"
 
