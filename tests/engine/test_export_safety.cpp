@@ -1,10 +1,10 @@
 // The export against the file system's hazards: a kill at any point leaves
 // only complete files (and at most one temporary file, which the next
-// export removes); links planted by another user in a shared folder are not
-// followed into the export's destinations, nor is a sample folder that
-// another user made there used; a link at a sample's destination is
-// replaced, never written through; a sample that is a pipe never holds the
-// copy up.
+// export removes); another user's links are not followed into the export's
+// destinations, in a shared folder or in that user's own, nor is a sample
+// folder that another user made in a shared folder used; a link at a
+// sample's destination is replaced, never written through; a sample that
+// is a pipe never holds the copy up.
 
 #include "conversion/Export.h"
 #include "platform/Destination.h"
