@@ -13,6 +13,9 @@
 # the including file's own folder ("../app/App.h", "./X.h", or "qt/X.h" from
 # platform/, which the compiler finds beside the file) would hide its room,
 # so it fails the check too.
+# The engine (model, conversion) reaches the system only through platform:
+# besides headers of src/ it includes the C++ standard library's, never a
+# system header ending in ".h" (<unistd.h>, <sys/stat.h>, ...).
 # Usage: check-rooms.sh [src folder]
 set -eu
 src=${1:-$(dirname "$0")/../src}
@@ -62,7 +65,13 @@ function relative(header, dir) {
             header = line
             sub(/^[^<]*</, "", header)
             sub(/>.*/, "", header)
-            if (!readable(src "/" header)) continue
+            if (!readable(src "/" header)) {
+                if ((own == "model" || own == "conversion") && header ~ /\.h$/) {
+                    print rel ": includes <" header "> (" own " reaches the system only through platform)"
+                    bad = 1
+                }
+                continue
+            }
         } else continue
         other = roomOf(header)
         if (other != "" && rank[other] > rank[own]) {

@@ -1,8 +1,8 @@
 #include "app/App.h"
 
 #include "appshared/MenuBar1.h"
+#include "platform/OsVersion.h"
 #include "platform/qt/CompanionLookup.h"
-#include "platform/qt/OsVersion.h"
 #include "platform/qt/UserDefaults.h"
 #include "platform/qt/WindowTabbing.h"
 #include "ui/dialogs/ResourcePictures.h"
@@ -90,7 +90,7 @@ void App::Event_OpenDocument(const std::optional<platform::FileItem>& item) {
     showMainWindow();
 }
 
-std::string App::WelcheMacOSVersionIstDas() { return platform::qt::osVersionText(); }
+std::string App::WelcheMacOSVersionIstDas() { return platform::osVersionText(); }
 
 void App::DisableTabbingModeCocoa(QWidget* window) {
     const std::string prefix = app()->WelcheMacOSVersionIstDas().substr(0, 6);

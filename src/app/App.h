@@ -64,9 +64,10 @@ public:
     std::string strAppNameAndVersion;
 
     const VersionRecord& version() const { return version_; }
-    MenuBar1* MenuBar() const override { return menuBar_; }
+    MenuBar1* MenuBar() const { return menuBar_; }
     // What the windows read (AppServices).
-    std::optional<platform::FileItem>& currentInstrument() override { return globalfolderitem; }
+    std::optional<platform::FileItem> currentInstrument() const override { return globalfolderitem; }
+    void setCurrentInstrument(const platform::FileItem& file) override { globalfolderitem = file; }
     const std::string& AppNameAndVersion() const override { return strAppNameAndVersion; }
 
     // Document events.

@@ -23,22 +23,9 @@ namespace {
 // "a//b/./c/../d" → "a/b/d", by the text alone (links are not followed: the
 // user named this path). ".." above the root stays at the root.
 std::string cleanAbsolutePath(const std::string& path) {
-    std::vector<std::string_view> parts;
-    const std::string_view text(path);
-    for (std::size_t pos = 0; pos < text.size();) {
-        std::size_t end = text.find('/', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view part = text.substr(pos, end - pos);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        pos = end + 1;
-    }
-    std::string out;
-    for (const auto& p : parts) (out += '/') += p;
-    return out.empty() ? std::string("/") : out;
+    std::string out = std::filesystem::path(path).lexically_normal().native();
+    if (out.size() > 1 && out.back() == '/') out.pop_back();  // "/a/b/" → "/a/b"
+    return out;
 }
 
 QString displayText(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }

@@ -1,8 +1,7 @@
 #pragma once
 // What the windows read of the application: the current instrument, the
-// name-and-version text, the platform services they ask for, and the menu
-// bar (the document types and the menu bar themselves live beside this
-// header). The application object `App` (in app/, the room above the
+// name-and-version text and the platform services they ask for (the
+// document types and the menu bar live beside this header). The application object `App` (in app/, the room above the
 // windows, which creates them) implements it and registers itself; the
 // windows never include app/.
 
@@ -15,15 +14,14 @@ class QWidget;
 
 namespace app {
 
-class MenuBar1;
-
 class AppServices {
 public:
-    // The current instrument, `App::globalfolderitem`, to read or replace.
-    virtual std::optional<platform::FileItem>& currentInstrument() = 0;
+    // The current instrument, `App::globalfolderitem` (none at start).
+    virtual std::optional<platform::FileItem> currentInstrument() const = 0;
+    // Makes `file` the current instrument.
+    virtual void setCurrentInstrument(const platform::FileItem& file) = 0;
     // `App::strAppNameAndVersion`.
     virtual const std::string& AppNameAndVersion() const = 0;
-    virtual MenuBar1* MenuBar() const = 0;
     virtual void DisableTabbingModeCocoa(QWidget* window) = 0;
     // "Get the application's folder item from its bundle ID": where the
     // companion application of that desktop-entry identifier lies.

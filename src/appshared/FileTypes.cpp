@@ -1,5 +1,6 @@
 #include "appshared/FileTypes.h"
 
+#include "platform/NameCase.h"
 #include "platform/Text.h"
 
 #include <memory>
@@ -35,7 +36,7 @@ const FileType* byName(std::string_view typeName) {
 
 bool matches(std::string_view typeName, std::string_view fileName) {
     const FileType* t = byName(typeName);
-    return t && platform::endsWithIgnoreCase(platform::trim(fileName), "." + t->Extensions);
+    return t && platform::endsWithAsciiIgnoringCase(platform::trim(fileName), "." + t->Extensions);
 }
 
 QString dialogFilter(std::string_view typeName) {

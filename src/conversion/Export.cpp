@@ -3,22 +3,14 @@
 #include "model/SampleLocator.h"
 #include "platform/FileItem.h"
 #include "platform/Posix.h"
+#include "platform/Text.h"
 #include "platform/TextOutput.h"
-
-#include <fcntl.h>
 
 #include <cerrno>
 #include <optional>
 #include <set>
 
 namespace conversion {
-
-std::size_t characterCount(std::string_view text) {
-    std::size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
 
 namespace {
 
@@ -32,7 +24,7 @@ void call(const std::function<void()>& hook) {
 void copyEntries(const CopyList& entries, const std::string& instrumentFolder, const std::string& folderName,
                  const ExportHooks& hooks, ExportResult& result) {
     result.samplesFolder = platform::FileItem::fromPath(instrumentFolder + "/" + folderName)->path();
-    platform::posix::UniqueFd parent(::open(instrumentFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    platform::posix::UniqueFd parent = platform::posix::openFolder(instrumentFolder);
     const int parentError = errno;
     platform::CopySession session;
     std::set<std::string> failed;
@@ -68,7 +60,7 @@ ExportResult exportInstrument(const ExportRequest& request, const ExportHooks& h
     const std::optional<platform::FileItem> instrument = platform::FileItem::fromPath(request.instrumentPath);
     std::optional<platform::FileItem> folder;
     if (instrument) folder = instrument->parent();
-    if (characterCount(request.sfzText) <= kLongestTextNotExported || !folder) return result;
+    if (platform::characterCount(request.sfzText) <= kLongestTextNotExported || !folder) return result;
 
     // Worked out once: serves both the SFZ file and the sample folder.
     result.baseName = model::BaseName(instrument->name());

@@ -20,12 +20,9 @@
 
 namespace conversion {
 
-// Length of a text in characters: every byte that does not continue a UTF-8
-// sequence counts once.
-std::size_t characterCount(std::string_view text);
-
-// Only a text of more than 20 characters is exported; a shorter one (among
-// them the empty text before the first conversion) writes nothing.
+// Only a text of more than 20 characters (platform::characterCount) is
+// exported; a shorter one (among them the empty text before the first
+// conversion) writes nothing.
 inline constexpr std::size_t kLongestTextNotExported = 20;
 
 struct ExportRequest {

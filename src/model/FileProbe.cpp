@@ -3,12 +3,6 @@
 #include "platform/FileItem.h"
 #include "platform/Posix.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -17,47 +11,38 @@
 
 namespace model {
 
-FileProbe::Looker::~Looker() {
-    for (std::size_t i = 0; i < count_; ++i)
-        if (folders_[i].fd >= 0) ::close(folders_[i].fd);
-}
+namespace posix = platform::posix;
 
 int FileProbe::Looker::folderDescriptor(std::string_view folder) {
-    if (last_ < count_ && folders_[last_].path == folder) return folders_[last_].fd;
+    if (last_ < count_ && folders_[last_].path == folder) return folders_[last_].fd.get();
     for (std::size_t i = 0; i < count_; ++i)
-        if (folders_[i].path == folder) return folders_[last_ = i].fd;
+        if (folders_[i].path == folder) return folders_[last_ = i].fd.get();
     std::size_t slot = count_;
     if (count_ < kFolders) {
         ++count_;
     } else {
         slot = next_;
         next_ = (next_ + 1) % kFolders;
-        if (folders_[slot].fd >= 0) ::close(folders_[slot].fd);
     }
     Folder& f = folders_[slot];
     f.path.assign(folder);
-    // O_PATH: the folder is only looked up from, never read, so a folder
-    // that may be searched but not listed works as with a path lookup.
-    f.fd = ::open(f.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // Only looked up from, never read: a folder that may be searched but not
+    // listed works as with a path lookup.
+    f.fd = posix::openFolderForLookups(f.path);
     last_ = slot;
-    return f.fd;
+    return f.fd.get();
 }
 
 FileProbe::Answer FileProbe::Looker::look(const char* path, std::size_t size) {
-    struct stat st;
-    int result = -1;
     const std::string_view text(path, size);
     const auto slash = text.rfind('/');
     const std::string_view folder = slash == 0 ? std::string_view("/") : text.substr(0, slash);
-    // The last name from its folder's descriptor. A path of PATH_MAX bytes or
+    // The last name from its folder's descriptor. A path of kPathMax bytes or
     // more is refused by a path lookup, so it takes that lookup.
-    const int fd = size > 1 && size < PATH_MAX ? folderDescriptor(folder) : -1;
-    if (fd >= 0)
-        result = ::fstatat(fd, path + slash + 1, &st, 0);
-    else
-        result = ::stat(path, &st);
-    if (result != 0) return {false, false};
-    return {true, S_ISDIR(st.st_mode)};
+    const int fd = size > 1 && size < posix::kPathMax ? folderDescriptor(folder) : -1;
+    const posix::Found found = fd >= 0 ? posix::lookUp(fd, path + slash + 1) : posix::lookUp(path);
+    if (found == posix::Found::Nothing) return {false, false};
+    return {true, found == posix::Found::Folder};
 }
 
 namespace {
@@ -95,24 +80,22 @@ class FolderEntries {
 public:
     // Reads up to `most` entries of the folder.
     FolderEntries(const std::string& folder, std::size_t most) {
-        const auto dir = platform::posix::DirStream::open(folder);
-        if (!dir) return;
+        const auto fd = posix::openFolder(folder);
+        if (!fd) return;
         std::vector<Entry> read;
         read.reserve(std::min<std::size_t>(most, 1 << 16));
-        while (read.size() < most) {
-            const dirent* e = ::readdir(dir.get());
-            if (!e) break;
-            const std::string_view name = e->d_name;
-            if (name == "." || name == "..") continue;
-            read.push_back({names_.size(), name.size(), e->d_type});
-            names_ += name;
-        }
+        if (most > 0)
+            posix::listEntries(fd.get(), [&](const char* n, posix::Listed listed) {
+                const std::string_view name = n;
+                read.push_back({names_.size(), name.size(), listed});
+                names_ += name;
+                return read.size() < most;
+            });
         if (read.empty()) return;
         // Lookups in the folder must be allowed: one entry's lookup either
         // succeeds or fails for a reason other than access.
-        struct stat st;
         const std::string first(nameOf(read[0]));
-        if (::fstatat(::dirfd(dir.get()), first.c_str(), &st, 0) != 0 && errno == EACCES) return;
+        if (posix::lookUp(fd.get(), first.c_str()) == posix::Found::Nothing && errno == EACCES) return;
         std::sort(read.begin(), read.end(), [this](const Entry& a, const Entry& b) { return nameOf(a) < nameOf(b); });
         entries_ = std::move(read);
     }
@@ -122,22 +105,16 @@ public:
         const auto hit = std::lower_bound(entries_.begin(), entries_.end(), name,
                                           [this](const Entry& e, std::string_view n) { return nameOf(e) < n; });
         if (hit == entries_.end() || nameOf(*hit) != name) return false;
-        switch (hit->type) {
-        case DT_DIR: folder = true; return true;
-        case DT_REG:
-        case DT_FIFO:
-        case DT_CHR:
-        case DT_BLK:
-        case DT_SOCK: folder = false; return true;
-        default: return false;  // links and unknown types are looked up
-        }
+        if (hit->listed == posix::Listed::Unknown) return false;  // links and unknown types are looked up
+        folder = hit->listed == posix::Listed::Folder;
+        return true;
     }
 
 private:
     struct Entry {
         std::size_t begin;
         std::size_t size;
-        unsigned char type;
+        posix::Listed listed;
     };
     std::string_view nameOf(const Entry& e) const { return std::string_view(names_).substr(e.begin, e.size); }
     std::string names_;
@@ -173,7 +150,7 @@ std::vector<FileProbe::Answer> FileProbe::answerAll(const PathTexts& open) {
         if (!item) continue;
         paths[i] = item->path();
         const std::string_view whole = paths[i];
-        if (whole.size() < 2 || whole.size() >= PATH_MAX) continue;
+        if (whole.size() < 2 || whole.size() >= posix::kPathMax) continue;
         const auto slash = whole.rfind('/');
         const std::string_view folder = slash == 0 ? std::string_view("/") : whole.substr(0, slash);
         if (last >= folders.size() || folders[last].path != folder) {

@@ -7,6 +7,8 @@
 // per folder and run, so the folders above it are not walked again for
 // every sample. Where no descriptor can be had, the whole path is looked up.
 
+#include "platform/Posix.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -59,7 +61,6 @@ private:
     class Looker {
     public:
         Looker() = default;
-        ~Looker();
         Looker(const Looker&) = delete;
         Looker& operator=(const Looker&) = delete;
         Answer answer(std::string_view pathText);
@@ -71,7 +72,7 @@ private:
         static constexpr std::size_t kFolders = 8;  // the last ones asked from stay open
         struct Folder {
             std::string path;
-            int fd = -1;  // -1: could not be opened
+            platform::posix::UniqueFd fd;  // none: could not be opened
         };
         std::array<Folder, kFolders> folders_;
         std::size_t count_ = 0;  // folders held

@@ -8,9 +8,6 @@
 #include <cerrno>
 #include <unordered_set>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 namespace model {
 
 namespace {
@@ -44,17 +41,18 @@ void FolderNames::add(std::string_view name) {
 }
 
 FolderNames FolderNames::read(const std::string& folderPath, bool (*keep)(std::string_view name)) {
-    const platform::posix::UniqueFd folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    namespace posix = platform::posix;
+    const posix::UniqueFd folder = posix::openFolder(folderPath);
     FolderNames names;
-    const bool listed = folder && platform::posix::listFolder(folder.get(), [&](const char* n, unsigned char type) {
+    const bool listed = folder && posix::listEntries(folder.get(), [&](const char* n, posix::Listed type) {
                             const std::string_view name(n);
-                            if (keep && !keep(name)) return;
-                            bool isFolder = type == DT_DIR;
-                            if (type == DT_LNK || type == DT_UNKNOWN) {
-                                struct stat st;
-                                isFolder = ::fstatat(folder.get(), n, &st, 0) == 0 && S_ISDIR(st.st_mode);
-                            }
+                            if (keep && !keep(name)) return true;
+                            // Links and unknown types count as what a look finds.
+                            const bool isFolder = type == posix::Listed::Unknown
+                                                      ? posix::lookUp(folder.get(), n) == posix::Found::Folder
+                                                      : type == posix::Listed::Folder;
                             if (!isFolder) names.add(name);
+                            return true;
                         });
     if (!listed)
         throw platform::FileError("cannot list folder " + folderPath + ": " + platform::posix::errnoText(errno));

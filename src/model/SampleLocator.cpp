@@ -12,10 +12,7 @@ std::string BaseName(const std::string& instrumentFileName) {
 }
 
 std::vector<std::string> SampleFolderCandidates(const std::string& B) {
-    std::size_t characters = 0;
-    for (const char c : B)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
-    if (characters < 2) return {};
+    if (platform::characterCount(B) < 2) return {};
     return {
         B + " Samples/", B + " Multisamples/", "Multisamples " + B + "/",
         "Multisamples/", "Samples " + B + "/", "SFZ Samples " + B + "/",

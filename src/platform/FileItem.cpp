@@ -62,21 +62,6 @@ std::optional<FileItem> FileItem::parent() const {
     return FileItem(slash == 0 ? std::string("/") : path_.substr(0, slash));
 }
 
-std::vector<std::string> FileItem::fileNames() const {
-    const posix::UniqueFd folder(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    std::vector<std::string> names;
-    const bool listed = folder && posix::listFolder(folder.get(), [&](const char* n, unsigned char type) {
-                            bool isFolder = type == DT_DIR;
-                            if (type == DT_LNK || type == DT_UNKNOWN) {
-                                struct stat st;
-                                isFolder = ::fstatat(folder.get(), n, &st, 0) == 0 && S_ISDIR(st.st_mode);
-                            }
-                            if (!isFolder) names.emplace_back(n);
-                        });
-    if (!listed) throw FileError("cannot list folder " + path_ + ": " + posix::errnoText(errno));
-    return names;
-}
-
 FileBytes::FileBytes(std::size_t size) : data_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
 
 namespace {

@@ -55,11 +55,6 @@ public:
     std::string nativePath() const;  // folders end with "/"
     std::optional<FileItem> parent() const;
 
-    // Names of the entries of a folder that are not folders (links to files
-    // count as files), unsorted. Throws FileError when the folder cannot be
-    // listed.
-    std::vector<std::string> fileNames() const;
-
     // The whole content of a regular file, read into a block of exactly the
     // size that fstat gives (a file that grows meanwhile is read only that
     // far). The file is opened without blocking, so a FIFO, socket, device or

@@ -154,7 +154,8 @@ bool endsWithAsciiIgnoringCase(std::string_view name, std::string_view asciiSuff
     if (name.size() < asciiSuffix.size()) return false;
     const std::size_t start = name.size() - asciiSuffix.size();
     for (std::size_t k = 0; k < asciiSuffix.size(); ++k)
-        if (asciiLower(static_cast<unsigned char>(name[start + k])) != static_cast<unsigned char>(asciiSuffix[k]))
+        if (asciiLower(static_cast<unsigned char>(name[start + k])) !=
+            asciiLower(static_cast<unsigned char>(asciiSuffix[k])))
             return false;
     return true;
 }

@@ -31,9 +31,10 @@ bool equalIgnoringCase(std::string_view a, std::string_view b);
 std::string orderKeyIgnoringCase(std::string_view name);
 void appendOrderKeyIgnoringCase(std::string& key, std::string_view name);
 
-// Whether `name` ends in `asciiSuffix` (lower-case ASCII such as ".exs") in
-// any letter case. Outside ASCII only U+0130 and U+212A lower-case to ASCII
-// ("i", "k"), so for endings without those letters the last bytes decide.
+// Whether `name` ends in `asciiSuffix` (ASCII such as ".exs") with its
+// letters in any case. Outside ASCII only U+0130 and U+212A lower-case to
+// ASCII ("i", "k"), so for endings without those letters the last bytes
+// decide.
 bool endsWithAsciiIgnoringCase(std::string_view name, std::string_view asciiSuffix);
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/Posix.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,9 +50,21 @@ void DirStream::reset() {
     }
 }
 
+const std::size_t kPathMax = PATH_MAX;
+
+UniqueFd openFolder(const std::string& path) {
+    return UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+UniqueFd openFolderForLookups(const std::string& path) {
+    return UniqueFd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
 namespace {
 
-bool listStream(const DirStream& dir, const FolderVisitor& visit) {
+// Calls `visit` for the entries but "." and ".." until it returns false.
+template <class Visit>
+bool listStream(const DirStream& dir, const Visit& visit) {
     if (!dir) return false;
     for (;;) {
         errno = 0;
@@ -58,16 +72,58 @@ bool listStream(const DirStream& dir, const FolderVisitor& visit) {
         if (!entry) return errno == 0;
         const char* n = entry->d_name;
         if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
-        visit(n, entry->d_type);
+        if (!visit(n, entry->d_type)) return true;
     }
+}
+
+Listed listedAs(unsigned char type) {
+    switch (type) {
+    case DT_DIR: return Listed::Folder;
+    case DT_REG:
+    case DT_FIFO:
+    case DT_CHR:
+    case DT_BLK:
+    case DT_SOCK: return Listed::NotFolder;
+    default: return Listed::Unknown;
+    }
+}
+
+Found foundBy(int result, const struct stat& st) {
+    if (result != 0) return Found::Nothing;
+    return S_ISDIR(st.st_mode) ? Found::Folder : Found::NotFolder;
 }
 
 }  // namespace
 
-bool listFolder(int folderFd, const FolderVisitor& visit) { return listStream(DirStream::fromFd(folderFd), visit); }
+bool listFolder(int folderFd, const FolderVisitor& visit) {
+    return listStream(DirStream::fromFd(folderFd), [&](const char* n, unsigned char type) {
+        visit(n, type);
+        return true;
+    });
+}
 
 bool listFolder(const std::string& path, const FolderVisitor& visit) {
-    return listStream(DirStream::open(path), visit);
+    return listStream(DirStream::open(path), [&](const char* n, unsigned char type) {
+        visit(n, type);
+        return true;
+    });
+}
+
+bool listEntries(int folderFd, const EntryVisitor& visit) {
+    return listStream(DirStream::fromFd(folderFd),
+                      [&](const char* n, unsigned char type) { return visit(n, listedAs(type)); });
+}
+
+Found lookUp(int folderFd, const char* name) {
+    struct stat st;
+    const int result = ::fstatat(folderFd, name, &st, 0);
+    return foundBy(result, st);
+}
+
+Found lookUp(const char* path) {
+    struct stat st;
+    const int result = ::stat(path, &st);
+    return foundBy(result, st);
 }
 
 std::string realPath(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -72,6 +73,12 @@ private:
     DIR* dir_ = nullptr;
 };
 
+// Opens the folder `path` to list it; holds none (errno set) when it cannot.
+UniqueFd openFolder(const std::string& path);
+// Opens the folder `path` only to look names up in it, never to list it, so
+// a folder that may be searched but not listed opens too.
+UniqueFd openFolderForLookups(const std::string& path);
+
 // The entry type as readdir reports it (DT_REG, DT_DIR, DT_LNK, DT_UNKNOWN, ...).
 using FolderVisitor = std::function<void(const char* name, unsigned char type)>;
 
@@ -80,6 +87,28 @@ using FolderVisitor = std::function<void(const char* name, unsigned char type)>;
 // errno set) when the folder cannot be opened or read.
 bool listFolder(int folderFd, const FolderVisitor& visit);
 bool listFolder(const std::string& path, const FolderVisitor& visit);
+
+// What a listing tells of an entry without a look at it: a folder, no folder
+// (a file, device, pipe or socket), or unknown (a link, or a file system
+// that does not say).
+enum class Listed { Folder, NotFolder, Unknown };
+// Returns false from `visit` to stop the listing there.
+using EntryVisitor = std::function<bool(const char* name, Listed listed)>;
+// As listFolder, with what the listing tells of each entry; stopping is no
+// failure.
+bool listEntries(int folderFd, const EntryVisitor& visit);
+
+// What a look at an entry finds, links followed: nothing (errno says why),
+// a folder, or something else.
+enum class Found { Nothing, Folder, NotFolder };
+// The entry `name` of the folder `folderFd`.
+Found lookUp(int folderFd, const char* name);
+// The entry the whole path names.
+Found lookUp(const char* path);
+
+// A path of this many bytes or more is refused by a lookup of the whole
+// path (PATH_MAX).
+extern const std::size_t kPathMax;
 
 // The absolute path with every link, "." and ".." resolved; "" (errno set)
 // when the path cannot be resolved.

@@ -45,9 +45,11 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-bool endsWithIgnoreCase(std::string_view text, std::string_view suffix) {
-    if (suffix.size() > text.size()) return false;
-    return lower(text.substr(text.size() - suffix.size())) == lower(suffix);
+std::size_t characterCount(std::string_view text) {
+    std::size_t n = 0;
+    for (const unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
 }
 
 std::string removeAllIgnoreCase(std::string_view text, std::string_view what) {

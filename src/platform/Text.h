@@ -2,6 +2,7 @@
 // Text helpers of the system: texts are byte strings (UTF-8 where they come
 // from the user, byte for byte where they come from an instrument).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,7 +16,9 @@ std::string trim(std::string_view text);
 std::string replaceAll(std::string_view text, std::string_view what, std::string_view with);
 // ASCII letters only; other bytes stay as they are.
 std::string lower(std::string_view text);
-bool endsWithIgnoreCase(std::string_view text, std::string_view suffix);
+// Length of a text in characters: every byte that does not continue a UTF-8
+// sequence counts once.
+std::size_t characterCount(std::string_view text);
 // Removes every occurrence of `what`, matching ASCII letters in any case.
 std::string removeAllIgnoreCase(std::string_view text, std::string_view what);
 std::vector<std::string> split(std::string_view text, std::string_view separator);

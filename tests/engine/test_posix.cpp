@@ -40,6 +40,48 @@ TEST(Posix, ListFolderGivesEveryEntryButDotsAndReportsAMissingFolder) {
     EXPECT_EQ(errno, ENOENT);
 }
 
+// What a listing tells of each entry, what a look finds behind links, and a
+// listing that stops early.
+TEST(Posix, ListEntriesAndLookUpTellFoldersFromTheRest) {
+    TempDir dir;
+    dir.write("a.wav");
+    dir.mkdir("sub");
+    ASSERT_EQ(::symlink("sub", (dir / "to sub").c_str()), 0);
+    ASSERT_EQ(::symlink("none", (dir / "dangling").c_str()), 0);
+    const posix::UniqueFd fd = posix::openFolder(dir.path());
+    ASSERT_TRUE(fd);
+    std::vector<std::pair<std::string, posix::Listed>> listed;
+    ASSERT_TRUE(posix::listEntries(fd.get(), [&](const char* n, posix::Listed l) {
+        listed.emplace_back(n, l);
+        return true;
+    }));
+    std::sort(listed.begin(), listed.end());
+    using L = posix::Listed;
+    // ext4 and tmpfs tell the kind; links are left to a look.
+    EXPECT_EQ(listed,
+              (std::vector<std::pair<std::string, L>>{
+                  {"a.wav", L::NotFolder}, {"dangling", L::Unknown}, {"sub", L::Folder}, {"to sub", L::Unknown}}));
+
+    int visits = 0;
+    EXPECT_TRUE(posix::listEntries(fd.get(), [&](const char*, posix::Listed) { return ++visits < 2; }));
+    EXPECT_EQ(visits, 2);
+
+    using F = posix::Found;
+    const posix::UniqueFd lookups = posix::openFolderForLookups(dir.path());
+    ASSERT_TRUE(lookups);
+    for (const auto& [name, found] : std::vector<std::pair<std::string, F>>{
+             {"a.wav", F::NotFolder}, {"sub", F::Folder}, {"to sub", F::Folder}, {"dangling", F::Nothing}}) {
+        SCOPED_TRACE(name);
+        errno = 0;
+        EXPECT_EQ(posix::lookUp(lookups.get(), name.c_str()), found);
+        EXPECT_EQ(posix::lookUp((dir / name).c_str()), found);
+        if (found == F::Nothing) {
+            EXPECT_EQ(errno, ENOENT);
+        }
+    }
+    EXPECT_FALSE(posix::openFolder(dir / "a.wav"));
+}
+
 TEST(Posix, RealPathResolvesLinksAndDotsOrGivesNothing) {
     TempDir dir;
     dir.mkdir("real");

@@ -66,6 +66,7 @@ public:
     ModalHand& operator=(const ModalHand&) = delete;
 
     std::function<void(wndwAboutBox*)> aboutBox = [](wndwAboutBox* b) { b->PushButton1()->click(); };
+    std::function<void(QMessageBox*)> onMessage = [](QMessageBox*) {};
     std::function<void(QFileDialog*)> openDialog = [](QFileDialog* d) { d->reject(); };
     std::vector<Seen> seen;
 
@@ -83,6 +84,7 @@ private:
     int answer(QDialog& box) {
         if (auto* message = qobject_cast<QMessageBox*>(&box)) {
             seen.push_back({"message", message->text(), true, message->textFormat()});
+            onMessage(message);
             return QMessageBox::Ok;
         }
         if (auto* dialog = qobject_cast<QFileDialog*>(&box)) {

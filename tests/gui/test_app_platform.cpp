@@ -6,8 +6,8 @@
 #include "app/App.h"
 #include "appshared/FileTypes.h"
 #include "appshared/MenuBar1.h"
+#include "platform/OsVersion.h"
 #include "platform/qt/CompanionLookup.h"
-#include "platform/qt/OsVersion.h"
 #include "platform/qt/UserDefaults.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -132,8 +132,8 @@ TEST(OsVersion, ThreeLeadingNumbersOfTheKernelRelease) {
         {"6.1.0-18-amd64", "6.1.0"}, {"5.15", "5.15.0"}, {"4", "4.0.0"},   {"6.5.0+", "6.5.0"},
         {"10.11.6", "10.11.6"},      {"", "0.0.0"},      {"abc", "0.0.0"}, {"3.x.7", "3.0.0"},
     };
-    for (const auto& [release, text] : cases) EXPECT_EQ(platform::qt::versionTextFromRelease(release), text) << release;
-    EXPECT_TRUE(std::regex_match(platform::qt::osVersionText(), std::regex(R"(\d+\.\d+\.\d+)")));
+    for (const auto& [release, text] : cases) EXPECT_EQ(platform::versionTextFromRelease(release), text) << release;
+    EXPECT_TRUE(std::regex_match(platform::osVersionText(), std::regex(R"(\d+\.\d+\.\d+)")));
 }
 
 TEST(UserDefaults, KeysIgnoreLetterCase) {

@@ -7,7 +7,7 @@
 #include "app/Startup.h"
 #include "appshared/FileTypes.h"
 #include "main_window_fixture.h"
-#include "platform/qt/ProcessStart.h"
+#include "platform/ProcessStart.h"
 #include "support/ExsWriter.h"
 #include "support/TempDir.h"
 #include "ui/main_window/Window1.h"
@@ -146,7 +146,7 @@ TEST(OddNamesCompanion, ArgumentKeepsItsBytes) {
                   "mv \"$out.part\" \"$out\"\n");
     ::chmod(program.c_str(), 0755);
     const std::string odd = dir.write(kOddName);
-    ASSERT_TRUE(platform::qt::startDetached(program, {odd, "it's $HOME; `x`"}));
+    ASSERT_TRUE(platform::startDetached(program, {odd, "it's $HOME; `x`"}));
     const std::string record = dir / "bin/args";
     for (int i = 0; i < 500 && !fs::exists(record); ++i) QTest::qWait(10);
     const std::string bytes = readBytes(record);
@@ -158,8 +158,8 @@ TEST(OddNamesCompanion, ArgumentKeepsItsBytes) {
     EXPECT_EQ(fields[1], odd);
     EXPECT_EQ(fields[2], "it's $HOME; `x`");
 
-    EXPECT_FALSE(platform::qt::startDetached(dir / "bin/missing", {}));
-    EXPECT_FALSE(platform::qt::startDetached("companion", {}));
+    EXPECT_FALSE(platform::startDetached(dir / "bin/missing", {}));
+    EXPECT_FALSE(platform::startDetached("companion", {}));
 }
 
 }  // namespace

@@ -247,6 +247,26 @@ TEST_F(WindowWork, PreviousNextAndDoubleClickOpenTheRealFiles) {
     }
 }
 
+// Previous and Next load a neighbour only when its name has five characters
+// or more: ".exs" alone names no instrument, "é.exs" (five characters in six
+// bytes) does.
+TEST_F(WindowWork, NeighbourNamesOfFewerThanFiveCharactersLoadNothing) {
+    instrument(".exs");
+    const std::string b = instrument("B.exs");
+    const std::string accented = instrument("\xc3\xa9.exs");
+    drop({b});
+    ASSERT_EQ(window->fllist_PreviousFilename, ".exs");
+    ASSERT_EQ(window->fllist_NextFilename, "\xc3\xa9.exs");
+    ASSERT_TRUE(window->btn_Prev()->isEnabled());
+    const int cycles = window->conversionCycles();
+    window->btn_Prev()->click();
+    EXPECT_EQ(window->conversionCycles(), cycles);
+    EXPECT_EQ(current(), b);
+    window->btn_Next()->click();
+    EXPECT_EQ(window->conversionCycles(), cycles + 1);
+    EXPECT_EQ(current(), accented);
+}
+
 TEST_F(WindowWork, LoadsFromTheListThatFindNoFileChangeNothing) {
     const std::string a = instrument("A.exs");
     const std::string b = instrument("B.exs");
@@ -813,17 +833,65 @@ TEST_F(WindowWork, AboutButtonShowsTheBoxWithTheNameAndVersion) {
 
 // ---- opening with an instrument handed over ----------------------------------
 
+// What the main window showed at each change of its title and when it was
+// shown: the title and the conversion cycles run so far.
+class OpeningWatch : public QObject {
+public:
+    struct Step {
+        QEvent::Type type;
+        QString title;
+        int cycles;
+        bool operator==(const Step&) const = default;
+        friend void PrintTo(const Step& s, std::ostream* out) {
+            *out << s.type << " \"" << s.title.toStdString() << "\" " << s.cycles;
+        }
+    };
+    OpeningWatch() { qApp->installEventFilter(this); }
+    std::vector<Step> steps;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto* window = qobject_cast<ui::Window1*>(watched);
+        if (window && (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::Show))
+            steps.push_back({event->type(), window->windowTitle(), window->conversionCycles()});
+        return false;
+    }
+};
+
+// The opening handler runs in full inside the accessor, on the built window:
+// the instrument is converted before the accessor hands the window out
+// (nothing is left queued), and the open-document event then shows the
+// window and sets its title.
 TEST(WindowOpening, InstrumentHandedOverAtLaunchIsConvertedWhileTheWindowOpens) {
     exstest::TempDir dir;
     dir.write("C3.wav", "RIFF");
-    const std::string piano = dir.write("Piano.exs", instrumentBytes(dir.path()));
+    // A loop tune: the conversion's message box marks the middle of the run.
+    const std::string piano = dir.write("Piano.exs", instrumentBytes(dir.path(), 3, 5));
     app::FileTypes::Initialize();
     {
         app::App application;
+        ModalHand hand;
+        OpeningWatch watch;
+        ui::Window1* seenDuringTheRun = nullptr;
+        hand.onMessage = [&](QMessageBox*) {
+            seenDuringTheRun = ui::Window1::shared();
+            seenDuringTheRun->setWindowTitle(QStringLiteral("converting"));
+        };
         application.Event_OpenDocument(platform::FileItem::fromPath(piano));
         ui::Window1* window = ui::Window1::existing();
         ASSERT_NE(window, nullptr);
+        EXPECT_EQ(seenDuringTheRun, window);
+        EXPECT_EQ(hand.messages().size(), 1u);
         EXPECT_EQ(window->conversionCycles(), 1);
+        const QString title = QString::fromStdString(application.strAppNameAndVersion);
+        const std::vector<OpeningWatch::Step> expected = {
+            {QEvent::WindowTitleChange, QString::fromUtf8(ui::window1Design().title), 0},  // built
+            {QEvent::WindowTitleChange, title, 0},                                         // the opening handler
+            {QEvent::WindowTitleChange, QStringLiteral("converting"), 1},                  // inside its conversion
+            {QEvent::Show, QStringLiteral("converting"), 1},                               // the document event
+            {QEvent::WindowTitleChange, title, 1},
+        };
+        EXPECT_EQ(watch.steps, expected);
         conversion::ConversionOptions o;
         o.appNameAndVersion = application.strAppNameAndVersion;
         const auto r = conversion::DoTheConversion(piano, o);

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The rooms check over small trees: includes named relative to the including
-# file fail it, as does a header of a room above reached through <...>;
-# includes named from src/ of the rooms below, and system headers, pass.
+# file fail it, as does a header of a room above reached through <...> and a
+# system ".h" header in the engine; includes named from src/ of the rooms
+# below, and system headers elsewhere, pass.
 # Usage: check_rooms_test.sh <check-rooms.sh>
 set -u
 check=$1
@@ -35,6 +36,12 @@ expect fail model/M.cpp '#include "model/../app/App.h"'
 expect fail platform/P.cpp '#include "qt/Q.h"'
 expect fail model/M.cpp '#include <ui/W.h>'
 expect fail ui/W.cpp '#include "app/App.h"'
+expect fail model/M.cpp '#include <unistd.h>'
+expect fail conversion/C.cpp '#include <sys/stat.h>'
+expect pass conversion/C.cpp '#include "platform/P.h"
+#include <cerrno>
+#include <string>'
+expect pass platform/P.cpp '#include <fcntl.h>'
 expect pass ui/X.cpp '#include "model/M.h"
 #include "ui/W.h"
 #include "platform/qt/Q.h"

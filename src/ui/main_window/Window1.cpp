@@ -20,8 +20,8 @@
 namespace ui {
 namespace {
 
-// The one main window; entered when it is made, before its construction
-// runs, so the opening handler finds the window being opened.
+// The one main window; entered as soon as it is made, so the opening
+// handler finds the window being opened.
 QPointer<Window1> g_mainWindow;
 
 // Menu items bound to the window's menu actions, in binding order.
@@ -42,7 +42,15 @@ constexpr const char* kMenuActions[] = {
 }  // namespace
 
 Window1* Window1::shared() {
-    if (!g_mainWindow) new Window1();  // registers itself; a failure passes on
+    if (g_mainWindow) return g_mainWindow;
+    // A failure while building passes on. The opening handler runs on the
+    // built window, in this call: its conversion makes pending-event passes,
+    // which must find a whole window. A failure while opening is logged; the
+    // window stays usable.
+    QPointer<Window1> window = new Window1();
+    guarded("Window1 Open", [&window] {
+        if (window) window->Event_Open();
+    });
     return g_mainWindow;
 }
 
@@ -54,8 +62,6 @@ Window1::Window1() : QMainWindow(nullptr) {
     CreateControls();
     AddMenuHandlers();
     qApp->installEventFilter(this);
-    // A failure while opening is logged; the window stays usable.
-    guarded("Window1 Open", [this] { Event_Open(); });
 }
 
 Window1::~Window1() = default;

@@ -3,8 +3,8 @@
 // common construction of ui/DesignTable.h: the shared menu bar and the
 // window's own values first (`Layout`), then the 29 controls in tab order
 // with their events bound by name to the handlers below (`CreateControls`),
-// then the eleven menu actions bound by menu item name (`AddMenuHandlers`),
-// and last the opening handler `Event_Open`.
+// then the eleven menu actions bound by menu item name (`AddMenuHandlers`).
+// Once it is built, `shared()` runs the opening handler `Event_Open`.
 //
 // There is one main window, reached through `Window1::shared()`, which makes
 // it on first use. Controls are reached by their design names through the

@@ -7,8 +7,8 @@
 #include "ui/main_window/Window1.h"
 
 #include "appshared/AppServices.h"
+#include "platform/ProcessStart.h"
 #include "platform/qt/Clipboard.h"
-#include "platform/qt/ProcessStart.h"
 #include "ui/dialogs/wndwAboutBox.h"
 
 #include <QAbstractButton>
@@ -117,7 +117,7 @@ bool Window1::SettingsOpenOrvaline_Action() {
     if (!companion || !companion->exists()) return true;
     std::vector<std::string> arguments;
     if (application->currentInstrument()) arguments.push_back(application->currentInstrument()->nativePath());
-    if (!platform::qt::startDetached(companion->path(), arguments))
+    if (!platform::startDetached(companion->path(), arguments))
         qWarning("the companion application %s could not be started", companion->path().c_str());
     return true;
 }

@@ -79,7 +79,7 @@ private:
 void exportNow(Window1& w) {
     conversion::ExportRequest request;
     request.sfzText = w.textfilestring.str();
-    if (const auto& instrument = app::services()->currentInstrument()) request.instrumentPath = instrument->path();
+    if (const auto instrument = app::services()->currentInstrument()) request.instrumentPath = instrument->path();
     request.copySamples = w.chkBoxCopySFZSamples()->isChecked();
     if (request.copySamples) request.copyList = w.ListeMitSamples;
 
@@ -92,10 +92,15 @@ void exportNow(Window1& w) {
 
     const QString message = exportMessage(result);
     if (!result.written()) {
+        // Left although it was never entered (no copy ran).
         w.EingabeMoeglich(true);
         if (!message.isEmpty()) showExportMessage(&w, message);
         return;
     }
+    // A written export leaves the busy state twice, as the design has it:
+    // once where the copy ends (here when nothing was copied), and once more
+    // after the quit is decided. The second finds the controls enabled and
+    // makes its pending-event passes again; nothing else changes.
     if (!result.copyRan) w.EingabeMoeglich(true);
 
     const bool quit = w.btn_AutoQuit()->isChecked() && result.complete();

@@ -8,6 +8,7 @@
 
 #include "appshared/AppServices.h"
 #include "model/InstrumentFolder.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -54,7 +55,7 @@ void Window1::FuelleFileListe(const platform::FileItem& folder) {
     folderListing_ = nullptr;
     std::shared_ptr<const model::FolderListing> listing;
     try {
-        const auto& current = app::services()->currentInstrument();
+        const auto current = app::services()->currentInstrument();
         if (!current) throw std::logic_error("the folder list needs a current instrument");
         listing = std::make_shared<const model::FolderListing>(
             model::ListInstrumentFolder(fileNamesOf(folder), current->name(), btnIgnoreConvertedFiles()->isChecked()));
@@ -87,7 +88,7 @@ bool Window1::GibtEsHierzuSFZFile_Fast(const platform::FileItem& folder, const s
 
 void Window1::btnIgnoreConvertedFiles_Action(QCheckBox*) {
     runWhenIdle("Hide converted files", [this] {
-        const auto& current = app::services()->currentInstrument();
+        const auto current = app::services()->currentInstrument();
         if (!current) return;
         if (const auto folder = current->parent()) FuelleFileListe(*folder);
     });
@@ -98,14 +99,14 @@ void Window1::btnIgnoreConvertedFiles_Action(QCheckBox*) {
 void Window1::loadFromFolderList(const platform::FileItem& folder, const std::string& fileName) {
     const auto file = platform::FileItem::fromPath(folder.nativePath() + "/" + fileName);
     if (!file || !file->exists()) return;  // gone since the list was filled
-    app::services()->currentInstrument() = *file;
+    app::services()->setCurrentInstrument(*file);
     LoadButton()->setDefault(false);
     cycleNow();
     btn_AutoQuit()->setChecked(false);
 }
 
 void Window1::lstBoxFileList_DoubleClick(ListBox*) {
-    const auto& current = app::services()->currentInstrument();
+    const auto current = app::services()->currentInstrument();
     if (!current) return;
     const auto folder = current->parent();
     if (!folder) return;
@@ -120,8 +121,8 @@ void Window1::lstBoxFileList_DoubleClick(ListBox*) {
 
 void Window1::loadNeighbour(bool next) {
     const std::string name = next ? fllist_NextFilename : fllist_PreviousFilename;
-    if (fileNameText(name).size() < 5) return;  // ".exs" alone names no instrument
-    const auto& current = app::services()->currentInstrument();
+    if (platform::characterCount(name) < 5) return;  // ".exs" alone names no instrument
+    const auto current = app::services()->currentInstrument();
     if (!current) return;
     const auto folder = current->parent();
     if (!folder) return;

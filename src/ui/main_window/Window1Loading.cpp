@@ -4,6 +4,7 @@
 
 #include "appshared/AppServices.h"
 #include "appshared/FileTypes.h"
+#include "platform/NameCase.h"
 #include "platform/Text.h"
 #include "ui/Modal.h"
 
@@ -42,7 +43,7 @@ void Window1::LoadButton_Action(QPushButton*) {
                 const auto chosen =
                     platform::FileItem::fromPath(QFile::encodeName(dialog.selectedFiles().first()).toStdString());
                 if (chosen) {
-                    app::services()->currentInstrument() = *chosen;
+                    app::services()->setCurrentInstrument(*chosen);
                     LoadButton()->setDefault(false);
                 }
             }
@@ -58,10 +59,10 @@ void Window1::DropFileOnWindow(QDropEvent* drop) {
     if (!mime || !mime->hasUrls() || mime->urls().isEmpty()) return;
     const auto file = platform::FileItem::fromPath(localPathOf(mime->urls().first()));
     if (!file || !file->exists() || file->isFolder()) return;
-    if (!platform::endsWithIgnoreCase(platform::trim(file->name()), ".exs")) return;
+    if (!platform::endsWithAsciiIgnoringCase(platform::trim(file->name()), ".exs")) return;
     // The file as dropped; the load may have to wait for running work.
     runWhenIdle("Drop", [this, file = *file] {
-        app::services()->currentInstrument() = file;
+        app::services()->setCurrentInstrument(file);
         LoadButton()->setDefault(false);
         cycleNow();
     });

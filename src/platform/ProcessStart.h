@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-namespace platform::qt {
+namespace platform {
 
 // Starts `program` (an absolute path) with `arguments`, detached: it goes on
 // running on its own after we return, and nobody waits for it. False when
 // it could not be started.
 bool startDetached(const std::string& program, const std::vector<std::string>& arguments);
 
-}  // namespace platform::qt
+}  // namespace platform

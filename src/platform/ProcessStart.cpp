@@ -1,4 +1,4 @@
-#include "platform/qt/ProcessStart.h"
+#include "platform/ProcessStart.h"
 
 #include <cerrno>
 #include <csignal>
@@ -9,7 +9,7 @@
 
 extern char** environ;
 
-namespace platform::qt {
+namespace platform {
 namespace {
 
 // Reads until end of file or a full int; the count of bytes read.
@@ -73,4 +73,4 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !execFailed;
 }
 
-}  // namespace platform::qt
+}  // namespace platform

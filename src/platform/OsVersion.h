@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::qt {
+namespace platform {
 
 // "6.1.0-18-amd64" -> "6.1.0", "5.15" -> "5.15.0", "" -> "0.0.0".
 std::string versionTextFromRelease(std::string_view release);
@@ -13,4 +13,4 @@ std::string versionTextFromRelease(std::string_view release);
 // The version text of the running kernel.
 std::string osVersionText();
 
-}  // namespace platform::qt
+}  // namespace platform

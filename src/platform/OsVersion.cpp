@@ -1,11 +1,11 @@
-#include "platform/qt/OsVersion.h"
+#include "platform/OsVersion.h"
 
 #include <sys/utsname.h>
 
 #include <charconv>
 #include <cstdint>
 
-namespace platform::qt {
+namespace platform {
 
 std::string versionTextFromRelease(std::string_view release) {
     std::int64_t numbers[3] = {0, 0, 0};
@@ -29,4 +29,4 @@ std::string osVersionText() {
     return versionTextFromRelease(u.release);
 }
 
-}  // namespace platform::qt
+}  // namespace platform
