@@ -100,6 +100,8 @@ std::optional<FileBytes> FileItem::readAllIf(std::size_t headSize,
     std::string head(std::min(headSize, size), '\0');
     head.resize(readUpTo(fd.get(), head.data(), head.size(), 0, path_));
     if (wanted && !wanted(head)) return std::nullopt;
+    if (size > kLargestInstrument)
+        throw FileError(path_ + " is too large for an instrument (" + std::to_string(size) + " bytes)");
     FileBytes bytes(size);
     std::copy(head.begin(), head.end(), bytes.data());
     std::size_t got = head.size();

@@ -228,11 +228,10 @@ TEST_F(Export, PlantedLinksAreRefusedWithAMessage) {
 
     ASSERT_EQ(hand.messages().size(), 3u);
     EXPECT_EQ(hand.messages()[0],
-              "The SFZ file \"Piano.sfz\" was not written: it is a link that another user placed "
-              "in a folder that everyone may write to.");
+              "The SFZ file \"Piano.sfz\" was not written: it is a link that belongs to another user.");
     EXPECT_EQ(hand.messages()[1],
-              "No samples were copied: the folder \"Piano Samples\" is a link that another user "
-              "placed in a folder that everyone may write to. The SFZ file was written.");
+              "No samples were copied: the folder \"Piano Samples\" is a link that belongs to another user. "
+              "The SFZ file was written.");
     EXPECT_EQ(hand.messages()[2],
               "No samples were copied: the folder \"Piano Samples\" is a folder that another user "
               "placed in a folder that everyone may write to. The SFZ file was written.");
