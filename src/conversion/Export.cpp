@@ -40,9 +40,9 @@ void copyEntries(const std::vector<std::string>& entries, const std::string& ins
         if (failed.count(entry)) continue;  // told once
         platform::CopyResult copied;
         if (!platform::FileItem::fromPath(entry)) {
-            copied = session.notCopied(entry, platform::IoStatus::fromErrno(ENOENT));
+            copied = session.notCopied(entry, result.samplesFolder, platform::IoStatus::fromErrno(ENOENT));
         } else if (!destination) {
-            copied = session.notCopied(entry, status);  // a folder entry counts its files
+            copied = session.notCopied(entry, result.samplesFolder, status);  // a folder entry counts its files
         } else {
             call(hooks.beforeEntry);
             copied = session.copyInto(entry, destination.get(), result.samplesFolder);

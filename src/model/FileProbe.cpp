@@ -45,10 +45,20 @@ FileProbe::Answer FileProbe::Looker::look(const char* path, std::size_t size) {
     return {true, found == posix::Found::Folder};
 }
 
+namespace {
+
+// A text that ends with "/" names a folder: a file there does not count.
+FileProbe::Answer asNamed(std::string_view text, FileProbe::Answer answer) {
+    if (text.size() > 1 && text.back() == '/' && !answer.folder) return {false, false};
+    return answer;
+}
+
+}  // namespace
+
 FileProbe::Answer FileProbe::Looker::answer(std::string_view text) {
     const auto item = platform::FileItem::fromPath(text);
     if (!item) return {false, false};
-    return look(item->path().c_str(), item->path().size());
+    return asNamed(text, look(item->path().c_str(), item->path().size()));
 }
 
 const FileProbe::Answer& FileProbe::ask(const std::string& pathText) {
@@ -156,10 +166,10 @@ std::vector<FileProbe::Answer> FileProbe::answerAll(const std::vector<std::strin
         bool isFolder = false;
         const std::string_view whole = paths[i];
         if (folder && folder->entries && folder->entries->settles(whole.substr(whole.rfind('/') + 1), isFolder)) {
-            answers[i] = {true, isFolder};
+            answers[i] = asNamed(open[i], {true, isFolder});
             continue;
         }
-        if (!whole.empty()) answers[i] = looker_.look(paths[i].c_str(), whole.size());
+        if (!whole.empty()) answers[i] = asNamed(open[i], looker_.look(paths[i].c_str(), whole.size()));
     }
     return answers;
 }

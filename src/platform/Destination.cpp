@@ -19,25 +19,29 @@ std::string IoStatus::reason() const {
     return error == 0 ? std::string() : posix::errnoText(error);
 }
 
-bool mayFollowLink(uid_t linkOwner, uid_t folderOwner, mode_t folderMode, uid_t user) {
-    const bool shared = (folderMode & S_ISVTX) && (folderMode & S_IWOTH);
-    return !shared || linkOwner == user || linkOwner == folderOwner;
+bool mayFollowLink(uid_t linkOwner, uid_t user) { return linkOwner == user || linkOwner == 0; }
+
+bool mayUseFolder(uid_t owner, uid_t parentOwner, mode_t parentMode, uid_t user) {
+    const bool shared = (parentMode & S_ISVTX) && (parentMode & S_IWOTH);
+    return !shared || owner == user || owner == parentOwner;
 }
 
 namespace {
 
-// Whether the entry `entrySt` (a link, or a folder to write into) in the
-// open folder `folderFd` may be used.
-bool mayFollow(int folderFd, const struct stat& entrySt) {
-    struct stat folder;
-    if (::fstat(folderFd, &folder) != 0) return false;
-    return mayFollowLink(entrySt.st_uid, folder.st_uid, folder.st_mode, ::geteuid());
+// Whether the existing folder `folderSt` in the open folder `parentFd` may
+// be written into.
+bool mayUse(int parentFd, const struct stat& folderSt) {
+    struct stat parent;
+    if (::fstat(parentFd, &parent) != 0) return false;
+    return mayUseFolder(folderSt.st_uid, parent.st_uid, parent.st_mode, ::geteuid());
 }
+
+bool mayFollow(const struct stat& linkSt) { return mayFollowLink(linkSt.st_uid, ::geteuid()); }
 
 }  // namespace
 
-int openDestinationFolder(int parentFd, const std::string& name, IoStatus& status) {
-    if (::mkdirat(parentFd, name.c_str(), 0777) != 0 && errno != EEXIST) {
+int openDestinationFolder(int parentFd, const std::string& name, IoStatus& status, mode_t mode) {
+    if (::mkdirat(parentFd, name.c_str(), mode) != 0 && errno != EEXIST) {
         status = IoStatus::fromErrno(errno);
         return -1;
     }
@@ -49,7 +53,7 @@ int openDestinationFolder(int parentFd, const std::string& name, IoStatus& statu
             status = IoStatus::fromErrno(errno);
             return -1;
         }
-        if (!mayFollow(parentFd, st)) {
+        if (!mayUse(parentFd, st)) {
             status = IoStatus::refusedFolder();
             return -1;
         }
@@ -59,7 +63,7 @@ int openDestinationFolder(int parentFd, const std::string& name, IoStatus& statu
     struct stat st;
     if ((error == ELOOP || error == ENOTDIR) && ::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISLNK(st.st_mode)) {
-        if (!mayFollow(parentFd, st)) {
+        if (!mayFollow(st)) {
             status = IoStatus::refusedLink();
             return -1;
         }
@@ -84,7 +88,7 @@ IoStatus resolveDestinationFile(int folderFd, const std::string& name, int& fold
             nameOut = current;
             return {};
         }
-        if (!mayFollow(folder.get(), st)) return IoStatus::refusedLink();
+        if (!mayFollow(st)) return IoStatus::refusedLink();
         std::vector<char> buffer(PATH_MAX + 1);
         const ssize_t n = ::readlinkat(folder.get(), current.c_str(), buffer.data(), buffer.size());
         if (n < 0) return IoStatus::fromErrno(errno);

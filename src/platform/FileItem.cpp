@@ -98,6 +98,8 @@ std::optional<std::string> FileItem::readAllIf(std::size_t headSize,
     std::string bytes(std::min(headSize, size), '\0');
     bytes.resize(readUpTo(fd.get(), bytes.data(), bytes.size(), 0, path_));
     if (wanted && !wanted(bytes)) return std::nullopt;
+    if (size > kLargestInstrument)
+        throw FileError(path_ + " is too large for an instrument (" + std::to_string(size) + " bytes)");
     if (bytes.size() < std::min(headSize, size)) return bytes;
     std::size_t got = bytes.size();
     bytes.resize(size);

@@ -18,6 +18,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The largest file read whole. Real instruments stay near 1 MB; a million
+// zones make 180 MB.
+inline constexpr std::size_t kLargestInstrument = std::size_t{1} << 30;
+
 class FileItem {
 public:
     // Gives no item for a text that is not an absolute path (relative
@@ -37,12 +41,13 @@ public:
     // size that fstat gives (a file that grows meanwhile is read only that
     // far). The file is opened without blocking, so a FIFO, socket, device or
     // folder of this name is refused at once. Throws FileError when the item
-    // cannot be opened or read or is no regular file.
+    // cannot be opened or read, is no regular file or is larger than
+    // kLargestInstrument.
     std::string readAll() const;
 
     // As readAll, but reads the first `headSize` bytes first (fewer when the
     // file is shorter) and the rest only when `wanted` accepts them; nothing
-    // when it does not.
+    // when it does not. The size is checked only after the head is accepted.
     std::optional<std::string> readAllIf(std::size_t headSize,
                                          const std::function<bool(std::string_view head)>& wanted) const;
 

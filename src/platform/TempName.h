@@ -1,14 +1,5 @@
 #pragma once
-// Files that get their name only when they are complete, for writes that
-// must never leave a half-written file under the final name.
-//
-// Where the kernel offers O_TMPFILE (and /proc is mounted), the file is
-// made without a name in the destination folder and linked into place
-// when complete; a kill before that leaves nothing. A file that replaces
-// another is linked under a temporary name ".quorvel-<16 hex digits>.tmp"
-// and renamed over the old one, so a kill leaves at most that one file.
-// Elsewhere the file is written under a temporary name from the start.
-// `removeStaleTempFiles` clears what a kill left.
+// Files named only when complete; what a kill leaves: docs/architecture.md, "The export's safety".
 
 #include "platform/Posix.h"
 

@@ -29,11 +29,17 @@ ListBox::ListBox(QWidget* parent) : QListView(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-void ListBox::setRows(std::shared_ptr<const Rows> rows) { model_.setRows(std::move(rows)); }
+// The rows are laid out at once, not at the view's next turn of the event
+// loop: the viewport is then drawn with the rest of the window that changed
+// with it, never one paint later.
+void ListBox::setRows(std::shared_ptr<const Rows> rows) {
+    model_.setRows(std::move(rows));
+    doItemsLayout();
+}
 
 void ListBox::setLines(std::vector<std::string> lines) { setRows(std::make_shared<const LineRows>(std::move(lines))); }
 
-void ListBox::clear() { model_.setRows(nullptr); }
+void ListBox::clear() { setRows(nullptr); }
 
 int ListBox::count() const { return model_.rowCount(); }
 

@@ -30,7 +30,8 @@ public:
 
     explicit ListBox(QWidget* parent = nullptr);
 
-    // Shows `rows` in place of what was shown; no row is selected after it.
+    // Shows `rows` in place of what was shown, laid out at once; no row is
+    // selected after it.
     void setRows(std::shared_ptr<const Rows> rows);
     // Shows one plain row per line, taken as UTF-8.
     void setLines(std::vector<std::string> lines);

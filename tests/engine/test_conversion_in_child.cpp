@@ -96,11 +96,13 @@ std::string instrumentWithSamples(exstest::TempDir& dir, int zones) {
     return dir.write("Inst.exs", b.build());
 }
 
-bool underAddressSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer or ThreadSanitizer, whose runtime reserves more
+// address space than any limit leaves.
+bool underSanitizer() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
     return true;
 #endif
 #endif
@@ -133,7 +135,7 @@ TEST(ConversionInChild, AForkedChildConvertsAsTheParentDoes) {
 // one or ends as a failure "out of memory" with empty views; the lowest
 // limits end that way.
 TEST(ConversionInChild, RunsUnderAMemoryLimitEndCleanly) {
-    if (underAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+    if (underSanitizer()) GTEST_SKIP() << "the sanitizer reserves more address space than any limit leaves";
     exstest::TempDir dir;
     const std::string path = instrumentWithSamples(dir, 200000);
     const ConversionResult unlimited = DoTheConversion(path, ConversionOptions{});

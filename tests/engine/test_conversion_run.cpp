@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -159,6 +160,35 @@ TEST(ConversionRun, OnlyRegularFilesAreReadAndOnlyWhileTheyCanBeInstruments) {
     // The file becomes readable as soon as it is one.
     const auto r = DoTheConversion(dir.write("good.exs", whole), {});
     EXPECT_TRUE(r.converted());
+}
+
+namespace {
+
+// The bytes this process has read from files so far (-1: not known).
+long long bytesRead() {
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.rfind("rchar:", 0) == 0) return std::stoll(line.substr(6));
+    return -1;
+}
+
+}  // namespace
+
+// A file over 1 GiB is no instrument to read, even with an instrument's
+// head: the run ends as a failure that says so, having read only the head.
+TEST(ConversionRun, FileOverOneGibibyteIsRefusedAfterItsHead) {
+    exstest::TempDir dir;
+    const std::string path = dir.write("Huge.exs", ExsBuilder().sample({}).zone({}).build());
+    ASSERT_EQ(::truncate(path.c_str(), off_t{3} << 29), 0);  // 1.5 GiB, the rest zeros without blocks
+    const long long before = bytesRead();
+    const auto r = DoTheConversion(path, enabledCopyOption());
+    const long long read = bytesRead() - before;
+    EXPECT_EQ(r.outcome, Outcome::Failed);
+    EXPECT_EQ(r.failure, path + " is too large for an instrument (1610612736 bytes)");
+    EXPECT_TRUE(r.sfzText.empty() && r.copyList.empty() && r.listingLines.empty());
+    if (before >= 0) {
+        EXPECT_LT(read, 1 << 20);
+    }
 }
 
 namespace {

@@ -333,62 +333,75 @@ TEST_P(ExportFailures, AreCountedAndTheRestIsCopied) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportFailures,
-    ::testing::Values(FailureCase{"MissingSamples",
-                                  [](const exstest::TempDir& d) {
-                                      return std::vector<std::string>{d / "samples/gone.wav",
-                                                                      d.write("samples/C3.wav", "pcm"),
-                                                                      d / "samples/also gone.wav"};
-                                  },
-                                  2,
-                                  [](const exstest::TempDir& d) { return d / "samples/gone.wav"; },
-                                  "No such file or directory",
-                                  {"C3.wav"}},
-                      FailureCase{
-                          "EntryThatIsNoPath",
-                          [](const exstest::TempDir& d) {
-                              return std::vector<std::string>{"samples/C3.wav", d.write("samples/E3.wav", "pcm")};
-                          },
-                          1,
-                          [](const exstest::TempDir&) { return std::string("samples/C3.wav"); },
-                          "No such file or directory",
-                          {"E3.wav"}},
-                      // The instrument's own folder holds the sample folder: copying it
-                      // there would copy the folder into itself, which is refused.
-                      FailureCase{"FolderIntoItself",
-                                  [](const exstest::TempDir& d) {
-                                      return std::vector<std::string>{d.path(), d.write("samples/C3.wav", "pcm")};
-                                  },
-                                  // every file of the folder: the instrument, the SFZ file, the sample
-                                  3,
-                                  [](const exstest::TempDir& d) { return d.path(); },
-                                  "a folder cannot be copied into itself",
-                                  {"C3.wav"}},
-                      // A file in the place of the sample folder: each file of a
-                      // folder entry counts, its sub-folders' too.
-                      FailureCase{"FileInPlaceOfTheSampleFolder",
-                                  [](const exstest::TempDir& d) {
-                                      d.write("Piano Samples", "a file, not a folder");
-                                      d.write("Strings/A4.wav", "a");
-                                      d.write("Strings/B4.wav", "b");
-                                      d.write("Strings/soft/A4.wav", "s");
-                                      return std::vector<std::string>{d / "Strings", d.write("samples/C3.wav", "pcm")};
-                                  },
-                                  4,
-                                  [](const exstest::TempDir& d) { return d / "Strings"; },
-                                  "Not a directory",
-                                  {}},
-                      // One file under two path texts counts once, a missing one too.
-                      FailureCase{"OneFileUnderTwoTexts",
-                                  [](const exstest::TempDir& d) {
-                                      d.write("samples/x.wav", "pcm");
-                                      d.mkdir("Piano Samples/x.wav");  // blocks the copy
-                                      return std::vector<std::string>{d / "samples//x.wav", d / "samples/x.wav",
-                                                                      d / "samples/gone.wav", d / "samples//gone.wav/"};
-                                  },
-                                  2,
-                                  [](const exstest::TempDir& d) { return d / "samples//x.wav"; },
-                                  "Is a directory",
-                                  {"x.wav/"}}),
+    ::testing::Values(
+        FailureCase{"MissingSamples",
+                    [](const exstest::TempDir& d) {
+                        return std::vector<std::string>{d / "samples/gone.wav", d.write("samples/C3.wav", "pcm"),
+                                                        d / "samples/also gone.wav"};
+                    },
+                    2,
+                    [](const exstest::TempDir& d) { return d / "samples/gone.wav"; },
+                    "No such file or directory",
+                    {"C3.wav"}},
+        FailureCase{"EntryThatIsNoPath",
+                    [](const exstest::TempDir& d) {
+                        return std::vector<std::string>{"samples/C3.wav", d.write("samples/E3.wav", "pcm")};
+                    },
+                    1,
+                    [](const exstest::TempDir&) { return std::string("samples/C3.wav"); },
+                    "No such file or directory",
+                    {"E3.wav"}},
+        // The instrument's own folder holds the sample folder: copying it
+        // there would copy the folder into itself, which is refused.
+        FailureCase{"FolderIntoItself",
+                    [](const exstest::TempDir& d) {
+                        return std::vector<std::string>{d.path(), d.write("samples/C3.wav", "pcm")};
+                    },
+                    // every file of the folder: the instrument, the SFZ file, the sample
+                    3,
+                    [](const exstest::TempDir& d) { return d.path(); },
+                    "a folder cannot be copied into itself",
+                    {"C3.wav"}},
+        // A file in the place of the sample folder: each file of a
+        // folder entry counts, its sub-folders' too.
+        FailureCase{"FileInPlaceOfTheSampleFolder",
+                    [](const exstest::TempDir& d) {
+                        d.write("Piano Samples", "a file, not a folder");
+                        d.write("Strings/A4.wav", "a");
+                        d.write("Strings/B4.wav", "b");
+                        d.write("Strings/soft/A4.wav", "s");
+                        return std::vector<std::string>{d / "Strings", d.write("samples/C3.wav", "pcm")};
+                    },
+                    4,
+                    [](const exstest::TempDir& d) { return d / "Strings"; },
+                    "Not a directory",
+                    {}},
+        // Every file that would arrive counts once, as a copy would: a link
+        // beside its file as well, one text written twice only once.
+        FailureCase{"LinkBesideItsFileWhenTheSampleFolderIsAFile",
+                    [](const exstest::TempDir& d) {
+                        d.write("Piano Samples", "a file, not a folder");
+                        d.write("Strings/a.wav", "a");
+                        fs::create_symlink("a.wav", d / "Strings/l.wav");
+                        d.write("samples/x.wav", "x");
+                        return std::vector<std::string>{d / "Strings", d / "samples//x.wav", d / "samples/x.wav"};
+                    },
+                    3,
+                    [](const exstest::TempDir& d) { return d / "Strings"; },
+                    "Not a directory",
+                    {}},
+        // One file under two path texts counts once, a missing one too.
+        FailureCase{"OneFileUnderTwoTexts",
+                    [](const exstest::TempDir& d) {
+                        d.write("samples/x.wav", "pcm");
+                        d.mkdir("Piano Samples/x.wav");  // blocks the copy
+                        return std::vector<std::string>{d / "samples//x.wav", d / "samples/x.wav",
+                                                        d / "samples/gone.wav", d / "samples//gone.wav/"};
+                    },
+                    2,
+                    [](const exstest::TempDir& d) { return d / "samples//x.wav"; },
+                    "Is a directory",
+                    {"x.wav/"}}),
 
     [](const auto& testInfo) { return std::string(testInfo.param.what); });
 

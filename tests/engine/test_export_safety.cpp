@@ -1,10 +1,10 @@
 // The export against the file system's hazards: a kill at any point leaves
 // only complete files (and at most one temporary file, which the next
-// export removes); links planted by another user in a shared folder are not
-// followed into the export's destinations, nor is a sample folder that
-// another user made there used; a link at a sample's destination is
-// replaced, never written through; a sample that is a pipe never holds the
-// copy up.
+// export removes); another user's links are not followed into the export's
+// destinations, in a shared folder or in that user's own, nor is a sample
+// folder that another user made in a shared folder used; a link at a
+// sample's destination is replaced, never written through; a sample that
+// is a pipe never holds the copy up.
 
 #include "conversion/Export.h"
 #include "platform/Destination.h"
@@ -15,6 +15,7 @@
 #include "support/TempDir.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -165,27 +166,33 @@ INSTANTIATE_TEST_SUITE_P(TempFiles, KilledExport, ::testing::Values(true, false)
 
 // ---- links into the destinations --------------------------------------------
 
-TEST(LinkRule, FollowsLikeProtectedSymlinks) {
-    constexpr uid_t me = 1000, other = 1001, owner = 0;
+// Links: only the user's own and root's are followed, in every folder.
+// Existing folders to write into: not another user's in a shared folder.
+TEST(DestinationRule, LinksOfTheUserOrRootFoldersNotPlantedInSharedFolders) {
+    constexpr uid_t me = 1000, other = 1001, root = 0;
+    for (const auto& [owner, follow] : {std::pair{me, true}, {root, true}, {other, false}})
+        EXPECT_EQ(platform::mayFollowLink(owner, me), follow) << owner;
+    EXPECT_FALSE(platform::mayFollowLink(other, root));
+
     constexpr mode_t shared = S_IFDIR | S_ISVTX | 0777;
     struct Case {
-        uid_t linkOwner, folderOwner;
-        mode_t folderMode;
-        bool follow;
+        uid_t owner, parentOwner;
+        mode_t parentMode;
+        bool use;
     };
     const Case cases[] = {
-        {other, owner, shared, false},                    // planted by another user in /tmp
-        {me, owner, shared, true},                        // the user's own link
-        {owner, owner, shared, true},                     // the folder owner's link
-        {other, other, shared, true},                     // another user's own shared folder
-        {other, owner, S_IFDIR | 0777, true},             // writable by all but not sticky
-        {other, owner, S_IFDIR | S_ISVTX | 0775, true},   // sticky, not writable by all
-        {other, owner, S_IFDIR | S_ISVTX | 0773, false},  // writable (not readable) by all
-        {other, me, S_IFDIR | 0755, true},                // an ordinary folder
+        {other, root, shared, false},                    // made by another user in /tmp
+        {me, root, shared, true},                        // the user's own folder
+        {root, root, shared, true},                      // the shared folder owner's folder
+        {other, other, shared, true},                    // in another user's own shared folder
+        {other, root, S_IFDIR | 0777, true},             // writable by all but not sticky
+        {other, root, S_IFDIR | S_ISVTX | 0775, true},   // sticky, not writable by all
+        {other, root, S_IFDIR | S_ISVTX | 0773, false},  // writable (not readable) by all
+        {other, me, S_IFDIR | 0755, true},               // an ordinary folder
     };
     for (const Case& c : cases)
-        EXPECT_EQ(platform::mayFollowLink(c.linkOwner, c.folderOwner, c.folderMode, me), c.follow)
-            << c.linkOwner << " " << c.folderOwner << " " << std::oct << c.folderMode;
+        EXPECT_EQ(platform::mayUseFolder(c.owner, c.parentOwner, c.parentMode, me), c.use)
+            << c.owner << " " << c.parentOwner << " " << std::oct << c.parentMode;
 }
 
 class PlantedLinks : public ::testing::Test {
@@ -282,6 +289,67 @@ TEST_F(PlantedLinks, LinkInsideTheSampleFolderIsRefused) {
     EXPECT_EQ(r.copy.failedPath, samples + "/Strings");
     EXPECT_TRUE(r.copy.status.unsafeLink);
     EXPECT_EQ(readFile(samples + "/C3.wav"), "pcm C3");
+    EXPECT_TRUE(namesIn(victim).empty());
+}
+
+// In another user's own folder (not shared), that user's links are refused
+// too: root exports an instrument that nobody keeps in nobody's folder.
+TEST_F(PlantedLinks, LinksInAnotherUsersOwnFolderAreRefused) {
+    const std::string theirs = dir.mkdir("theirs");
+    ASSERT_EQ(::chown(theirs.c_str(), nobodyId, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0755), 0);
+    const std::string exs = dir.write("theirs/E.exs", "instrument bytes");
+    const std::string victimFile = dir.write("victim/important.txt", "keep me");
+    const std::string victimFolder = dir.mkdir("victim/folder");
+
+    plant(victimFile, theirs + "/E.sfz");
+    plant(victimFolder, theirs + "/E Samples");
+    const ExportResult refused = conversion::exportInstrument(exportOf(exs, text, {sample}));
+    EXPECT_EQ(refused.sfz, ExportResult::Sfz::Refused);
+    EXPECT_EQ(refused.sfzStatus.reason(), platform::kUnsafeLinkReason);
+    EXPECT_EQ(readFile(victimFile), "keep me");
+    EXPECT_TRUE(fs::is_symlink(theirs + "/E.sfz"));
+
+    fs::remove(theirs + "/E.sfz");
+    const ExportResult written = conversion::exportInstrument(exportOf(exs, text, {sample}));
+    EXPECT_TRUE(written.written());
+    EXPECT_EQ(readFile(theirs + "/E.sfz"), text);
+    EXPECT_TRUE(written.samplesFolderRefused);
+    EXPECT_EQ(written.samplesFolderStatus.reason(), platform::kUnsafeLinkReason);
+    EXPECT_TRUE(namesIn(victimFolder).empty());
+}
+
+// Exported by another user (a child that becomes nobody) in its own folder:
+// root's link is followed, a third user's is refused.
+TEST_F(PlantedLinks, AnotherExportingUserFollowsOnlyItsOwnAndRootsLinks) {
+    const struct passwd* nobody = ::getpwuid(nobodyId);
+    ASSERT_NE(nobody, nullptr);
+    const gid_t nobodyGroup = nobody->pw_gid;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string theirs = dir.mkdir("theirs");
+    const std::string exs = dir.write("theirs/E.exs", "instrument bytes");
+    const std::string target = dir.write("theirs/elsewhere.sfz", "old text");
+    const std::string victim = dir.mkdir("theirs/victim");
+    for (const std::string& path : {theirs, exs, target, victim})
+        ASSERT_EQ(::chown(path.c_str(), nobodyId, nobodyGroup), 0);
+    fs::create_symlink(target, theirs + "/E.sfz");  // root's
+    fs::create_symlink(victim, theirs + "/E Samples");
+    constexpr uid_t thirdUser = 4242;
+    ASSERT_EQ(::lchown((theirs + "/E Samples").c_str(), thirdUser, static_cast<gid_t>(-1)), 0);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobodyGroup) != 0 || ::setuid(nobodyId) != 0) ::_exit(3);
+        const ExportResult r = conversion::exportInstrument(exportOf(exs, text, {sample}));
+        ::_exit(r.written() && r.samplesFolderRefused && r.samplesFolderStatus.unsafeLink ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "could not become the user nobody";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile(target), text);
+    EXPECT_TRUE(fs::is_symlink(theirs + "/E.sfz"));
     EXPECT_TRUE(namesIn(victim).empty());
 }
 

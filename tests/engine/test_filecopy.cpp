@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 // An entry that is itself a link is followed too; one that leads nowhere is
-// a missing source.
+// a missing source, and so is a file named with a final "/".
 TEST_F(FileCopy, EntryThatIsALinkIsFollowed) {
     dir.write("store/A4.wav", "a");
     dir.write("store/real.wav", "content");
@@ -246,6 +246,10 @@ TEST_F(FileCopy, EntryThatIsALinkIsFollowed) {
     const platform::CopyResult r = platform::copyFileOrFolder(dir / "D3.wav", to);
     EXPECT_EQ(r.notCopied, 1u);
     EXPECT_EQ(r.status.reason(), "No such file or directory");
+    // A text that ends with "/" names a folder.
+    const platform::CopyResult slash = platform::copyFileOrFolder(dir / "C3.wav/", to);
+    EXPECT_EQ(slash.notCopied, 1u);
+    EXPECT_EQ(slash.status.reason(), "Not a directory");
     EXPECT_EQ(treeOf(to), (std::vector<std::string>{"C3.wav", "Strings/", "Strings/A4.wav", "Strings/real.wav"}));
     EXPECT_EQ(readFile(to + "/C3.wav"), "content");
 }
@@ -279,6 +283,53 @@ TEST_F(FileCopy, PartialFailureIsReportedAndWalkGoesOn) {
     EXPECT_EQ(readFile(to + "/Strings/a.wav"), "a");
     EXPECT_EQ(readFile(to + "/Strings/z.wav"), "z");
     EXPECT_EQ(readFile(to + "/Strings/m.wav/blocker"), "a folder where a file must go");
+}
+
+// A copy takes the size its source had when it was opened: a file of size
+// 0 with content without end (as /proc gives them) arrives empty at once,
+// and one that holds less than its size (as /sys gives them) is not copied.
+TEST_F(FileCopy, TakesTheSizeTheSourceHadWhenOpened) {
+    const auto to = dest();
+    struct stat st;
+    ASSERT_EQ(::stat("/proc/self/status", &st), 0);
+    ASSERT_EQ(st.st_size, 0);
+    const platform::CopyResult status = platform::copyFileOrFolder("/proc/self/status", to);
+    EXPECT_EQ(status.copied, 1u);
+    EXPECT_EQ(readFile(to + "/status"), "");
+
+    const std::string shorter = "/sys/devices/system/cpu/online";
+    if (::stat(shorter.c_str(), &st) != 0 || st.st_size <= static_cast<off_t>(readFile(shorter).size()))
+        GTEST_SKIP() << "no file at hand that holds less than its size";
+    const platform::CopyResult online = platform::copyFileOrFolder(shorter, to);
+    EXPECT_EQ(online.notCopied, 1u);
+    EXPECT_EQ(online.status.reason(), platform::kShorterReason);
+    EXPECT_EQ(treeOf(to), std::vector<std::string>{"status"});
+}
+
+// A folder copy gets its source's permission bits (the umask applied), as a
+// file copy does, so a private folder stays private; its owner may always
+// write into it.
+TEST_F(FileCopy, FolderCopyKeepsThePermissionBits) {
+    dir.write("Private/key", "secret");
+    dir.write("Private/Group/a.wav", "a");
+    dir.write("Private/ReadOnly/b.wav", "b");
+    const std::pair<const char*, mode_t> modes[] = {
+        {"Private/key", 0600}, {"Private/Group", 0750}, {"Private/ReadOnly", 0555}, {"Private", 0700}};
+    for (const auto& [entry, mode] : modes) ASSERT_EQ(::chmod((dir / entry).c_str(), mode), 0);
+    const auto to = dest();
+    const mode_t umaskBefore = ::umask(022);
+    const platform::CopyResult r = platform::copyFileOrFolder(dir / "Private", to);
+    ::umask(umaskBefore);
+    EXPECT_EQ(r.copied, 3u);
+    const auto modeOf = [&](const std::string& entry) {
+        struct stat st;
+        return ::stat((to + "/" + entry).c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    EXPECT_EQ(modeOf("Private"), 0700u);
+    EXPECT_EQ(modeOf("Private/key"), 0600u);
+    EXPECT_EQ(modeOf("Private/Group"), 0750u);
+    EXPECT_EQ(modeOf("Private/ReadOnly"), 0755u);
+    EXPECT_EQ(readFile(to + "/Private/ReadOnly/b.wav"), "b");
 }
 
 TEST_F(FileCopy, AcrossFileSystems) {
@@ -378,7 +429,8 @@ class FileCopyLocked : public FileCopy, public ::testing::WithParamInterface<Loc
 TEST_P(FileCopyLocked, AsAnotherUser) {
     const LockedCase& c = GetParam();
     const auto to = dest();
-    const auto [source, locked] = c.make(dir);
+    const auto made = c.make(dir);
+    const std::string &source = made.first, &locked = made.second;
     const std::string before = fs::is_regular_file(locked) ? readFile(locked) : std::string();
     ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
     const ChildCopy r = copyAsAnotherUser(dir, [&] { return platform::copyFileOrFolder(source, to); });

@@ -28,6 +28,14 @@ model::EXS24Sample sample(const std::string& folder, const std::string& name) {
     return s;
 }
 
+// What the system's lookup of a path text says (links followed); a text
+// that is no absolute path names nothing.
+model::FileProbe::Answer lookedUp(const std::string& text) {
+    struct stat st;
+    if (!platform::FileItem::fromPath(text) || ::stat(text.c_str(), &st) != 0) return {false, false};
+    return {true, S_ISDIR(st.st_mode)};
+}
+
 }  // namespace
 
 TEST(SampleLocator, SettlesOnTheFirstPlaceThatAccepts) {
@@ -152,7 +160,10 @@ TEST(FileProbe, AnswersAsThePathLookup) {
         {dir / "Lib/missing.wav", false, false},
         {dir / "Lib/Sub/D3.wav", true, false},
         {dir / "Lib//C3.wav", true, false},
-        {dir / "Lib/C3.wav/", true, false},  // a final "/" is dropped from the text
+        {dir / "Lib/C3.wav/", false, false},  // a final "/" names a folder
+        {dir / "Lib/C3.wav//", false, false},
+        {dir / "Lib/Sub/", true, true},
+        {dir / "Lib/SubLink/", true, true},
         {dir / "Lib/Folder.wav", true, true},
         {dir / "Lib/Sub", true, true},
         {dir / "Lib/link.wav", true, false},
@@ -179,9 +190,8 @@ TEST(FileProbe, AnswersAsThePathLookup) {
     for (const auto& c : cases) {
         EXPECT_EQ(probe.exists(c.path), c.exists) << c.path;
         EXPECT_EQ(probe.isFolder(c.path), c.folder) << c.path;
-        const auto item = platform::FileItem::fromPath(c.path);
-        EXPECT_EQ(item && item->exists(), c.exists) << c.path;
-        EXPECT_EQ(item && item->isFolder(), c.folder) << c.path;
+        EXPECT_EQ(lookedUp(c.path).exists, c.exists) << c.path;
+        EXPECT_EQ(lookedUp(c.path).folder, c.folder) << c.path;
     }
 
     // The same questions answered all at once, each a few times over.
@@ -226,15 +236,16 @@ TEST(FileProbe, ManyQuestionsAboutOneFolder) {
         const auto answers = model::FileProbe().answerAll(questions);
         ASSERT_EQ(answers.size(), questions.size());
         for (std::size_t i = 0; i < questions.size(); ++i) {
-            const auto item = platform::FileItem::fromPath(questions[i]);
-            EXPECT_EQ(answers[i].exists, item && item->exists()) << questions[i];
-            EXPECT_EQ(answers[i].folder, item && item->isFolder()) << questions[i];
+            const std::string text(questions[i]);
+            EXPECT_EQ(answers[i].exists, lookedUp(text).exists) << text;
+            EXPECT_EQ(answers[i].folder, lookedUp(text).folder) << text;
         }
         EXPECT_TRUE(answers[0].exists);    // Sample 0.wav
         EXPECT_FALSE(answers[1].exists);   // Missing 0.wav
         EXPECT_TRUE(answers[80].folder);   // Folder.wav
         EXPECT_TRUE(answers[84].folder);   // folderlink.wav
         EXPECT_FALSE(answers[85].exists);  // dangling.wav
+        EXPECT_FALSE(answers[89].exists);  // Sample 1.wav/
     }
 }
 
@@ -326,6 +337,22 @@ TEST_F(Survey, CountsSamplesWhereTheModeLooks) {
         const auto r = run(b, c.mode, c.freeText);
         EXPECT_EQ(r.statusText, c.status) << static_cast<int>(c.mode) << " " << c.freeText;
     }
+}
+
+// A sample name that ends with "/" names a folder: the file of that name,
+// where it was recorded or beside the instrument, does not count.
+TEST_F(Survey, NameEndingWithSlashIsNoFile) {
+    dir.write("Inst/a.wav");
+    dir.write("Inst/b.wav");
+    ExsBuilder b;
+    b.sample({.name = "a.wav", .path = dir / "Inst"})
+        .sample({.name = "a.wav/", .path = dir / "Inst"})
+        .sample({.name = "b.wav/", .path = "/Nowhere"});
+    b.zone({.sample = 0}).zone({.sample = 1}).zone({.sample = 2});
+    const auto r = run(b, SamplePathMode::NoPathOffset);
+    EXPECT_EQ(r.statusText, "1 files found, 2 missing files");
+    EXPECT_EQ(r.regionsMissing, 2);
+    EXPECT_TRUE(r.copyList.empty());
 }
 
 TEST_F(Survey, NoSampleLeftGivesEmptyFolders) {

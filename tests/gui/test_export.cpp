@@ -228,11 +228,10 @@ TEST_F(Export, PlantedLinksAreRefusedWithAMessage) {
 
     ASSERT_EQ(hand.messages().size(), 3u);
     EXPECT_EQ(hand.messages()[0],
-              "The SFZ file \"Piano.sfz\" was not written: it is a link that another user placed "
-              "in a folder that everyone may write to.");
+              "The SFZ file \"Piano.sfz\" was not written: it is a link that belongs to another user.");
     EXPECT_EQ(hand.messages()[1],
-              "No samples were copied: the folder \"Piano Samples\" is a link that another user "
-              "placed in a folder that everyone may write to. The SFZ file was written.");
+              "No samples were copied: the folder \"Piano Samples\" is a link that belongs to another user. "
+              "The SFZ file was written.");
     EXPECT_EQ(hand.messages()[2],
               "No samples were copied: the folder \"Piano Samples\" is a folder that another user "
               "placed in a folder that everyone may write to. The SFZ file was written.");
@@ -293,6 +292,29 @@ TEST_F(Export, ConversionWaitsForTheCopy) {
     EXPECT_EQ(duringCopy, before);
     EXPECT_EQ(window->conversionCycles(), before + 1);
     EXPECT_EQ(treeOf(dir / "Piano Samples"), std::vector<std::string>{"C3.wav"});
+}
+
+// A close of the window while the copy runs waits for the copy's end:
+// every sample arrives, then the application quits.
+TEST_F(Export, CloseDuringTheCopyQuitsAfterIt) {
+    prepare("Piano.exs", kSfz, {dir.write("samples/C3.wav", "pcm"), dir.write("samples/E3.wav", "pcm")}, true);
+    QObject scope;
+    bool closedInCopy = false;
+    QTimer::singleShot(0, &scope, [&] {
+        QTimer::singleShot(0, &scope, [&] {
+            closedInCopy = dlgModalWait::openInstance() != nullptr;
+            window->close();
+        });
+        pushExport();
+    });
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [] { QCoreApplication::exit(42); });
+    rescue.start(20000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(closedInCopy);
+    EXPECT_EQ(readFile(dir / "Piano.sfz"), kSfz);
+    EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"C3.wav", "E3.wav"}));
 }
 
 // From an instrument on disk to the exported files: the conversion fills

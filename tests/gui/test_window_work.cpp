@@ -21,10 +21,13 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -46,10 +49,11 @@ namespace fs = std::filesystem;
 using Outcome = conversion::ConversionResult::Outcome;
 
 // An instrument with one group, `zones` zones and one sample whose file lies
-// in `sampleFolder` under the name "C3.wav".
-std::string instrumentBytes(const std::string& sampleFolder, int zones = 3, std::int8_t loopTune = 0) {
+// in `sampleFolder` under the name `sampleName`.
+std::string instrumentBytes(const std::string& sampleFolder, int zones = 3, std::int8_t loopTune = 0,
+                            const std::string& sampleName = "C3.wav") {
     exstest::ExsBuilder b;
-    b.name("Piano").group({.name = "Soft"}).sample({.name = "C3.wav", .path = sampleFolder});
+    b.name("Piano").group({.name = "Soft"}).sample({.name = sampleName, .path = sampleFolder});
     for (int z = 0; z < zones; ++z)
         b.zone({.rootKey = static_cast<std::uint8_t>(60 + z),
                 .end = 1000,
@@ -733,6 +737,184 @@ TEST_F(WindowWork, FailureInsideQueuedWorkEndsThatWorkOnly) {
     });
     EXPECT_EQ(ran, 1);
     EXPECT_FALSE(window->isWorking());
+}
+
+// ---- the window during a run -------------------------------------------------
+
+// In these cases every call of the engine's hook makes a pass, so a few
+// hundred regions give passes while the run writes them.
+
+// The menu command toggles the copy option while a run writes its regions:
+// the running run leaves the tick as the user set it, and the run that the
+// toggle queued converts with it.
+TEST_F(WindowWork, CopyOptionToggledDuringARunIsKeptForTheQueuedRun) {
+    const std::string piano = instrument("Piano.exs", 300);
+    drop({piano});
+    window->RadioButton1()->click();
+    ASSERT_TRUE(window->chkBoxCopySFZSamples()->isEnabled());
+    ASSERT_FALSE(window->chkBoxCopySFZSamples()->isChecked());
+    window->setPassInterval(0);
+    const int before = window->conversionCycles();
+    bool inRegions = false;
+    // The first pass is the busy state's; the next one comes between regions.
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            inRegions = window->isWorking() && window->ListBox1()->count() > 0 && window->textfilestring.empty();
+            window->SettingsCopysamplestoSFZdirectory()->trigger();
+        });
+    });
+    window->textfilestring.clear();
+    window->PushButton1()->click();
+    ASSERT_TRUE(inRegions);
+    EXPECT_EQ(window->conversionCycles(), before + 2);
+    EXPECT_TRUE(window->chkBoxCopySFZSamples()->isChecked());
+    EXPECT_NE(window->textfilestring.str().find("default_path="), std::string::npos);
+    EXPECT_EQ(window->StaticText4()->text(), QStringLiteral("Your files will be copied to Piano Samples/"));
+    conversion::ConversionOptions expected = designOptions();
+    expected.pathMode = conversion::SamplePathMode::NoPathOffset;
+    expected.copyOptionEnabled = true;
+    expected.copyOptionTicked = true;
+    expectShowsEngineResult(expected);
+    expectIdle();
+}
+
+// The chunk listing shows its first row after each conversion, wherever it
+// was scrolled to before.
+TEST_F(WindowWork, ListingShowsItsFirstRowAfterEachConversion) {
+    const std::string a = instrument("A.exs", 300);
+    const std::string b = instrument("B.exs", 200);
+    drop({a});
+    ui::ListBox* listing = window->ListBox1();
+    struct Case {
+        const char* what;
+        std::function<void()> convert;
+    };
+    const Case cases[] = {
+        {"refresh", [this] { window->PushButton1()->click(); }},
+        {"loop info", [this] { window->CheckBoxLoopInfos()->click(); }},
+        {"a shorter instrument", [&] { drop({b}); }},
+        {"Previous", [this] { window->btn_Prev()->click(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QCoreApplication::processEvents();
+        listing->scrollToBottom();
+        ASSERT_GT(listing->verticalScrollBar()->value(), 0);
+        c.convert();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(listing->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(listing->indexAt(QPoint(2, 2)).row(), 0);
+        EXPECT_EQ(listing->rowText(0).left(6), QStringLiteral("Name: "));
+    }
+}
+
+// When the label is first painted with the new instrument's counts, the chunk
+// listing and the folder list beside it have drawn their new rows.
+TEST_F(WindowWork, ListsAreDrawnNoLaterThanTheNewCounts) {
+    const std::string a = instrument("A.exs", 300);
+    const std::string b = dir.write("B.exs", instrumentBytes(dir.path(), 300, 0, "Gone.wav"));
+    drop({a});
+    window->RadioButton3()->click();  // samples by their full path: A's is found, B's is not
+    QCoreApplication::processEvents();
+    conversion::ConversionOptions options = designOptions();
+    options.pathMode = conversion::SamplePathMode::FullPath;
+    const QString newCounts = QString::fromStdString(conversion::DoTheConversion(b, options).statusText);
+    ASSERT_NE(window->StaticText4()->text().toStdString(), newCounts.toStdString());
+
+    // Draws a list's rows and notes that it did; its list's new rows undo
+    // the note.
+    struct RowPainter : QStyledItemDelegate {
+        mutable bool drewRows = false;
+        void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+            drewRows = true;
+            QStyledItemDelegate::paint(painter, option, index);
+        }
+    };
+    // Whether each list had drawn its new rows when the label was first
+    // painted with the new counts.
+    struct Watch : QObject {
+        QLabel* label = nullptr;
+        QString newCounts;
+        std::vector<const RowPainter*> painters;
+        std::optional<std::vector<bool>> rowsDrawnAtCounts;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint && watched == label && !rowsDrawnAtCounts &&
+                label->text() == newCounts) {
+                rowsDrawnAtCounts.emplace();
+                for (const RowPainter* p : painters) rowsDrawnAtCounts->push_back(p->drewRows);
+            }
+            return false;
+        }
+    } watch;
+    watch.label = window->StaticText4();
+    watch.newCounts = newCounts;
+    window->StaticText4()->installEventFilter(&watch);
+    RowPainter painters[2];
+    ui::ListBox* lists[2] = {window->ListBox1(), window->lstBoxFileList()};
+    QAbstractItemDelegate* before[2];
+    for (int i = 0; i < 2; ++i) {
+        before[i] = lists[i]->itemDelegate();
+        lists[i]->setItemDelegate(&painters[i]);
+        watch.painters.push_back(&painters[i]);
+        QObject::connect(lists[i]->model(), &QAbstractItemModel::modelReset, &watch,
+                         [p = &painters[i]] { p->drewRows = false; });
+    }
+    window->setPassInterval(0);
+    drop({b});
+    for (int i = 0; i < 2; ++i) lists[i]->setItemDelegate(before[i]);
+    ASSERT_TRUE(watch.rowsDrawnAtCounts.has_value());
+    EXPECT_EQ(*watch.rowsDrawnAtCounts, (std::vector<bool>{true, true}));
+}
+
+// A close of the window while a run writes its regions ends the run at the
+// next pass: the run shows nothing, nothing that waited runs, and the
+// application quits.
+TEST_F(WindowWork, CloseDuringARunEndsItAtTheNextPassAndQuits) {
+    const std::string piano = instrument("Piano.exs", 2000);
+    drop({piano});
+    window->CheckBoxCopySFZToClipboard()->setChecked(true);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    window->setPassInterval(0);
+    const int before = window->conversionCycles();
+    QObject scope;  // what it has queued goes with it
+    int passesAfterClose = 0;
+    bool cycleReturned = false;
+    // Counts each pass of the event loop after the close while the window
+    // works.
+    std::function<void()> countPass = [&] {
+        if (!window->isWorking()) return;
+        ++passesAfterClose;
+        QTimer::singleShot(0, &scope, countPass);
+    };
+    // The first pass is the busy state's, the second one comes between
+    // regions.
+    QTimer::singleShot(0, &scope, [&] {
+        QTimer::singleShot(0, &scope, [&] {
+            QTimer::singleShot(0, &scope, [&] {
+                ASSERT_GT(window->ListBox1()->count(), 0);
+                window->RadioButton3()->click();  // waits, and never runs
+                window->close();
+                QTimer::singleShot(0, &scope, countPass);
+            });
+        });
+        window->PushButton1()->click();
+        cycleReturned = true;
+    });
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [] { QCoreApplication::exit(42); });
+    rescue.start(20000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(cycleReturned);
+    // No pass of the run follows the close: only the two of leaving the busy
+    // state.
+    EXPECT_EQ(passesAfterClose, 2);
+    EXPECT_EQ(window->conversionCycles(), before + 1);
+    EXPECT_TRUE(window->textfilestring.empty());
+    EXPECT_TRUE(window->EditField2()->toPlainText().isEmpty());
+    EXPECT_EQ(window->ListBox1()->count(), 0);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    expectIdle();
 }
 
 // ---- the open dialog and the about box ---------------------------------------

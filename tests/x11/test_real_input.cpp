@@ -18,6 +18,7 @@
 #include "ui/main_window/Window1.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
 #include <QProcess>
@@ -155,10 +156,12 @@ TEST_F(RealInputWhileBusy, TheSameInputWorksWhenNotBusy) {
     EXPECT_EQ(boxes, std::vector<std::string>{"open dialog"});
 }
 
-// Ctrl+Q while busy: the running work ends, nothing that waited for it runs,
-// and the application quits.
-TEST_F(RealInputWhileBusy, QuitWhileBusyEndsTheApplicationAfterTheWork) {
+// Ctrl+Q while busy: the running conversion ends at its next pass and shows
+// nothing, nothing that waited for it runs, and the application quits.
+TEST_F(RealInputWhileBusy, QuitWhileBusyEndsTheRunAndTheApplication) {
     const int before = window->conversionCycles();
+    window->CheckBoxCopySFZToClipboard()->setChecked(true);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     bool cycleReturned = false;
     QTimer::singleShot(0, window, [&] {
         QTimer::singleShot(0, window, [&] {
@@ -176,7 +179,9 @@ TEST_F(RealInputWhileBusy, QuitWhileBusyEndsTheApplicationAfterTheWork) {
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(cycleReturned);
     EXPECT_EQ(window->conversionCycles(), before + 1);
-    EXPECT_GT(window->textfilestring.size(), 20u);
+    EXPECT_TRUE(window->textfilestring.empty());
+    EXPECT_TRUE(window->EditField2()->toPlainText().isEmpty());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
 }
 
 }  // namespace

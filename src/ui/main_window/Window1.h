@@ -154,9 +154,12 @@ public:
     // Whether work started through `runWhenIdle` is running.
     bool isWorking() const { return working_; }
     // One pass of the event loop inside long work (the conversion's, at most
-    // once per 15 ms, the export's before each sample copy): draws the
-    // window and dispatches what is pending, user input included.
+    // once per pass interval, the export's before each sample copy): draws
+    // the window and dispatches what is pending, user input included.
     void pendingEventPass();
+    // The least time between two passes of a conversion, in milliseconds
+    // (15 unless set; 0 makes a pass at every call of the engine's hook).
+    void setPassInterval(qint64 milliseconds) { passIntervalMs_ = milliseconds; }
     // "Handle keyboard input": the one-letter command dispatcher.
     // The one-letter commands of the menu: pushes the button or toggles the
     // check box of the letter ("q", "h", "o", "p", "n", "c", "i", "e", any
@@ -244,7 +247,8 @@ private:
     conversion::ConversionOptions conversionOptions() const;
     void showNoInstrument();
     // The pending-event pass of the conversion's hooks: skipped when the
-    // last pass was less than 15 ms ago.
+    // last pass was less than the pass interval ago. Throws `RunStopped` when
+    // a quit or a close of the window waits: the run ends there.
     void conversionPass();
     void loadFromFolderList(const platform::FileItem& folder, const std::string& fileName);
     void loadNeighbour(bool next);
@@ -255,10 +259,18 @@ private:
     };
     bool working_ = false;
     // A quit (Ctrl+Q, File > Exit, closing the window) came while work ran:
-    // the application quits once that work has returned.
+    // a conversion ends at its next pass, showing nothing; other work (the
+    // export's sample copy) runs to its end. The application quits once that
+    // work has returned, and nothing that waited for it runs.
     bool quitAfterWork_ = false;
     std::deque<PendingWork> pending_;
     QElapsedTimer lastConversionPass_;
+    // While the engine converts, its hooks give the event loop a pass at
+    // most once per this many milliseconds, counted from the pass that
+    // showed the wait window: a pass per region would cost more than the
+    // regions, and the window needs no higher rate to keep painting and
+    // taking input.
+    qint64 passIntervalMs_ = 15;
 
     DesignSurface* surface_ = nullptr;
     std::string acceptedFileType_;

@@ -22,17 +22,20 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 namespace ui {
 namespace {
 
-// While the engine converts, its hooks give the event loop a pass at most
-// once per this many milliseconds, counted from the pass that showed the
-// wait window: a pass per region would cost more than the regions, and the
-// window needs no higher rate to keep painting and taking input.
-constexpr qint64 kConversionPassIntervalMs = 15;
+// Thrown by the conversion's pass when a quit or a close of the window came
+// in it: the engine ends the run as a failure, and the window shows nothing
+// of it.
+class RunStopped : public std::runtime_error {
+public:
+    RunStopped() : std::runtime_error("the application quits") {}
+};
 
 QString fromBytes(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
@@ -162,9 +165,13 @@ void Window1::EingabeMoeglich(bool inputPossible) {
 }
 
 void Window1::conversionPass() {
-    if (lastConversionPass_.isValid() && lastConversionPass_.elapsed() < kConversionPassIntervalMs) return;
+    // A quit that came in the busy state's pass ends the run at its first
+    // call here.
+    if (quitAfterWork_) throw RunStopped();
+    if (lastConversionPass_.isValid() && lastConversionPass_.elapsed() < passIntervalMs_) return;
     pendingEventPass();
     lastConversionPass_.start();
+    if (quitAfterWork_) throw RunStopped();
 }
 
 conversion::ConversionOptions Window1::conversionOptions() const {
@@ -205,6 +212,8 @@ void Window1::DoTheConversion() {
     conversion::ConversionHooks hooks;
     hooks.listingReady = [this](const std::vector<std::string>& lines) {
         ListBox1()->setLines(lines);
+        // Each new listing is shown from its first row.
+        ListBox1()->scrollToTop();
         LoadButton()->setDefault(false);
         btn_Export()->setDefault(true);
     };
@@ -223,13 +232,14 @@ void Window1::DoTheConversion() {
     switch (r.outcome) {
     case Outcome::NoInstrument: return;
     case Outcome::Failed:
-        qWarning("Conversion of %s failed: %s", instrument.path().c_str(), r.failure.c_str());
+        // A run stopped for a quit is no failure to tell.
+        if (!quitAfterWork_) qWarning("Conversion of %s failed: %s", instrument.path().c_str(), r.failure.c_str());
         [[fallthrough]];
     case Outcome::NotAnInstrument:
         // No instrument to show: empty views and text, the copy option off.
         chkBoxCopySFZSamples()->setEnabled(false);
         chkBoxCopySFZSamples()->setText(fromBytes(r.copyOptionCaption));
-        chkBoxCopySFZSamples()->setChecked(r.copyOptionTicked);  // from code: starts nothing
+        chkBoxCopySFZSamples()->setChecked(false);  // from code: starts nothing
         ListBox1()->clear();
         EditField2()->clear();
         textfilestring.clear();
@@ -248,9 +258,13 @@ void Window1::DoTheConversion() {
     // the copy note since.
     if (r.surveyWritten) StaticText4()->setText(fromBytes(r.statusText));
     ListeMitSamples = std::move(r.copyList);
+    // The run sets the option's state and caption, and clears its tick when
+    // it ends disabled; otherwise the tick stays as the control holds it,
+    // which is the user's when the menu command toggled it during the run
+    // (the conversion that toggle queued reads it next).
     chkBoxCopySFZSamples()->setEnabled(r.copyOptionEnabled);
     chkBoxCopySFZSamples()->setText(fromBytes(r.copyOptionCaption));
-    chkBoxCopySFZSamples()->setChecked(r.copyOptionTicked);  // from code: starts nothing
+    if (!r.copyOptionEnabled) chkBoxCopySFZSamples()->setChecked(false);  // from code: starts nothing
 
     // The preview makes text of the lines it shows.
     EditField2()->setUtf8Text(sfzText);
