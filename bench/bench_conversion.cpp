@@ -247,18 +247,15 @@ void BM_Cold(benchmark::State& state) {
     state.counters["peak_ratio"] = fig.peakMB / fig.budgetMB;
 }
 
-const char* goalOf(int zones) { return zones >= 1000000 ? "<=1.5" : zones >= 100000 ? "<=1.3" : "-"; }
-
 void printRow(int zones, const char* what, const Time& engine, const Time& floor) {
     if (floor.wall <= 0) return;
-    std::printf("%-9d %-5s %10.2f %10.2f %6.2f %10.2f %10.2f %6.2f  %s\n", zones, what, engine.wall * 1e3,
-                floor.wall * 1e3, engine.wall / floor.wall, engine.cpu * 1e3, floor.cpu * 1e3, engine.cpu / floor.cpu,
-                goalOf(zones));
+    std::printf("%-9d %-5s %10.2f %10.2f %6.2f %10.2f %10.2f %6.2f\n", zones, what, engine.wall * 1e3, floor.wall * 1e3,
+                engine.wall / floor.wall, engine.cpu * 1e3, floor.cpu * 1e3, engine.cpu / floor.cpu);
 }
 
 void printSummary() {
-    std::printf("\n%-9s %-5s %10s %10s %6s %10s %10s %6s  %s\n", "zones", "", "wall ms", "floor", "ratio", "cpu ms",
-                "floor", "ratio", "goal");
+    std::printf("\n%-9s %-5s %10s %10s %6s %10s %10s %6s\n", "zones", "", "wall ms", "floor", "ratio", "cpu ms",
+                "floor", "ratio");
     for (const auto& [zones, fig] : g_figures) {
         printRow(zones, "warm", fig.warmEngine, fig.warmFloor);
         printRow(zones, "cold", fig.coldEngine, fig.coldFloor);

@@ -61,12 +61,18 @@ int main(int argc, char** argv) {
     missing.zone({.sample = 0}).zone({.sample = 1}).zone({.sample = 0, .deleted = true});
     ExsBuilder named;
     named.name("Caf\xC3\xA9 Keys").group({.name = "\xC3\x89t\xC3\xA9"});
-    named.sample({.name = "N\xC3\xA9""e 60.wav", .path = kFolder + ":Caf\xC3\xA9 Keys Samples"});
-    named.zone({.name = "N\xC3\xA9""e", .loopTune = -3, .group = 0, .sample = 0});
+    named.sample({.name = "N\xC3\xA9"
+                          "e 60.wav",
+                  .path = kFolder + ":Caf\xC3\xA9 Keys Samples"});
+    named.zone({.name = "N\xC3\xA9"
+                        "e",
+                .loopTune = -3,
+                .group = 0,
+                .sample = 0});
 
     const std::vector<std::pair<std::string, std::string>> instruments = {
-        {"little", little.build()}, {"big", big.build()}, {"extra", extra.build()}, {"found", found.build()},
-        {"missing", missing.build()}, {"named", named.build()}};
+        {"little", little.build()}, {"big", big.build()},         {"extra", extra.build()},
+        {"found", found.build()},   {"missing", missing.build()}, {"named", named.build()}};
     // Each path mode; mode 1 with the copy option ticked, mode 4 with a
     // folder of its own and with the sample folder.
     const std::vector<std::pair<std::string, std::uint8_t>> flagSets = {

@@ -1,9 +1,10 @@
 #pragma once
 // What the windows read of the application: the current instrument, the
 // name-and-version text and the platform services they ask for (the
-// document types and the menu bar live beside this header). The application object `App` (in app/, the room above the
-// windows, which creates them) implements it and registers itself; the
-// windows never include app/.
+// document types and the menu bar live beside this header). The
+// application object `App` (in app/, the room above the windows, which
+// creates them) implements it and registers itself; the windows never
+// include app/.
 
 #include "platform/FileItem.h"
 

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,16 @@
 #include <vector>
 
 namespace guitest {
+
+// Runs the event loop until the application quits (0), or, when no quit
+// comes within `ms`, ends it with 42.
+inline int execUntilQuit(int ms) {
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [] { QCoreApplication::exit(42); });
+    rescue.start(ms);
+    return QApplication::exec();
+}
 
 class MainWindowFixture : public ::testing::Test {
 protected:

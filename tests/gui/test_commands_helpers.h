@@ -27,13 +27,7 @@ using ModalHand = guitest::ModalHand;
 
 // Whether the application has a quit request waiting: runs the event loop
 // until the request ends it, or until a short while has passed without one.
-inline bool quitRequested() {
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [] { QCoreApplication::exit(42); });
-    rescue.start(300);
-    return QApplication::exec() == 0;
-}
+inline bool quitRequested() { return guitest::execUntilQuit(300) == 0; }
 
 using MainWindowTest = guitest::MainWindowFixture;
 

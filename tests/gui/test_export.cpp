@@ -307,11 +307,7 @@ TEST_F(Export, CloseDuringTheCopyQuitsAfterIt) {
         });
         pushExport();
     });
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [] { QCoreApplication::exit(42); });
-    rescue.start(20000);
-    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(guitest::execUntilQuit(20000), 0);
     EXPECT_TRUE(closedInCopy);
     EXPECT_EQ(readFile(dir / "Piano.sfz"), kSfz);
     EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"C3.wav", "E3.wav"}));

@@ -900,11 +900,7 @@ TEST_F(WindowWork, CloseDuringARunEndsItAtTheNextPassAndQuits) {
         window->PushButton1()->click();
         cycleReturned = true;
     });
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [] { QCoreApplication::exit(42); });
-    rescue.start(20000);
-    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(guitest::execUntilQuit(20000), 0);
     EXPECT_TRUE(cycleReturned);
     // No pass of the run follows the close: only the two of leaving the busy
     // state.
