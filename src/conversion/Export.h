@@ -59,9 +59,8 @@ struct ExportResult {
     platform::IoStatus samplesFolderStatus;
     // Files copied and not copied (a folder entry counts the files inside
     // it, also when the sample folder cannot be made), with the first
-    // failure and its reason. A file copied before in this export is not
-    // copied again; a file that failed before (by device and inode, whatever
-    // the path text) is not counted again.
+    // failure and its reason. Every destination file counts once, copied or
+    // not (docs/architecture.md, "The export's safety").
     platform::CopyResult copy;
 
     bool written() const { return sfz == Sfz::Written; }

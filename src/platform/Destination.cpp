@@ -38,6 +38,69 @@ bool mayUse(int parentFd, const struct stat& folderSt) {
 
 bool mayFollow(const struct stat& linkSt) { return mayFollowLink(linkSt.st_uid, ::geteuid()); }
 
+// The text of the link `name` in the open folder `folderFd`.
+IoStatus readLink(int folderFd, const std::string& name, std::string& target) {
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t n = ::readlinkat(folderFd, name.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return IoStatus::fromErrno(errno);
+    if (static_cast<size_t>(n) >= buffer.size()) return IoStatus::fromErrno(ENAMETOOLONG);
+    target.assign(buffer.data(), static_cast<size_t>(n));
+    return {};
+}
+
+// Opens the folder that `path` names from the open folder `startFd`, one
+// name at a time, so that every link on the way, a link inside a link's
+// target too, is followed only under the link rule. Gives the descriptor,
+// or -1 with `status` saying why.
+int openFolderUnderLinkRule(int startFd, const std::string& path, IoStatus& status) {
+    posix::UniqueFd current(::fcntl(startFd, F_DUPFD_CLOEXEC, 0));
+    std::vector<std::string> rest;  // the names still to walk, the next one last
+    // Puts the names of `text` before the rest; from the root when it is absolute.
+    const auto walkNext = [&](const std::string& text) {
+        std::vector<std::string> names;
+        for (std::size_t pos = 0; pos <= text.size();) {
+            std::size_t end = text.find('/', pos);
+            if (end == std::string::npos) end = text.size();
+            if (end > pos && text.compare(pos, end - pos, ".") != 0) names.push_back(text.substr(pos, end - pos));
+            pos = end + 1;
+        }
+        rest.insert(rest.end(), names.rbegin(), names.rend());
+        if (!text.empty() && text.front() == '/') current.reset(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    };
+    walkNext(path);
+    for (int links = 0; current && !rest.empty();) {
+        const std::string name = std::move(rest.back());
+        rest.pop_back();
+        struct stat st;
+        if (::fstatat(current.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) break;
+        if (S_ISLNK(st.st_mode)) {
+            if (!mayFollow(st)) {
+                status = IoStatus::refusedLink();
+                return -1;
+            }
+            if (++links > 40) {
+                errno = ELOOP;
+                break;
+            }
+            std::string target;
+            if (const IoStatus read = readLink(current.get(), name, target); !read.ok()) {
+                status = read;
+                return -1;
+            }
+            walkNext(target);
+            continue;
+        }
+        const int next = ::openat(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) break;
+        current.reset(next);
+    }
+    if (!current || !rest.empty()) {
+        status = IoStatus::fromErrno(errno);
+        return -1;
+    }
+    return current.release();
+}
+
 }  // namespace
 
 int openDestinationFolder(int parentFd, const std::string& name, IoStatus& status, mode_t mode) {
@@ -63,14 +126,7 @@ int openDestinationFolder(int parentFd, const std::string& name, IoStatus& statu
     struct stat st;
     if ((error == ELOOP || error == ENOTDIR) && ::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISLNK(st.st_mode)) {
-        if (!mayFollow(st)) {
-            status = IoStatus::refusedLink();
-            return -1;
-        }
-        fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) return fd;
-        status = IoStatus::fromErrno(errno);
-        return -1;
+        return openFolderUnderLinkRule(parentFd, name, status);
     }
     status = IoStatus::fromErrno(error);
     return -1;
@@ -89,19 +145,17 @@ IoStatus resolveDestinationFile(int folderFd, const std::string& name, int& fold
             return {};
         }
         if (!mayFollow(st)) return IoStatus::refusedLink();
-        std::vector<char> buffer(PATH_MAX + 1);
-        const ssize_t n = ::readlinkat(folder.get(), current.c_str(), buffer.data(), buffer.size());
-        if (n < 0) return IoStatus::fromErrno(errno);
-        if (static_cast<size_t>(n) >= buffer.size()) return IoStatus::fromErrno(ENAMETOOLONG);
-        std::string target(buffer.data(), static_cast<size_t>(n));
+        std::string target;
+        if (const IoStatus read = readLink(folder.get(), current, target); !read.ok()) return read;
         while (target.size() > 1 && target.back() == '/') target.pop_back();
         const auto slash = target.rfind('/');
         std::string next = slash == std::string::npos ? target : target.substr(slash + 1);
         if (next.empty() || next == "." || next == "..") return IoStatus::fromErrno(EISDIR);
         if (slash != std::string::npos) {
             const std::string where = slash == 0 ? std::string("/") : target.substr(0, slash);
-            posix::UniqueFd nextFolder(::openat(folder.get(), where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (!nextFolder) return IoStatus::fromErrno(errno);
+            IoStatus status;
+            posix::UniqueFd nextFolder(openFolderUnderLinkRule(folder.get(), where, status));
+            if (!nextFolder) return status;
             folder = std::move(nextFolder);
         }
         current = std::move(next);

@@ -37,6 +37,19 @@ FileId idOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 constexpr const char* kNotRegular = "not a regular file";
 
+// A new copy `out` of `source` whose group is not the source's (a
+// destination folder that hands its own group down) gives that group no
+// more than the source gives everyone: a file private to its group stays
+// private. False (errno set) when the rights could not be set.
+bool keepsItsGroupsRights(int out, const struct stat& source) {
+    struct stat made;
+    if (::fstat(out, &made) != 0) return false;
+    if (made.st_gid == source.st_gid) return true;
+    const mode_t mode = made.st_mode & 07777;
+    const mode_t narrowed = (mode & ~S_IRWXG) | (mode & S_IRWXG & ((mode & S_IRWXO) << 3));
+    return narrowed == mode || ::fchmod(out, narrowed) == 0;
+}
+
 // Copies the first `size` bytes of `in` to `out`: the size the source had
 // when it was opened, so bytes past it are never copied, and a source that
 // ends sooner fails. Every method advances both file positions, so a later
@@ -285,7 +298,9 @@ private:
         }
         if (session_.cleaned_.insert(idOf(dst)).second) removeStaleTempFiles(destinationDir);
         PendingFile out(destinationDir, opened.st_mode & 0777);
-        IoStatus status = out.valid() ? copyContents(in.get(), out.fd(), opened.st_size) : IoStatus::fromErrno(errno);
+        IoStatus status = out.valid() && keepsItsGroupsRights(out.fd(), opened)
+                              ? copyContents(in.get(), out.fd(), opened.st_size)
+                              : IoStatus::fromErrno(errno);
         if (status.ok() && !out.commit(name, false)) status = IoStatus::fromErrno(errno);
         if (!status.ok()) {
             failOne(sourcePath, &opened, to, status);

@@ -20,7 +20,7 @@ inline constexpr const char* kShorterReason = "the file became shorter while it 
 
 struct CopyResult {
     std::size_t copied = 0;     // files that arrived complete
-    std::size_t notCopied = 0;  // files that did not (see the counts above)
+    std::size_t notCopied = 0;  // files that did not
     std::string failedPath;     // the first source that was not copied
     IoStatus status;            // why it was not
     bool ok() const { return notCopied == 0; }
@@ -31,7 +31,8 @@ struct CopyResult {
 };
 
 // One copy session (one export): a file copied once into a folder under a
-// name is not copied again there, a file that failed is counted once, and
+// name is not copied again there, a destination file that failed is
+// counted once, and
 // stale temporary files are removed once from every folder written to.
 class CopySession {
 public:

@@ -319,6 +319,34 @@ TEST_F(PlantedLinks, LinksInAnotherUsersOwnFolderAreRefused) {
     EXPECT_TRUE(namesIn(victimFolder).empty());
 }
 
+// A link of the user's own that leads through another user's link is held
+// to the rule at every step: as the SFZ file (the other link stands in its
+// target's folder part) and as the sample folder (the other link is its
+// target).
+TEST_F(PlantedLinks, AnotherUsersLinkBehindAnOwnLinkIsRefused) {
+    const std::string theirs = dir.mkdir("theirs");
+    ASSERT_EQ(::chown(theirs.c_str(), nobodyId, static_cast<gid_t>(-1)), 0);
+    const std::string exs = dir.write("theirs/E.exs", "instrument bytes");
+    const std::string victimFile = dir.write("victim/important.txt", "keep me");
+    const std::string victimFolder = dir.mkdir("victim/folder");
+    plant(dir / "victim", theirs + "/hop");
+    plant(victimFolder, theirs + "/inner");
+    fs::create_symlink(theirs + "/hop/important.txt", theirs + "/E.sfz");  // root's own
+    fs::create_symlink(theirs + "/inner", theirs + "/E Samples");          // root's own
+
+    const ExportResult refused = conversion::exportInstrument(exportOf(exs, text, {sample}));
+    EXPECT_EQ(refused.sfz, ExportResult::Sfz::Refused);
+    EXPECT_EQ(refused.sfzStatus.reason(), platform::kUnsafeLinkReason);
+    EXPECT_EQ(readFile(victimFile), "keep me");
+
+    fs::remove(theirs + "/E.sfz");
+    const ExportResult written = conversion::exportInstrument(exportOf(exs, text, {sample}));
+    EXPECT_TRUE(written.written());
+    EXPECT_TRUE(written.samplesFolderRefused);
+    EXPECT_EQ(written.samplesFolderStatus.reason(), platform::kUnsafeLinkReason);
+    EXPECT_TRUE(namesIn(victimFolder).empty());
+}
+
 // Exported by another user (a child that becomes nobody) in its own folder:
 // root's link is followed, a third user's is refused.
 TEST_F(PlantedLinks, AnotherExportingUserFollowsOnlyItsOwnAndRootsLinks) {
@@ -361,11 +389,18 @@ TEST(OwnLinks, AreFollowed) {
     const std::string instrument = dir.write("shared/Piano.exs", "instrument bytes");
     const std::string sample = dir.write("samples/C3.wav", "pcm C3");
     const std::string elsewhere = dir.mkdir("elsewhere");
-    fs::create_directory_symlink(elsewhere, shared + "/Piano Samples");
+    const std::string out = dir.mkdir("out");
+    // Chains of links, relative ones through ".." among them.
+    fs::create_directory_symlink("../away", shared + "/Piano Samples");
+    fs::create_directory_symlink("elsewhere", dir / "away");
+    fs::create_directory_symlink("./out", dir / "outlink");
+    fs::create_symlink("../outlink/./Piano.sfz", shared + "/Piano.sfz");
     const std::string text = "// Piano\n<region> sample=C3.wav\n";
     const ExportResult r = conversion::exportInstrument(exportOf(instrument, text, {sample}));
     EXPECT_TRUE(r.complete());
     EXPECT_EQ(readFile(elsewhere + "/C3.wav"), "pcm C3");
+    EXPECT_EQ(readFile(out + "/Piano.sfz"), text);
+    EXPECT_TRUE(fs::is_symlink(shared + "/Piano.sfz"));
 }
 
 // ---- samples that are no regular files ---------------------------------------

@@ -332,6 +332,34 @@ TEST_F(FileCopy, FolderCopyKeepsThePermissionBits) {
     EXPECT_EQ(readFile(to + "/Private/ReadOnly/b.wav"), "b");
 }
 
+// In a sample folder that hands its own group down (set-group-ID), a copy
+// gives that group no more than the source gave everyone.
+TEST_F(FileCopy, ACopyInAnotherGroupGivesItNoMoreThanEveryone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a folder another group needs root";
+    const struct group* other = ::getgrnam("nogroup");
+    if (!other) GTEST_SKIP() << "no group nogroup";
+    const std::pair<const char*, mode_t> cases[] = {{"shadow", 0640}, {"open.wav", 0644}, {"own.wav", 0600}};
+    for (const auto& [name, mode] : cases) {
+        const auto src = dir.write(std::string("samples/") + name, "x");
+        ASSERT_EQ(::chown(src.c_str(), 0, 0), 0);
+        ASSERT_EQ(::chmod(src.c_str(), mode), 0);
+    }
+    const auto to = dest();
+    ASSERT_EQ(::chown(to.c_str(), 0, other->gr_gid), 0);
+    ASSERT_EQ(::chmod(to.c_str(), 02755), 0);
+    const mode_t umaskBefore = ::umask(0);
+    const platform::CopyResult r = platform::copyFileOrFolder(dir / "samples", to);
+    ::umask(umaskBefore);
+    EXPECT_EQ(r.copied, 3u);
+    const std::pair<const char*, mode_t> expected[] = {{"shadow", 0600}, {"open.wav", 0644}, {"own.wav", 0600}};
+    for (const auto& [name, mode] : expected) {
+        struct stat st;
+        ASSERT_EQ(::stat((to + "/samples/" + name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_gid, other->gr_gid) << name;
+        EXPECT_EQ(st.st_mode & 0777, mode) << name;
+    }
+}
+
 TEST_F(FileCopy, AcrossFileSystems) {
     struct stat shm, here;
     if (::stat("/dev/shm", &shm) != 0 || ::stat(dir.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev)

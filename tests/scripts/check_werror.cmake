@@ -3,9 +3,10 @@
 # hold -Werror exactly then.
 # Usage: cmake -DCOMMANDS=<compile_commands.json> -DWERROR=<ON|OFF> -P check_werror.cmake
 file(READ "${COMMANDS}" commands)
-string(FIND "${commands}" "-Werror" at)
-if(WERROR AND at EQUAL -1)
+# -Werror as a flag of its own, not -Werror=<warning> (as in packagers' flags).
+string(REGEX MATCH "-Werror([ \"]|$)" at "${commands}")
+if(WERROR AND NOT at)
     message(FATAL_ERROR "QUORVEL_WERROR is on, but no compile command holds -Werror")
-elseif(NOT WERROR AND NOT at EQUAL -1)
+elseif(NOT WERROR AND at)
     message(FATAL_ERROR "QUORVEL_WERROR is off, but a compile command holds -Werror")
 endif()
