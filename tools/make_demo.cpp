@@ -17,8 +17,10 @@ int main(int argc, char** argv) {
         const char* name;
         int key, low, high;
     };
-    const Note notes[] = {{"Piano C3.wav", 60, 0, 62}, {"Piano E3.wav", 64, 63, 65},
-                          {"Piano G3.wav", 67, 66, 69}, {"Piano C4.wav", 72, 70, 127}};
+    const Note notes[] = {{"Piano C3.wav", 60, 0, 62},
+                          {"Piano E3.wav", 64, 63, 65},
+                          {"Piano G3.wav", 67, 66, 69},
+                          {"Piano C4.wav", 72, 70, 127}};
     // Zone chunks first, then groups, then samples, as the format stores them.
     exstest::ExsBuilder b;
     b.name("Demo Piano");
@@ -28,11 +30,21 @@ int main(int argc, char** argv) {
         const double frequency = 440.0 * std::pow(2.0, (n.key - 69) / 12.0);
         const std::string bytes = exstest::wav(frequency, kFrames, kRate);
         exstest::writeFile(dir + "/Demo Piano Samples/" + n.name, bytes);
-        samples.push_back({.name = n.name, .path = "Macintosh HD:Libraries:Demo Piano Samples:", .dataOffset = 44,
-                  .length = kFrames, .rate = kRate, .fileSize = static_cast<std::int32_t>(bytes.size())});
-        b.zone({.name = n.name, .rootKey = static_cast<std::uint8_t>(n.key), .keyLow = static_cast<std::uint8_t>(n.low),
-                .keyHigh = static_cast<std::uint8_t>(n.high), .loopStart = 2000, .loopEnd = 9000, .loopOn = 1,
-                .group = 0, .sample = index});
+        samples.push_back({.name = n.name,
+                           .path = "Macintosh HD:Libraries:Demo Piano Samples:",
+                           .dataOffset = 44,
+                           .length = kFrames,
+                           .rate = kRate,
+                           .fileSize = static_cast<std::int32_t>(bytes.size())});
+        b.zone({.name = n.name,
+                .rootKey = static_cast<std::uint8_t>(n.key),
+                .keyLow = static_cast<std::uint8_t>(n.low),
+                .keyHigh = static_cast<std::uint8_t>(n.high),
+                .loopStart = 2000,
+                .loopEnd = 9000,
+                .loopOn = 1,
+                .group = 0,
+                .sample = index});
         ++index;
     }
     b.zone({.name = "Release C3", .flags = 1, .rootKey = 60, .keyLow = 0, .keyHigh = 127, .group = 1, .sample = 0});
