@@ -33,7 +33,9 @@ inline constexpr const char* kUnsafeFolderReason =
 bool mayFollowLink(uid_t linkOwner, uid_t user);
 // Whether an existing folder owned by `owner`, standing in a folder owned by
 // `parentOwner` with mode `parentMode`, may be written into by `user`: not
-// when another user made it in a sticky folder that everyone may write to.
+// when another user made it in a sticky folder that everyone may write to,
+// unless that user is the sticky folder's own owner (who may replace any
+// entry of it anyway).
 bool mayUseFolder(uid_t owner, uid_t parentOwner, mode_t parentMode, uid_t user);
 
 // Opens the folder `name` inside the open folder `parentFd` for writing into

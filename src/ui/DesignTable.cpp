@@ -318,7 +318,7 @@ void DesignSurface::placeAll() {
 
 void DesignSurface::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    placeAll();
+    guarded("DesignSurface resize", [this] { placeAll(); });
 }
 
 bool DesignSurface::eventFilter(QObject* watched, QEvent* event) {

@@ -191,7 +191,9 @@ void wndwAboutBox::keyPressEvent(QKeyEvent* event) {
 }
 
 bool wndwAboutBox::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched == PushButton1()) return handleKey(static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::KeyPress &&
+        ui::guardedOr("About box KeyDown", false, [&] { return watched == PushButton1(); }))
+        return handleKey(static_cast<QKeyEvent*>(event));
     return QDialog::eventFilter(watched, event);
 }
 

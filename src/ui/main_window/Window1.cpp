@@ -229,17 +229,23 @@ bool Window1::acceptsDrop(const QMimeData* mime) const {
 }
 
 void Window1::dragEnterEvent(QDragEnterEvent* event) {
-    if (acceptsDrop(event->mimeData())) event->acceptProposedAction();
+    guarded("Window1 drag enter", [&] {
+        if (acceptsDrop(event->mimeData())) event->acceptProposedAction();
+    });
 }
 
 void Window1::dragMoveEvent(QDragMoveEvent* event) {
-    if (acceptsDrop(event->mimeData())) event->acceptProposedAction();
+    guarded("Window1 drag move", [&] {
+        if (acceptsDrop(event->mimeData())) event->acceptProposedAction();
+    });
 }
 
 void Window1::dropEvent(QDropEvent* event) {
-    if (!acceptsDrop(event->mimeData())) return;
-    event->acceptProposedAction();
-    guarded("Window1 DropObject", [&] { Event_DropObject(event, int(event->dropAction())); });
+    guarded("Window1 DropObject", [&] {
+        if (!acceptsDrop(event->mimeData())) return;
+        event->acceptProposedAction();
+        Event_DropObject(event, int(event->dropAction()));
+    });
 }
 
 // The work methods and control handlers are in Window1Conversion.cpp,

@@ -59,9 +59,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::UpdateRequest) return false;
-        auto* w = static_cast<QWidget*>(watched);
-        if (std::find(held_.begin(), held_.end(), w) == held_.end()) held_.emplace_back(w);
-        return true;
+        // A request that cannot be held is let through.
+        return guarded("PaintRequestsWait", [&] {
+            auto* w = static_cast<QWidget*>(watched);
+            if (std::find(held_.begin(), held_.end(), w) == held_.end()) held_.emplace_back(w);
+        });
     }
 
 private:
