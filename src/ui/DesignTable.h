@@ -5,18 +5,18 @@
 // design name, rectangle at the design size, lock flags, caption, font and
 // initial state.
 //
-// The events a window handles are bound by a table of its own: one row per
-// event, made from a pointer to the handler member function, so a handler
-// that is renamed or removed, or whose parameters no longer fit its event,
-// fails the build. The handler `LoadButton_Action` of the event `Action` of
-// control `LoadButton` takes the control (typed as its Qt class) first, then
-// the event's own arguments:
-//   onAction       void (QAbstractButton subclass*)   a click; a radio
-//                                                     button's: a click that selects it
-//   onOpen         void (control*)                    once every control exists
-//   onChange       void (ui::ListBox*)                the selection changed
-//   onDoubleClick  void (ui::ListBox*)
-//   onCellAction   void (ui::ListBox*, int row, int column)
+// The events a window handles are bound by a table of its own, one row per
+// event in binding order, each made from a pointer to the handler member
+// function: a handler that is renamed or removed, or whose parameters no
+// longer fit its event, fails the build. The handler `LoadButton_Action` of
+// the event `Action` of control `LoadButton` takes the control (typed as its
+// Qt class) first, then the event's own arguments:
+//   onAction       void (button*)                 a click; for a radio button
+//                                                 a click that selects it
+//   onOpen         void (control*)                once every control exists
+//   onChange       void (ListBox*)                the selection changed
+//   onDoubleClick  void (ListBox*)
+//   onCellAction   void (ListBox*, int row, int column)
 //   onKeyDown      bool (control*, const QString& key)  true consumes the key
 //   onDropObject   void (control*, QDropEvent*, int action)
 //   onMouseDown    bool (control*, qint64 x, qint64 y)  true consumes the press
