@@ -5,6 +5,7 @@
 
 #include "conversion/ConversionOptions.h"
 #include "conversion/SamplePathModes.h"
+#include "platform/FileIdentity.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,7 +39,10 @@ struct ConversionResult {
     Outcome outcome = Outcome::NoInstrument;
     std::string failure;  // what went wrong, for Failed
 
-    std::string fileName;                   // the instrument's file name (shown in FileName)
+    std::string fileName;  // the instrument's file name (shown in FileName)
+    // The folder the instrument was read through; the export writes only
+    // into that very folder.
+    platform::FileIdentity instrumentFolder;
     std::vector<std::string> listingLines;  // one row of the chunk listing each
     std::string sfzText;                    // textfilestring
     std::vector<std::string> copyList;      // ListeMitSamples

@@ -9,6 +9,7 @@
 #include "conversion/Export.h"
 #include "platform/Destination.h"
 #include "platform/FileCopy.h"
+#include "platform/FileItem.h"
 #include "platform/TempName.h"
 
 #include "support/ExsWriter.h"
@@ -47,6 +48,8 @@ std::vector<std::string> tempFilesIn(const std::string& folder) {
 ExportRequest exportOf(const std::string& instrument, const std::string& text, std::vector<std::string> list = {}) {
     ExportRequest r;
     r.instrumentPath = instrument;
+    // The folder as a conversion records it.
+    r.instrumentFolder = platform::FileItem::fromPath(instrument)->parent()->identity();
     r.sfzText = text;
     r.copySamples = !list.empty();
     r.copyList = std::move(list);

@@ -37,6 +37,7 @@ protected:
                  bool copySamples = false, bool quit = false) {
         instrument = dir.write(name, "instrument bytes");
         application->globalfolderitem = platform::FileItem::fromPath(instrument);
+        window->instrumentFolder = application->globalfolderitem->parent()->identity();  // as converted
         window->textfilestring = text;
         window->ListeMitSamples = std::move(copyList);
         window->chkBoxCopySFZSamples()->setChecked(copySamples);  // the tick alone decides
