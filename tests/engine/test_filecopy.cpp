@@ -1,5 +1,6 @@
 #include "platform/FileCopy.h"
 #include "platform/FileItem.h"
+#include "platform/Posix.h"
 #include "support/TempDir.h"
 
 #include "support/ExsWriter.h"
@@ -253,6 +254,51 @@ TEST_F(FileCopy, EntryThatIsALinkIsFollowed) {
     EXPECT_EQ(slash.status.reason(), "Not a directory");
     EXPECT_EQ(treeOf(to), (std::vector<std::string>{"C3.wav", "Strings/", "Strings/A4.wav", "Strings/real.wav"}));
     EXPECT_EQ(readFile(to + "/C3.wav"), "content");
+}
+
+// An entry whose last name is "." or ".." is taken as the system resolves
+// it: ".../smp/." is the folder smp, ".../C3.wav/.." is no folder; only a
+// folder that holds the destination is one copied into itself.
+TEST_F(FileCopy, EntryEndingInDotOrDotDotIsTakenAsTheSystemResolvesIt) {
+    dir.write("smp/A4.wav", "pcm");
+    dir.write("smp/deeper/B4.wav", "pcm");
+    const auto c3 = dir.write("C3.wav", "pcm");
+    const auto to = dest();
+    EXPECT_TRUE(platform::copyFileOrFolder(dir / "smp/.", to));
+    EXPECT_TRUE(platform::copyFileOrFolder(dir / "smp/deeper/..", to));  // the same folder again: nothing more
+    const platform::CopyResult file = platform::copyFileOrFolder(c3 + "/..", to);
+    EXPECT_EQ(file.notCopied, 1u);
+    EXPECT_EQ(file.status.reason(), "Not a directory");
+    const platform::CopyResult up = platform::copyFileOrFolder(to + "/..", to);
+    EXPECT_EQ(up.notCopied, 1u);
+    EXPECT_EQ(up.status.reason(), platform::kIntoItselfReason);
+    EXPECT_EQ(treeOf(to), (std::vector<std::string>{"smp/", "smp/A4.wav", "smp/deeper/", "smp/deeper/B4.wav"}));
+}
+
+// Every folder is walked once in a session: met again in the same place
+// under the same name, nothing more happens; met anywhere else, it counts as
+// one file not copied.
+TEST_F(FileCopy, AFolderIsWalkedOncePerSession) {
+    dir.write("Strings/soft/A4.wav", "pcm");
+    dir.write("Strings/B4.wav", "pcm");
+    fs::create_directory_symlink("Strings/soft", dir / "alias");
+    const auto to = dest();
+    platform::posix::UniqueFd destination = platform::posix::openFolder(to);
+    ASSERT_TRUE(destination);
+    platform::CopySession session;
+    int passes = 0;
+    session.beforeEntry = [&] { ++passes; };
+    platform::CopyResult r = session.copyInto(dir / "Strings", destination.get(), to);
+    r.add(session.copyInto(dir / "Strings/", destination.get(), to));
+    r.add(session.copyInto(dir / "Strings/soft", destination.get(), to));
+    r.add(session.copyInto(dir / "alias", destination.get(), to));
+    EXPECT_EQ(r.copied, 2u);
+    EXPECT_EQ(r.notCopied, 2u);
+    EXPECT_EQ(r.failedPath, dir / "Strings/soft");
+    EXPECT_EQ(r.status.reason(), platform::kCopiedOnceReason);
+    EXPECT_EQ(passes, 3);  // before each entry of the folders copied
+    EXPECT_EQ(treeOf(to),
+              (std::vector<std::string>{"Strings/", "Strings/B4.wav", "Strings/soft/", "Strings/soft/A4.wav"}));
 }
 
 // A link at the destination, wherever it leads (here: to the source

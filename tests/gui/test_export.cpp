@@ -85,6 +85,26 @@ TEST_F(Export, FailedWriteKeepsPreviousFileAndIsReported) {
     EXPECT_TRUE(window->btn_Export()->isEnabled());
 }
 
+// An instrument whose folder is no longer the one the conversion read it
+// through (here: nothing of that folder recorded, as after no conversion,
+// and another folder's) is not exported: the user is told to convert again.
+TEST_F(Export, ReplacedFolderIsRefusedWithAMessage) {
+    prepare("Piano.exs", kSfz, {dir.write("samples/C3.wav", "pcm")}, true, true);
+    for (const platform::FileIdentity& recorded :
+         {platform::FileIdentity{}, platform::FileItem::fromPath(dir / "samples")->identity()}) {
+        window->instrumentFolder = recorded;
+        pushExport();
+    }
+    EXPECT_FALSE(fs::exists(dir / "Piano.sfz"));
+    EXPECT_FALSE(fs::exists(dir / "Piano Samples"));
+    const QString message = QString::fromStdString(
+        "The SFZ file was not written: the folder \"" + dir.path() +
+        "\" is no longer the one the instrument was converted from. Convert it again (refresh).");
+    EXPECT_EQ(hand.messages(), (std::vector<QString>{message, message}));
+    EXPECT_FALSE(cmdtest::quitRequested());
+    EXPECT_TRUE(window->btn_Export()->isEnabled());
+}
+
 // ---- the sample copy --------------------------------------------------------
 
 TEST_F(Export, CompleteCopyIsFollowedByTheQuit) {
