@@ -6,6 +6,7 @@
 
 #include "test_commands_helpers.h"
 
+#include "platform/TempName.h"
 #include "platform/TextOutput.h"
 
 #include "support/ExsWriter.h"
@@ -298,6 +299,36 @@ TEST_F(Export, CopyRunsInsideTheBusyState) {
     EXPECT_TRUE(window->btn_Export()->isEnabled() && window->LoadButton()->isEnabled() &&
                 window->CheckBoxLoopInfos()->isEnabled() && window->btn_AutoQuit()->isEnabled() &&
                 window->chkBoxCopySFZSamples()->isVisible());
+}
+
+// Inside a folder copy the window keeps making its pending-event passes (a
+// timer goes on ticking while the folder's files are copied, one every 20
+// ms here), and a close that comes there waits for the copy's end.
+void slowCopy(const char* point) {
+    if (std::string(point) == "copy chunk") ::usleep(20000);
+}
+
+TEST_F(Export, PassesRunInsideAFolderCopy) {
+    for (int i = 0; i < 10; ++i) dir.write("Strings/take" + std::to_string(i) + ".wav", "pcm");
+    prepare("Piano.exs", kSfz, {dir / "Strings"}, true);
+    QTimer ticker;
+    int ticks = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++ticks == 5) window->close();
+    });
+    QObject scope;
+    int ticksInCopy = 0;
+    QTimer::singleShot(0, &scope, [&] {
+        ticker.start(1);
+        platform::faultHook = slowCopy;
+        pushExport();
+        platform::faultHook = nullptr;
+        ticker.stop();
+        ticksInCopy = ticks;
+    });
+    EXPECT_EQ(guitest::execUntilQuit(20000), 0);
+    EXPECT_GE(ticksInCopy, 5);
+    EXPECT_EQ(treeOf(dir / "Piano Samples/Strings").size(), 10u);
 }
 
 // A conversion asked for while the copy runs waits for the export's end.
