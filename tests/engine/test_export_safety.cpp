@@ -20,6 +20,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -493,7 +494,19 @@ TEST(ExportFolder, ReplacedAfterTheConversionIsRefused) {
 TEST(ExportFolder, RaceAgainstASwapperWritesNowhereElse) {
     const struct passwd* nobody = ::getpwnam("nobody");
     if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "the swapper runs as another user: needs root and a user nobody";
-    if (::sysconf(_SC_NPROCESSORS_ONLN) < 2) GTEST_SKIP() << "the race needs two CPUs";
+    // The exports on one CPU, the swapper on another.
+    cpu_set_t allowed;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+    if (cpus.size() < 2) GTEST_SKIP() << "the race needs two CPUs";
+    const auto pinTo = [](int cpu) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        return ::sched_setaffinity(0, sizeof one, &one) == 0;
+    };
     exstest::TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string theirs = dir.mkdir("theirs");
@@ -517,12 +530,15 @@ TEST(ExportFolder, RaceAgainstASwapperWritesNowhereElse) {
     const std::string inst = theirs + "/inst", decoy = theirs + "/decoy";
     const pid_t swapper = ::fork();
     if (swapper == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(3);
+        if (!pinTo(cpus[1]) || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+            ::setuid(nobody->pw_uid) != 0)
+            ::_exit(3);
         while (!shared->stop.load())
             if (::renameat2(AT_FDCWD, inst.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE) == 0) ++shared->exchanges;
         ::_exit(0);
     }
     ASSERT_GT(swapper, 0);
+    EXPECT_TRUE(pinTo(cpus[0]));
     for (int wait = 0; wait < 1000 && shared->exchanges.load() == 0; ++wait) ::usleep(1000);
 
     int written = 0, refused = 0, failed = 0;
@@ -538,6 +554,7 @@ TEST(ExportFolder, RaceAgainstASwapperWritesNowhereElse) {
     shared->stop = true;
     int status = 0;
     ::waitpid(swapper, &status, 0);
+    ::sched_setaffinity(0, sizeof allowed, &allowed);
     const long exchanges = shared->exchanges.load();
     ::munmap(memory, sizeof(Shared));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the swapper did not run as nobody";
