@@ -39,10 +39,7 @@ struct ConversionResult {
     Outcome outcome = Outcome::NoInstrument;
     std::string failure;  // what went wrong, for Failed
 
-    std::string fileName;  // the instrument's file name (shown in FileName)
-    // The folder the instrument was read through; the export writes only
-    // into that very folder.
-    platform::FileIdentity instrumentFolder;
+    std::string fileName;                   // the instrument's file name (shown in FileName)
     std::vector<std::string> listingLines;  // one row of the chunk listing each
     std::string sfzText;                    // textfilestring
     std::vector<std::string> copyList;      // ListeMitSamples
@@ -64,6 +61,9 @@ struct ConversionResult {
 
     bool loopTuneWarning = false;
     bool exportIsDefault = false;  // btn_Export became the default button
+    // The folder the instrument was read through; the export writes only
+    // into that very folder.
+    platform::FileIdentity instrumentFolder;
 
     bool converted() const { return outcome == Outcome::Converted; }
 };

@@ -157,8 +157,9 @@ public:
     // Whether work started through `runWhenIdle` is running.
     bool isWorking() const { return working_; }
     // One pass of the event loop inside long work (the conversion's, at most
-    // once per pass interval, the export's at most every 15 ms during the copy): draws
-    // the window and dispatches what is pending, user input included.
+    // once per pass interval, the export's at most every 15 ms during the
+    // copy): draws the window and dispatches what is pending, user input
+    // included.
     void pendingEventPass();
     // The least time between two passes of a conversion, in milliseconds
     // (15 unless set; 0 makes a pass at every call of the engine's hook).
