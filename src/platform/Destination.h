@@ -42,8 +42,10 @@ bool mayUseFolder(uid_t owner, uid_t parentOwner, mode_t parentMode, uid_t user)
 // it, creating it with `mode` (the umask applied) when missing; an existing
 // folder stays as it is. A link in its place is followed, and an existing
 // folder used, only under the rules above. Gives the descriptor, or -1 with
-// `status` saying why.
-int openDestinationFolder(int parentFd, const std::string& name, IoStatus& status, mode_t mode = 0777);
+// `status` saying why; `made`, when given, tells whether this call made the
+// folder.
+int openDestinationFolder(int parentFd, const std::string& name, IoStatus& status, mode_t mode = 0777,
+                          bool* made = nullptr);
 
 // The file that a write to `name` inside the open folder `folderFd` must
 // replace: follows links in its place under the link rule, hop by hop. On success

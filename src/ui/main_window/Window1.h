@@ -63,6 +63,9 @@ public:
     // "List with samples": the sample files to copy on export, one path per
     // written region.
     std::vector<std::string> ListeMitSamples;
+    // The folder the last conversion read the instrument through: the
+    // export writes only into that very folder.
+    platform::FileIdentity instrumentFolder;
     // "fllist" = the instrument folder list: file names of the instruments
     // listed just above and just after the current one in it ("" when there
     // is none).
@@ -156,8 +159,9 @@ public:
     // Whether work started through `runWhenIdle` is running.
     bool isWorking() const { return working_; }
     // One pass of the event loop inside long work (the conversion's, at most
-    // once per pass interval, the export's before each sample copy): draws
-    // the window and dispatches what is pending, user input included.
+    // once per pass interval, the export's at most every 15 ms during the
+    // copy): draws the window and dispatches what is pending, user input
+    // included.
     void pendingEventPass();
     // The least time between two passes of a conversion, in milliseconds
     // (15 unless set; 0 makes a pass at every call of the engine's hook).

@@ -206,6 +206,7 @@ void Window1::DoTheConversion() {
 
     // Every run starts from nothing.
     ListeMitSamples.clear();
+    instrumentFolder = {};
     EditField2()->clear();
     ListBox1()->clear();
     if (const auto folder = instrument.parent()) FuelleFileListe(*folder);
@@ -260,6 +261,7 @@ void Window1::DoTheConversion() {
     // the copy note since.
     if (r.surveyWritten) StaticText4()->setText(fromBytes(r.statusText));
     ListeMitSamples = std::move(r.copyList);
+    instrumentFolder = r.instrumentFolder;
     // The run sets the option's state and caption, and clears its tick when
     // it ends disabled; otherwise the tick stays as the control holds it,
     // which is the user's when the menu command toggled it during the run
@@ -275,6 +277,7 @@ void Window1::DoTheConversion() {
 
 void Window1::showNoInstrument() {
     ListeMitSamples.clear();
+    instrumentFolder = {};
     ListBox1()->clear();
     EditField2()->clear();
     textfilestring.clear();
