@@ -44,7 +44,10 @@ void copyEntries(const std::vector<std::string>& entries, const std::string& ins
         } else if (!destination) {
             copied = session.notCopied(entry, result.samplesFolder, status);  // a folder entry counts its files
         } else {
-            call(hooks.beforeEntry);
+            if (hooks.beforeEntry && hooks.beforeEntry() == HookAnswer::Stop) {
+                result.stopped = true;
+                return;
+            }
             copied = session.copyInto(entry, destination.get(), result.samplesFolder);
         }
         if (!copied.ok()) failed.insert(entry);

@@ -9,6 +9,7 @@
 // then the copy between `copyStarts` and `copyEnds`. The quit after the
 // export and the messages are the caller's; the result says what happened.
 
+#include "conversion/HookAnswer.h"
 #include "platform/FileCopy.h"
 
 #include <cstddef>
@@ -31,12 +32,14 @@ struct ExportRequest {
     std::vector<std::string> copyList;  // ListeMitSamples, taken as it is now
 };
 
-// Calls made during the copy (none when nothing is copied). A failure raised
-// by a hook ends the export at that point and passes on to the caller.
+// Calls made during the copy (none when nothing is copied). `beforeEntry`
+// answering Stop ends the copy there: no further entry is copied, and
+// `copyEnds` is still called. A failure raised by a hook ends the export at
+// that point and passes on to the caller.
 struct ExportHooks {
-    std::function<void()> copyStarts;   // before the first entry: enter the busy state
-    std::function<void()> beforeEntry;  // before each copy: the pending-event pass
-    std::function<void()> copyEnds;     // after the last entry: leave the busy state
+    std::function<void()> copyStarts;         // before the first entry: enter the busy state
+    std::function<HookAnswer()> beforeEntry;  // before each copy: the pending-event pass
+    std::function<void()> copyEnds;           // after the last entry: leave the busy state
 };
 
 struct ExportResult {
@@ -62,10 +65,11 @@ struct ExportResult {
     // failure and its reason. Every destination file counts once, copied or
     // not (docs/architecture.md, "The export's safety").
     platform::CopyResult copy;
+    bool stopped = false;  // beforeEntry answered Stop: the entries from there on were not copied
 
     bool written() const { return sfz == Sfz::Written; }
     // The SFZ file is written and everything asked for was copied.
-    bool complete() const { return written() && !samplesFolderRefused && copy.ok(); }
+    bool complete() const { return written() && !samplesFolderRefused && !stopped && copy.ok(); }
 };
 
 ExportResult exportInstrument(const ExportRequest& request, const ExportHooks& hooks = {});

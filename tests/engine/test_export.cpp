@@ -40,7 +40,11 @@ protected:
     }
     // Hooks that note each call in `calls`.
     conversion::ExportHooks recordingHooks() {
-        return {[this] { calls.push_back("start"); }, [this] { calls.push_back("entry"); },
+        return {[this] { calls.push_back("start"); },
+                [this] {
+                    calls.push_back("entry");
+                    return conversion::HookAnswer::Continue;
+                },
                 [this] { calls.push_back("end"); }};
     }
 
@@ -237,6 +241,7 @@ TEST_F(Export, HooksFrameTheCopy) {
     hooks.beforeEntry = [&] {
         calls.push_back("entry");
         folderBeforeCopy = folderBeforeCopy && fs::is_directory(dir / "Piano Samples");
+        return conversion::HookAnswer::Continue;
     };
     hooks.copyStarts = [&] {
         calls.push_back("start");
@@ -275,9 +280,32 @@ TEST_F(Export, FailureInAHookEndsTheExport) {
     int entries = 0;
     hooks.beforeEntry = [&] {
         if (++entries == 2) throw std::runtime_error("pass failed");
+        return conversion::HookAnswer::Continue;
     };
     EXPECT_THROW(conversion::exportInstrument(request("Piano.exs", kSfz, {c3, e3}, true), hooks), std::runtime_error);
     EXPECT_EQ(calls, std::vector<std::string>{"start"});
+    EXPECT_EQ(treeOf(dir / "Piano Samples"), std::vector<std::string>{"C3.wav"});
+}
+
+// A pass that answers Stop ends the copy there, with nothing thrown: the
+// entries from there on are not copied, the copy's end is still told, and
+// the export is not complete.
+TEST_F(Export, StopAskedByAHookEndsTheCopy) {
+    const std::string c3 = dir.write("samples/C3.wav", "pcm C3");
+    const std::string e3 = dir.write("samples/E3.wav", "pcm E3");
+    const std::string g3 = dir.write("samples/G3.wav", "pcm G3");
+    auto hooks = recordingHooks();
+    int entries = 0;
+    hooks.beforeEntry = [&] {
+        calls.push_back("entry");
+        return ++entries == 2 ? conversion::HookAnswer::Stop : conversion::HookAnswer::Continue;
+    };
+    const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {c3, e3, g3}, true), hooks);
+    EXPECT_EQ(calls, (std::vector<std::string>{"start", "entry", "entry", "end"}));
+    EXPECT_TRUE(r.written());
+    EXPECT_TRUE(r.stopped);
+    EXPECT_FALSE(r.complete());
+    EXPECT_EQ(r.copy.copied, 1u);
     EXPECT_EQ(treeOf(dir / "Piano Samples"), std::vector<std::string>{"C3.wav"});
 }
 

@@ -245,11 +245,16 @@ private:
     // Conversion cycle and loads, run inside `runWhenIdle`.
     void cycleNow();
     conversion::ConversionOptions conversionOptions() const;
+    // The pieces of DoTheConversion: the views emptied for a new run, the
+    // engine's hooks, and the result shown (a converted one, or none).
+    void startRun(const platform::FileItem& instrument);
+    conversion::ConversionHooks conversionHooks();
+    void showConversion(conversion::ConversionResult&& r);
     void showNoInstrument();
     // The pending-event pass of the conversion's hooks: skipped when the
-    // last pass was less than the pass interval ago. Throws `RunStopped` when
-    // a quit or a close of the window waits: the run ends there.
-    void conversionPass();
+    // last pass was less than the pass interval ago. Answers Stop when a
+    // quit or a close of the window waits: the run ends there.
+    conversion::HookAnswer conversionPass();
     void loadFromFolderList(const platform::FileItem& folder, const std::string& fileName);
     void loadNeighbour(bool next);
 

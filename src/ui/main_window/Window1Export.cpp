@@ -86,7 +86,11 @@ void exportNow(Window1& w) {
     std::optional<BusyState> busy;
     conversion::ExportHooks hooks;
     hooks.copyStarts = [&] { busy.emplace(&w); };
-    hooks.beforeEntry = [&w] { w.pendingEventPass(); };
+    // The copy runs to its end: a quit that comes in a pass waits for it.
+    hooks.beforeEntry = [&w] {
+        w.pendingEventPass();
+        return conversion::HookAnswer::Continue;
+    };
     hooks.copyEnds = [&] { busy->leave(); };
     const conversion::ExportResult result = conversion::exportInstrument(request, hooks);
 
