@@ -38,9 +38,6 @@ struct VersionRecord {
     std::string PackageInfo;  // the long title
 };
 
-// The maker's web address (a host name without scheme).
-inline constexpr const char* kMakerWebAddress = "quorvel.example.org";
-
 // The version record of this build: 1.1.9, beta, non-release 13.
 VersionRecord buildVersion();
 

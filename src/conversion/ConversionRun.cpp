@@ -192,7 +192,7 @@ void setCopyOption(ConversionResult& r, const ConversionOptions& options) {
     if (!r.copyOptionEnabled)
         r.copyOptionTicked = false;
     else if (mode1 && r.copyOptionTicked)
-        r.statusText = "Your files will be copied to " + model::BaseName(r.fileName) + " Samples/";
+        r.statusText = "Your files will be copied to " + model::SamplesFolderName(model::BaseName(r.fileName)) + "/";
 }
 
 // Bytes that most region lines stay within.

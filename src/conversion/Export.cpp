@@ -67,7 +67,7 @@ ExportResult exportInstrument(const ExportRequest& request, const ExportHooks& h
     // Worked out once: serves both the SFZ file and the sample folder.
     result.baseName = model::BaseName(instrument->name());
     const std::string folderPath = folder->path();
-    result.sfzPath = platform::FileItem::fromPath(folderPath + "/" + result.baseName + ".sfz")->path();
+    result.sfzPath = platform::FileItem::fromPath(folderPath + "/" + model::SfzFileName(result.baseName))->path();
     // The text's bytes as they are: names exactly as the instrument gives them.
     result.sfzStatus = platform::writeFileAtomically(result.sfzPath, request.sfzText);
     if (!result.sfzStatus.ok()) {
@@ -79,7 +79,7 @@ ExportResult exportInstrument(const ExportRequest& request, const ExportHooks& h
     if (!request.copySamples) return result;
     result.copyRan = true;
     call(hooks.copyStarts);
-    copyEntries(request.copyList, folderPath, result.baseName + " Samples", hooks, result);
+    copyEntries(request.copyList, folderPath, model::SamplesFolderName(result.baseName), hooks, result);
     call(hooks.copyEnds);
     return result;
 }

@@ -434,20 +434,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 // From an instrument on disk to the exported files: the conversion gives the
-// SFZ text and the copy list, the export writes and copies them.
+// SFZ text and the copy list, the export writes and copies them; the folder
+// that the text's default_path names (the first path mode, copy option
+// ticked) is the one the export fills.
 TEST_F(Export, ConvertedInstrumentIsExportedWithItsSamples) {
     dir.write("Inst/s0.wav", "pcm 0");
     dir.write("Inst/s1.wav", "pcm 1");
     exstest::ExsBuilder b;
     b.sample({.name = "s0.wav", .path = "/Nowhere"}).sample({.name = "s1.wav", .path = "/Nowhere"});
     b.zone({.name = "Fl\xC3\xBCgel", .sample = 0}).zone({.sample = 1}).zone({.sample = 0});
-    const std::string instrument = dir.write("Inst/Grand.exs", b.build());
+    const std::string instrument = dir.write("Inst/Grand.EXS", b.build());
     conversion::ConversionOptions options;
     options.pathMode = conversion::SamplePathMode::NoPathOffset;
+    options.copyOptionEnabled = options.copyOptionTicked = true;
     const conversion::ConversionResult converted = conversion::DoTheConversion(instrument, options);
     ASSERT_TRUE(converted.converted());
-    ASSERT_TRUE(converted.copyOptionEnabled);
+    ASSERT_TRUE(converted.copyOptionEnabled && converted.copyOptionTicked);
     ASSERT_EQ(converted.copyList.size(), 3u);
+    const std::string key = "\ndefault_path=";
+    const auto at = converted.sfzText.find(key);
+    ASSERT_NE(at, std::string::npos);
+    const std::string defaultPath =
+        converted.sfzText.substr(at + key.size(), converted.sfzText.find('\n', at + 1) - at - key.size());
+    EXPECT_EQ(defaultPath, "Grand Samples/");
 
     ExportRequest r;
     r.sfzText = converted.sfzText;
@@ -456,7 +465,7 @@ TEST_F(Export, ConvertedInstrumentIsExportedWithItsSamples) {
     r.copyList = converted.copyList;
     EXPECT_TRUE(conversion::exportInstrument(r).complete());
     EXPECT_EQ(readFile(dir / "Inst/Grand.sfz"), converted.sfzText);
-    EXPECT_EQ(treeOf(dir / "Inst/Grand Samples"), (std::vector<std::string>{"s0.wav", "s1.wav"}));
+    EXPECT_EQ(treeOf(dir / ("Inst/" + defaultPath)), (std::vector<std::string>{"s0.wav", "s1.wav"}));
     EXPECT_EQ(readFile(dir / "Inst/Grand Samples/s1.wav"), "pcm 1");
 }
 

@@ -12,6 +12,7 @@
 
 #include "appshared/AppServices.h"
 #include "conversion/Export.h"
+#include "model/SampleLocator.h"
 #include "platform/FileCopy.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
@@ -36,8 +37,8 @@ QString fromBytes(const std::string& bytes) { return QString::fromStdString(byte
 // The message after the export, "" when everything arrived.
 QString exportMessage(const conversion::ExportResult& r) {
     using Sfz = conversion::ExportResult::Sfz;
-    const QString sfzName = fromBytes(r.baseName + ".sfz");
-    const QString folderName = fromBytes(r.baseName + " Samples");
+    const QString sfzName = fromBytes(model::SfzFileName(r.baseName));
+    const QString folderName = fromBytes(model::SamplesFolderName(r.baseName));
     if (r.sfz == Sfz::Failed)
         return QStringLiteral("The SFZ file \"%1\" could not be written: %2.")
             .arg(sfzName, fromBytes(r.sfzStatus.reason()));
