@@ -63,6 +63,7 @@ private:
 // user chose: links in it are followed) under the source's own name.
 CopyResult copyFileOrFolder(const std::string& source, const std::string& destinationFolder);
 // The same, true when everything arrived complete.
+// kept-for-design: only Window1::CopyFileOrFolder calls it, and nothing calls that.
 bool copyFileOrFolder(const FileItem& source, const FileItem& destinationFolder);
 
 }  // namespace platform

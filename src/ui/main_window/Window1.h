@@ -70,6 +70,7 @@ public:
     DesignSurface* surface() const { return surface_; }
 
     // Control accessors, in tab order.
+    // kept-for-design: Separator2(), which nothing in the program calls.
     QLineEdit* FileName() const;
     ListBox* ListBox1() const;          // chunk listing of the instrument ("EXS Mapping")
     PlainTextView* EditField2() const;  // SFZ preview ("SFZ Mapping Preview")
@@ -103,6 +104,8 @@ public:
     // Menu item accessors: the item of that name in the window's menu bar
     // (the shared one), searched at every call, top menus included. Throws
     // DesignError when the window has no menu bar or no such item.
+    // kept-for-design: nothing in the program calls them (the window reaches its
+    // items through MenuBar1); the tests do.
     QAction* SettingsMenu() const;
     QAction* SettingsOpenOrvaline() const;
     QAction* UntitledSeparator2() const;  // separator above "Open Orvaline"
@@ -136,7 +139,9 @@ public:
     // While "Hide converted files" is ticked: whether `folder` holds the SFZ
     // file of the instrument file `fileName` (its name in lower case without
     // the final ".exs", then ".sfz"). Going through the folder's entries, in
-    // any letter case, as the folder list hides it; nothing calls it.
+    // any letter case, as the folder list hides it.
+    // kept-for-design: nothing in the program calls either of the two; the folder
+    // list hides converted files through model::ListInstrumentFolder.
     bool GibtEsHierzuSFZFile(const platform::FileItem& folder, const std::string& fileName);
     // The same by one test of existence of that name's path: the file
     // system's own rule of letter case decides.
@@ -167,6 +172,8 @@ public:
     void BehandleTastaturEingaben(const QString& letter);
     // Copies a sample file, or a folder with everything in it, into the
     // folder `destinationFolder`; false when anything could not be copied.
+    // kept-for-design: nothing in the program calls it; the export copies through
+    // conversion::exportInstrument.
     bool CopyFileOrFolder(const platform::FileItem& source, const platform::FileItem& destinationFolder);
 
     // The file type whose files may be dropped on the window ("" none).
