@@ -12,6 +12,11 @@
 //   bits 6-7  the instrument's file name (kNames)
 // The text kFolderMark in the instrument bytes or the free-text folder
 // stands for the sample folder (same length, so no chunk moves).
+//
+// A run may fail only for what the input causes (a read outside the data,
+// out of memory); a fault of ours (InternalError) fails the check. With
+// QUORVEL_FUZZ_FAULT set in the environment the pending-event hook throws
+// std::logic_error, a fault of ours, which shows that the check catches one.
 #include "conversion/ChunkListing.h"
 #include "conversion/ConversionRun.h"
 
@@ -25,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -113,11 +119,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.appNameAndVersion = kAppName;
     const std::string fileName = kNames[flags >> 6];
 
+    static const bool injectFault = std::getenv("QUORVEL_FUZZ_FAULT") != nullptr;
     std::size_t listings = 0, warnings = 0, regions = 0;
     conversion::ConversionHooks hooks;
     hooks.listingReady = [&](const std::vector<std::string>&) { ++listings; };
     hooks.loopTuneWarning = [&] { ++warnings; };
-    hooks.afterRegions = [&](std::uint32_t n) { regions += n; };
+    hooks.afterRegions = [&](std::uint32_t n) {
+        if (injectFault) throw std::logic_error("fault injected into the pending-event hook");
+        regions += n;
+        return conversion::HookAnswer::Continue;
+    };
 
     const bool isInstrument = !conversion::LiesEXSEin(bytes).empty();
     const auto r = conversion::ConvertBytes(folder + "/" + fileName, bytes, options, hooks);
@@ -128,6 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!isInstrument && r.outcome != Outcome::NotAnInstrument) fail("no instrument, yet not NotAnInstrument");
     if (isInstrument && r.outcome == Outcome::NotAnInstrument) fail("an instrument taken as none");
     if (r.outcome == Outcome::NoInstrument) fail("a current instrument gave NoInstrument");
+    if (r.outcome == Outcome::InternalError) fail("internal error", r.failure);
+    if (r.outcome == Outcome::Stopped) fail("stopped, yet no stop was asked for");
 
     if (!r.converted()) {
         if (!r.sfzText.empty() || !r.copyList.empty() || !r.listingLines.empty())

@@ -1,14 +1,19 @@
 #!/bin/sh
 # Keeps the arrows between the rooms of src/ pointing one way: a file may
-# include headers of its own room and of the rooms below it, never of a room
-# above. Rooms, lowest first:
-#   platform      our small platform layer (std + POSIX)
-#   platform/qt   the Qt-wrapping pieces of it
-#   model         the instrument records and the sample search
-#   conversion    the engine
-#   appshared     what the application shares with its windows
-#   ui            the windows
-#   app           the application object and start-up, which create the windows
+# include headers of its own room and of the rooms below it that it may use,
+# never of a room above or beside it. Rooms, lowest first, each with the
+# rooms it may use:
+#   platform      our small platform layer (std + POSIX)       -
+#   model         the instrument records and the sample search  platform
+#   conversion    the engine                                    platform model
+#   platform/qt   the Qt-wrapping pieces of the platform layer  platform
+#   appshared     what the application shares with its windows  platform platform/qt
+#   ui            the windows                                   all of the above
+#   app           the application object and start-up, which create the windows: everything
+# So the Qt-free rooms (platform without platform/qt, model, conversion)
+# never reach platform/qt, and platform/qt and appshared never reach the
+# engine. The Qt-free rooms include no Qt header either (<QString>,
+# <QtCore/QString>: any header whose name starts with "Q").
 # Headers of src/ are named from src/ ("model/Instrument.h"): one named from
 # the including file's own folder ("../app/App.h", "./X.h", or "qt/X.h" from
 # platform/, which the compiler finds beside the file) would hide its room,
@@ -21,8 +26,23 @@ set -eu
 src=${1:-$(dirname "$0")/../src}
 find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) | sort | awk -v src="$src" '
 BEGIN {
-    n = split("platform platform/qt model conversion appshared ui app", room, " ")
-    for (i = 1; i <= n; i++) rank[room[i]] = i
+    n = split("platform model conversion platform/qt appshared ui app", room, " ")
+    uses["platform"] = ""
+    uses["model"] = "platform"
+    uses["conversion"] = "platform model"
+    uses["platform/qt"] = "platform"
+    uses["appshared"] = "platform platform/qt"
+    uses["ui"] = "platform model conversion platform/qt appshared"
+    uses["app"] = "platform model conversion platform/qt appshared ui"
+    noQt["platform"] = noQt["model"] = noQt["conversion"] = 1
+}
+# Whether a file of room `own` may include a header of room `other`.
+function mayUse(own, other) {
+    return other == own || index(" " uses[own] " ", " " other " ") > 0
+}
+# Whether `header` names a Qt header: <QString>, <QtCore/QString>, <QtCore>.
+function qtHeader(header) {
+    return header ~ /^Q/
 }
 # The room of a path below src/: the longest room name it starts with.
 function roomOf(path,    best, i) {
@@ -60,13 +80,21 @@ function relative(header, dir) {
                 bad = 1
                 continue
             }
+            if (noQt[own] && qtHeader(header) && !readable(src "/" header)) {
+                print rel ": includes \"" header "\" (" own " uses no Qt)"
+                bad = 1
+                continue
+            }
         } else if (line ~ /^[ \t]*#[ \t]*include[ \t]*</) {
             # <room/File.h> finds our headers too, through the src/ include path.
             header = line
             sub(/^[^<]*</, "", header)
             sub(/>.*/, "", header)
             if (!readable(src "/" header)) {
-                if ((own == "model" || own == "conversion") && header ~ /\.h$/) {
+                if (noQt[own] && qtHeader(header)) {
+                    print rel ": includes <" header "> (" own " uses no Qt)"
+                    bad = 1
+                } else if ((own == "model" || own == "conversion") && header ~ /\.h$/) {
                     print rel ": includes <" header "> (" own " reaches the system only through platform)"
                     bad = 1
                 }
@@ -74,8 +102,8 @@ function relative(header, dir) {
             }
         } else continue
         other = roomOf(header)
-        if (other != "" && rank[other] > rank[own]) {
-            print rel ": includes " header " (" own " may not use " other ", a room above it)"
+        if (other != "" && !mayUse(own, other)) {
+            print rel ": includes " header " (" own " may not use " other ")"
             bad = 1
         }
     }

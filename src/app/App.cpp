@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "appshared/Maker.h"
 #include "appshared/MenuBar1.h"
 #include "platform/OsVersion.h"
 #include "platform/qt/CompanionLookup.h"
@@ -23,7 +24,7 @@ App* g_app = nullptr;
 
 }  // namespace
 
-VersionRecord buildVersion() { return {1, 1, 9, 13, 2, kMakerWebAddress, "1.1.9", "Quorvel"}; }
+VersionRecord buildVersion() { return {1, 1, 9, 13, 2, std::string(kMakerHost), "1.1.9", "Quorvel"}; }
 
 std::string nameAndVersion(const VersionRecord& v) {
     std::string text = "Quorvel " + std::to_string(v.MajorVersion) + "." + std::to_string(v.MinorVersion);

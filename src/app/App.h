@@ -33,13 +33,12 @@ struct VersionRecord {
     std::int64_t BugVersion = 0;
     std::int64_t NonReleaseVersion = 0;
     std::int64_t StageCode = 0;  // 0 development, 1 alpha, 2 beta, 3 final
-    std::string LongVersion;     // the maker's web address
+    // kept-for-design: LongVersion (the maker's host) and PackageInfo (the long
+    // title) are filled; nothing in the program reads them.
+    std::string LongVersion;
     std::string ShortVersion;
-    std::string PackageInfo;  // the long title
+    std::string PackageInfo;
 };
-
-// The maker's web address (a host name without scheme).
-inline constexpr const char* kMakerWebAddress = "quorvel.example.org";
 
 // The version record of this build: 1.1.9, beta, non-release 13.
 VersionRecord buildVersion();
@@ -88,7 +87,9 @@ public:
     // ("6.1.0").
     std::string WelcheMacOSVersionIstDas();
 
-    // The hide-converted-files preference (nothing calls these).
+    // The hide-converted-files preference. kept-for-design: nothing in the
+    // program calls ReadRegistry or WriteRegistry (nor, but through them,
+    // LoadKeyUserDefaults and SaveKeyUserDefaults).
     void ReadRegistry();
     void WriteRegistry();
 

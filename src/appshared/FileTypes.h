@@ -18,6 +18,8 @@ namespace app {
 struct FileType {
     std::string Name;
     std::string Extensions;  // without the dot
+    // kept-for-design: the declaration's macOS values; nothing in the program
+    // reads them (the desktop learns the type from resources/).
     std::string MacType;
     std::string MacCreator;
     std::string MimeType;

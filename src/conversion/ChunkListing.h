@@ -18,6 +18,7 @@ std::vector<std::string> ListingLines(std::string_view data);
 
 // LiesEXSEin ("read the EXS in"): the same listing as one text, "\n"
 // between the rows; "" when the data is no EXS24 instrument.
+// kept-for-design: the program shows ListingLines; tests and the fuzzers use this.
 std::string LiesEXSEin(std::string_view data);
 
 // Whether data that begins with `head` (its first 100 bytes, or all of it

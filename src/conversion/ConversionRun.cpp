@@ -8,11 +8,13 @@
 #include "conversion/SfzWriter.h"
 #include "model/FileProbe.h"
 #include "model/SampleLocator.h"
+#include "platform/ByteBuffer.h"
 #include "platform/FileItem.h"
 #include "platform/Text.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <new>
 #include <optional>
 #include <string>
@@ -25,8 +27,8 @@ namespace {
 
 using Outcome = ConversionResult::Outcome;
 
-// The exit for data that is no instrument, and for a run that failed: empty
-// views and text, the copy option disabled and unticked.
+// The exit for data that is no instrument, and for a run that failed or
+// stopped: empty views and text, the copy option disabled and unticked.
 void endWithoutInstrument(ConversionResult& r, Outcome outcome) {
     r.outcome = outcome;
     r.listingLines.clear();
@@ -37,6 +39,30 @@ void endWithoutInstrument(ConversionResult& r, Outcome outcome) {
     r.copyOptionCaption = kCopyCaption;
     r.loopTuneWarning = false;
     r.surveyWritten = false;
+}
+
+// The end of a run that threw; called inside a catch block. What the input
+// or the system caused is a failure; any other exception is a fault of ours
+// and is told apart from a damaged file.
+void endByException(ConversionResult& r) {
+    try {
+        throw;
+    } catch (const platform::ReadOutsideData& e) {
+        endWithoutInstrument(r, Outcome::Failed);
+        r.failure = e.what();
+    } catch (const platform::FileError& e) {
+        endWithoutInstrument(r, Outcome::Failed);
+        r.failure = e.what();
+    } catch (const std::bad_alloc&) {
+        endWithoutInstrument(r, Outcome::Failed);
+        r.failure = "out of memory";
+    } catch (const std::exception& e) {
+        endWithoutInstrument(r, Outcome::InternalError);
+        r.failure = e.what();
+    } catch (...) {
+        endWithoutInstrument(r, Outcome::InternalError);
+        r.failure = "an exception that is no std::exception";
+    }
 }
 
 // The regions in the order they are written: zones without a group first,
@@ -123,8 +149,9 @@ constexpr std::uint32_t kRegionsPerHookCall = 64;
 
 // The group and region lines, and with each region the copy list: a path
 // per written region, in region order, while no region's sample is missing;
-// at the second missing one it is emptied.
-void writeRegions(std::string& sfz, const model::Instrument& inst, const std::vector<const model::EXS24Zone*>& regions,
+// at the second missing one it is emptied. False when the afterRegions hook
+// asked to stop.
+bool writeRegions(std::string& sfz, const model::Instrument& inst, const std::vector<const model::EXS24Zone*>& regions,
                   const std::vector<char>& found, const ConversionOptions& options, const ConversionHooks& hooks,
                   std::vector<std::string>& copyList, std::int64_t& missing) {
     copyList.reserve(regions.size());
@@ -143,10 +170,11 @@ void writeRegions(std::string& sfz, const model::Instrument& inst, const std::ve
             copyList.push_back(platform::concat({sample.SamplePath, sample.SampleName}));
         }
         if (++unreported == kRegionsPerHookCall || n + 1 == regions.size()) {
-            if (hooks.afterRegions) hooks.afterRegions(unreported);
+            if (hooks.afterRegions && hooks.afterRegions(unreported) == HookAnswer::Stop) return false;
             unreported = 0;
         }
     }
+    return true;
 }
 
 // The copy option after the run, and the copy-folder note of mode 1.
@@ -164,7 +192,7 @@ void setCopyOption(ConversionResult& r, const ConversionOptions& options) {
     if (!r.copyOptionEnabled)
         r.copyOptionTicked = false;
     else if (mode1 && r.copyOptionTicked)
-        r.statusText = "Your files will be copied to " + model::BaseName(r.fileName) + " Samples/";
+        r.statusText = "Your files will be copied to " + model::SamplesFolderName(model::BaseName(r.fileName)) + "/";
 }
 
 // Bytes that most region lines stay within.
@@ -205,7 +233,10 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     AppendKeySwitchRange(sfz, inst.groups);
     std::vector<std::string> copyList;
     std::int64_t regionsMissing = 0;
-    writeRegions(sfz, inst, regions, found, options, hooks, copyList, regionsMissing);
+    if (!writeRegions(sfz, inst, regions, found, options, hooks, copyList, regionsMissing)) {
+        endWithoutInstrument(r, Outcome::Stopped);
+        return;
+    }
 
     // The run's results, once it has come to its end.
     r.sfzText = std::move(sfz);
@@ -220,15 +251,6 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     setCopyOption(r, options);
 }
 
-// A run that ends before the instrument's bytes are read.
-ConversionResult endedEarly(const platform::FileItem& instrument, Outcome outcome, std::string failure) {
-    ConversionResult r;
-    r.fileName = instrument.name();
-    endWithoutInstrument(r, outcome);
-    r.failure = std::move(failure);
-    return r;
-}
-
 }  // namespace
 
 ConversionResult ConvertBytes(const std::string& instrumentPath, std::string_view bytes,
@@ -240,12 +262,8 @@ ConversionResult ConvertBytes(const std::string& instrumentPath, std::string_vie
     try {
         convert(r, *instrument, bytes, options, hooks);
         if (r.outcome == Outcome::NoInstrument) r.outcome = Outcome::Converted;
-    } catch (const std::bad_alloc&) {
-        endWithoutInstrument(r, Outcome::Failed);
-        r.failure = "out of memory";
-    } catch (const std::exception& e) {
-        endWithoutInstrument(r, Outcome::Failed);
-        r.failure = e.what();
+    } catch (...) {
+        endByException(r);
     }
     return r;
 }
@@ -258,12 +276,19 @@ ConversionResult DoTheConversion(const std::string& instrumentPath, const Conver
     platform::FileIdentity folder;
     try {
         bytes = instrument->readAllIf(exs::kMinimumFileSize, MayBeInstrument, &folder);
-    } catch (const std::bad_alloc&) {
-        return endedEarly(*instrument, Outcome::Failed, "out of memory");
-    } catch (const std::exception& e) {
-        return endedEarly(*instrument, Outcome::Failed, e.what());
+    } catch (...) {
+        // A run that ends before the instrument's bytes are read.
+        ConversionResult r;
+        r.fileName = instrument->name();
+        endByException(r);
+        return r;
     }
-    if (!bytes) return endedEarly(*instrument, Outcome::NotAnInstrument, {});
+    if (!bytes) {
+        ConversionResult r;
+        r.fileName = instrument->name();
+        endWithoutInstrument(r, Outcome::NotAnInstrument);
+        return r;
+    }
     ConversionResult r = ConvertBytes(instrumentPath, *bytes, options, hooks);
     r.instrumentFolder = folder;
     return r;

@@ -4,6 +4,7 @@
 // start and returns everything the window shows afterwards.
 
 #include "conversion/ConversionOptions.h"
+#include "conversion/HookAnswer.h"
 #include "conversion/SamplePathModes.h"
 #include "platform/FileIdentity.h"
 
@@ -25,19 +26,26 @@ struct ConversionHooks {
     // regions are written.
     std::function<void(const SampleSurvey& survey)> surveyReady;
     // The pending-event pass: one call for `regions` regions written one
-    // after the other (up to 64), in order.
-    std::function<void(std::uint32_t regions)> afterRegions;
+    // after the other (up to 64), in order. Answering Stop ends the run
+    // there as Stopped.
+    std::function<HookAnswer(std::uint32_t regions)> afterRegions;
 };
 
 struct ConversionResult {
     enum class Outcome {
         NoInstrument,     // no current instrument: nothing changes
         NotAnInstrument,  // the file is no EXS24 instrument: empty views
-        Failed,           // unreadable or damaged: treated like NotAnInstrument
+        // What the input or the system caused: a read outside the data, a
+        // file error, out of memory; `failure` says which. Empty views.
+        Failed,
+        Stopped,  // the afterRegions hook answered Stop: empty views
+        // Any other exception: a fault of ours, not of the input. `failure`
+        // holds the exception's text. Empty views, as after Failed.
+        InternalError,
         Converted,
     };
     Outcome outcome = Outcome::NoInstrument;
-    std::string failure;  // what went wrong, for Failed
+    std::string failure;  // what went wrong, for Failed and InternalError
 
     std::string fileName;                   // the instrument's file name (shown in FileName)
     std::vector<std::string> listingLines;  // one row of the chunk listing each
@@ -71,7 +79,8 @@ struct ConversionResult {
 // Converts the instrument at `instrumentPath` (empty: no current instrument),
 // from start to end in the caller's thread. Only a regular file is read
 // (anything else ends the run as Failed), and only its first bytes when they
-// show that it is no instrument.
+// show that it is no instrument. Throws nothing: every exception, a hook's
+// included, ends the run as Failed or InternalError.
 ConversionResult DoTheConversion(const std::string& instrumentPath, const ConversionOptions& options,
                                  const ConversionHooks& hooks = {});
 

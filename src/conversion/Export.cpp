@@ -28,7 +28,7 @@ void copyEntries(const std::vector<std::string>& entries, int parentFd, const st
                  const ExportHooks& hooks, ExportResult& result) {
     result.samplesFolder = platform::FileItem::fromPath(result.folderPath + "/" + folderName)->path();
     platform::CopySession session;
-    session.beforeEntry = hooks.beforeEntry;
+    session.beforeEntry = [&hooks] { return !hooks.beforeEntry || hooks.beforeEntry() != HookAnswer::Stop; };
     std::unordered_set<std::string_view> met;
     for (const std::string& entry : entries) {
         if (!met.insert(entry).second) continue;
@@ -46,10 +46,17 @@ void copyEntries(const std::vector<std::string>& entries, int parentFd, const st
             // a folder entry counts its files
             copied = session.notCopied(entry, parentFd, result.samplesFolder, status);
         } else {
-            call(hooks.beforeEntry);
+            if (hooks.beforeEntry && hooks.beforeEntry() == HookAnswer::Stop) {
+                result.stopped = true;
+                return;
+            }
             copied = session.copyInto(entry, destination.get(), result.samplesFolder);
         }
         result.copy.add(copied);
+        if (session.stopped()) {
+            result.stopped = true;
+            return;
+        }
     }
 }
 
@@ -65,7 +72,7 @@ ExportResult exportInstrument(const ExportRequest& request, const ExportHooks& h
     // Worked out once: serves both the SFZ file and the sample folder.
     result.baseName = model::BaseName(instrument->name());
     result.folderPath = folder->path();
-    const std::string sfzName = result.baseName + ".sfz";
+    const std::string sfzName = model::SfzFileName(result.baseName);
     result.sfzPath = platform::FileItem::fromPath(result.folderPath + "/" + sfzName)->path();
 
     // The folder is looked up by its path once; everything is written
@@ -94,7 +101,7 @@ ExportResult exportInstrument(const ExportRequest& request, const ExportHooks& h
     if (!request.copySamples) return result;
     result.copyRan = true;
     call(hooks.copyStarts);
-    copyEntries(request.copyList, folderFd.get(), result.baseName + " Samples", hooks, result);
+    copyEntries(request.copyList, folderFd.get(), model::SamplesFolderName(result.baseName), hooks, result);
     call(hooks.copyEnds);
     return result;
 }

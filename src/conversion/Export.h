@@ -12,6 +12,7 @@
 // between `copyStarts` and `copyEnds`. The quit after the export and the
 // messages are the caller's; the result says what happened.
 
+#include "conversion/HookAnswer.h"
 #include "platform/FileCopy.h"
 #include "platform/FileIdentity.h"
 
@@ -39,15 +40,17 @@ struct ExportRequest {
     std::vector<std::string> copyList;  // ListeMitSamples, taken as it is now
 };
 
-// Calls made during the copy (none when nothing is copied). A failure raised
-// by a hook ends the export at that point and passes on to the caller.
+// Calls made during the copy (none when nothing is copied). `beforeEntry`
+// answering Stop ends the copy there: no further entry is copied, and
+// `copyEnds` is still called. A failure raised by a hook ends the export at
+// that point and passes on to the caller.
 struct ExportHooks {
     std::function<void()> copyStarts;  // before the first entry: enter the busy state
-    // The pending-event pass: before each entry that is copied (an entry
+    // The pending-event pass (Stop ends the copy there): before each entry that is copied (an entry
     // whose text was met before in this export costs nothing), before each
     // entry inside a folder copy and once per folder counted. The caller
     // keeps its passes apart (at most one every 15 ms).
-    std::function<void()> beforeEntry;
+    std::function<HookAnswer()> beforeEntry;
     std::function<void()> copyEnds;  // after the last entry: leave the busy state
 };
 
@@ -78,10 +81,11 @@ struct ExportResult {
     // failure and its reason. Every destination file counts once, copied or
     // not (docs/architecture.md, "The export's safety").
     platform::CopyResult copy;
+    bool stopped = false;  // beforeEntry answered Stop: the entries from there on were not copied
 
     bool written() const { return sfz == Sfz::Written; }
     // The SFZ file is written and everything asked for was copied.
-    bool complete() const { return written() && !samplesFolderRefused && copy.ok(); }
+    bool complete() const { return written() && !samplesFolderRefused && !stopped && copy.ok(); }
 };
 
 ExportResult exportInstrument(const ExportRequest& request, const ExportHooks& hooks = {});

@@ -1,5 +1,6 @@
 #include "conversion/SamplePathModes.h"
 
+#include "model/SampleLocator.h"
 #include "platform/Text.h"
 
 namespace conversion {
@@ -69,7 +70,7 @@ void AppendControlSection(std::string& sfz, const SampleSurvey& survey, const st
     switch (options.pathMode) {
     case SamplePathMode::NoPathOffset:
         if (!(options.copyOptionEnabled && options.copyOptionTicked)) return;
-        path = baseName + " Samples/";
+        path = model::SamplesFolderName(baseName) + "/";
         break;
     case SamplePathMode::TopFolder: path = survey.topFolder; break;
     case SamplePathMode::FullPath: path = survey.fullPath; break;

@@ -1,5 +1,6 @@
 #include "model/InstrumentFolder.h"
 
+#include "model/SampleLocator.h"
 #include "platform/FileItem.h"
 #include "platform/NameCase.h"
 #include "platform/Posix.h"
@@ -13,7 +14,6 @@ namespace model {
 namespace {
 
 constexpr std::string_view kExs = ".exs";
-constexpr std::string_view kSfz = ".sfz";
 
 bool isInstrumentName(std::string_view name) { return platform::endsWithAsciiIgnoringCase(name, kExs); }
 
@@ -60,10 +60,10 @@ FolderNames FolderNames::read(const std::string& folderPath, bool (*keep)(std::s
 }
 
 bool MattersToListing(std::string_view name) {
-    return isInstrumentName(name) || platform::endsWithAsciiIgnoringCase(name, kSfz);
+    return isInstrumentName(name) || platform::endsWithAsciiIgnoringCase(name, kSfzExtension);
 }
 
-std::string SfzNameFor(std::string_view name) { return platform::lowerName(stemOf(name)) + std::string(kSfz); }
+std::string SfzNameFor(std::string_view name) { return SfzFileName(platform::lowerName(stemOf(name))); }
 
 bool HasSfzFile(const FolderNames& names, std::string_view name) {
     const std::string candidate = SfzNameFor(name);
@@ -94,9 +94,10 @@ FolderListing ListInstrumentFolder(FolderNames names, std::string_view currentNa
     for (std::uint32_t i = 0; i < all.size(); ++i) {
         const std::string_view name = all[i];
         const bool instrument = isInstrumentName(name);
-        if (!instrument && !(hideConverted && platform::endsWithAsciiIgnoringCase(name, kSfz))) continue;
+        if (!instrument && !(hideConverted && platform::endsWithAsciiIgnoringCase(name, kSfzExtension))) continue;
         const auto begin = static_cast<std::uint32_t>(keys.size());
-        platform::appendOrderKeyIgnoringCase(keys, instrument ? name : name.substr(0, name.size() - kSfz.size()));
+        platform::appendOrderKeyIgnoringCase(keys,
+                                             instrument ? name : name.substr(0, name.size() - kSfzExtension.size()));
         const auto size = static_cast<std::uint32_t>(keys.size()) - begin;
         if (instrument)
             instruments.push_back({begin, size, i});

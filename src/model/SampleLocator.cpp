@@ -11,11 +11,19 @@ std::string BaseName(const std::string& instrumentFileName) {
     return platform::removeAllIgnoreCase(instrumentFileName, ".exs");
 }
 
+std::string SfzFileName(const std::string& baseName) { return baseName + std::string(kSfzExtension); }
+
+std::string SamplesFolderName(const std::string& baseName) { return baseName + " Samples"; }
+
 std::vector<std::string> SampleFolderCandidates(const std::string& B) {
     if (platform::characterCount(B) < 2) return {};
     return {
-        B + " Samples/", B + " Multisamples/", "Multisamples " + B + "/",
-        "Multisamples/", "Samples " + B + "/", "SFZ Samples " + B + "/",
+        SamplesFolderName(B) + "/",
+        B + " Multisamples/",
+        "Multisamples " + B + "/",
+        "Multisamples/",
+        "Samples " + B + "/",
+        "SFZ Samples " + B + "/",
         "SFZ Samples/",
     };
 }

@@ -5,6 +5,7 @@
 // in SampleLocator.cpp.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace model {
@@ -13,6 +14,14 @@ class FileProbe;
 
 // The instrument file's name with every ".exs" removed, in any letter case.
 std::string BaseName(const std::string& instrumentFileName);
+
+// The names an instrument gives, from its base name, to what lies beside it:
+// its SFZ file "<base name>.sfz", and its sample folder "<base name>
+// Samples", which the export fills, the first path mode's default_path
+// names and the sample search tries first.
+inline constexpr std::string_view kSfzExtension = ".sfz";
+std::string SfzFileName(const std::string& baseName);
+std::string SamplesFolderName(const std::string& baseName);
 
 // The sample folders beside the instrument, relative to its folder and each
 // ending with "/", in the order they are searched; none when the base name

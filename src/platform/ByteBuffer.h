@@ -26,7 +26,6 @@ public:
     const char* data() const { return data_.data(); }  // for asking for bytes ahead of their reads
 
     // New buffers read little-endian until the flag is changed.
-    bool littleEndian() const { return littleEndian_; }
     void setLittleEndian(bool little) { littleEndian_ = little; }
 
     std::uint8_t uint8(std::int64_t offset) const {

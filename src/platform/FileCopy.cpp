@@ -516,7 +516,7 @@ private:
         }
         const Into inside{copy.get(), copyPath, idOf(src)};
         for (const auto& [entry, type] : entries) {
-            if (session_.beforeEntry) session_.beforeEntry();
+            if (!session_.goOn()) return;
             copyEntry(readable.get(), joined(sourcePath, entry), entry, type, inside);
         }
     }
@@ -526,7 +526,7 @@ private:
     // them, its copy being `name` in `into`. A folder that cannot be read
     // counts as one file. Only while counting_ is set.
     void countFolder(int folder, const struct stat& self, const Into& into, const std::string& name) {
-        if (session_.beforeEntry) session_.beforeEntry();
+        if (!session_.goOn()) return;
         UniqueFd readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         std::vector<std::string> names;
         if (!readable ||
@@ -537,6 +537,7 @@ private:
         ancestors_.insert(idOf(self));
         const Into inside{-1, {}, idOf(self)};
         for (const std::string& entry : names) {
+            if (session_.stopped_) break;
             struct stat link, st;
             if (::fstatat(readable.get(), entry.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) continue;
             st = link;
@@ -568,6 +569,11 @@ private:
     std::set<FileId> ancestors_;  // the folders the walk is inside
     const Counting* counting_ = nullptr;
 };
+
+bool CopySession::goOn() {
+    if (!stopped_ && beforeEntry && !beforeEntry()) stopped_ = true;
+    return !stopped_;
+}
 
 CopySession::FileId CopySession::topKey(const std::string& destinationPath) {
     // Not a device and inode of any folder.

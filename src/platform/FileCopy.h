@@ -41,9 +41,11 @@ struct CopyResult {
 class CopySession {
 public:
     // Called before each entry of a folder that is copied, and once for each
-    // folder counted (the caller's pending-event pass); a failure it raises
-    // ends the copy there and passes on.
-    std::function<void()> beforeEntry;
+    // folder counted (the caller's pending-event pass). Answering false ends
+    // the session's work there: nothing more is copied or counted, and
+    // stopped() tells so. A failure it raises ends the copy there and passes on.
+    std::function<bool()> beforeEntry;
+    bool stopped() const { return stopped_; }
 
     // Copies `source` (an absolute path) into the open folder
     // `destinationFd` (named `destinationPath` in results) under the source's
@@ -68,6 +70,9 @@ private:
     // of its own.
     using Place = std::pair<FileId, std::string>;
     FileId topKey(const std::string& destinationPath);
+    bool goOn();  // the pass before an entry; false once the caller ended the work
+
+    bool stopped_ = false;
 
     std::set<std::tuple<dev_t, ino_t, dev_t, ino_t, std::string>> copied_;  // source, destination folder, name
     // Files counted as not copied: the source (0, 0 for one that cannot be
@@ -84,6 +89,7 @@ private:
 // user chose: links in it are followed) under the source's own name.
 CopyResult copyFileOrFolder(const std::string& source, const std::string& destinationFolder);
 // The same, true when everything arrived complete.
+// kept-for-design: only Window1::CopyFileOrFolder calls it, and nothing calls that.
 bool copyFileOrFolder(const FileItem& source, const FileItem& destinationFolder);
 
 }  // namespace platform

@@ -28,12 +28,6 @@ std::optional<FileItem> FileItem::fromPath(std::string_view text) {
     return FileItem(std::move(path));
 }
 
-FileItem::Kind FileItem::kind() const {
-    struct stat st;
-    if (::stat(path_.c_str(), &st) != 0) return Kind::None;
-    return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::File;
-}
-
 bool FileItem::exists() const {
     struct stat st;
     return ::stat(path_.c_str(), &st) == 0;

@@ -30,8 +30,6 @@ public:
     // texts, texts holding a zero byte, the empty text).
     static std::optional<FileItem> fromPath(std::string_view pathText);
 
-    enum class Kind { None, File, Folder };
-    Kind kind() const;      // one look at the file system
     bool exists() const;    // existing file or folder
     bool isFolder() const;  // existing folder only
     bool isReadable() const;

@@ -102,6 +102,7 @@ QWidget* DesignSurface::makeControl(const ControlDesign& d) {
         auto* t = new PlainTextView(this);
         t->setPlainText(QString::fromUtf8(d.caption));
         t->setFrameShape(d.hasBorder ? QFrame::StyledPanel : QFrame::NoFrame);
+        t->setHorizontalScrollBarPolicy(d.hasHorizontalScrollbar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         w = t;
         break;
     }

@@ -88,11 +88,12 @@ struct ControlDesign {
     bool visible = true;
     bool value = false;      // tick of a check box, selection of a radio button
     bool isDefault = false;  // push button: the window's default button
-    bool isCancel = false;   // push button: pressed by Escape
     bool readOnly = false;
     bool hasBorder = true;
-    bool multiline = false;               // label
-    bool hasHorizontalScrollbar = false;  // text area: long lines are not wrapped
+    bool multiline = false;  // label
+    // Text area: a horizontal scroll bar when a line is wider than the view
+    // (which never wraps lines); none without.
+    bool hasHorizontalScrollbar = false;
     Align alignment = Align::Default;
     bool tabStop = true;
     bool allowFocus = false;  // canvas: takes the keyboard focus
@@ -119,17 +120,22 @@ struct WindowDesign {
     bool hasCloseButton = true;
     bool hasMaximizeButton = true;
     bool hasMinimizeButton = true;
-    bool hasFullScreenButton = false;  // no such button on Linux desktops
+    // kept-for-design: hasFullScreenButton, composite, macProcID, visible and
+    // liveResize are design values that nothing acts on: Linux desktops
+    // have no full-screen button, composite and macProcID mean nothing
+    // here, callers show the windows themselves, and Qt always lays out
+    // while resizing.
+    bool hasFullScreenButton = false;
     bool resizeable = true;
-    bool composite = false;  // no meaning here
-    int macProcID = 0;       // no meaning here
+    bool composite = false;
+    int macProcID = 0;
     bool fullScreen = false;
     int defaultLocation = 0;  // 0 desktop's choice, 1 centred over the parent, 4 staggered
-    bool visible = true;      // callers show the window themselves
+    bool visible = true;
     bool hasBackgroundColor = false;
     QRgb backgroundColor = 0xFFFFFFFFu;
     bool menuBarVisible = true;
-    bool liveResize = true;  // Qt always lays out while resizing
+    bool liveResize = true;
     std::vector<ControlDesign> controls{};
 };
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -78,6 +80,7 @@ TEST(ConversionHooks, TellTheCallerInItsThreadWhatTheRunTells) {
             EXPECT_GT(n, 0u);
             tell("regions");
             regions += n;
+            return HookAnswer::Continue;
         };
         const ConversionResult r = DoTheConversion(path, options(), hooks);
         EXPECT_FALSE(otherThread);
@@ -95,14 +98,16 @@ TEST(ConversionHooks, TellTheCallerInItsThreadWhatTheRunTells) {
 }
 
 // Regions told in calls of 64 and the rest in the last; data that is no
-// instrument tells nothing; a hook that throws ends the run as a failure
-// with empty views, and the next run goes on as usual.
-TEST(ConversionHooks, RegionsInCallsOf64NoInstrumentAndAThrowingHook) {
+// instrument tells nothing.
+TEST(ConversionHooks, RegionsInCallsOf64AndNothingForNoInstrument) {
     exstest::TempDir dir;
     const std::string path = writeInstrument(dir, "I.exs", 500);
     std::vector<std::uint32_t> calls;
     ConversionHooks hooks;
-    hooks.afterRegions = [&](std::uint32_t n) { calls.push_back(n); };
+    hooks.afterRegions = [&](std::uint32_t n) {
+        calls.push_back(n);
+        return HookAnswer::Continue;
+    };
     EXPECT_TRUE(DoTheConversion(path, options(), hooks).converted());
     ASSERT_EQ(calls.size(), 47u);  // 3000 regions
     EXPECT_EQ(std::count(calls.begin(), calls.end(), 64u), 46);
@@ -114,17 +119,82 @@ TEST(ConversionHooks, RegionsInCallsOf64NoInstrumentAndAThrowingHook) {
     any.listingReady = [&](const std::vector<std::string>&) { told = true; };
     any.loopTuneWarning = [&] { told = true; };
     any.surveyReady = [&](const SampleSurvey&) { told = true; };
-    any.afterRegions = [&](std::uint32_t) { told = true; };
+    any.afterRegions = [&](std::uint32_t) {
+        told = true;
+        return HookAnswer::Continue;
+    };
     const ConversionResult r = DoTheConversion(text, options(), any);
     EXPECT_EQ(r.outcome, ConversionResult::Outcome::NotAnInstrument);
     EXPECT_FALSE(told);
     EXPECT_TRUE(r.sfzText.empty());
+}
 
-    ConversionHooks throwing;
-    throwing.listingReady = [](const std::vector<std::string>&) { throw std::runtime_error("stopped"); };
-    const ConversionResult stopped = DoTheConversion(path, options(), throwing);
-    EXPECT_EQ(stopped.outcome, ConversionResult::Outcome::Failed);
-    EXPECT_EQ(stopped.failure, "stopped");
-    EXPECT_TRUE(stopped.listingLines.empty() && stopped.sfzText.empty());
-    EXPECT_TRUE(DoTheConversion(path, options()).sfzText == DoTheConversion(path, options(), hooks).sfzText);
+// How a run ends when a hook throws or asks to stop. An exception that
+// neither the input nor the system caused is a fault of ours: it ends as
+// InternalError with its text, never as a failed (damaged) file, whatever
+// its type, std::out_of_range (what vector::at throws) included. Running
+// out of memory is a failure. A stop is asked for by the pass's answer: the
+// run ends as Stopped at that call, without a failure text and with no
+// further hook called. Each ends with empty views, and the next run goes
+// on as usual.
+TEST(ConversionHooks, FaultsOfOursAndStopsAreToldApartFromFailures) {
+    exstest::TempDir dir;
+    const std::string path = writeInstrument(dir, "I.exs", 500);  // 3000 regions
+    using Outcome = ConversionResult::Outcome;
+    struct Case {
+        const char* what;
+        std::function<void(ConversionHooks&, int& passes)> set;
+        Outcome outcome;
+        std::string failure;
+        int passes;  // calls of afterRegions
+    };
+    const Case cases[] = {
+        {"listing hook throws std::logic_error",
+         [](ConversionHooks& h, int&) {
+             h.listingReady = [](const std::vector<std::string>&) { throw std::logic_error("listing fault"); };
+         },
+         Outcome::InternalError, "listing fault", 0},
+        {"pass throws std::out_of_range",
+         [](ConversionHooks& h, int& passes) {
+             h.afterRegions = [&passes](std::uint32_t) -> HookAnswer {
+                 if (++passes == 3) throw std::out_of_range("vector::_M_range_check");
+                 return HookAnswer::Continue;
+             };
+         },
+         Outcome::InternalError, "vector::_M_range_check", 3},
+        {"survey hook throws no std::exception",
+         [](ConversionHooks& h, int&) { h.surveyReady = [](const SampleSurvey&) { throw 7; }; }, Outcome::InternalError,
+         "an exception that is no std::exception", 0},
+        {"warning hook runs out of memory",
+         [](ConversionHooks& h, int&) { h.loopTuneWarning = [] { throw std::bad_alloc(); }; }, Outcome::Failed,
+         "out of memory", 0},
+        {"pass answers Stop",
+         [](ConversionHooks& h, int& passes) {
+             h.afterRegions = [&passes](std::uint32_t) {
+                 return ++passes == 5 ? HookAnswer::Stop : HookAnswer::Continue;
+             };
+         },
+         Outcome::Stopped, "", 5},
+        {"last pass answers Stop",
+         [](ConversionHooks& h, int& passes) {
+             h.afterRegions = [&passes](std::uint32_t) {
+                 return ++passes == 47 ? HookAnswer::Stop : HookAnswer::Continue;
+             };
+         },
+         Outcome::Stopped, "", 47},
+    };
+    for (const Case& c : cases) {
+        int passes = 0;
+        ConversionHooks hooks;
+        c.set(hooks, passes);
+        ConversionResult r;
+        EXPECT_NO_THROW(r = DoTheConversion(path, options(), hooks)) << c.what;
+        EXPECT_EQ(r.outcome, c.outcome) << c.what;
+        EXPECT_EQ(r.failure, c.failure) << c.what;
+        EXPECT_EQ(passes, c.passes) << c.what;
+        EXPECT_TRUE(r.listingLines.empty() && r.sfzText.empty() && r.copyList.empty()) << c.what;
+        EXPECT_FALSE(r.surveyWritten || r.copyOptionEnabled || r.copyOptionTicked) << c.what;
+        EXPECT_EQ(r.fileName, "I.exs") << c.what;
+    }
+    EXPECT_TRUE(DoTheConversion(path, options()).converted());
 }

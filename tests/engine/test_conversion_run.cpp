@@ -285,6 +285,7 @@ TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
         hooks.afterRegions = [&](std::uint32_t n) {
             regionsSeen += n;
             otherThread = otherThread || std::this_thread::get_id() != caller;
+            return HookAnswer::Continue;
         };
         const auto many = DoTheConversion(large, o, hooks);
         ASSERT_TRUE(many.converted());
@@ -296,15 +297,13 @@ TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
         EXPECT_EQ(one.regionsMissing, 2);
     }
 
-    // A hook that throws part way ends the run as a failure with no text.
-    ConversionHooks throwing;
+    // A pass that asks to stop part way ends the run as Stopped with no text.
+    ConversionHooks stopping;
     std::int64_t calls = 0;
-    throwing.afterRegions = [&](std::uint32_t) {
-        if (++calls == 1000) throw std::runtime_error("stopped by the hook");
-    };
-    const auto stopped = DoTheConversion(large, ConversionOptions{}, throwing);
-    EXPECT_EQ(stopped.outcome, ConversionResult::Outcome::Failed);
-    EXPECT_EQ(stopped.failure, "stopped by the hook");
+    stopping.afterRegions = [&](std::uint32_t) { return ++calls == 1000 ? HookAnswer::Stop : HookAnswer::Continue; };
+    const auto stopped = DoTheConversion(large, ConversionOptions{}, stopping);
+    EXPECT_EQ(stopped.outcome, ConversionResult::Outcome::Stopped);
+    EXPECT_TRUE(stopped.failure.empty());
     EXPECT_TRUE(stopped.sfzText.empty());
     EXPECT_FALSE(stopped.surveyWritten);
     EXPECT_TRUE(stopped.statusText.empty() && stopped.fullPath.empty());
@@ -326,6 +325,7 @@ TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
             most = std::max(most, n);
             least = std::min(least, n);
             otherThread = otherThread || std::this_thread::get_id() != caller;
+            return HookAnswer::Continue;
         };
         const auto reportedRun = DoTheConversion(path, ConversionOptions{}, several);
         ASSERT_TRUE(reportedRun.converted());

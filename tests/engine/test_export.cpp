@@ -42,7 +42,11 @@ protected:
     }
     // Hooks that note each call in `calls`.
     conversion::ExportHooks recordingHooks() {
-        return {[this] { calls.push_back("start"); }, [this] { calls.push_back("entry"); },
+        return {[this] { calls.push_back("start"); },
+                [this] {
+                    calls.push_back("entry");
+                    return conversion::HookAnswer::Continue;
+                },
                 [this] { calls.push_back("end"); }};
     }
 
@@ -240,6 +244,7 @@ TEST_F(Export, HooksFrameTheCopy) {
     hooks.beforeEntry = [&] {
         calls.push_back("entry");
         folderBeforeCopy = folderBeforeCopy && fs::is_directory(dir / "Piano Samples");
+        return conversion::HookAnswer::Continue;
     };
     hooks.copyStarts = [&] {
         calls.push_back("start");
@@ -278,10 +283,47 @@ TEST_F(Export, FailureInAHookEndsTheExport) {
     int entries = 0;
     hooks.beforeEntry = [&] {
         if (++entries == 2) throw std::runtime_error("pass failed");
+        return conversion::HookAnswer::Continue;
     };
     EXPECT_THROW(conversion::exportInstrument(request("Piano.exs", kSfz, {c3, e3}, true), hooks), std::runtime_error);
     EXPECT_EQ(calls, std::vector<std::string>{"start"});
     EXPECT_EQ(treeOf(dir / "Piano Samples"), std::vector<std::string>{"C3.wav"});
+}
+
+// A pass that answers Stop ends the copy there, with nothing thrown: the
+// entries from there on are not copied, the copy's end is still told, and
+// the export is not complete.
+TEST_F(Export, StopAskedByAHookEndsTheCopy) {
+    const std::string c3 = dir.write("samples/C3.wav", "pcm C3");
+    const std::string e3 = dir.write("samples/E3.wav", "pcm E3");
+    const std::string g3 = dir.write("samples/G3.wav", "pcm G3");
+    auto hooks = recordingHooks();
+    int entries = 0;
+    hooks.beforeEntry = [&] {
+        calls.push_back("entry");
+        return ++entries == 2 ? conversion::HookAnswer::Stop : conversion::HookAnswer::Continue;
+    };
+    const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {c3, e3, g3}, true), hooks);
+    EXPECT_EQ(calls, (std::vector<std::string>{"start", "entry", "entry", "end"}));
+    EXPECT_TRUE(r.written());
+    EXPECT_TRUE(r.stopped);
+    EXPECT_FALSE(r.complete());
+    EXPECT_EQ(r.copy.copied, 1u);
+    EXPECT_EQ(treeOf(dir / "Piano Samples"), std::vector<std::string>{"C3.wav"});
+
+    // Inside a folder copy too: the pass before the folder's second file
+    // stops it, and no entry after the folder is copied.
+    fs::remove_all(dir / "Piano Samples");
+    for (const char* name : {"smp/a.wav", "smp/b.wav", "smp/c.wav"}) dir.write(name, "pcm");
+    entries = 0;
+    hooks.beforeEntry = [&] {
+        return ++entries == 3 ? conversion::HookAnswer::Stop : conversion::HookAnswer::Continue;
+    };
+    const ExportResult inFolder =
+        conversion::exportInstrument(request("Piano.exs", kSfz, {(dir / "smp").string(), g3}, true), hooks);
+    EXPECT_TRUE(inFolder.stopped);
+    EXPECT_EQ(entries, 3);
+    EXPECT_EQ(treeOf(dir / "Piano Samples").size(), 2u);  // the folder and one file in it
 }
 
 // An entry that names a folder is copied whole, links in it followed: a
@@ -409,20 +451,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 // From an instrument on disk to the exported files: the conversion gives the
-// SFZ text and the copy list, the export writes and copies them.
+// SFZ text and the copy list, the export writes and copies them; the folder
+// that the text's default_path names (the first path mode, copy option
+// ticked) is the one the export fills.
 TEST_F(Export, ConvertedInstrumentIsExportedWithItsSamples) {
     dir.write("Inst/s0.wav", "pcm 0");
     dir.write("Inst/s1.wav", "pcm 1");
     exstest::ExsBuilder b;
     b.sample({.name = "s0.wav", .path = "/Nowhere"}).sample({.name = "s1.wav", .path = "/Nowhere"});
     b.zone({.name = "Fl\xC3\xBCgel", .sample = 0}).zone({.sample = 1}).zone({.sample = 0});
-    const std::string instrument = dir.write("Inst/Grand.exs", b.build());
+    const std::string instrument = dir.write("Inst/Grand.EXS", b.build());
     conversion::ConversionOptions options;
     options.pathMode = conversion::SamplePathMode::NoPathOffset;
+    options.copyOptionEnabled = options.copyOptionTicked = true;
     const conversion::ConversionResult converted = conversion::DoTheConversion(instrument, options);
     ASSERT_TRUE(converted.converted());
-    ASSERT_TRUE(converted.copyOptionEnabled);
+    ASSERT_TRUE(converted.copyOptionEnabled && converted.copyOptionTicked);
     ASSERT_EQ(converted.copyList.size(), 3u);
+    const std::string key = "\ndefault_path=";
+    const auto at = converted.sfzText.find(key);
+    ASSERT_NE(at, std::string::npos);
+    const std::string defaultPath =
+        converted.sfzText.substr(at + key.size(), converted.sfzText.find('\n', at + 1) - at - key.size());
+    EXPECT_EQ(defaultPath, "Grand Samples/");
 
     ExportRequest r;
     r.sfzText = converted.sfzText;
@@ -432,7 +483,7 @@ TEST_F(Export, ConvertedInstrumentIsExportedWithItsSamples) {
     r.copyList = converted.copyList;
     EXPECT_TRUE(conversion::exportInstrument(r).complete());
     EXPECT_EQ(readFile(dir / "Inst/Grand.sfz"), converted.sfzText);
-    EXPECT_EQ(treeOf(dir / "Inst/Grand Samples"), (std::vector<std::string>{"s0.wav", "s1.wav"}));
+    EXPECT_EQ(treeOf(dir / ("Inst/" + defaultPath)), (std::vector<std::string>{"s0.wav", "s1.wav"}));
     EXPECT_EQ(readFile(dir / "Inst/Grand Samples/s1.wav"), "pcm 1");
 }
 

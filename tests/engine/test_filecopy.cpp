@@ -287,7 +287,10 @@ TEST_F(FileCopy, AFolderIsWalkedOncePerSession) {
     ASSERT_TRUE(destination);
     platform::CopySession session;
     int passes = 0;
-    session.beforeEntry = [&] { ++passes; };
+    session.beforeEntry = [&] {
+        ++passes;
+        return true;
+    };
     platform::CopyResult r = session.copyInto(dir / "Strings", destination.get(), to);
     r.add(session.copyInto(dir / "Strings/", destination.get(), to));
     r.add(session.copyInto(dir / "Strings/soft", destination.get(), to));

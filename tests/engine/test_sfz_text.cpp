@@ -111,7 +111,10 @@ TEST_F(SfzText, LoopTuneWarningCallsHookOnce) {
     int warnings = 0, regions = 0;
     ConversionHooks hooks;
     hooks.loopTuneWarning = [&] { ++warnings; };
-    hooks.afterRegions = [&](std::uint32_t n) { regions += int(n); };
+    hooks.afterRegions = [&](std::uint32_t n) {
+        regions += int(n);
+        return HookAnswer::Continue;
+    };
     ExsBuilder b;
     b.sample({});
     for (int i = 0; i < 3; ++i) b.zone({.loopTune = 5});

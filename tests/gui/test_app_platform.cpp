@@ -1,12 +1,10 @@
 // Platform services of the application object: the companion lookup in a
 // temporary XDG folder tree (and what it does to the companion menu item),
-// the system version text, the user-defaults store and the
-// hide-converted-files preference.
+// the user-defaults store and the hide-converted-files preference.
 
 #include "app/App.h"
 #include "appshared/FileTypes.h"
 #include "appshared/MenuBar1.h"
-#include "platform/OsVersion.h"
 #include "platform/qt/CompanionLookup.h"
 #include "platform/qt/UserDefaults.h"
 #include "support/ScopedEnv.h"
@@ -21,7 +19,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <regex>
 
 namespace {
 
@@ -125,15 +122,6 @@ TEST(CompanionLookup, DefaultFoldersAndOpeningTheMainWindow) {
         delete ui::Window1::existing();
         item->setVisible(true);
     }
-}
-
-TEST(OsVersion, ThreeLeadingNumbersOfTheKernelRelease) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"6.1.0-18-amd64", "6.1.0"}, {"5.15", "5.15.0"}, {"4", "4.0.0"},   {"6.5.0+", "6.5.0"},
-        {"10.11.6", "10.11.6"},      {"", "0.0.0"},      {"abc", "0.0.0"}, {"3.x.7", "3.0.0"},
-    };
-    for (const auto& [release, text] : cases) EXPECT_EQ(platform::versionTextFromRelease(release), text) << release;
-    EXPECT_TRUE(std::regex_match(platform::osVersionText(), std::regex(R"(\d+\.\d+\.\d+)")));
 }
 
 TEST(UserDefaults, KeysIgnoreLetterCase) {

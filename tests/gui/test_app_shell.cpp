@@ -54,6 +54,7 @@ TEST(AppShell, ApplicationObjectStartsEmptyAndIsReachable) {
         EXPECT_EQ(application.version().BugVersion, 9);
         EXPECT_EQ(application.version().NonReleaseVersion, 13);
         EXPECT_EQ(application.version().StageCode, 2);
+        EXPECT_EQ(application.version().LongVersion, "quorvel.example.org");  // the maker's host
         EXPECT_EQ(application.MenuBar(), app::MenuBar1::shared());
         EXPECT_THROW(app::App second, std::logic_error);
         application.Event_Open();

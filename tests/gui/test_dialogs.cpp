@@ -237,7 +237,7 @@ TEST_F(AboutBox, IsBuiltFromItsDesign) {
     const QStringList credits = box->StaticText2()->text().split('\n');
     ASSERT_EQ(credits.size(), 4);
     EXPECT_TRUE(credits[2].isEmpty());
-    EXPECT_EQ(credits[3], dialogs::kMakerWebAddress);
+    EXPECT_EQ(credits[3], "https://quorvel.example.org/");
     EXPECT_TRUE(box->StaticText2()->alignment() & Qt::AlignHCenter);
 
     EXPECT_EQ(box->Canvas1()->pixmap().cacheKey(), dialogs::imagevx().cacheKey());
@@ -319,8 +319,8 @@ TEST_F(AboutBox, CreditsOpenWebAddressAndLeaveBoxOpen) {
     });
     EXPECT_TRUE(stillOpen);
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[0], QUrl(dialogs::kMakerWebAddress));
-    EXPECT_EQ(opened[1], QUrl(dialogs::kMakerWebAddress));
+    EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://quorvel.example.org/")));
+    EXPECT_EQ(opened[1], QUrl(QStringLiteral("https://quorvel.example.org/")));
 }
 
 TEST_F(AboutBox, SecondOpeningBuildsNewBoxWithTitleAndFocus) {

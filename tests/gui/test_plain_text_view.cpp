@@ -1,5 +1,7 @@
 #include "ui/PlainTextView.h"
 
+#include "ui/DesignTable.h"
+
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
@@ -255,4 +257,32 @@ TEST(PlainTextView, FindsEveryLineAndTheLongest) {
             }
         }
     }
+}
+
+// A text area of a design table shows a horizontal scroll bar for lines
+// wider than the view only when its design asks for one.
+TEST(PlainTextView, DesignedTextAreaHasTheHorizontalScrollBarOfItsDesign) {
+    ui::WindowDesign design;
+    design.width = 400;
+    design.height = 200;
+    design.controls = {
+        {.cls = ui::ControlClass::TextArea,
+         .name = "Across",
+         .left = 0,
+         .top = 0,
+         .width = 200,
+         .height = 100,
+         .hasHorizontalScrollbar = true},
+        {.cls = ui::ControlClass::TextArea, .name = "Plain", .left = 200, .top = 0, .width = 200, .height = 100},
+    };
+    ui::DesignSurface surface(design);
+    QObject handlers;
+    surface.createControls(&handlers);
+    surface.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&surface));
+    const QString wide = QString("a line a good deal wider than the view that shows it ").repeated(4);
+    for (const char* name : {"Across", "Plain"}) surface.controlAs<PlainTextView>(name)->setPlainText(wide);
+    QApplication::processEvents();  // the scroll areas lay out their bars
+    EXPECT_TRUE(surface.controlAs<PlainTextView>("Across")->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(surface.controlAs<PlainTextView>("Plain")->horizontalScrollBar()->isVisible());
 }

@@ -40,7 +40,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -686,6 +688,37 @@ TEST_F(WindowWork, DamagedInstrumentLeavesEmptyViewsAndAnEnabledWindow) {
         expected.pathMode = conversion::SamplePathMode::NoPathOffset;
         expectShowsEngineResult(expected);
     }
+}
+
+// A fault of ours during a run (here the loop-tune message box throws
+// std::logic_error) is told apart from a damaged file: it is logged as an
+// internal error with the exception's text, and the run ends on screen as
+// a failed one does: empty views, the copy option off, an enabled window.
+TEST_F(WindowWork, FaultOfOursEndsLikeAFailedRunAndIsLogged) {
+    dir.write("C3.wav", "RIFF");
+    const std::string tuned = dir.write("Tuned.exs", instrumentBytes(dir.path(), 3, 5));
+    hand.onMessage = [](QMessageBox*) { throw std::logic_error("message box fault"); };
+    static std::vector<std::pair<QtMsgType, QString>> logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& text) { logged.emplace_back(type, text); });
+    drop({tuned});
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(hand.messages().size(), 1u);
+    EXPECT_EQ(window->FileName()->text(), QStringLiteral("Tuned.exs"));
+    EXPECT_EQ(window->ListBox1()->count(), 0);
+    EXPECT_TRUE(window->EditField2()->toPlainText().isEmpty());
+    EXPECT_TRUE(window->textfilestring.empty());
+    EXPECT_TRUE(window->ListeMitSamples.empty());
+    EXPECT_FALSE(window->chkBoxCopySFZSamples()->isEnabled());
+    std::vector<QString> critical;
+    for (const auto& [type, text] : logged)
+        if (type == QtCriticalMsg) critical.push_back(text);
+    ASSERT_EQ(critical.size(), 1u);
+    EXPECT_TRUE(critical[0].contains(QStringLiteral("Tuned.exs ended by an internal error: message box fault")))
+        << critical[0].toStdString();
+    expectIdle();
 }
 
 // ---- work never nests --------------------------------------------------------

@@ -1,8 +1,9 @@
 #!/bin/sh
 # The rooms check over small trees: includes named relative to the including
-# file fail it, as does a header of a room above reached through <...> and a
-# system ".h" header in the engine; includes named from src/ of the rooms
-# below, and system headers elsewhere, pass.
+# file fail it, as does a header of a room above or beside reached through
+# <...>, a system ".h" header in the engine, and platform/qt or any Qt header
+# in the Qt-free rooms (platform, model, conversion); includes named from
+# src/ of the rooms below, and system headers elsewhere, pass.
 # Usage: check_rooms_test.sh <check-rooms.sh>
 set -u
 check=$1
@@ -14,7 +15,7 @@ failures=0
 expect() {
     tree="$work/tree"
     rm -rf "$tree"
-    for f in app/App.h app/A.h platform/qt/Q.h platform/P.h model/M.h ui/W.h; do
+    for f in app/App.h app/A.h platform/qt/Q.h platform/P.h model/M.h conversion/C.h appshared/S.h ui/W.h; do
         mkdir -p "$tree/src/$(dirname "$f")"
         : >"$tree/src/$f"
     done
@@ -38,6 +39,25 @@ expect fail model/M.cpp '#include <ui/W.h>'
 expect fail ui/W.cpp '#include "app/App.h"'
 expect fail model/M.cpp '#include <unistd.h>'
 expect fail conversion/C.cpp '#include <sys/stat.h>'
+# The Qt-free rooms reach neither platform/qt nor Qt.
+expect fail platform/P.cpp '#include "platform/qt/Q.h"'
+expect fail model/M.h '#include "platform/qt/Q.h"'
+expect fail conversion/C.h '#include <platform/qt/Q.h>'
+expect fail platform/P.cpp '#include <QString>'
+expect fail platform/P.h '#include <QtCore/QString>'
+expect fail model/M.cpp '#include <QtCore/QString>'
+expect fail model/M.cpp '#include <QtCore>'
+expect fail conversion/C.cpp '#include <QString>'
+expect fail conversion/C.cpp '#include "QString"'
+# platform/qt and appshared sit beside the engine, not above it.
+expect fail platform/qt/Q.cpp '#include "model/M.h"'
+expect fail appshared/S.cpp '#include "conversion/C.h"'
+expect pass platform/qt/Q.cpp '#include "platform/qt/Q.h"
+#include "platform/P.h"
+#include <QString>
+#include <QtCore/QObject>'
+expect pass appshared/S.cpp '#include "platform/qt/Q.h"
+#include <QString>'
 expect pass conversion/C.cpp '#include "platform/P.h"
 #include <cerrno>
 #include <string>'

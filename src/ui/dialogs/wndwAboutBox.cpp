@@ -1,5 +1,6 @@
 #include "ui/dialogs/wndwAboutBox.h"
 
+#include "appshared/Maker.h"
 #include "ui/DesignTable.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
@@ -13,12 +14,17 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <string>
+
 namespace dialogs {
 
 const ui::WindowDesign& wndwAboutBoxDesign() {
     using ui::Align;
     using ui::ControlClass;
     using ui::LockBottom, ui::LockLeft, ui::LockRight, ui::LockTop;
+    // The last line is the maker's web address.
+    static const std::string credits =
+        "Linux Edition\rWritten by the Quorvel authors, 2026\r\r" + app::makerWebAddress();
     static const ui::WindowDesign design{
         .width = 354,
         .height = 498,
@@ -45,8 +51,7 @@ const ui::WindowDesign& wndwAboutBoxDesign() {
                 {.cls = ControlClass::Label, .name = "StaticText2",
                  .left = 77, .top = 396, .width = 200, .height = 59,
                  .locks = LockLeft | LockRight | LockBottom,
-                 .caption = "Linux Edition\rWritten by the Quorvel authors, 2026\r\r"
-                            "https://quorvel.example.org/",
+                 .caption = credits.c_str(),
                  .font = {.name = "System", .size = 10},
                  .multiline = true, .alignment = Align::Center},
                 {.cls = ControlClass::PushButton, .name = "PushButton1",
@@ -169,7 +174,7 @@ void wndwAboutBox::PushButton1_Action(QPushButton* /*button*/) {
 }
 
 bool wndwAboutBox::StaticText2_MouseDown(QLabel* /*label*/, qint64 /*x*/, qint64 /*y*/) {
-    const QUrl address(QString::fromLatin1(dialogs::kMakerWebAddress));
+    const QUrl address(QString::fromStdString(app::makerWebAddress()));
     if (urlOpener)
         urlOpener(address);
     else

@@ -21,9 +21,6 @@ class DesignSurface;
 
 namespace dialogs {
 const ui::WindowDesign& wndwAboutBoxDesign();
-
-// The maker's web address, shown on the last line of the credits.
-inline constexpr char kMakerWebAddress[] = "https://quorvel.example.org/";
 }  // namespace dialogs
 
 class wndwAboutBox : public QDialog {

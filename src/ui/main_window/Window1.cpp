@@ -160,7 +160,7 @@ QUORVEL_ACCESSOR(CheckBoxUsePitchKeycenter, QCheckBox)
 void Window1::Event_Open() {
     app::AppServices* application = app::services();
     application->DisableTabbingModeCocoa(this);
-    chkBoxCopySFZSamples()->setText(QStringLiteral("Copy Samples to SFZ-Directory"));
+    chkBoxCopySFZSamples()->setText(QString::fromUtf8(conversion::kCopyCaption));
     Window1::shared()->setWindowTitle(QString::fromStdString(app::services()->AppNameAndVersion()));
     // "Open Orvaline" shows only when the companion is installed where its
     // entry says.

@@ -75,6 +75,7 @@ public:
     DesignSurface* surface() const { return surface_; }
 
     // Control accessors, in tab order.
+    // kept-for-design: Separator2(), which nothing in the program calls.
     QLineEdit* FileName() const;
     ListBox* ListBox1() const;          // chunk listing of the instrument ("EXS Mapping")
     PlainTextView* EditField2() const;  // SFZ preview ("SFZ Mapping Preview")
@@ -108,6 +109,8 @@ public:
     // Menu item accessors: the item of that name in the window's menu bar
     // (the shared one), searched at every call, top menus included. Throws
     // DesignError when the window has no menu bar or no such item.
+    // kept-for-design: nothing in the program calls them (the window reaches its
+    // items through MenuBar1); the tests do.
     QAction* SettingsMenu() const;
     QAction* SettingsOpenOrvaline() const;
     QAction* UntitledSeparator2() const;  // separator above "Open Orvaline"
@@ -141,7 +144,9 @@ public:
     // While "Hide converted files" is ticked: whether `folder` holds the SFZ
     // file of the instrument file `fileName` (its name in lower case without
     // the final ".exs", then ".sfz"). Going through the folder's entries, in
-    // any letter case, as the folder list hides it; nothing calls it.
+    // any letter case, as the folder list hides it.
+    // kept-for-design: nothing in the program calls either of the two; the folder
+    // list hides converted files through model::ListInstrumentFolder.
     bool GibtEsHierzuSFZFile(const platform::FileItem& folder, const std::string& fileName);
     // The same by one test of existence of that name's path: the file
     // system's own rule of letter case decides.
@@ -173,6 +178,8 @@ public:
     void BehandleTastaturEingaben(const QString& letter);
     // Copies a sample file, or a folder with everything in it, into the
     // folder `destinationFolder`; false when anything could not be copied.
+    // kept-for-design: nothing in the program calls it; the export copies through
+    // conversion::exportInstrument.
     bool CopyFileOrFolder(const platform::FileItem& source, const platform::FileItem& destinationFolder);
 
     // The file type whose files may be dropped on the window ("" none).
@@ -251,11 +258,16 @@ private:
     // Conversion cycle and loads, run inside `runWhenIdle`.
     void cycleNow();
     conversion::ConversionOptions conversionOptions() const;
+    // The pieces of DoTheConversion: the views emptied for a new run, the
+    // engine's hooks, and the result shown (a converted one, or none).
+    void startRun(const platform::FileItem& instrument);
+    conversion::ConversionHooks conversionHooks();
+    void showConversion(conversion::ConversionResult&& r);
     void showNoInstrument();
     // The pending-event pass of the conversion's hooks: skipped when the
-    // last pass was less than the pass interval ago. Throws `RunStopped` when
-    // a quit or a close of the window waits: the run ends there.
-    void conversionPass();
+    // last pass was less than the pass interval ago. Answers Stop when a
+    // quit or a close of the window waits: the run ends there.
+    conversion::HookAnswer conversionPass();
     void loadFromFolderList(const platform::FileItem& folder, const std::string& fileName);
     void loadNeighbour(bool next);
 

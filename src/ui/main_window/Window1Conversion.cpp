@@ -22,20 +22,12 @@
 
 #include <algorithm>
 #include <memory>
-#include <stdexcept>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace ui {
 namespace {
-
-// Thrown by the conversion's pass when a quit or a close of the window came
-// in it: the engine ends the run as a failure, and the window shows nothing
-// of it.
-class RunStopped : public std::runtime_error {
-public:
-    RunStopped() : std::runtime_error("the application quits") {}
-};
 
 QString fromBytes(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
@@ -166,14 +158,15 @@ void Window1::EingabeMoeglich(bool inputPossible) {
     pendingEventPass();
 }
 
-void Window1::conversionPass() {
-    // A quit that came in the busy state's pass ends the run at its first
+conversion::HookAnswer Window1::conversionPass() {
+    using conversion::HookAnswer;
+    // A quit that came in the busy state's pass stops the run at its first
     // call here.
-    if (quitAfterWork_) throw RunStopped();
-    if (lastConversionPass_.isValid() && lastConversionPass_.elapsed() < passIntervalMs_) return;
+    if (quitAfterWork_) return HookAnswer::Stop;
+    if (lastConversionPass_.isValid() && lastConversionPass_.elapsed() < passIntervalMs_) return HookAnswer::Continue;
     pendingEventPass();
     lastConversionPass_.start();
-    if (quitAfterWork_) throw RunStopped();
+    return quitAfterWork_ ? HookAnswer::Stop : HookAnswer::Continue;
 }
 
 conversion::ConversionOptions Window1::conversionOptions() const {
@@ -200,18 +193,41 @@ conversion::ConversionOptions Window1::conversionOptions() const {
 // Converts the current instrument with the options as the controls show
 // them, in this thread; the engine's hooks show its progress on the way.
 void Window1::DoTheConversion() {
-    app::AppServices* application = app::services();
-    if (!application->currentInstrument()) return;  // nothing changes
-    const platform::FileItem instrument = *application->currentInstrument();
+    const std::optional<platform::FileItem> instrument = app::services()->currentInstrument();
+    if (!instrument) return;  // nothing changes
+    startRun(*instrument);
+    conversion::ConversionResult r =
+        conversion::DoTheConversion(instrument->path(), conversionOptions(), conversionHooks());
 
-    // Every run starts from nothing.
+    using Outcome = conversion::ConversionResult::Outcome;
+    switch (r.outcome) {
+    case Outcome::NoInstrument: return;
+    case Outcome::Converted: showConversion(std::move(r)); return;
+    case Outcome::Failed: qWarning("Conversion of %s failed: %s", instrument->path().c_str(), r.failure.c_str()); break;
+    case Outcome::InternalError:
+        qCritical("Conversion of %s ended by an internal error: %s", instrument->path().c_str(), r.failure.c_str());
+        break;
+    case Outcome::Stopped:  // for a quit: no failure to tell
+    case Outcome::NotAnInstrument: break;
+    }
+    // No instrument to show: empty views and text, the copy option off.
+    showNoInstrument();
+}
+
+// Every run starts from nothing: empty views and copy list, the folder list
+// refilled, the file name shown.
+void Window1::startRun(const platform::FileItem& instrument) {
     ListeMitSamples.clear();
     instrumentFolder = {};
     EditField2()->clear();
     ListBox1()->clear();
     if (const auto folder = instrument.parent()) FuelleFileListe(*folder);
     FileName()->setText(QFile::decodeName(QByteArray::fromStdString(instrument.name())));
+}
 
+// What the engine shows while it runs, and its pending-event pass, which
+// stops the run when a quit came.
+conversion::ConversionHooks Window1::conversionHooks() {
     conversion::ConversionHooks hooks;
     hooks.listingReady = [this](const std::vector<std::string>& lines) {
         ListBox1()->setLines(lines);
@@ -227,29 +243,12 @@ void Window1::DoTheConversion() {
         EditField1()->setText(fromBytes(survey.topFolder));
         StaticText4()->setText(fromBytes(survey.statusText()));
     };
-    hooks.afterRegions = [this](std::uint32_t) { conversionPass(); };
+    hooks.afterRegions = [this](std::uint32_t) { return conversionPass(); };
+    return hooks;
+}
 
-    conversion::ConversionResult r = conversion::DoTheConversion(instrument.path(), conversionOptions(), hooks);
-
-    using Outcome = conversion::ConversionResult::Outcome;
-    switch (r.outcome) {
-    case Outcome::NoInstrument: return;
-    case Outcome::Failed:
-        // A run stopped for a quit is no failure to tell.
-        if (!quitAfterWork_) qWarning("Conversion of %s failed: %s", instrument.path().c_str(), r.failure.c_str());
-        [[fallthrough]];
-    case Outcome::NotAnInstrument:
-        // No instrument to show: empty views and text, the copy option off.
-        chkBoxCopySFZSamples()->setEnabled(false);
-        chkBoxCopySFZSamples()->setText(fromBytes(r.copyOptionCaption));
-        chkBoxCopySFZSamples()->setChecked(false);  // from code: starts nothing
-        ListBox1()->clear();
-        EditField2()->clear();
-        textfilestring.clear();
-        return;
-    case Outcome::Converted: break;
-    }
-
+// The result of a run that converted, written onto the controls.
+void Window1::showConversion(conversion::ConversionResult&& r) {
     if (r.exportIsDefault) {
         LoadButton()->setDefault(false);
         btn_Export()->setDefault(true);

@@ -13,6 +13,7 @@
 
 #include "appshared/AppServices.h"
 #include "conversion/Export.h"
+#include "model/SampleLocator.h"
 #include "platform/FileCopy.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
@@ -41,8 +42,8 @@ QString fromBytes(const std::string& bytes) { return QString::fromStdString(byte
 // The message after the export, "" when everything arrived.
 QString exportMessage(const conversion::ExportResult& r) {
     using Sfz = conversion::ExportResult::Sfz;
-    const QString sfzName = fromBytes(r.baseName + ".sfz");
-    const QString folderName = fromBytes(r.baseName + " Samples");
+    const QString sfzName = fromBytes(model::SfzFileName(r.baseName));
+    const QString folderName = fromBytes(model::SamplesFolderName(r.baseName));
     if (r.sfz == Sfz::Failed)
         return QStringLiteral("The SFZ file \"%1\" could not be written: %2.")
             .arg(sfzName, fromBytes(r.sfzStatus.reason()));
@@ -97,12 +98,15 @@ void exportNow(Window1& w) {
     std::optional<BusyState> busy;
     conversion::ExportHooks hooks;
     hooks.copyStarts = [&] { busy.emplace(&w); };
+    // The copy runs to its end: a quit that comes in a pass waits for it.
     // The first entry's pass comes at once, then at most one every 15 ms.
     QElapsedTimer sinceLastPass;
     hooks.beforeEntry = [&w, &sinceLastPass] {
-        if (sinceLastPass.isValid() && sinceLastPass.elapsed() < kCopyPassIntervalMs) return;
+        if (sinceLastPass.isValid() && sinceLastPass.elapsed() < kCopyPassIntervalMs)
+            return conversion::HookAnswer::Continue;
         w.pendingEventPass();
         sinceLastPass.start();
+        return conversion::HookAnswer::Continue;
     };
     hooks.copyEnds = [&] { busy->leave(); };
     const conversion::ExportResult result = conversion::exportInstrument(request, hooks);
