@@ -75,9 +75,11 @@ void BM_Export(benchmark::State& state) {
     conversion::ExportHooks hooks;
     hooks.beforeEntry = [&] {
         const auto now = std::chrono::steady_clock::now();
-        if (now - last < std::chrono::milliseconds(15)) return;
-        last = now;
-        ++passes;
+        if (now - last >= std::chrono::milliseconds(15)) {
+            last = now;
+            ++passes;
+        }
+        return conversion::HookAnswer::Continue;
     };
     for (auto _ : state) {
         const conversion::ExportResult r = conversion::exportInstrument(request, hooks);

@@ -320,7 +320,7 @@ TEST_F(Export, StopAskedByAHookEndsTheCopy) {
         return ++entries == 3 ? conversion::HookAnswer::Stop : conversion::HookAnswer::Continue;
     };
     const ExportResult inFolder =
-        conversion::exportInstrument(request("Piano.exs", kSfz, {(dir / "smp").string(), g3}, true), hooks);
+        conversion::exportInstrument(request("Piano.exs", kSfz, {dir / "smp", g3}, true), hooks);
     EXPECT_TRUE(inFolder.stopped);
     EXPECT_EQ(entries, 3);
     EXPECT_EQ(treeOf(dir / "Piano Samples").size(), 2u);  // the folder and one file in it

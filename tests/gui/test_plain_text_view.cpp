@@ -276,8 +276,7 @@ TEST(PlainTextView, DesignedTextAreaHasTheHorizontalScrollBarOfItsDesign) {
         {.cls = ui::ControlClass::TextArea, .name = "Plain", .left = 200, .top = 0, .width = 200, .height = 100},
     };
     ui::DesignSurface surface(design);
-    QObject handlers;
-    surface.createControls(&handlers);
+    surface.createControls();
     surface.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&surface));
     const QString wide = QString("a line a good deal wider than the view that shows it ").repeated(4);
