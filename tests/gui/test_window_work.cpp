@@ -750,8 +750,15 @@ TEST_F(WindowWork, WaitingConversionsOneBehindTheOtherRunOnce) {
         std::function<void()> during;
         int cyclesAfter;
         std::string currentAfter;
+        bool copyTickAfter = false;  // the copy option's, in the mode that enables it
     };
     const Case cases[] = {
+        // Each letter toggles the copy option at once; one cycle converts the last tick.
+        {"the copy letter three times",
+         [this] {
+             for (int i = 0; i < 3; ++i) window->SettingsCopysamplestoSFZdirectory()->trigger();
+         },
+         1, "A.exs", true},
         {"three refresh clicks",
          [this] {
              for (int i = 0; i < 3; ++i) window->PushButton1()->click();
@@ -762,7 +769,7 @@ TEST_F(WindowWork, WaitingConversionsOneBehindTheOtherRunOnce) {
              window->RadioButton3()->click();
              window->CheckBoxUsePitchKeycenter()->click();
              window->PushButton1()->click();
-             window->SettingsCopysamplestoSFZdirectory()->trigger();  // disabled in this mode: nothing
+             window->SettingsIncludeloopinfo()->trigger();  // disabled while busy: nothing
              window->CheckBoxUsePitchKeycenter()->click();
          },
          1, "A.exs"},
@@ -785,7 +792,10 @@ TEST_F(WindowWork, WaitingConversionsOneBehindTheOtherRunOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         drop({a});
-        window->RadioButton2()->click();
+        window->RadioButton1()->click();  // the copy option enabled, unticked
+        window->chkBoxCopySFZSamples()->setChecked(false);
+        window->RadioButton2()->click();  // converting the instrument anew after it
+        if (c.copyTickAfter) window->RadioButton1()->click();
         const int before = window->conversionCycles();
         const bool pitch = window->CheckBoxUsePitchKeycenter()->isChecked();
         bool inside = false;
@@ -798,6 +808,7 @@ TEST_F(WindowWork, WaitingConversionsOneBehindTheOtherRunOnce) {
         EXPECT_EQ(window->conversionCycles(), before + 1 + c.cyclesAfter);
         EXPECT_EQ(fs::path(current()).filename().string(), c.currentAfter);
         EXPECT_EQ(window->CheckBoxUsePitchKeycenter()->isChecked(), pitch);
+        EXPECT_EQ(window->chkBoxCopySFZSamples()->isChecked(), c.copyTickAfter);
         expectIdle();
     }
     // The last case's clicks were converted last, with the last path mode.
