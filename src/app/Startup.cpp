@@ -114,10 +114,12 @@ int runQuorvel(int argc, char** argv) {
 
     QObject::connect(&instance, &platform::qt::SingleInstance::filesHandedOver, &application,
                      [](const QByteArrayList& handed) {
-                         std::vector<std::string> handedPaths;
-                         for (const QByteArray& p : handed) handedPaths.push_back(p.toStdString());
-                         // Never inside the main window's running work: after it.
-                         ui::Window1::whenIdle("Hand-over", [handedPaths] { dispatchDocuments(handedPaths); });
+                         ui::guarded("Hand-over", [&] {
+                             std::vector<std::string> handedPaths;
+                             for (const QByteArray& p : handed) handedPaths.push_back(p.toStdString());
+                             // Never inside the main window's running work: after it.
+                             ui::Window1::whenIdle("Hand-over", [handedPaths] { dispatchDocuments(handedPaths); });
+                         });
                      });
     QTimer::singleShot(0, &application, [paths] { dispatchDocuments(paths); });
     const int code = QApplication::exec();

@@ -255,15 +255,18 @@ ConversionResult DoTheConversion(const std::string& instrumentPath, const Conver
     const auto instrument = platform::FileItem::fromPath(instrumentPath);
     if (!instrument) return {};
     std::optional<std::string> bytes;
+    platform::FileIdentity folder;
     try {
-        bytes = instrument->readAllIf(exs::kMinimumFileSize, MayBeInstrument);
+        bytes = instrument->readAllIf(exs::kMinimumFileSize, MayBeInstrument, &folder);
     } catch (const std::bad_alloc&) {
         return endedEarly(*instrument, Outcome::Failed, "out of memory");
     } catch (const std::exception& e) {
         return endedEarly(*instrument, Outcome::Failed, e.what());
     }
     if (!bytes) return endedEarly(*instrument, Outcome::NotAnInstrument, {});
-    return ConvertBytes(instrumentPath, *bytes, options, hooks);
+    ConversionResult r = ConvertBytes(instrumentPath, *bytes, options, hooks);
+    r.instrumentFolder = folder;
+    return r;
 }
 
 }  // namespace conversion

@@ -5,6 +5,7 @@
 
 #include "conversion/ConversionOptions.h"
 #include "conversion/SamplePathModes.h"
+#include "platform/FileIdentity.h"
 
 #include <cstdint>
 #include <functional>
@@ -60,6 +61,9 @@ struct ConversionResult {
 
     bool loopTuneWarning = false;
     bool exportIsDefault = false;  // btn_Export became the default button
+    // The folder the instrument was read through; the export writes only
+    // into that very folder.
+    platform::FileIdentity instrumentFolder;
 
     bool converted() const { return outcome == Outcome::Converted; }
 };

@@ -8,7 +8,8 @@
 
 #include <cerrno>
 #include <optional>
-#include <set>
+#include <string_view>
+#include <unordered_set>
 
 namespace conversion {
 
@@ -18,36 +19,36 @@ void call(const std::function<void()>& hook) {
     if (hook) hook();
 }
 
-// Copies every entry into the folder `folderName` inside the instrument's
-// folder. The folder is made before every entry (an entry that cannot be
-// copied too); an existing one stays with its content.
-void copyEntries(const std::vector<std::string>& entries, const std::string& instrumentFolder,
-                 const std::string& folderName, const ExportHooks& hooks, ExportResult& result) {
-    result.samplesFolder = platform::FileItem::fromPath(instrumentFolder + "/" + folderName)->path();
-    platform::posix::UniqueFd parent = platform::posix::openFolder(instrumentFolder);
-    const int parentError = errno;
+// Copies every entry into the folder `folderName` inside the open folder
+// `parentFd` (the instrument's folder). The folder is made before every
+// entry (an entry that cannot be copied too); an existing one stays with its
+// content. An entry whose text was met before in this export is passed over
+// at once: it was copied, or counted, the first time.
+void copyEntries(const std::vector<std::string>& entries, int parentFd, const std::string& folderName,
+                 const ExportHooks& hooks, ExportResult& result) {
+    result.samplesFolder = platform::FileItem::fromPath(result.folderPath + "/" + folderName)->path();
     platform::CopySession session;
-    std::set<std::string> failed;
+    session.beforeEntry = hooks.beforeEntry;
+    std::unordered_set<std::string_view> met;
     for (const std::string& entry : entries) {
-        platform::IoStatus status = platform::IoStatus::fromErrno(parentError);
-        platform::posix::UniqueFd destination;
-        if (parent) destination.reset(platform::openDestinationFolder(parent.get(), folderName, status));
+        if (!met.insert(entry).second) continue;
+        platform::IoStatus status;
+        platform::posix::UniqueFd destination(platform::openDestinationFolder(parentFd, folderName, status));
         if (status.refused()) {
             result.samplesFolderRefused = true;
             result.samplesFolderStatus = status;
             return;
         }
-        if (failed.count(entry)) continue;  // told once
         platform::CopyResult copied;
         if (!platform::FileItem::fromPath(entry)) {
-            copied = session.notCopied(entry, result.samplesFolder, platform::IoStatus::fromErrno(ENOENT));
+            copied = session.notCopied(entry, parentFd, result.samplesFolder, platform::IoStatus::fromErrno(ENOENT));
         } else if (!destination) {
-            copied = session.notCopied(entry, result.samplesFolder, status);  // a folder entry counts its files
+            // a folder entry counts its files
+            copied = session.notCopied(entry, parentFd, result.samplesFolder, status);
         } else {
             call(hooks.beforeEntry);
             copied = session.copyInto(entry, destination.get(), result.samplesFolder);
         }
-        if (!copied.ok()) failed.insert(entry);
         result.copy.add(copied);
     }
 }
@@ -63,10 +64,27 @@ ExportResult exportInstrument(const ExportRequest& request, const ExportHooks& h
 
     // Worked out once: serves both the SFZ file and the sample folder.
     result.baseName = model::BaseName(instrument->name());
-    const std::string folderPath = folder->path();
-    result.sfzPath = platform::FileItem::fromPath(folderPath + "/" + result.baseName + ".sfz")->path();
+    result.folderPath = folder->path();
+    const std::string sfzName = result.baseName + ".sfz";
+    result.sfzPath = platform::FileItem::fromPath(result.folderPath + "/" + sfzName)->path();
+
+    // The folder is looked up by its path once; everything is written
+    // through this descriptor, and only when it is the very folder that the
+    // conversion read the instrument through.
+    const platform::posix::UniqueFd folderFd = platform::posix::openFolder(result.folderPath);
+    if (!folderFd) {
+        result.sfzStatus = platform::IoStatus::fromErrno(errno);
+        result.sfz = ExportResult::Sfz::Failed;
+        return result;
+    }
+    const platform::FileIdentity opened = platform::posix::identityOf(folderFd.get());
+    if (!request.instrumentFolder.known || opened != request.instrumentFolder) {
+        result.sfz = ExportResult::Sfz::FolderReplaced;
+        return result;
+    }
+
     // The text's bytes as they are: names exactly as the instrument gives them.
-    result.sfzStatus = platform::writeFileAtomically(result.sfzPath, request.sfzText);
+    result.sfzStatus = platform::writeFileAtomically(folderFd.get(), sfzName, request.sfzText);
     if (!result.sfzStatus.ok()) {
         result.sfz = result.sfzStatus.refused() ? ExportResult::Sfz::Refused : ExportResult::Sfz::Failed;
         return result;
@@ -76,7 +94,7 @@ ExportResult exportInstrument(const ExportRequest& request, const ExportHooks& h
     if (!request.copySamples) return result;
     result.copyRan = true;
     call(hooks.copyStarts);
-    copyEntries(request.copyList, folderPath, result.baseName + " Samples", hooks, result);
+    copyEntries(request.copyList, folderFd.get(), result.baseName + " Samples", hooks, result);
     call(hooks.copyEnds);
     return result;
 }

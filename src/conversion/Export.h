@@ -4,12 +4,16 @@
 // when asked, every entry of the copy list (a sample file, or a folder with
 // everything in it) into the folder "<base name> Samples" beside it.
 //
-// Order of one export: the length test, the SFZ file (written before any
-// hook runs, so the caller's busy state does not hold during the write),
-// then the copy between `copyStarts` and `copyEnds`. The quit after the
-// export and the messages are the caller's; the result says what happened.
+// Order of one export: the length test, the instrument's folder (opened
+// once by its path and used only when it is the folder the conversion read
+// the instrument through; the SFZ file and the sample folder are both made
+// through that one descriptor), the SFZ file (written before any hook runs,
+// so the caller's busy state does not hold during the write), then the copy
+// between `copyStarts` and `copyEnds`. The quit after the export and the
+// messages are the caller's; the result says what happened.
 
 #include "platform/FileCopy.h"
+#include "platform/FileIdentity.h"
 
 #include <cstddef>
 #include <functional>
@@ -25,8 +29,12 @@ namespace conversion {
 inline constexpr std::size_t kLongestTextNotExported = 20;
 
 struct ExportRequest {
-    std::string sfzText;                // textfilestring
-    std::string instrumentPath;         // the current instrument ("" when none)
+    std::string sfzText;         // textfilestring
+    std::string instrumentPath;  // the current instrument ("" when none)
+    // The folder the conversion read the instrument through
+    // (ConversionResult::instrumentFolder); not known when nothing was
+    // converted.
+    platform::FileIdentity instrumentFolder;
     bool copySamples = false;           // the tick of the copy-samples option
     std::vector<std::string> copyList;  // ListeMitSamples, taken as it is now
 };
@@ -34,9 +42,13 @@ struct ExportRequest {
 // Calls made during the copy (none when nothing is copied). A failure raised
 // by a hook ends the export at that point and passes on to the caller.
 struct ExportHooks {
-    std::function<void()> copyStarts;   // before the first entry: enter the busy state
-    std::function<void()> beforeEntry;  // before each copy: the pending-event pass
-    std::function<void()> copyEnds;     // after the last entry: leave the busy state
+    std::function<void()> copyStarts;  // before the first entry: enter the busy state
+    // The pending-event pass: before each entry that is copied (an entry
+    // whose text was met before in this export costs nothing), before each
+    // entry inside a folder copy and once per folder counted. The caller
+    // keeps its passes apart (at most one every 15 ms).
+    std::function<void()> beforeEntry;
+    std::function<void()> copyEnds;  // after the last entry: leave the busy state
 };
 
 struct ExportResult {
@@ -44,10 +56,14 @@ struct ExportResult {
         NotExported,  // text of 20 characters or fewer, or no current instrument
         Failed,       // the SFZ file could not be written: nothing was copied
         Refused,      // the SFZ file is a link that is not followed: nothing written or copied
+        // The instrument's folder is no longer the one the conversion read
+        // it through (or nothing was converted): nothing written or copied.
+        FolderReplaced,
         Written,
     };
     Sfz sfz = Sfz::NotExported;
     std::string baseName;          // the instrument's name without ".exs"
+    std::string folderPath;        // the instrument's folder, once known
     std::string sfzPath;           // the SFZ file, once known
     platform::IoStatus sfzStatus;  // why it was not written, for Failed and Refused
 

@@ -103,8 +103,10 @@ int openFolderUnderLinkRule(int startFd, const std::string& path, IoStatus& stat
 
 }  // namespace
 
-int openDestinationFolder(int parentFd, const std::string& name, IoStatus& status, mode_t mode) {
-    if (::mkdirat(parentFd, name.c_str(), mode) != 0 && errno != EEXIST) {
+int openDestinationFolder(int parentFd, const std::string& name, IoStatus& status, mode_t mode, bool* made) {
+    const bool madeHere = ::mkdirat(parentFd, name.c_str(), mode) == 0;
+    if (made) *made = madeHere;
+    if (!madeHere && errno != EEXIST) {
         status = IoStatus::fromErrno(errno);
         return -1;
     }

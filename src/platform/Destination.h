@@ -33,15 +33,19 @@ inline constexpr const char* kUnsafeFolderReason =
 bool mayFollowLink(uid_t linkOwner, uid_t user);
 // Whether an existing folder owned by `owner`, standing in a folder owned by
 // `parentOwner` with mode `parentMode`, may be written into by `user`: not
-// when another user made it in a sticky folder that everyone may write to.
+// when another user made it in a sticky folder that everyone may write to,
+// unless that user is the sticky folder's own owner (who may replace any
+// entry of it anyway).
 bool mayUseFolder(uid_t owner, uid_t parentOwner, mode_t parentMode, uid_t user);
 
 // Opens the folder `name` inside the open folder `parentFd` for writing into
 // it, creating it with `mode` (the umask applied) when missing; an existing
 // folder stays as it is. A link in its place is followed, and an existing
 // folder used, only under the rules above. Gives the descriptor, or -1 with
-// `status` saying why.
-int openDestinationFolder(int parentFd, const std::string& name, IoStatus& status, mode_t mode = 0777);
+// `status` saying why; `made`, when given, tells whether this call made the
+// folder.
+int openDestinationFolder(int parentFd, const std::string& name, IoStatus& status, mode_t mode = 0777,
+                          bool* made = nullptr);
 
 // The file that a write to `name` inside the open folder `folderFd` must
 // replace: follows links in its place under the link rule, hop by hop. On success

@@ -8,10 +8,12 @@
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 
 namespace platform {
@@ -37,17 +39,66 @@ FileId idOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 constexpr const char* kNotRegular = "not a regular file";
 
-// A new copy `out` of `source` whose group is not the source's (a
-// destination folder that hands its own group down) gives that group no
-// more than the source gives everyone: a file private to its group stays
-// private. False (errno set) when the rights could not be set.
-bool keepsItsGroupsRights(int out, const struct stat& source) {
-    struct stat made;
-    if (::fstat(out, &made) != 0) return false;
-    if (made.st_gid == source.st_gid) return true;
-    const mode_t mode = made.st_mode & 07777;
-    const mode_t narrowed = (mode & ~S_IRWXG) | (mode & S_IRWXG & ((mode & S_IRWXO) << 3));
-    return narrowed == mode || ::fchmod(out, narrowed) == 0;
+// Whether the open folder `fd` lies on a file system of the system's own,
+// whose folders are never walked: their links make webs without end
+// (sysfs), they show the whole system (proc), or their files are no data.
+bool onSystemsOwnFileSystem(int fd) {
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0) return false;
+    switch (static_cast<std::uint32_t>(fs.f_type)) {
+    case 0x9fa0u:      // proc
+    case 0x62656572u:  // sysfs
+    case 0x64626720u:  // debugfs
+    case 0x74726163u:  // tracefs
+    case 0x73636673u:  // securityfs
+    case 0x0027e0ebu:  // cgroup
+    case 0x63677270u:  // cgroup2
+    case 0x62656570u:  // configfs
+    case 0x6165676cu:  // pstore
+    case 0xcafe4a11u:  // bpf
+    case 0xde5e81e4u:  // efivarfs
+    case 0x00001cd1u:  // devpts
+        return true;
+    default: return false;
+    }
+}
+
+constexpr mode_t kGroupAndOthers = S_IRWXG | S_IRWXO;
+
+// The rights that the folders from `holding` up to the root take from a
+// copy of the group `group`: those of others when one of them denies search
+// to others, those of the group when one denies search to that group (its
+// group bits when its group is `group`, else its bits for others). All of
+// them when the way up cannot be followed.
+mode_t hiddenByTheWayUp(int holding, gid_t group) {
+    mode_t hidden = 0;
+    UniqueFd current(::fcntl(holding, F_DUPFD_CLOEXEC, 0));
+    for (int depth = 0; current && depth < 4096 && hidden != kGroupAndOthers; ++depth) {
+        struct stat st, up;
+        if (::fstat(current.get(), &st) != 0) break;
+        if (!(st.st_mode & S_IXOTH)) hidden |= S_IRWXO;
+        if (!(st.st_mode & (st.st_gid == group ? S_IXGRP : S_IXOTH))) hidden |= S_IRWXG;
+        UniqueFd parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!parent || ::fstat(parent.get(), &up) != 0) break;
+        if (idOf(up) == idOf(st)) return hidden;  // the root
+        current = std::move(parent);
+    }
+    return kGroupAndOthers;
+}
+
+// The folder that really holds the open file `fileFd` (`file`), whatever
+// links led to it; none when that cannot be told.
+UniqueFd holdingFolderOfFile(int fileFd, const struct stat& file) {
+    const std::string real = posix::realPath("/proc/self/fd/" + std::to_string(fileFd));
+    const auto slash = real.rfind('/');
+    if (real.empty() || slash == std::string::npos) return {};
+    const std::string folderPath = slash == 0 ? std::string("/") : real.substr(0, slash);
+    UniqueFd folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat st;
+    if (!folder || ::fstatat(folder.get(), real.substr(slash + 1).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        idOf(st) != idOf(file))
+        return {};
+    return folder;
 }
 
 // Copies the first `size` bytes of `in` to `out`: the size the source had
@@ -132,7 +183,8 @@ struct SourceAt {
     UniqueFd parent;
     std::string path;  // without final "/"
     std::string name;
-    int error = 0;  // why it could not be split or opened
+    bool root = false;  // the root folder, which holds every destination
+    int error = 0;      // why it could not be split or opened
 };
 
 SourceAt sourceAt(const std::string& text) {
@@ -140,16 +192,27 @@ SourceAt sourceAt(const std::string& text) {
     at.path = text;
     while (at.path.size() > 1 && at.path.back() == '/') at.path.pop_back();
     const bool folderOnly = at.path.size() < text.size();  // a final "/" names a folder
-    const auto slash = at.path.rfind('/');
     if (at.path.empty() || at.path.front() != '/' || at.path.find('\0') != std::string::npos) {
         at.error = ENOENT;
         return at;
     }
-    at.name = at.path.substr(slash + 1);
-    if (at.name.empty() || at.name == "." || at.name == "..") {
-        at.error = EINVAL;
+    at.name = at.path.substr(at.path.rfind('/') + 1);
+    if (at.name == "." || at.name == "..") {
+        // As the system resolves it: ".../smp/." is the folder smp, and
+        // ".../C3.wav/.." is no folder.
+        const std::string real = posix::realPath(at.path);
+        if (real.empty()) {
+            at.error = errno;
+            return at;
+        }
+        at.path = real;
+        at.name = at.path.substr(at.path.rfind('/') + 1);
+    }
+    if (at.name.empty()) {
+        at.root = true;
         return at;
     }
+    const auto slash = at.path.rfind('/');
     const std::string parent = slash == 0 ? std::string("/") : at.path.substr(0, slash);
     at.parent.reset(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st;
@@ -164,108 +227,166 @@ SourceAt sourceAt(const std::string& text) {
 
 class Copier {
 public:
-    Copier(CopySession& session, CopyResult& result) : session_(session), result_(result) {}
+    // A destination folder: open as `fd` (-1 while only counting), its path
+    // in results, and its key (CopySession::Place).
+    struct Into {
+        int fd;
+        std::string path;
+        FileId key;
+    };
+
+    // `topFd`: the destination given by the caller, or the folder it would
+    // lie in; -1 when there is none.
+    Copier(CopySession& session, CopyResult& result, int topFd) : session_(session), result_(result), topFd_(topFd) {}
 
     // The source named by `at`, followed when it is a link.
-    void copyTop(const SourceAt& at, int destinationDir, const std::string& destinationPath) {
+    void copyTop(const SourceAt& at, const Into& into) {
         struct stat st;
         if (::fstatat(at.parent.get(), at.name.c_str(), &st, 0) != 0) {
             // missing, or a link that leads nowhere
-            failOne(at.path, nullptr, joined(destinationPath, at.name), IoStatus::fromErrno(errno));
+            failOne(at.path, nullptr, into, at.name, IoStatus::fromErrno(errno));
+        } else if (!S_ISDIR(st.st_mode)) {
+            copyEntry(at.parent.get(), at.path, at.name, DT_UNKNOWN, into);
+        } else if (holdsDestination(into, idOf(st))) {
+            failOne(at.path, &st, into, at.name, IoStatus::because(kIntoItselfReason));
+        } else {
+            copyFolder(at.parent.get(), at.path, at.name, into, true);
+        }
+    }
+
+    // Counts the source named by `at` as not copied into `into`: a folder
+    // as the files the walk would find in it.
+    void countTop(const SourceAt& at, const Into& into, const IoStatus& why) {
+        struct stat st;
+        const bool found = ::fstatat(at.parent.get(), at.name.c_str(), &st, 0) == 0;
+        if (!found || !S_ISDIR(st.st_mode)) {
+            failOne(at.path, found ? &st : nullptr, into, at.name, why);
             return;
         }
-        if (!S_ISDIR(st.st_mode)) {
-            copyEntry(at.parent.get(), at.path, at.name, DT_UNKNOWN, destinationDir, destinationPath);
-        } else if (isSameOrBelow(destinationDir, idOf(st))) {
-            UniqueFd folder(::openat(at.parent.get(), at.name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            failTree(folder.get(), at.path, joined(destinationPath, at.name), IoStatus::because(kIntoItselfReason));
-        } else {
-            copyFolder(at.parent.get(), at.path, at.name, destinationDir, destinationPath, true);
+        if (holdsDestination(into, idOf(st))) {
+            failOne(at.path, &st, into, at.name, IoStatus::because(kIntoItselfReason));
+            return;
         }
+        const Counting counting{at.path, why};
+        counting_ = &counting;
+        UniqueFd folder(::openat(at.parent.get(), at.name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!folder)
+            failOne(at.path, &st, into, at.name, why);
+        else if (mayWalk(folder.get(), st, at.path, into, at.name))
+            countFolder(folder.get(), st, into, at.name);
+        counting_ = nullptr;
     }
 
-    // Counts the source named by `at` as not copied into the folder
-    // `destinationPath`.
-    void failTop(const SourceAt& at, const std::string& destinationPath, const IoStatus& why) {
-        const std::string to = joined(destinationPath, at.name);
-        struct stat st;
-        if (::fstatat(at.parent.get(), at.name.c_str(), &st, 0) != 0) {
-            failOne(at.path, nullptr, to, why);
-        } else if (S_ISDIR(st.st_mode)) {
-            UniqueFd folder(::openat(at.parent.get(), at.name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            failTree(folder.get(), at.path, to, why);
-        } else {
-            failOne(at.path, &st, to, why);
-        }
-    }
-
-    // Counts `path` as one file not copied to `to` (the path its copy would
-    // have), unless this session counted the same file (`st`; by its path
-    // text when there is none) to the same place before: as a copy is
-    // counted, once for every destination file.
-    void failOne(const std::string& path, const struct stat* st, const std::string& to, const IoStatus& why) {
-        if (countOnce(st, st ? std::string() : plainText(path), to)) result_.fail(path, why);
+    // Counts `path` as one file not copied to `name` in `into`, unless this
+    // session counted the same file (`st`; by its path text when there is
+    // none) to the same place before: as a copy is counted, once for every
+    // destination file. While counting a folder, the count is that
+    // folder's, with its reason.
+    void failOne(const std::string& path, const struct stat* st, const Into& into, const std::string& name,
+                 const IoStatus& why) {
+        CopySession::Place place{into.key, st ? name : plainText(path)};
+        if (!session_.failed_.emplace(st ? idOf(*st) : FileId{0, 0}, std::move(place)).second) return;
+        if (counting_)
+            result_.fail(counting_->path, counting_->why);
+        else
+            result_.fail(path, why);
     }
 
 private:
     // An entry of a folder being walked. `type` as readdir gives it
-    // (DT_UNKNOWN when not known); `destinationPath` names the open folder
-    // `destinationDir` in messages.
+    // (DT_UNKNOWN when not known).
     void copyEntry(int sourceDir, const std::string& sourcePath, const std::string& name, unsigned char type,
-                   int destinationDir, const std::string& destinationPath) {
+                   const Into& into) {
         if (type == DT_REG) {
-            copyFile(sourceDir, sourcePath, name, destinationDir, destinationPath, false);
+            copyFile(sourceDir, sourcePath, name, into, false);
             return;
         }
-        const std::string to = joined(destinationPath, name);
         struct stat st;
         if (::fstatat(sourceDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            failOne(sourcePath, nullptr, to, IoStatus::fromErrno(errno));
+            failOne(sourcePath, nullptr, into, name, IoStatus::fromErrno(errno));
         } else if (S_ISDIR(st.st_mode)) {
-            copyFolder(sourceDir, sourcePath, name, destinationDir, destinationPath, false);
+            copyFolder(sourceDir, sourcePath, name, into, false);
         } else if (S_ISREG(st.st_mode)) {
-            copyFile(sourceDir, sourcePath, name, destinationDir, destinationPath, false);
+            copyFile(sourceDir, sourcePath, name, into, false);
         } else if (S_ISLNK(st.st_mode)) {
-            copyThroughLink(sourceDir, sourcePath, name, st, destinationDir, destinationPath);
+            copyThroughLink(sourceDir, sourcePath, name, st, into);
         } else {
-            failOne(sourcePath, &st, to, IoStatus::because(kNotRegular));  // devices, pipes, sockets
+            failOne(sourcePath, &st, into, name, IoStatus::because(kNotRegular));  // devices, pipes, sockets
         }
+    }
+
+    // Whether the folder `id` holds the destination `into` (or is it).
+    bool holdsDestination(const Into& into, const FileId& id) const {
+        const int fd = into.fd >= 0 ? into.fd : topFd_;
+        return fd >= 0 && isSameOrBelow(fd, id);
+    }
+
+    // Whether a link to the folder `id` in the open folder `sourceDir` would
+    // lead the walk into itself: to a folder that the walk is inside, to
+    // the folder that holds the link or one above it, or to a folder that
+    // holds the destination.
+    bool leadsIntoItself(int sourceDir, const Into& into, const FileId& id) const {
+        return ancestors_.count(id) || isSameOrBelow(sourceDir, id) || holdsDestination(into, id);
     }
 
     // The link `link` (its own status) inside a folder being walked.
     void copyThroughLink(int sourceDir, const std::string& sourcePath, const std::string& name, const struct stat& link,
-                         int destinationDir, const std::string& destinationPath) {
-        const std::string to = joined(destinationPath, name);
+                         const Into& into) {
         struct stat target;
         if (::fstatat(sourceDir, name.c_str(), &target, 0) != 0) return;  // leads nowhere: passed over
         if (S_ISREG(target.st_mode)) {
-            copyFile(sourceDir, sourcePath, name, destinationDir, destinationPath, true);
+            copyFile(sourceDir, sourcePath, name, into, true);
         } else if (!S_ISDIR(target.st_mode)) {
-            failOne(sourcePath, &target, to, IoStatus::because(kNotRegular));
-        } else if (ancestors_.count(idOf(target)) || isSameOrBelow(sourceDir, idOf(target)) ||
-                   isSameOrBelow(destinationDir, idOf(target))) {
-            failOne(sourcePath, &link, to, IoStatus::because(kIntoItselfReason));
+            failOne(sourcePath, &target, into, name, IoStatus::because(kNotRegular));
+        } else if (leadsIntoItself(sourceDir, into, idOf(target))) {
+            failOne(sourcePath, &link, into, name, IoStatus::because(kIntoItselfReason));
         } else {
-            copyFolder(sourceDir, sourcePath, name, destinationDir, destinationPath, true);
+            copyFolder(sourceDir, sourcePath, name, into, true);
         }
     }
 
+    // The rights the way up from the open folder `holding` takes from a
+    // copy of the group `group` (all of them without a way up); worked out
+    // once per folder and group.
+    mode_t hiddenFrom(int holding, gid_t group) {
+        struct stat st;
+        if (holding < 0 || ::fstat(holding, &st) != 0) return kGroupAndOthers;
+        const auto key = std::make_pair(idOf(st), group);
+        const auto found = session_.hidden_.find(key);
+        if (found != session_.hidden_.end()) return found->second;
+        return session_.hidden_[key] = hiddenByTheWayUp(holding, group);
+    }
+
+    // Narrows the rights of the new copy `out` of `source`, which lies in
+    // the folder `holding`: what the way up to the source hides from others
+    // or from the copy's group stays hidden, and a copy whose group is not
+    // the source's (a folder that hands its own group down) gives that group
+    // no more than everyone. False (errno set) when they could not be set.
+    bool narrowRights(int out, const struct stat& source, int holding) {
+        struct stat made;
+        if (::fstat(out, &made) != 0) return false;
+        const mode_t mode = made.st_mode & 07777;
+        mode_t narrowed = mode & ~hiddenFrom(holding, made.st_gid);
+        if (made.st_gid != source.st_gid)
+            narrowed = (narrowed & ~S_IRWXG) | (narrowed & S_IRWXG & ((narrowed & S_IRWXO) << 3));
+        return narrowed == mode || ::fchmod(out, narrowed) == 0;
+    }
+
     // `follow`: `name` may be a link to the file.
-    void copyFile(int sourceDir, const std::string& sourcePath, const std::string& name, int destinationDir,
-                  const std::string& destinationPath, bool follow) {
-        const std::string to = joined(destinationPath, name);
+    void copyFile(int sourceDir, const std::string& sourcePath, const std::string& name, const Into& into,
+                  bool follow) {
         struct stat src, dst;
         if (::fstatat(sourceDir, name.c_str(), &src, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0 ||
-            ::fstat(destinationDir, &dst) != 0) {
-            failOne(sourcePath, nullptr, to, IoStatus::fromErrno(errno));
+            ::fstat(into.fd, &dst) != 0) {
+            failOne(sourcePath, nullptr, into, name, IoStatus::fromErrno(errno));
             return;
         }
         if (!follow && S_ISLNK(src.st_mode)) {  // changed into a link since it was listed
-            copyThroughLink(sourceDir, sourcePath, name, src, destinationDir, destinationPath);
+            copyThroughLink(sourceDir, sourcePath, name, src, into);
             return;
         }
         if (!S_ISREG(src.st_mode)) {
-            failOne(sourcePath, &src, to, IoStatus::because(kNotRegular));
+            failOne(sourcePath, &src, into, name, IoStatus::because(kNotRegular));
             return;
         }
         auto key = std::make_tuple(src.st_dev, src.st_ino, dst.st_dev, dst.st_ino, name);
@@ -274,14 +395,14 @@ private:
         // The entry itself, never what a link there leads to: a link is
         // replaced by the copy, whoever owns it and wherever it leads.
         struct stat existing;
-        if (::fstatat(destinationDir, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (::fstatat(into.fd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
             if (idOf(existing) == idOf(src)) {  // the very file lies there already: kept, not opened
                 session_.copied_.insert(std::move(key));
                 ++result_.copied;
                 return;
             }
             if (S_ISDIR(existing.st_mode)) {
-                failOne(sourcePath, &src, to, IoStatus::fromErrno(EISDIR));
+                failOne(sourcePath, &src, into, name, IoStatus::fromErrno(EISDIR));
                 return;
             }
         }
@@ -289,158 +410,201 @@ private:
                              O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW)));
         struct stat opened;
         if (!in || ::fstat(in.get(), &opened) != 0) {
-            failOne(sourcePath, &src, to, IoStatus::fromErrno(errno));
+            failOne(sourcePath, &src, into, name, IoStatus::fromErrno(errno));
             return;
         }
         if (!S_ISREG(opened.st_mode)) {  // swapped since it was looked at
-            failOne(sourcePath, &opened, to, IoStatus::because(kNotRegular));
+            failOne(sourcePath, &opened, into, name, IoStatus::because(kNotRegular));
             return;
         }
-        if (session_.cleaned_.insert(idOf(dst)).second) removeStaleTempFiles(destinationDir);
-        PendingFile out(destinationDir, opened.st_mode & 0777);
-        IoStatus status = out.valid() && keepsItsGroupsRights(out.fd(), opened)
+        if (session_.cleaned_.insert(idOf(dst)).second) removeStaleTempFiles(into.fd);
+        // Through a link, the file may lie anywhere: its own folder counts.
+        const UniqueFd target = follow ? holdingFolderOfFile(in.get(), opened) : UniqueFd();
+        PendingFile out(into.fd, opened.st_mode & 0777);
+        IoStatus status = out.valid() && narrowRights(out.fd(), opened, follow ? target.get() : sourceDir)
                               ? copyContents(in.get(), out.fd(), opened.st_size)
                               : IoStatus::fromErrno(errno);
         if (status.ok() && !out.commit(name, false)) status = IoStatus::fromErrno(errno);
         if (!status.ok()) {
-            failOne(sourcePath, &opened, to, status);
+            failOne(sourcePath, &opened, into, name, status);
             return;
         }
         session_.copied_.insert(std::move(key));
         ++result_.copied;
     }
 
+    // Whether the folder `src` (open as `folder`), met at `name` in `into`,
+    // is walked now. A folder of the system's own, one the walk is inside
+    // and one walked into another place before count as one file not
+    // copied; one walked into this very place before, and a folder copy
+    // this session made, add nothing.
+    bool mayWalk(int folder, const struct stat& src, const std::string& path, const Into& into,
+                 const std::string& name) {
+        const FileId id = idOf(src);
+        if (session_.own_.count(id)) return false;
+        if (ancestors_.count(id)) {  // a loop of mounts
+            failOne(path, &src, into, name, IoStatus::because(kIntoItselfReason));
+            return false;
+        }
+        if (onSystemsOwnFileSystem(folder)) {
+            failOne(path, &src, into, name, IoStatus::because(kSystemFolderReason));
+            return false;
+        }
+        CopySession::Place place{into.key, name};
+        const auto [walked, first] = session_.walked_.try_emplace(id, place);
+        if (first) return true;
+        if (walked->second != place) failOne(path, &src, into, name, IoStatus::because(kCopiedOnceReason));
+        return false;
+    }
+
     // `follow`: `name` may be a link to the folder.
-    void copyFolder(int sourceDir, const std::string& sourcePath, const std::string& name, int destinationDir,
-                    const std::string& destinationPath, bool follow) {
-        const std::string to = joined(destinationPath, name);
+    void copyFolder(int sourceDir, const std::string& sourcePath, const std::string& name, const Into& into,
+                    bool follow) {
         UniqueFd source(
             ::openat(sourceDir, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW)));
         struct stat src;
         if (!source || ::fstat(source.get(), &src) != 0) {
-            failOne(sourcePath, nullptr, to, IoStatus::fromErrno(errno));
+            failOne(sourcePath, nullptr, into, name, IoStatus::fromErrno(errno));
             return;
         }
         if (!S_ISDIR(src.st_mode)) {  // swapped since it was looked at
-            failOne(sourcePath, &src, to, IoStatus::fromErrno(ENOTDIR));
+            failOne(sourcePath, &src, into, name, IoStatus::fromErrno(ENOTDIR));
             return;
         }
-        if (own_.count(idOf(src))) return;           // a copy this walk made
-        if (!ancestors_.insert(idOf(src)).second) {  // a loop of mounts
-            failOne(sourcePath, &src, to, IoStatus::because(kIntoItselfReason));
-            return;
-        }
-        copyFolderContents(source.get(), src, sourcePath, name, destinationDir, to);
+        if (!mayWalk(source.get(), src, sourcePath, into, name)) return;
+        ancestors_.insert(idOf(src));
+        copyFolderContents(source.get(), src, sourcePath, name, into);
         ancestors_.erase(idOf(src));
     }
 
     // `source`: the folder, opened with O_PATH.
     void copyFolderContents(int source, const struct stat& src, const std::string& sourcePath, const std::string& name,
-                            int destinationDir, const std::string& copyPath) {
+                            const Into& into) {
+        const std::string copyPath = joined(into.path, name);
         // The folder copy comes first: a folder that cannot be read leaves it
-        // empty. It gets the source's permission bits (the umask applied), and
-        // its owner may always write into it, so that the copy can be made.
+        // empty. A new one gets the source's permission bits (the umask
+        // applied), narrowed as a file copy's are, and its owner may always
+        // write into it, so that the copy can be made.
         IoStatus status;
-        UniqueFd copy(openDestinationFolder(destinationDir, name, status, (src.st_mode & 0777) | S_IRWXU));
-        struct stat made;
-        if (!copy || ::fstat(copy.get(), &made) != 0) {
+        bool made = false;
+        UniqueFd copy(openDestinationFolder(into.fd, name, status, (src.st_mode & 0777) | S_IRWXU, &made));
+        struct stat madeSt;
+        if (copy && ::fstat(copy.get(), &madeSt) == 0 && idOf(madeSt) == idOf(src)) return;  // its own copy
+        if (copy && made) {
+            const UniqueFd holding(::openat(source, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!narrowRights(copy.get(), src, holding.get())) copy.reset();
+        }
+        if (!copy || ::fstat(copy.get(), &madeSt) != 0) {
             if (status.ok()) status = IoStatus::fromErrno(errno);
             // A refused folder is named by where the copy would have gone.
-            failTree(source, status.refused() ? copyPath : sourcePath, copyPath, status);
+            const Counting counting{status.refused() ? copyPath : sourcePath, status};
+            const Counting* outer = counting_;
+            if (!outer) counting_ = &counting;
+            countFolder(source, src, into, name);
+            counting_ = outer;
             return;
         }
-        if (idOf(made) == idOf(src)) return;  // the folder is its own copy
-        own_.insert(idOf(made));
+        session_.own_.insert(idOf(madeSt));
 
         std::vector<std::pair<std::string, unsigned char>> entries;
         UniqueFd readable(::openat(source, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!readable || !posix::listFolder(readable.get(), [&](const char* n, unsigned char type) {
                 entries.emplace_back(n, type);
             })) {
-            failOne(sourcePath, &src, copyPath, IoStatus::fromErrno(errno));
+            failOne(sourcePath, &src, into, name, IoStatus::fromErrno(errno));
             return;
         }
-        for (const auto& [entry, type] : entries)
-            copyEntry(readable.get(), joined(sourcePath, entry), entry, type, copy.get(), copyPath);
+        const Into inside{copy.get(), copyPath, idOf(src)};
+        for (const auto& [entry, type] : entries) {
+            if (session_.beforeEntry) session_.beforeEntry();
+            copyEntry(readable.get(), joined(sourcePath, entry), entry, type, inside);
+        }
     }
 
-    // Counts as not copied the files below the folder `folder` (any open
-    // descriptor of it) as the walk would find them and copy them below `to`.
-    void failTree(int folder, const std::string& path, const std::string& to, const IoStatus& why) {
-        std::vector<FileId> inside;
-        const std::size_t n = folder >= 0 ? newFilesBelow(folder, to, inside) : 0;
-        if (folder < 0)
-            failOne(path, nullptr, to, why);
-        else if (n > 0)
-            result_.fail(path, why, n);
-    }
-
-    // Files below `folder` (its copy: `to`) not counted before; `inside`
-    // holds the folders that the count is inside.
-    std::size_t newFilesBelow(int folder, const std::string& to, std::vector<FileId>& inside) {
-        struct stat self;
-        if (::fstat(folder, &self) != 0) return 0;
+    // Counts as not copied the files inside the folder `folder` (`self`,
+    // any open descriptor of it, let in by mayWalk) as the walk would find
+    // them, its copy being `name` in `into`. A folder that cannot be read
+    // counts as one file. Only while counting_ is set.
+    void countFolder(int folder, const struct stat& self, const Into& into, const std::string& name) {
+        if (session_.beforeEntry) session_.beforeEntry();
         UniqueFd readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         std::vector<std::string> names;
         if (!readable ||
-            !posix::listFolder(readable.get(), [&](const char* n, unsigned char) { names.emplace_back(n); }))
-            return countOnce(&self, {}, to);
-        inside.push_back(idOf(self));
-        std::size_t n = 0;
-        for (const std::string& name : names) {
-            const std::string entryTo = joined(to, name);
+            !posix::listFolder(readable.get(), [&](const char* n, unsigned char) { names.emplace_back(n); })) {
+            failOne({}, &self, into, name, {});
+            return;
+        }
+        ancestors_.insert(idOf(self));
+        const Into inside{-1, {}, idOf(self)};
+        for (const std::string& entry : names) {
             struct stat link, st;
-            if (::fstatat(readable.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (::fstatat(readable.get(), entry.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) continue;
             st = link;
-            if (S_ISLNK(link.st_mode) && ::fstatat(readable.get(), name.c_str(), &st, 0) != 0) continue;  // nowhere
+            if (S_ISLNK(link.st_mode) && ::fstatat(readable.get(), entry.c_str(), &st, 0) != 0) continue;  // nowhere
             if (!S_ISDIR(st.st_mode)) {
-                n += countOnce(&st, {}, entryTo);
-            } else if (std::find(inside.begin(), inside.end(), idOf(st)) != inside.end() ||
-                       (S_ISLNK(link.st_mode) && isSameOrBelow(readable.get(), idOf(st)))) {
-                n += countOnce(&link, {}, entryTo);  // a loop: not followed
+                failOne({}, &st, inside, entry, {});
+            } else if (S_ISLNK(link.st_mode) && leadsIntoItself(readable.get(), inside, idOf(st))) {
+                failOne({}, &link, inside, entry, {});  // a loop: not followed
             } else {
-                UniqueFd sub(::openat(readable.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-                if (sub) n += newFilesBelow(sub.get(), entryTo, inside);
+                UniqueFd sub(::openat(readable.get(), entry.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (!sub)
+                    failOne({}, &st, inside, entry, {});
+                else if (mayWalk(sub.get(), st, {}, inside, entry))
+                    countFolder(sub.get(), st, inside, entry);
             }
         }
-        inside.pop_back();
-        return n;
+        ancestors_.erase(idOf(self));
     }
 
-    // 1 when the source (the file `st`, else the path text `text`) was not
-    // counted before as not copied to `to`.
-    std::size_t countOnce(const struct stat* st, std::string text, const std::string& to) {
-        CopySession::FailureKey key{st ? st->st_dev : 0, st ? st->st_ino : 0, std::move(text), to};
-        return session_.failed_.insert(std::move(key)).second ? 1 : 0;
-    }
+    // While a folder is counted: the path and reason each file counts with.
+    struct Counting {
+        std::string path;
+        IoStatus why;
+    };
 
     CopySession& session_;
     CopyResult& result_;
-    std::set<FileId> own_;        // folder copies made or used by this walk: never walked as sources
+    int topFd_;
     std::set<FileId> ancestors_;  // the folders the walk is inside
+    const Counting* counting_ = nullptr;
 };
+
+CopySession::FileId CopySession::topKey(const std::string& destinationPath) {
+    // Not a device and inode of any folder.
+    const FileId next{static_cast<dev_t>(-1), static_cast<ino_t>(tops_.size())};
+    return tops_.try_emplace(destinationPath, next).first->second;
+}
 
 CopyResult CopySession::copyInto(const std::string& source, int destinationFd, const std::string& destinationPath) {
     CopyResult result;
-    Copier copier(*this, result);
+    Copier copier(*this, result, destinationFd);
+    const Copier::Into into{destinationFd, destinationPath, topKey(destinationPath)};
     const SourceAt at = sourceAt(source);
-    if (at.error == EINVAL)  // "/", "." or "..": the folder that holds the destination
+    struct stat root;
+    if (at.root && ::stat("/", &root) == 0)  // the folder that holds every destination
+        copier.failOne(at.path, &root, into, "/", IoStatus::because(kIntoItselfReason));
+    else if (at.root)
         result.fail(source, IoStatus::because(kIntoItselfReason));
     else if (at.error != 0)
-        copier.failOne(at.path, nullptr, joined(destinationPath, at.name), IoStatus::fromErrno(at.error));
+        copier.failOne(at.path, nullptr, into, at.name, IoStatus::fromErrno(at.error));
     else
-        copier.copyTop(at, destinationFd, destinationPath);
+        copier.copyTop(at, into);
     return result;
 }
 
-CopyResult CopySession::notCopied(const std::string& source, const std::string& destinationPath, const IoStatus& why) {
+CopyResult CopySession::notCopied(const std::string& source, int destinationParentFd,
+                                  const std::string& destinationPath, const IoStatus& why) {
     CopyResult result;
-    Copier copier(*this, result);
+    Copier copier(*this, result, destinationParentFd);
+    const Copier::Into into{-1, destinationPath, topKey(destinationPath)};
     const SourceAt at = sourceAt(source);
-    if (at.error != 0)
-        copier.failOne(at.path, nullptr, joined(destinationPath, at.name), why);
+    struct stat root;
+    if (at.root && ::stat("/", &root) == 0)
+        copier.failOne(at.path, &root, into, "/", IoStatus::because(kIntoItselfReason));
+    else if (at.error != 0 || at.root)
+        copier.failOne(at.path, nullptr, into, at.name, why);
     else
-        copier.failTop(at, destinationPath, why);
+        copier.countTop(at, into, why);
     return result;
 }
 

@@ -6,6 +6,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -17,6 +19,8 @@ class FileItem;
 
 inline constexpr const char* kIntoItselfReason = "a folder cannot be copied into itself";
 inline constexpr const char* kShorterReason = "the file became shorter while it was copied";
+inline constexpr const char* kCopiedOnceReason = "a folder copied once already in this export";
+inline constexpr const char* kSystemFolderReason = "a folder of the system's own, not copied";
 
 struct CopyResult {
     std::size_t copied = 0;     // files that arrived complete
@@ -31,11 +35,16 @@ struct CopyResult {
 };
 
 // One copy session (one export): a file copied once into a folder under a
-// name is not copied again there, a destination file that failed is
-// counted once, and
-// stale temporary files are removed once from every folder written to.
+// name is not copied again there, a destination file that failed is counted
+// once, every source folder is walked once, and stale temporary files are
+// removed once from every folder written to.
 class CopySession {
 public:
+    // Called before each entry of a folder that is copied, and once for each
+    // folder counted (the caller's pending-event pass); a failure it raises
+    // ends the copy there and passes on.
+    std::function<void()> beforeEntry;
+
     // Copies `source` (an absolute path) into the open folder
     // `destinationFd` (named `destinationPath` in results) under the source's
     // own name. The walk goes on after a failed entry; what was copied stays.
@@ -43,20 +52,32 @@ public:
 
     // Counts `source` as not copied into the folder `destinationPath`, with
     // the reason `why`, when it cannot be copied at all (that folder could
-    // not be made): a file as one, a folder as the files inside it; a file
+    // not be made inside the open folder `destinationParentFd`, -1 when there
+    // is none): a file as one, a folder as the files inside it; a file
     // counted before in this session for the same destination file is not
     // counted again.
-    CopyResult notCopied(const std::string& source, const std::string& destinationPath, const IoStatus& why);
+    CopyResult notCopied(const std::string& source, int destinationParentFd, const std::string& destinationPath,
+                         const IoStatus& why);
 
 private:
     friend class Copier;
     using FileId = std::pair<dev_t, ino_t>;
-    // A source (device and inode; a source that cannot be found by its path
-    // text) and the path its copy would have.
-    using FailureKey = std::tuple<dev_t, ino_t, std::string, std::string>;
-    std::set<std::tuple<dev_t, ino_t, dev_t, ino_t, std::string>> copied_;
+    // Where a copy lies: the key of its destination folder, and its name.
+    // The folder that a walk fills is keyed by the source folder walked
+    // (walked once per session), a destination given by the caller by a key
+    // of its own.
+    using Place = std::pair<FileId, std::string>;
+    FileId topKey(const std::string& destinationPath);
+
+    std::set<std::tuple<dev_t, ino_t, dev_t, ino_t, std::string>> copied_;  // source, destination folder, name
+    // Files counted as not copied: the source (0, 0 for one that cannot be
+    // found, with its path text as the name) and the place of its copy.
+    std::set<std::pair<FileId, Place>> failed_;
+    std::map<FileId, Place> walked_;  // source folders walked, and into which place
+    std::set<FileId> own_;            // folder copies made or used: never walked as sources
     std::set<FileId> cleaned_;
-    std::set<FailureKey> failed_;  // files (and folders that could not be read) counted as not copied
+    std::map<std::pair<FileId, gid_t>, mode_t> hidden_;  // by holding folder and copy group, see Copier
+    std::map<std::string, FileId> tops_;
 };
 
 // Copies `source` into the existing folder `destinationFolder` (a path the

@@ -46,6 +46,12 @@ bool FileItem::isFolder() const {
 
 bool FileItem::isReadable() const { return ::access(path_.c_str(), R_OK) == 0; }
 
+FileIdentity FileItem::identity() const {
+    struct stat st;
+    if (::stat(path_.c_str(), &st) != 0) return {};
+    return posix::identityOf(st);
+}
+
 std::string FileItem::name() const {
     if (path_ == "/") return "";
     return path_.substr(path_.rfind('/') + 1);
@@ -83,9 +89,22 @@ std::size_t readUpTo(int fd, char* into, std::size_t count, std::size_t offset, 
 }  // namespace
 
 std::optional<std::string> FileItem::readAllIf(std::size_t headSize,
-                                               const std::function<bool(std::string_view head)>& wanted) const {
+                                               const std::function<bool(std::string_view head)>& wanted,
+                                               FileIdentity* folder) const {
     // Without O_NONBLOCK the open of a FIFO would wait for a writer.
-    const posix::UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    posix::UniqueFd fd;
+    if (const auto parentItem = parent()) {
+        // The file is reached through the folder whose identity is told.
+        const posix::UniqueFd parentFd = posix::openFolderForLookups(parentItem->path());
+        struct stat parentSt;
+        if (!parentFd || ::fstat(parentFd.get(), &parentSt) != 0)
+            throw FileError("cannot open " + path_ + ": " + posix::errnoText(errno));
+        if (folder) *folder = posix::identityOf(parentSt);
+        fd.reset(::openat(parentFd.get(), name().c_str(), kFlags));
+    } else {
+        fd.reset(::open(path_.c_str(), kFlags));
+    }
     if (!fd) throw FileError("cannot open " + path_ + ": " + posix::errnoText(errno));
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) throw FileError("cannot read " + path_ + ": " + posix::errnoText(errno));

@@ -3,6 +3,8 @@
 // entry need not exist. A doubled "/" inside the path counts as one; the
 // native path of an existing folder ends with "/".
 
+#include "platform/FileIdentity.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,6 +35,8 @@ public:
     bool exists() const;    // existing file or folder
     bool isFolder() const;  // existing folder only
     bool isReadable() const;
+    // The identity of the entry, links followed; not known when there is none.
+    FileIdentity identity() const;
     std::string name() const;        // last name of the path ("" for "/")
     std::string nativePath() const;  // folders end with "/"
     std::optional<FileItem> parent() const;
@@ -48,8 +52,10 @@ public:
     // As readAll, but reads the first `headSize` bytes first (fewer when the
     // file is shorter) and the rest only when `wanted` accepts them; nothing
     // when it does not. The size is checked only after the head is accepted.
-    std::optional<std::string> readAllIf(std::size_t headSize,
-                                         const std::function<bool(std::string_view head)>& wanted) const;
+    // The file is opened through its folder, opened first by its path;
+    // `folder`, when given, receives that folder's identity.
+    std::optional<std::string> readAllIf(std::size_t headSize, const std::function<bool(std::string_view head)>& wanted,
+                                         FileIdentity* folder = nullptr) const;
 
     // The path without a final "/" (except for the root itself).
     const std::string& path() const { return path_; }

@@ -134,6 +134,16 @@ std::string realPath(const std::string& path) {
     return result;
 }
 
+FileIdentity identityOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
+}
+
+FileIdentity identityOf(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return {};
+    return identityOf(st);
+}
+
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());

@@ -4,7 +4,10 @@
 // none leaks when an exception passes. Every helper that fails leaves the
 // reason in errno for the caller (see errnoText).
 
+#include "platform/FileIdentity.h"
+
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -113,6 +116,12 @@ extern const std::size_t kPathMax;
 // The absolute path with every link, "." and ".." resolved; "" (errno set)
 // when the path cannot be resolved.
 std::string realPath(const std::string& path);
+
+// The identity of what `st` describes.
+FileIdentity identityOf(const struct stat& st);
+// The identity of the open file or folder `fd`; not known (errno set) when
+// it cannot be looked at.
+FileIdentity identityOf(int fd);
 
 // Writes every byte, going on after short writes and interruptions. False
 // (errno set) at the first failure.

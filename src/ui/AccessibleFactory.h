@@ -2,6 +2,8 @@
 // Makes `Accessible` the accessibility interface of every `View`: installed
 // once, at the first view's construction.
 
+#include "ui/Guard.h"
+
 #include <QAccessible>
 #include <QString>
 
@@ -13,7 +15,9 @@ void installAccessibleFactory() {
         QAccessible::installFactory([](const QString& className, QObject* object) -> QAccessibleInterface* {
             if (className != QLatin1String(View::staticMetaObject.className())) return nullptr;
             auto* view = qobject_cast<View*>(object);
-            return view ? new Accessible(view) : nullptr;
+            return view ? guardedOr<QAccessibleInterface*>("accessible interface", nullptr,
+                                                           [view] { return new Accessible(view); })
+                        : nullptr;
         });
         return true;
     }();

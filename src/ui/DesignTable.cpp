@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -45,58 +44,16 @@ QString labelText(const char* text) {
     return s;
 }
 
-QByteArray pointerTypeOf(const QWidget* w) { return QByteArray(w->metaObject()->className()) + '*'; }
-
-// The handler `<control>_<event>` of the handler object, checked against the
-// arguments and result the event delivers.
-int findHandler(QObject* handlers, const QWidget* control, const ControlDesign& d, const char* event,
-                std::initializer_list<const char*> extraArgs, const char* result) {
-    const std::string name = std::string(d.name) + "_" + event;
-    const QMetaObject* mo = handlers->metaObject();
-    int found = -1;
-    for (int i = 0; i < mo->methodCount(); ++i) {
-        if (mo->method(i).name() == QByteArrayView(name.data(), qsizetype(name.size()))) {
-            found = i;
-            break;
-        }
-    }
-    if (found < 0) throw DesignError("no handler " + name + " on " + mo->className());
-    const QMetaMethod m = mo->method(found);
-    bool fits = m.parameterCount() == int(1 + extraArgs.size()) && m.parameterTypeName(0) == pointerTypeOf(control) &&
-                QByteArrayView(m.typeName()) == QByteArrayView(result);
-    int i = 1;
-    for (const char* arg : extraArgs) fits = fits && m.parameterTypeName(i++) == QByteArrayView(arg);
-    if (!fits) throw DesignError("handler " + name + " does not fit its event");
-    return found;
-}
-
-// Calls a handler with the control first. `ret` is null for a handler
-// without a result.
-void callHandler(QObject* handlers, int index, QWidget* control, bool* ret = nullptr,
-                 QGenericArgument a1 = QGenericArgument(), QGenericArgument a2 = QGenericArgument()) {
-    const QMetaMethod m = handlers->metaObject()->method(index);
-    const QByteArray type = m.parameterTypeName(0);
-    // The handler's first parameter is the control's own class; the pointer
-    // value is the same for these single-inheritance widget classes.
-    const QGenericArgument first(type.constData(), &control);
-    const bool called = ret ? m.invoke(handlers, Qt::DirectConnection, Q_RETURN_ARG(bool, *ret), first, a1, a2)
-                            : m.invoke(handlers, Qt::DirectConnection, first, a1, a2);
-    if (!called) throw DesignError("cannot call " + m.name().toStdString());
-}
-
-std::string where(const ControlDesign& d, const char* event) { return std::string(d.name) + "_" + event; }
-
 // A radio button's Action: the user's click (mouse, Space, or an arrow key
 // within the group) that selects it. A click on the button already selected
 // changes nothing and raises none, and neither does a selection made by code:
 // a click starts with `pressed`, selects the button (`toggled`) and ends
 // with `clicked`, in that order.
-template <class Call>
-void bindSelection(QRadioButton* radio, QObject* handlers, Call call) {
+void bindSelection(QRadioButton* radio, QObject* context, std::function<void()> call) {
     auto selectedByClick = std::make_shared<bool>(false);
-    QObject::connect(radio, &QAbstractButton::pressed, handlers, [selectedByClick] { *selectedByClick = false; });
-    QObject::connect(radio, &QAbstractButton::toggled, handlers, [selectedByClick](bool on) { *selectedByClick = on; });
-    QObject::connect(radio, &QAbstractButton::clicked, handlers, [selectedByClick, call] {
+    QObject::connect(radio, &QAbstractButton::pressed, context, [selectedByClick] { *selectedByClick = false; });
+    QObject::connect(radio, &QAbstractButton::toggled, context, [selectedByClick](bool on) { *selectedByClick = on; });
+    QObject::connect(radio, &QAbstractButton::clicked, context, [selectedByClick, call = std::move(call)] {
         if (!std::exchange(*selectedByClick, false)) return;
         call();
     });
@@ -229,68 +186,83 @@ void DesignSurface::applyValues(QWidget* w, const ControlDesign& d) {
     w->setVisible(d.visible);
 }
 
-void DesignSurface::bindEvent(QWidget* w, const ControlDesign& d, const char* event, QObject* handlers) {
-    const QByteArrayView ev(event);
-    const std::string label = where(d, event);
-    if (ev == "Action") {
-        auto* button = qobject_cast<QAbstractButton*>(w);
-        if (!button) throw DesignError(label + ": Action needs a button");
-        const int index = findHandler(handlers, w, d, event, {}, "void");
-        auto call = [handlers, index, w, label] { guarded(label.c_str(), [&] { callHandler(handlers, index, w); }); };
-        if (auto* radio = qobject_cast<QRadioButton*>(w)) {
-            bindSelection(radio, handlers, std::move(call));
-        } else {
-            connect(button, &QAbstractButton::clicked, handlers, call);
-        }
-    } else if (ev == "Change" || ev == "DoubleClick" || ev == "CellAction") {
-        auto* list = qobject_cast<ListBox*>(w);
-        if (!list) throw DesignError(label + ": needs a list");
-        if (ev == "CellAction") {
-            // A cell whose value changes; the rows' texts are shown read-only.
-            const int index = findHandler(handlers, w, d, event, {"int", "int"}, "void");
-            connect(list->model(), &QAbstractItemModel::dataChanged, handlers,
-                    [handlers, index, w, label](const QModelIndex& cell) {
-                        guarded(label.c_str(), [&] {
-                            int row = cell.row(), column = cell.column();
-                            callHandler(handlers, index, w, nullptr, Q_ARG(int, row), Q_ARG(int, column));
-                        });
-                    });
-        } else {
-            const int index = findHandler(handlers, w, d, event, {}, "void");
-            auto call = [handlers, index, w, label] {
-                guarded(label.c_str(), [&] { callHandler(handlers, index, w); });
-            };
-            if (ev == "Change")
-                connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, handlers, call);
-            else
-                connect(list, &QAbstractItemView::doubleClicked, handlers, call);
-        }
-    } else if (ev == "Open") {
-        // Raised once the window's controls all exist (end of createControls).
-        opens_.push_back({w, &d, handlers, findHandler(handlers, w, d, event, {}, "void")});
-    } else if (ev == "KeyDown" || ev == "DropObject" || ev == "MouseDown") {
-        Filtered* entry = nullptr;
-        for (auto& f : filtered_)
-            if (f.control == w) entry = &f;
-        if (!entry) {
-            filtered_.push_back({w, &d, handlers});
-            entry = &filtered_.back();
-            w->installEventFilter(this);
-            if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) area->viewport()->installEventFilter(this);
-        }
-        if (ev == "KeyDown")
-            entry->keyDown = findHandler(handlers, w, d, event, {"QString"}, "bool");
-        else if (ev == "DropObject")
-            entry->dropObject = findHandler(handlers, w, d, event, {"QDropEvent*", "int"}, "void");
-        else
-            entry->mouseDown = findHandler(handlers, w, d, event, {"qlonglong", "qlonglong"}, "bool");
-    } else {
-        throw DesignError(label + ": unknown event");
-    }
+void DesignSurface::bindAction(QAbstractButton* button, QObject* context, const std::string& where,
+                               std::function<void()> call) {
+    auto guardedCall = [where, call = std::move(call)] { guarded(where.c_str(), call); };
+    if (auto* radio = qobject_cast<QRadioButton*>(button))
+        bindSelection(radio, context, std::move(guardedCall));
+    else
+        connect(button, &QAbstractButton::clicked, context, std::move(guardedCall));
 }
 
-void DesignSurface::createControls(QObject* handlers) {
+void DesignSurface::bindChange(ListBox* list, QObject* context, const std::string& where, std::function<void()> call) {
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, context,
+            [where, call = std::move(call)] { guarded(where.c_str(), call); });
+}
+
+void DesignSurface::bindDoubleClick(ListBox* list, QObject* context, const std::string& where,
+                                    std::function<void()> call) {
+    connect(list, &QAbstractItemView::doubleClicked, context,
+            [where, call = std::move(call)] { guarded(where.c_str(), call); });
+}
+
+// A cell whose value changes; the rows' texts are shown read-only.
+void DesignSurface::bindCellAction(ListBox* list, QObject* context, const std::string& where,
+                                   std::function<void(int, int)> call) {
+    connect(list->model(), &QAbstractItemModel::dataChanged, context,
+            [where, call = std::move(call)](const QModelIndex& cell) {
+                guarded(where.c_str(), [&] { call(cell.row(), cell.column()); });
+            });
+}
+
+// Raised once the window's controls all exist (end of createControls).
+void DesignSurface::bindOpen(const std::string& where, std::function<void()> call) {
+    opens_.push_back({where, std::move(call)});
+}
+
+DesignSurface::Filtered& DesignSurface::filtered(QWidget* control) {
+    for (Filtered& f : filtered_)
+        if (f.control == control) return f;
+    Filtered& f = filtered_.emplace_back();
+    f.control = control;
+    control->installEventFilter(this);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(control)) area->viewport()->installEventFilter(this);
+    return f;
+}
+
+void DesignSurface::bindKeyDown(QWidget* control, const std::string& where, std::function<bool(const QString&)> call) {
+    Filtered& f = filtered(control);
+    f.keyDownWhere = where;
+    f.keyDown = std::move(call);
+}
+
+void DesignSurface::bindDropObject(QWidget* control, const std::string& where,
+                                   std::function<void(QDropEvent*, int)> call) {
+    Filtered& f = filtered(control);
+    f.dropObjectWhere = where;
+    f.dropObject = std::move(call);
+}
+
+void DesignSurface::bindMouseDown(QWidget* control, const std::string& where,
+                                  std::function<bool(qint64, qint64)> call) {
+    Filtered& f = filtered(control);
+    f.mouseDownWhere = where;
+    f.mouseDown = std::move(call);
+}
+
+void DesignSurface::createControls(const std::vector<EventBinding>& bindings) {
+    // Every binding names a control of the design, in tab order.
+    std::size_t previousRow = 0;
+    for (const EventBinding& b : bindings) {
+        const std::string where = std::string(b.control) + "_" + b.event;
+        std::size_t row = 0;
+        while (row < design_.controls.size() && std::string_view(design_.controls[row].name) != b.control) ++row;
+        if (row == design_.controls.size()) throw DesignError(where + ": no control " + b.control);
+        if (row < previousRow) throw DesignError(where + ": bound out of tab order");
+        previousRow = row;
+    }
     QWidget* previous = nullptr;
+    auto next = bindings.begin();
     for (const ControlDesign& d : design_.controls) {
         QWidget* w = makeControl(d);  // created and added under its name
         controls_.push_back(w);
@@ -299,13 +271,13 @@ void DesignSurface::createControls(QObject* handlers) {
             if (auto* l = qobject_cast<QLabel*>(control(d.name))) l->setPixmap(d.picture());
         }
         applyValues(control(d.name), d);
-        for (const char* event : d.events) bindEvent(control(d.name), d, event, handlers);
+        for (; next != bindings.end() && std::string_view(next->control) == d.name; ++next)
+            next->bind(*this, control(d.name), std::string(next->control) + "_" + next->event);
         if (previous) QWidget::setTabOrder(previous, w);
         previous = w;
     }
     // Open events, in tab order, once every control exists.
-    for (const Open& o : opens_)
-        guarded(where(*o.design, "Open").c_str(), [&] { callHandler(o.handlers, o.index, o.control); });
+    for (const Open& o : opens_) guarded(o.where.c_str(), o.call);
 }
 
 QWidget* DesignSurface::control(std::string_view name) const {
@@ -346,7 +318,7 @@ void DesignSurface::placeAll() {
 
 void DesignSurface::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    placeAll();
+    guarded("DesignSurface resize", [this] { placeAll(); });
 }
 
 bool DesignSurface::eventFilter(QObject* watched, QEvent* event) {
@@ -356,23 +328,19 @@ bool DesignSurface::eventFilter(QObject* watched, QEvent* event) {
         const bool onViewport = qobject_cast<QAbstractScrollArea*>(f.control) &&
                                 static_cast<QAbstractScrollArea*>(f.control)->viewport() == watched;
         if (f.control != watched && !onViewport) continue;
-        QWidget* w = f.control;
-        QObject* h = f.handlers;
         bool consumed = false;
-        if (t == QEvent::KeyPress && f.keyDown >= 0 && f.control == watched) {
-            const QString key = static_cast<QKeyEvent*>(event)->text();
-            guarded(where(*f.design, "KeyDown").c_str(),
-                    [&] { callHandler(h, f.keyDown, w, &consumed, Q_ARG(QString, key)); });
-        } else if (t == QEvent::Drop && f.dropObject >= 0) {
+        if (t == QEvent::KeyPress && f.keyDown && f.control == watched) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            guarded(f.keyDownWhere.c_str(), [&] { consumed = f.keyDown(key->text()); });
+        } else if (t == QEvent::Drop && f.dropObject) {
             auto* drop = static_cast<QDropEvent*>(event);
-            const int action = int(drop->dropAction());
-            guarded(where(*f.design, "DropObject").c_str(),
-                    [&] { callHandler(h, f.dropObject, w, nullptr, Q_ARG(QDropEvent*, drop), Q_ARG(int, action)); });
-        } else if (t == QEvent::MouseButtonPress && f.mouseDown >= 0) {
-            const QPoint p = w->mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-            const qlonglong x = p.x(), y = p.y();
-            guarded(where(*f.design, "MouseDown").c_str(),
-                    [&] { callHandler(h, f.mouseDown, w, &consumed, Q_ARG(qlonglong, x), Q_ARG(qlonglong, y)); });
+            guarded(f.dropObjectWhere.c_str(), [&] { f.dropObject(drop, int(drop->dropAction())); });
+        } else if (t == QEvent::MouseButtonPress && f.mouseDown) {
+            const auto* press = static_cast<QMouseEvent*>(event);
+            guarded(f.mouseDownWhere.c_str(), [&] {
+                const QPoint p = f.control->mapFromGlobal(press->globalPosition().toPoint());
+                consumed = f.mouseDown(p.x(), p.y());
+            });
         }
         return consumed;
     }

@@ -2,34 +2,42 @@
 // Window design tables and the one construction procedure that turns a table
 // into live widgets. Every window of the program is described this way: the
 // window's own values, then one row per control in tab order with its class,
-// design name, rectangle at the design size, lock flags, caption, font,
-// initial state and the events bound to the window's handlers.
+// design name, rectangle at the design size, lock flags, caption, font and
+// initial state.
 //
-// Handlers are found by name on the handler object's meta-object: the event
-// `Action` of control `LoadButton` is bound to the invokable method
-// `LoadButton_Action`. The handler takes the control (typed as its Qt class)
-// first, then the event's own arguments:
-//   Action                       (QAbstractButton subclass*)            -> void
-//                                (a radio button's: when a click selects it)
-//   Open                         (control*)                             -> void
-//   Change, DoubleClick          (ui::ListBox*)                         -> void
-//   CellAction                   (ui::ListBox*, int row, int column)    -> void
-//   KeyDown                      (control*, QString key)                -> bool (true consumes the key)
-//   DropObject                   (control*, QDropEvent*, int action)    -> void
-//   MouseDown                    (control*, qint64 x, qint64 y)         -> bool (true consumes the press)
-// Every bound call runs guarded: a failure inside a handler is logged and
-// never crosses the event loop.
+// The events a window handles are bound by a table of its own, one row per
+// event in binding order, each made from a pointer to the handler member
+// function: a handler that is renamed or removed, or whose parameters no
+// longer fit its event, fails the build. The handler `LoadButton_Action` of
+// the event `Action` of control `LoadButton` takes the control (typed as its
+// Qt class) first, then the event's own arguments:
+//   onAction       void (button*)                 a click; for a radio button
+//                                                 a click that selects it
+//   onOpen         void (control*)                once every control exists
+//   onChange       void (ListBox*)                the selection changed
+//   onDoubleClick  void (ListBox*)
+//   onCellAction   void (ListBox*, int row, int column)
+//   onKeyDown      bool (control*, const QString& key)  true consumes the key
+//   onDropObject   void (control*, QDropEvent*, int action)
+//   onMouseDown    bool (control*, qint64 x, qint64 y)  true consumes the press
+// Every bound call runs through ui::guarded: a failure inside a handler is
+// logged and never crosses the event loop.
 
+#include "ui/ListBox.h"
+
+#include <QAbstractButton>
 #include <QPixmap>
 #include <QWidget>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
-class QAbstractButton;
 class QDialog;
+class QDropEvent;
 
 namespace ui {
 
@@ -89,8 +97,17 @@ struct ControlDesign {
     bool tabStop = true;
     bool allowFocus = false;  // canvas: takes the keyboard focus
     const char* tooltip = "";
-    QPixmap (*picture)() = nullptr;     // image well picture / canvas backdrop
-    std::vector<const char*> events{};  // bound in this order
+    QPixmap (*picture)() = nullptr;  // image well picture / canvas backdrop
+};
+
+class DesignSurface;
+
+// One event of one control bound to a handler; made by onAction, onOpen, ...
+// below. `bind` connects the event of the control once it is made.
+struct EventBinding {
+    const char* control;  // design name
+    const char* event;    // "Action", "KeyDown", ...
+    std::function<void(DesignSurface& surface, QWidget* control, const std::string& where)> bind;
 };
 
 struct WindowDesign {
@@ -125,9 +142,25 @@ public:
     explicit DesignSurface(const WindowDesign& design, QWidget* parent = nullptr);
 
     // Creates the controls in tab order, each complete (values applied,
-    // events bound to `handlers`) before the next. Stops at the first
-    // failure with a DesignError; controls made before it stay.
-    void createControls(QObject* handlers);
+    // its events bound in the order of `bindings`) before the next; then
+    // runs the Open events. Stops at the first failure with a DesignError;
+    // controls made before it stay. `bindings` must name controls of the
+    // design, in tab order (else nothing is made).
+    void createControls(const std::vector<EventBinding>& bindings = {});
+
+    // What the rows of EventBinding connect; each call runs guarded and is
+    // labelled `where` ("LoadButton_Action") in the log. `context` ends the
+    // connection when it goes.
+    void bindAction(QAbstractButton* button, QObject* context, const std::string& where, std::function<void()> call);
+    void bindChange(ListBox* list, QObject* context, const std::string& where, std::function<void()> call);
+    void bindDoubleClick(ListBox* list, QObject* context, const std::string& where, std::function<void()> call);
+    void bindCellAction(ListBox* list, QObject* context, const std::string& where,
+                        std::function<void(int row, int column)> call);
+    void bindOpen(const std::string& where, std::function<void()> call);
+    void bindKeyDown(QWidget* control, const std::string& where, std::function<bool(const QString& key)> call);
+    void bindDropObject(QWidget* control, const std::string& where,
+                        std::function<void(QDropEvent* drop, int action)> call);
+    void bindMouseDown(QWidget* control, const std::string& where, std::function<bool(qint64 x, qint64 y)> call);
 
     // The control of a design name; throws DesignError when there is none.
     QWidget* control(std::string_view name) const;
@@ -155,28 +188,107 @@ protected:
 private:
     QWidget* makeControl(const ControlDesign& d);
     void applyValues(QWidget* w, const ControlDesign& d);
-    void bindEvent(QWidget* w, const ControlDesign& d, const char* event, QObject* handlers);
     void placeAll();
 
+    // The events that reach a control through the surface's event filter.
     struct Filtered {
         QWidget* control;
-        const ControlDesign* design;
-        QObject* handlers;
-        int keyDown = -1, dropObject = -1, mouseDown = -1;  // method indexes
+        std::string keyDownWhere, dropObjectWhere, mouseDownWhere;
+        std::function<bool(const QString&)> keyDown;
+        std::function<void(QDropEvent*, int)> dropObject;
+        std::function<bool(qint64, qint64)> mouseDown;
+    };
+    Filtered& filtered(QWidget* control);
+
+    struct Open {
+        std::string where;
+        std::function<void()> call;
     };
 
     const WindowDesign& design_;
     std::vector<QWidget*> controls_;
     std::vector<const ControlDesign*> designs_;
     std::vector<Filtered> filtered_;
-    struct Open {
-        QWidget* control;
-        const ControlDesign* design;
-        QObject* handlers;
-        int index;
-    };
     std::vector<Open> opens_;
 };
+
+// The control of a binding as the class its handler takes.
+template <class C>
+C* boundControl(QWidget* control, const std::string& where) {
+    C* typed = qobject_cast<C*>(control);
+    if (!typed) throw DesignError(where + ": the handler takes another class of control");
+    return typed;
+}
+
+template <class H, class C>
+EventBinding onAction(const char* control, H* handlers, void (H::*handler)(C*)) {
+    static_assert(std::is_base_of_v<QAbstractButton, C>, "Action is an event of buttons");
+    return {control, "Action", [handlers, handler](DesignSurface& s, QWidget* w, const std::string& where) {
+                C* c = boundControl<C>(w, where);
+                s.bindAction(c, handlers, where, [handlers, handler, c] { (handlers->*handler)(c); });
+            }};
+}
+
+template <class H, class C>
+EventBinding onOpen(const char* control, H* handlers, void (H::*handler)(C*)) {
+    return {control, "Open", [handlers, handler](DesignSurface& s, QWidget* w, const std::string& where) {
+                C* c = boundControl<C>(w, where);
+                s.bindOpen(where, [handlers, handler, c] { (handlers->*handler)(c); });
+            }};
+}
+
+template <class H>
+EventBinding onChange(const char* control, H* handlers, void (H::*handler)(ListBox*)) {
+    return {control, "Change", [handlers, handler](DesignSurface& s, QWidget* w, const std::string& where) {
+                ListBox* c = boundControl<ListBox>(w, where);
+                s.bindChange(c, handlers, where, [handlers, handler, c] { (handlers->*handler)(c); });
+            }};
+}
+
+template <class H>
+EventBinding onDoubleClick(const char* control, H* handlers, void (H::*handler)(ListBox*)) {
+    return {control, "DoubleClick", [handlers, handler](DesignSurface& s, QWidget* w, const std::string& where) {
+                ListBox* c = boundControl<ListBox>(w, where);
+                s.bindDoubleClick(c, handlers, where, [handlers, handler, c] { (handlers->*handler)(c); });
+            }};
+}
+
+template <class H>
+EventBinding onCellAction(const char* control, H* handlers, void (H::*handler)(ListBox*, int, int)) {
+    return {control, "CellAction", [handlers, handler](DesignSurface& s, QWidget* w, const std::string& where) {
+                ListBox* c = boundControl<ListBox>(w, where);
+                s.bindCellAction(c, handlers, where,
+                                 [handlers, handler, c](int row, int column) { (handlers->*handler)(c, row, column); });
+            }};
+}
+
+template <class H, class C>
+EventBinding onKeyDown(const char* control, H* handlers, bool (H::*handler)(C*, const QString&)) {
+    return {control, "KeyDown", [handlers, handler](DesignSurface& s, QWidget* w, const std::string& where) {
+                C* c = boundControl<C>(w, where);
+                s.bindKeyDown(c, where,
+                              [handlers, handler, c](const QString& key) { return (handlers->*handler)(c, key); });
+            }};
+}
+
+template <class H, class C>
+EventBinding onDropObject(const char* control, H* handlers, void (H::*handler)(C*, QDropEvent*, int)) {
+    return {control, "DropObject", [handlers, handler](DesignSurface& s, QWidget* w, const std::string& where) {
+                C* c = boundControl<C>(w, where);
+                s.bindDropObject(c, where, [handlers, handler, c](QDropEvent* drop, int action) {
+                    (handlers->*handler)(c, drop, action);
+                });
+            }};
+}
+
+template <class H, class C>
+EventBinding onMouseDown(const char* control, H* handlers, bool (H::*handler)(C*, qint64, qint64)) {
+    return {control, "MouseDown", [handlers, handler](DesignSurface& s, QWidget* w, const std::string& where) {
+                C* c = boundControl<C>(w, where);
+                s.bindMouseDown(c, where,
+                                [handlers, handler, c](qint64 x, qint64 y) { return (handlers->*handler)(c, x, y); });
+            }};
+}
 
 // The QFont for a design font.
 QFont designFont(const FontDesign& font);

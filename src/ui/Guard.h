@@ -2,6 +2,7 @@
 // Every entry from Qt's event loop into our code runs through `guarded`: a
 // failure inside ends that handler only, is written to the log, and the
 // application goes on running. No exception may cross the event loop.
+// (`platform/qt`, below this room, catches in its own entries.)
 
 #include <QtGlobal>
 
@@ -21,6 +22,13 @@ bool guarded(const char* where, F&& work) noexcept {
         qWarning("%s failed", where);
     }
     return false;
+}
+
+// The same for an entry that answers a value: `fallback` when it fails.
+template <class T, class F>
+T guardedOr(const char* where, T fallback, F&& work) noexcept {
+    guarded(where, [&] { fallback = std::forward<F>(work)(); });
+    return fallback;
 }
 
 }  // namespace ui

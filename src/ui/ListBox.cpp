@@ -1,5 +1,7 @@
 #include "ui/ListBox.h"
 
+#include "ui/Guard.h"
+
 #include <QFont>
 #include <QItemSelectionModel>
 
@@ -72,19 +74,22 @@ int ListBox::Model::rowCount(const QModelIndex& parent) const {
     return parent.isValid() || !rows_ ? 0 : rows_->count();
 }
 
+// Asked by the view while it paints, from the event loop.
 QVariant ListBox::Model::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || !rows_ || index.row() >= rows_->count()) return {};
-    switch (role) {
-    case Qt::DisplayRole: return rows_->text(index.row());
-    case Qt::FontRole: {
-        if (!rows_->bold(index.row())) return {};
-        // Only the weight: the rest comes from the list's own font.
-        QFont bold;
-        bold.setBold(true);
-        return bold;
-    }
-    default: return {};
-    }
+    return guardedOr("ListBox data", QVariant(), [&]() -> QVariant {
+        if (!index.isValid() || !rows_ || index.row() >= rows_->count()) return {};
+        switch (role) {
+        case Qt::DisplayRole: return rows_->text(index.row());
+        case Qt::FontRole: {
+            if (!rows_->bold(index.row())) return {};
+            // Only the weight: the rest comes from the list's own font.
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        default: return {};
+        }
+    });
 }
 
 void ListBox::Model::setRows(std::shared_ptr<const Rows> rows) {

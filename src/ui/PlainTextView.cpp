@@ -2,6 +2,7 @@
 
 #include "platform/LineIndex.h"
 #include "ui/AccessibleFactory.h"
+#include "ui/Guard.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -48,8 +49,10 @@ public:
     }
 
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return view()->toPlainText();
-        return QAccessibleWidget::text(t);
+        return guardedOr("PlainTextView accessible text", QString(), [&]() -> QString {
+            if (t == QAccessible::Value) return view()->toPlainText();
+            return QAccessibleWidget::text(t);
+        });
     }
 
     int childCount() const override { return 0; }
@@ -58,80 +61,104 @@ public:
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
     // The text interface.
-    int characterCount() const override { return starts().back(); }
+    int characterCount() const override {
+        return guardedOr("PlainTextView accessible count", 0, [&] { return starts().back(); });
+    }
 
     QString text(int startOffset, int endOffset) const override {
-        const std::vector<int>& at = starts();
-        const int from = std::clamp(startOffset, 0, at.back());
-        const int to = std::clamp(endOffset, from, at.back());
-        if (from == to) return QString();
-        const int first = lineOf(from), last = lineOf(to - 1);
-        const std::size_t a = view()->lineStarts_[std::size_t(first)], b = spanEnd(last);
-        return QString::fromUtf8(view()->text().data() + a, qsizetype(b - a))
-            .mid(from - at[std::size_t(first)], to - from);
+        return guardedOr("PlainTextView accessible text", QString(), [&]() -> QString {
+            const std::vector<int>& at = starts();
+            const int from = std::clamp(startOffset, 0, at.back());
+            const int to = std::clamp(endOffset, from, at.back());
+            if (from == to) return QString();
+            const int first = lineOf(from), last = lineOf(to - 1);
+            const std::size_t a = view()->lineStarts_[std::size_t(first)], b = spanEnd(last);
+            return QString::fromUtf8(view()->text().data() + a, qsizetype(b - a))
+                .mid(from - at[std::size_t(first)], to - from);
+        });
     }
 
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
                          int* endOffset) const override {
-        if (boundary != QAccessible::LineBoundary && boundary != QAccessible::ParagraphBoundary)
-            return QAccessibleTextInterface::textAtOffset(offset, boundary, startOffset, endOffset);
-        const std::vector<int>& at = starts();
-        if (offset < 0 || offset > at.back()) {
-            *startOffset = *endOffset = -1;
-            return QString();
-        }
-        const int l = lineOf(offset);
-        *startOffset = at[std::size_t(l)];
-        *endOffset = at[std::size_t(l) + 1];
-        return text(*startOffset, *endOffset);
+        return guardedOr("PlainTextView accessible text", QString(), [&]() -> QString {
+            if (boundary != QAccessible::LineBoundary && boundary != QAccessible::ParagraphBoundary)
+                return QAccessibleTextInterface::textAtOffset(offset, boundary, startOffset, endOffset);
+            const std::vector<int>& at = starts();
+            if (offset < 0 || offset > at.back()) {
+                *startOffset = *endOffset = -1;
+                return QString();
+            }
+            const int l = lineOf(offset);
+            *startOffset = at[std::size_t(l)];
+            *endOffset = at[std::size_t(l) + 1];
+            return text(*startOffset, *endOffset);
+        });
     }
 
     int selectionCount() const override { return view()->anchor_ == view()->cursor_ ? 0 : 1; }
 
     void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
-        *startOffset = *endOffset = 0;
-        if (selectionIndex != 0 || selectionCount() == 0) return;
-        const int a = offsetOf(view()->anchor_), c = offsetOf(view()->cursor_);
-        *startOffset = std::min(a, c);
-        *endOffset = std::max(a, c);
+        guarded("PlainTextView accessible selection", [&] {
+            *startOffset = *endOffset = 0;
+            if (selectionIndex != 0 || selectionCount() == 0) return;
+            const int a = offsetOf(view()->anchor_), c = offsetOf(view()->cursor_);
+            *startOffset = std::min(a, c);
+            *endOffset = std::max(a, c);
+        });
     }
 
-    int cursorPosition() const override { return offsetOf(view()->cursor_); }
+    int cursorPosition() const override {
+        return guardedOr("PlainTextView accessible cursor", 0, [&] { return offsetOf(view()->cursor_); });
+    }
 
     // Selecting and moving the cursor leave the text as it is.
+    // Guarded in setSelection.
     void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
     void removeSelection(int selectionIndex) override {
-        if (selectionIndex == 0) view()->setSelection(view()->cursor_, view()->cursor_);
+        guarded("PlainTextView accessible selection", [&] {
+            if (selectionIndex == 0) view()->setSelection(view()->cursor_, view()->cursor_);
+        });
     }
     void setSelection(int selectionIndex, int startOffset, int endOffset) override {
-        if (selectionIndex == 0) view()->setSelection(posOf(startOffset), posOf(endOffset));
+        guarded("PlainTextView accessible selection", [&] {
+            if (selectionIndex == 0) view()->setSelection(posOf(startOffset), posOf(endOffset));
+        });
     }
     void setCursorPosition(int position) override {
-        const PlainTextView::Pos p = posOf(position);
-        view()->setSelection(p, p);
+        guarded("PlainTextView accessible cursor", [&] {
+            const PlainTextView::Pos p = posOf(position);
+            view()->setSelection(p, p);
+        });
     }
 
     QRect characterRect(int offset) const override {
-        PlainTextView* v = view();
-        const PlainTextView::Pos p = posOf(offset);
-        const QString line = v->line(p.line);
-        const QFontMetrics fm = v->fontMetrics();
-        const int x = kMargin - v->horizontalScrollBar()->value() + fm.horizontalAdvance(line.left(p.column));
-        const int y = kMargin + (p.line - v->verticalScrollBar()->value()) * v->lineHeight();
-        const int width = p.column < line.size() ? fm.horizontalAdvance(line.mid(p.column, 1)) : fm.averageCharWidth();
-        return {v->viewport()->mapToGlobal(QPoint(x, y)), QSize(width, v->lineHeight())};
+        return guardedOr("PlainTextView accessible rect", QRect(), [&]() -> QRect {
+            PlainTextView* v = view();
+            const PlainTextView::Pos p = posOf(offset);
+            const QString line = v->line(p.line);
+            const QFontMetrics fm = v->fontMetrics();
+            const int x = kMargin - v->horizontalScrollBar()->value() + fm.horizontalAdvance(line.left(p.column));
+            const int y = kMargin + (p.line - v->verticalScrollBar()->value()) * v->lineHeight();
+            const int width =
+                p.column < line.size() ? fm.horizontalAdvance(line.mid(p.column, 1)) : fm.averageCharWidth();
+            return {v->viewport()->mapToGlobal(QPoint(x, y)), QSize(width, v->lineHeight())};
+        });
     }
 
     int offsetAtPoint(const QPoint& point) const override {
-        const QPoint p = view()->viewport()->mapFromGlobal(point);
-        if (!view()->viewport()->rect().contains(p)) return -1;
-        return offsetOf(view()->positionAt(p));
+        return guardedOr("PlainTextView accessible offset", -1, [&]() -> int {
+            const QPoint p = view()->viewport()->mapFromGlobal(point);
+            if (!view()->viewport()->rect().contains(p)) return -1;
+            return offsetOf(view()->positionAt(p));
+        });
     }
 
     void scrollToSubstring(int startIndex, int) override {
-        QScrollBar* bar = view()->verticalScrollBar();
-        const int l = posOf(startIndex).line;
-        if (l < bar->value() || l >= bar->value() + bar->pageStep()) bar->setValue(l);
+        guarded("PlainTextView accessible scroll", [&] {
+            QScrollBar* bar = view()->verticalScrollBar();
+            const int l = posOf(startIndex).line;
+            if (l < bar->value() || l >= bar->value() + bar->pageStep()) bar->setValue(l);
+        });
     }
 
     QString attributes(int offset, int* startOffset, int* endOffset) const override {
@@ -303,27 +330,35 @@ void PlainTextView::updateScrollBars() {
 int PlainTextView::longestLineWidth() const { return fontMetrics().horizontalAdvance(line(longestLine_)); }
 
 void PlainTextView::resizeEvent(QResizeEvent* event) {
-    QAbstractScrollArea::resizeEvent(event);
-    updateScrollBars();
+    guarded("PlainTextView resize", [&] {
+        QAbstractScrollArea::resizeEvent(event);
+        updateScrollBars();
+    });
 }
 
 void PlainTextView::changeEvent(QEvent* event) {
-    QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange) updateScrollBars();
+    guarded("PlainTextView change", [&] {
+        QAbstractScrollArea::changeEvent(event);
+        if (event->type() == QEvent::FontChange) updateScrollBars();
+    });
 }
 
 // The focus shows on the frame (in styles that draw it there) and on the
 // selection: those are repainted, not the scroll bars, also when the focus
 // comes and goes with the window's activation.
 void PlainTextView::focusInEvent(QFocusEvent*) {
-    selectionShown_ = true;
-    focusChanged();
+    guarded("PlainTextView focus in", [&] {
+        selectionShown_ = true;
+        focusChanged();
+    });
 }
 
 void PlainTextView::focusOutEvent(QFocusEvent* event) {
-    // The view's own context menu keeps the selection in sight.
-    if (event->reason() != Qt::PopupFocusReason) selectionShown_ = false;
-    focusChanged();
+    guarded("PlainTextView focus out", [&] {
+        // The view's own context menu keeps the selection in sight.
+        if (event->reason() != Qt::PopupFocusReason) selectionShown_ = false;
+        focusChanged();
+    });
 }
 
 void PlainTextView::focusChanged() {
@@ -332,41 +367,43 @@ void PlainTextView::focusChanged() {
 }
 
 void PlainTextView::paintEvent(QPaintEvent* event) {
-    QPainter painter(viewport());
-    const QFontMetrics fm = fontMetrics();
-    const int height = lineHeight();
-    const int first = verticalScrollBar()->value();
-    const int x0 = kMargin - horizontalScrollBar()->value();
-    const Pos from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
-    const bool selection = selectionShown_ && from < to;
-    const QPalette& pal = palette();
-    // The lines that meet the region to paint.
-    const QRect dirty = event->rect();
-    const int top = std::max(first, first + (dirty.top() - kMargin) / height);
-    const int last = std::min(lineCount(), first + std::max(0, dirty.bottom() - kMargin) / height + 1);
-    for (int l = top, y = kMargin + (top - first) * height; l < last; ++l, y += height) {
-        const QString shown = line(l);
-        const int baseline = y + fm.ascent();
-        painter.setPen(pal.color(QPalette::Text));
-        if (!selection || l < from.line || l > to.line) {
+    guarded("PlainTextView paint", [&] {
+        QPainter painter(viewport());
+        const QFontMetrics fm = fontMetrics();
+        const int height = lineHeight();
+        const int first = verticalScrollBar()->value();
+        const int x0 = kMargin - horizontalScrollBar()->value();
+        const Pos from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
+        const bool selection = selectionShown_ && from < to;
+        const QPalette& pal = palette();
+        // The lines that meet the region to paint.
+        const QRect dirty = event->rect();
+        const int top = std::max(first, first + (dirty.top() - kMargin) / height);
+        const int last = std::min(lineCount(), first + std::max(0, dirty.bottom() - kMargin) / height + 1);
+        for (int l = top, y = kMargin + (top - first) * height; l < last; ++l, y += height) {
+            const QString shown = line(l);
+            const int baseline = y + fm.ascent();
+            painter.setPen(pal.color(QPalette::Text));
+            if (!selection || l < from.line || l > to.line) {
+                painter.drawText(x0, baseline, shown);
+                continue;
+            }
+            const int a = l == from.line ? std::min(from.column, int(shown.size())) : 0;
+            const int b = l == to.line ? std::min(to.column, int(shown.size())) : int(shown.size());
+            const int xa = x0 + fm.horizontalAdvance(shown.left(a));
+            int xb = x0 + fm.horizontalAdvance(shown.left(b));
+            const int textEnd = xb;
+            if (l < to.line) xb += fm.averageCharWidth();  // the line end is selected
+            painter.fillRect(QRect(xa, y, xb - xa, height), pal.brush(QPalette::Highlight));
             painter.drawText(x0, baseline, shown);
-            continue;
+            // The selected characters again, in the highlighted text colour.
+            painter.save();
+            painter.setClipRect(QRect(xa, y, textEnd - xa, height));
+            painter.setPen(pal.color(QPalette::HighlightedText));
+            painter.drawText(x0, baseline, shown);
+            painter.restore();
         }
-        const int a = l == from.line ? std::min(from.column, int(shown.size())) : 0;
-        const int b = l == to.line ? std::min(to.column, int(shown.size())) : int(shown.size());
-        const int xa = x0 + fm.horizontalAdvance(shown.left(a));
-        int xb = x0 + fm.horizontalAdvance(shown.left(b));
-        const int textEnd = xb;
-        if (l < to.line) xb += fm.averageCharWidth();  // the line end is selected
-        painter.fillRect(QRect(xa, y, xb - xa, height), pal.brush(QPalette::Highlight));
-        painter.drawText(x0, baseline, shown);
-        // The selected characters again, in the highlighted text colour.
-        painter.save();
-        painter.setClipRect(QRect(xa, y, textEnd - xa, height));
-        painter.setPen(pal.color(QPalette::HighlightedText));
-        painter.drawText(x0, baseline, shown);
-        painter.restore();
-    }
+    });
 }
 
 PlainTextView::Pos PlainTextView::positionAt(const QPoint& p) const {
@@ -423,53 +460,63 @@ void PlainTextView::copy() const {
 }
 
 void PlainTextView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
-    const Pos pos = positionAt(event->position().toPoint());
-    setSelection(event->modifiers() & Qt::ShiftModifier ? anchor_ : pos, pos);
+    guarded("PlainTextView mouse press", [&] {
+        if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+        const Pos pos = positionAt(event->position().toPoint());
+        setSelection(event->modifiers() & Qt::ShiftModifier ? anchor_ : pos, pos);
+    });
 }
 
 void PlainTextView::mouseMoveEvent(QMouseEvent* event) {
-    if (!(event->buttons() & Qt::LeftButton)) return;
-    const QPoint p = event->position().toPoint();
-    if (p.y() < 0) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    if (p.y() > viewport()->height()) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    setSelection(anchor_, positionAt(p));
+    guarded("PlainTextView mouse move", [&] {
+        if (!(event->buttons() & Qt::LeftButton)) return;
+        const QPoint p = event->position().toPoint();
+        if (p.y() < 0) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        if (p.y() > viewport()->height()) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        setSelection(anchor_, positionAt(p));
+    });
 }
 
 void PlainTextView::mouseDoubleClickEvent(QMouseEvent* event) {
-    // A double click selects the word under the pointer.
-    const Pos pos = positionAt(event->position().toPoint());
-    const QString text = line(pos.line);
-    const auto isWord = [&text](int i) {
-        return i >= 0 && i < text.size() && (text[i].isLetterOrNumber() || text[i] == QLatin1Char('_'));
-    };
-    int a = pos.column, b = pos.column;
-    while (isWord(a - 1)) --a;
-    while (isWord(b)) ++b;
-    setSelection({pos.line, a}, {pos.line, b});
+    guarded("PlainTextView double click", [&] {
+        // A double click selects the word under the pointer.
+        const Pos pos = positionAt(event->position().toPoint());
+        const QString text = line(pos.line);
+        const auto isWord = [&text](int i) {
+            return i >= 0 && i < text.size() && (text[i].isLetterOrNumber() || text[i] == QLatin1Char('_'));
+        };
+        int a = pos.column, b = pos.column;
+        while (isWord(a - 1)) --a;
+        while (isWord(b)) ++b;
+        setSelection({pos.line, a}, {pos.line, b});
+    });
 }
 
 void PlainTextView::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Copy)) return copy();
-    if (event->matches(QKeySequence::SelectAll)) return selectAll();
-    QScrollBar* v = verticalScrollBar();
-    switch (event->key()) {
-    case Qt::Key_Up: v->triggerAction(QAbstractSlider::SliderSingleStepSub); return;
-    case Qt::Key_Down: v->triggerAction(QAbstractSlider::SliderSingleStepAdd); return;
-    case Qt::Key_PageUp: v->triggerAction(QAbstractSlider::SliderPageStepSub); return;
-    case Qt::Key_PageDown: v->triggerAction(QAbstractSlider::SliderPageStepAdd); return;
-    case Qt::Key_Home: v->setValue(0); return;
-    case Qt::Key_End: v->setValue(v->maximum()); return;
-    default: event->ignore();  // Return and the rest go on to the window
-    }
+    guarded("PlainTextView key", [&] {
+        if (event->matches(QKeySequence::Copy)) return copy();
+        if (event->matches(QKeySequence::SelectAll)) return selectAll();
+        QScrollBar* v = verticalScrollBar();
+        switch (event->key()) {
+        case Qt::Key_Up: v->triggerAction(QAbstractSlider::SliderSingleStepSub); return;
+        case Qt::Key_Down: v->triggerAction(QAbstractSlider::SliderSingleStepAdd); return;
+        case Qt::Key_PageUp: v->triggerAction(QAbstractSlider::SliderPageStepSub); return;
+        case Qt::Key_PageDown: v->triggerAction(QAbstractSlider::SliderPageStepAdd); return;
+        case Qt::Key_Home: v->setValue(0); return;
+        case Qt::Key_End: v->setValue(v->maximum()); return;
+        default: event->ignore();  // Return and the rest go on to the window
+        }
+    });
 }
 
 void PlainTextView::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    QAction* copyAction = menu.addAction(tr("Copy"), this, &PlainTextView::copy);
-    copyAction->setEnabled(!(anchor_ == cursor_));
-    menu.addAction(tr("Select All"), this, &PlainTextView::selectAll);
-    menu.exec(event->globalPos());
+    guarded("PlainTextView context menu", [&] {
+        QMenu menu(this);
+        QAction* copyAction = menu.addAction(tr("Copy"), this, &PlainTextView::copy);
+        copyAction->setEnabled(!(anchor_ == cursor_));
+        menu.addAction(tr("Select All"), this, &PlainTextView::selectAll);
+        menu.exec(event->globalPos());
+    });
 }
 
 }  // namespace ui

@@ -307,6 +307,7 @@ TEST_P(PolyphoneImport, ExportedInstrumentLoadsWithEveryRegionAndSample) {
     conversion::ExportRequest request;
     request.sfzText = converted.sfzText;
     request.instrumentPath = path;
+    request.instrumentFolder = converted.instrumentFolder;
     request.copySamples = converted.copyOptionTicked;
     request.copyList = converted.copyList;
     const auto exported = conversion::exportInstrument(request);

@@ -4,6 +4,7 @@
 #include "conversion/ConversionRun.h"
 #include "support/ExsWriter.h"
 #include "support/TempDir.h"
+#include "support/UnderSanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -96,19 +97,6 @@ std::string instrumentWithSamples(exstest::TempDir& dir, int zones) {
     return dir.write("Inst.exs", b.build());
 }
 
-// Under AddressSanitizer or ThreadSanitizer, whose runtime reserves more
-// address space than any limit leaves.
-bool underSanitizer() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
-
 // The process's address space in bytes, from /proc.
 long long addressSpace() {
     std::ifstream status("/proc/self/status");
@@ -135,7 +123,7 @@ TEST(ConversionInChild, AForkedChildConvertsAsTheParentDoes) {
 // one or ends as a failure "out of memory" with empty views; the lowest
 // limits end that way.
 TEST(ConversionInChild, RunsUnderAMemoryLimitEndCleanly) {
-    if (underSanitizer()) GTEST_SKIP() << "the sanitizer reserves more address space than any limit leaves";
+    if (exstest::underSanitizer()) GTEST_SKIP() << "the sanitizer reserves more address space than any limit leaves";
     exstest::TempDir dir;
     const std::string path = instrumentWithSamples(dir, 200000);
     const ConversionResult unlimited = DoTheConversion(path, ConversionOptions{});

@@ -4,6 +4,7 @@
 
 #include "conversion/ConversionRun.h"
 #include "conversion/Export.h"
+#include "platform/FileItem.h"
 #include "platform/TempName.h"
 
 #include "support/ExsWriter.h"
@@ -33,6 +34,7 @@ protected:
                           bool copySamples = false) {
         ExportRequest r;
         r.instrumentPath = dir.write(name, "instrument bytes");
+        r.instrumentFolder = platform::FileItem::fromPath(dir.path())->identity();  // as a conversion records it
         r.sfzText = text;
         r.copyList = std::move(copyList);
         r.copySamples = copySamples;
@@ -228,8 +230,9 @@ TEST_F(Export, SampleKeptInTheSampleFolderStaysIntact) {
 }
 
 // The hooks frame the copy: the start before the first entry, the pass
-// before each entry that is copied, the end after the last; the folder is
-// made before each entry.
+// before each entry that is copied (not before one whose text was met
+// before: it costs nothing), the end after the last; the folder is made
+// before each entry.
 TEST_F(Export, HooksFrameTheCopy) {
     const std::string c3 = dir.write("samples/C3.wav", "pcm C3");
     bool folderBeforeCopy = true;
@@ -244,9 +247,9 @@ TEST_F(Export, HooksFrameTheCopy) {
         EXPECT_FALSE(fs::exists(dir / "Piano Samples"));
     };
     const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {c3, "no path", c3}, true), hooks);
-    EXPECT_EQ(calls, (std::vector<std::string>{"start", "entry", "entry", "end"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"start", "entry", "end"}));
     EXPECT_TRUE(folderBeforeCopy);
-    EXPECT_EQ(r.copy.copied, 1u);  // the second entry of the same file is not copied again
+    EXPECT_EQ(r.copy.copied, 1u);
     EXPECT_EQ(r.copy.notCopied, 1u);
 }
 
@@ -352,13 +355,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "No such file or directory",
                     {"E3.wav"}},
         // The instrument's own folder holds the sample folder: copying it
-        // there would copy the folder into itself, which is refused.
+        // there would copy the folder into itself, which is refused; it
+        // counts as one file, without a walk.
         FailureCase{"FolderIntoItself",
                     [](const exstest::TempDir& d) {
                         return std::vector<std::string>{d.path(), d.write("samples/C3.wav", "pcm")};
                     },
-                    // every file of the folder: the instrument, the SFZ file, the sample
-                    3,
+                    1,
                     [](const exstest::TempDir& d) { return d.path(); },
                     "a folder cannot be copied into itself",
                     {"C3.wav"}},
@@ -424,6 +427,7 @@ TEST_F(Export, ConvertedInstrumentIsExportedWithItsSamples) {
     ExportRequest r;
     r.sfzText = converted.sfzText;
     r.instrumentPath = instrument;
+    r.instrumentFolder = converted.instrumentFolder;
     r.copySamples = true;
     r.copyList = converted.copyList;
     EXPECT_TRUE(conversion::exportInstrument(r).complete());

@@ -6,9 +6,11 @@
 // sample's destination is replaced, never written through; a sample that
 // is a pipe never holds the copy up.
 
+#include "conversion/ConversionRun.h"
 #include "conversion/Export.h"
 #include "platform/Destination.h"
 #include "platform/FileCopy.h"
+#include "platform/FileItem.h"
 #include "platform/TempName.h"
 
 #include "support/ExsWriter.h"
@@ -18,12 +20,16 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -47,6 +53,8 @@ std::vector<std::string> tempFilesIn(const std::string& folder) {
 ExportRequest exportOf(const std::string& instrument, const std::string& text, std::vector<std::string> list = {}) {
     ExportRequest r;
     r.instrumentPath = instrument;
+    // The folder as a conversion records it.
+    r.instrumentFolder = platform::FileItem::fromPath(instrument)->parent()->identity();
     r.sfzText = text;
     r.copySamples = !list.empty();
     r.copyList = std::move(list);
@@ -401,6 +409,225 @@ TEST(OwnLinks, AreFollowed) {
     EXPECT_EQ(readFile(elsewhere + "/C3.wav"), "pcm C3");
     EXPECT_EQ(readFile(out + "/Piano.sfz"), text);
     EXPECT_TRUE(fs::is_symlink(shared + "/Piano.sfz"));
+}
+
+// ---- the instrument's folder ------------------------------------------------
+
+// Runs `work` in a child process that becomes the user `uid` (group `gid`);
+// its exit code: 0 when `work` gave true, 3 when the child could not become
+// that user.
+int asUser(uid_t uid, gid_t gid, const std::function<bool()>& work) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(3);
+        ::_exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// The conversion of a small instrument written at `relative` in `dir`.
+conversion::ConversionResult convertedAt(const exstest::TempDir& dir, const std::string& relative) {
+    exstest::ExsBuilder b;
+    b.sample({.name = "C3.wav", .path = "/Nowhere"}).zone({.sample = 0});
+    return conversion::DoTheConversion(dir.write(relative, b.build()), conversion::ConversionOptions{});
+}
+
+// Between the conversion and the export the instrument's folder is replaced
+// by a link to another folder: by the user, or (as root) by another user in
+// that user's own folder. The export writes nothing there, neither the SFZ
+// file nor the sample folder, and says why; so it does when nothing was
+// converted. Converted again, the instrument is exported where the link
+// leads: links on its path are the user's choice.
+TEST(ExportFolder, ReplacedAfterTheConversionIsRefused) {
+    const struct passwd* nobody = ::getpwnam("nobody");
+    for (const bool byAnotherUser : {false, true}) {
+        if (byAnotherUser && (::geteuid() != 0 || !nobody)) {
+            std::printf("another user's link not tried: needs root and a user nobody\n");
+            continue;
+        }
+        SCOPED_TRACE(byAnotherUser ? "another user's link" : "the user's own link");
+        exstest::TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        const std::string home = dir.mkdir("home");
+        const conversion::ConversionResult converted = convertedAt(dir, "home/inst/E.exs");
+        ASSERT_TRUE(converted.converted());
+        ASSERT_TRUE(converted.instrumentFolder.known);
+        const std::string other = dir.write("other/E.sfz", "keep me");
+        const std::string sample = dir.write("samples/C3.wav", "pcm");
+        if (byAnotherUser) {
+            for (const std::string& path : {home, home + "/inst", home + "/inst/E.exs"})
+                ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        fs::rename(home + "/inst", home + "/inst.old");
+        fs::create_directory_symlink(dir / "other", home + "/inst");
+        if (byAnotherUser) {
+            ASSERT_EQ(::lchown((home + "/inst").c_str(), nobody->pw_uid, static_cast<gid_t>(-1)), 0);
+        }
+
+        ExportRequest r = exportOf(home + "/inst/E.exs", converted.sfzText, {sample});
+        r.instrumentFolder = converted.instrumentFolder;
+        const ExportResult refused = conversion::exportInstrument(r);
+        EXPECT_EQ(refused.sfz, ExportResult::Sfz::FolderReplaced);
+        EXPECT_EQ(refused.folderPath, home + "/inst");
+        EXPECT_FALSE(refused.copyRan);
+        r.instrumentFolder = {};
+        EXPECT_EQ(conversion::exportInstrument(r).sfz, ExportResult::Sfz::FolderReplaced);
+        EXPECT_EQ(readFile(other), "keep me");
+        EXPECT_EQ(namesIn(dir / "other"), std::vector<std::string>{"E.sfz"});
+        EXPECT_EQ(namesIn(home + "/inst.old"), std::vector<std::string>{"E.exs"});
+
+        if (byAnotherUser) continue;
+        fs::copy_file(home + "/inst.old/E.exs", dir / "other/E.exs");
+        const conversion::ConversionResult again = conversion::DoTheConversion(home + "/inst/E.exs", {});
+        r.instrumentFolder = again.instrumentFolder;
+        EXPECT_TRUE(conversion::exportInstrument(r).complete());
+        EXPECT_EQ(readFile(other), converted.sfzText);
+        EXPECT_EQ(readFile(dir / "other/E Samples/C3.wav"), "pcm");
+    }
+}
+
+// Another user swaps the instrument's folder with a link to a folder of
+// root's, in a tight loop on another CPU, while root exports 2,000 times:
+// no export writes anything into root's folder.
+TEST(ExportFolder, RaceAgainstASwapperWritesNowhereElse) {
+    const struct passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "the swapper runs as another user: needs root and a user nobody";
+    // The exports on one CPU, the swapper on another.
+    cpu_set_t allowed;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+    if (cpus.size() < 2) GTEST_SKIP() << "the race needs two CPUs";
+    const auto pinTo = [](int cpu) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        return ::sched_setaffinity(0, sizeof one, &one) == 0;
+    };
+    exstest::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string theirs = dir.mkdir("theirs");
+    const conversion::ConversionResult converted = convertedAt(dir, "theirs/inst/E.exs");
+    ASSERT_TRUE(converted.converted());
+    for (const std::string& path : {theirs, theirs + "/inst", theirs + "/inst/E.exs"})
+        ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const std::string victim = dir.write("root/E.sfz", "keep me");
+    fs::create_directory_symlink(dir / "root", theirs + "/decoy");
+    ASSERT_EQ(::lchown((theirs + "/decoy").c_str(), nobody->pw_uid, static_cast<gid_t>(-1)), 0);
+    ExportRequest r = exportOf(theirs + "/inst/E.exs", converted.sfzText, {dir.write("samples/C3.wav", "pcm")});
+    r.instrumentFolder = converted.instrumentFolder;
+
+    struct Shared {
+        std::atomic<long> exchanges{0};
+        std::atomic<bool> stop{false};
+    };
+    void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    Shared* shared = new (memory) Shared;
+    const std::string inst = theirs + "/inst", decoy = theirs + "/decoy";
+    const pid_t swapper = ::fork();
+    if (swapper == 0) {
+        if (!pinTo(cpus[1]) || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+            ::setuid(nobody->pw_uid) != 0)
+            ::_exit(3);
+        while (!shared->stop.load())
+            if (::renameat2(AT_FDCWD, inst.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE) == 0) ++shared->exchanges;
+        ::_exit(0);
+    }
+    ASSERT_GT(swapper, 0);
+    EXPECT_TRUE(pinTo(cpus[0]));
+    for (int wait = 0; wait < 1000 && shared->exchanges.load() == 0; ++wait) ::usleep(1000);
+
+    int written = 0, refused = 0, failed = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const ExportResult e = conversion::exportInstrument(r);
+        if (e.written())
+            ++written;
+        else if (e.sfz == ExportResult::Sfz::FolderReplaced)
+            ++refused;
+        else
+            ++failed;
+    }
+    shared->stop = true;
+    int status = 0;
+    ::waitpid(swapper, &status, 0);
+    ::sched_setaffinity(0, sizeof allowed, &allowed);
+    const long exchanges = shared->exchanges.load();
+    ::munmap(memory, sizeof(Shared));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the swapper did not run as nobody";
+
+    std::printf(
+        "[ race     ] %ld exchanges; of 2000 exports %d written into the instrument's folder, %d refused, "
+        "%d failed otherwise\n",
+        exchanges, written, refused, failed);
+    RecordProperty("exchanges", std::to_string(exchanges));
+    RecordProperty("written", std::to_string(written));
+    EXPECT_GE(exchanges, 1000);
+    EXPECT_EQ(readFile(victim), "keep me");
+    EXPECT_EQ(namesIn(dir / "root"), std::vector<std::string>{"E.sfz"});
+    EXPECT_EQ(written + refused, 2000);
+    // What was written lies in the instrument's own folder, wherever its name is now.
+    const std::string real = fs::is_symlink(inst) ? decoy : inst;
+    if (written > 0) {
+        EXPECT_EQ(readFile(real + "/E.sfz"), converted.sfzText);
+    }
+}
+
+// Root copies a file that only its folder guards (0644 inside root's 0700
+// folder, reached directly and through the other user's link) and a 0755
+// folder from there into the other user's folder: that user cannot read the
+// copies.
+TEST_F(PlantedLinks, FileGuardedByItsFolderStaysGuardedInAnotherUsersFolder) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string secret = dir.write("private/secret.wav", "secret");
+    const std::string inner = dir.write("private/sub/inner.wav", "inner");
+    ASSERT_EQ(::chmod(secret.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(inner.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod((dir / "private/sub").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((dir / "private").c_str(), 0700), 0);
+    const std::string theirs = dir.mkdir("theirs");
+    const std::string exs = dir.write("theirs/E.exs", "instrument bytes");
+    for (const std::string& path : {theirs, exs}) ASSERT_EQ(::chown(path.c_str(), nobodyId, nobodyId), 0);
+    plant(dir / "private", theirs + "/lnk");
+    const mode_t umaskBefore = ::umask(022);
+    const ExportResult r =
+        conversion::exportInstrument(exportOf(exs, text, {secret, theirs + "/lnk/sub", theirs + "/lnk/secret.wav"}));
+    ::umask(umaskBefore);
+    ASSERT_TRUE(r.complete()) << r.copy.failedPath << ": " << r.copy.status.reason();
+    const std::string copies = theirs + "/E Samples";
+    EXPECT_EQ(readFile(copies + "/secret.wav"), "secret");
+    const struct passwd* nobody = ::getpwuid(nobodyId);
+    ASSERT_NE(nobody, nullptr);
+    const int code = asUser(nobodyId, nobody->pw_gid, [&] {
+        const bool fileClosed = ::open((copies + "/secret.wav").c_str(), O_RDONLY) < 0 && errno == EACCES;
+        const bool folderClosed = ::open((copies + "/sub/inner.wav").c_str(), O_RDONLY) < 0 && errno == EACCES;
+        const bool listingClosed = ::open((copies + "/sub").c_str(), O_RDONLY | O_DIRECTORY) < 0 && errno == EACCES;
+        return fileClosed && folderClosed && listingClosed;
+    });
+    if (code == 3) GTEST_SKIP() << "could not become the user nobody";
+    EXPECT_EQ(code, 0) << "the other user could read a copy";
+}
+
+// Another user's SFZ file of mode 6777 where root exports: replaced by
+// root's file with the default bits, no set-ID bits.
+TEST_F(PlantedLinks, PlantedSetIdSfzFileIsReplacedWithoutItsBits) {
+    const std::string theirs = dir.mkdir("theirs");
+    const std::string exs = dir.write("theirs/E.exs", "instrument bytes");
+    const std::string sfz = dir.write("theirs/E.sfz", "planted");
+    for (const std::string& path : {theirs, exs, sfz}) ASSERT_EQ(::chown(path.c_str(), nobodyId, nobodyId), 0);
+    ASSERT_EQ(::chmod(sfz.c_str(), 06777), 0);
+    const mode_t umaskBefore = ::umask(022);
+    const ExportResult r = conversion::exportInstrument(exportOf(exs, text));
+    ::umask(umaskBefore);
+    EXPECT_TRUE(r.complete());
+    struct stat st;
+    ASSERT_EQ(::lstat(sfz.c_str(), &st), 0);
+    EXPECT_EQ(readFile(sfz), text);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 // ---- samples that are no regular files ---------------------------------------

@@ -1,5 +1,6 @@
 #include "platform/FileCopy.h"
 #include "platform/FileItem.h"
+#include "platform/Posix.h"
 #include "support/TempDir.h"
 
 #include "support/ExsWriter.h"
@@ -184,11 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
                                [](const exstest::TempDir& d) {
                                    d.write("Strings/soft/A4p.wav", "pcm");
                                    d.write("Shared/B4.wav", "pcm");
-                                   fs::create_directory_symlink("soft", d / "Strings/loud");         // beside the link
+                                   d.write("Other/loud/C4.wav", "pcm");
                                    fs::create_directory_symlink("../Shared", d / "Strings/shared");  // beside the entry
+                                   fs::create_directory_symlink("../../Other/loud", d / "Strings/soft/loud");
                                },
-                               {"Strings/", "Strings/loud/", "Strings/loud/A4p.wav", "Strings/shared/",
-                                "Strings/shared/B4.wav", "Strings/soft/", "Strings/soft/A4p.wav"},
+                               {"Strings/", "Strings/shared/", "Strings/shared/B4.wav", "Strings/soft/",
+                                "Strings/soft/A4p.wav", "Strings/soft/loud/", "Strings/soft/loud/C4.wav"},
                                3,
                                0,
                                ""},
@@ -254,6 +256,51 @@ TEST_F(FileCopy, EntryThatIsALinkIsFollowed) {
     EXPECT_EQ(readFile(to + "/C3.wav"), "content");
 }
 
+// An entry whose last name is "." or ".." is taken as the system resolves
+// it: ".../smp/." is the folder smp, ".../C3.wav/.." is no folder; only a
+// folder that holds the destination is one copied into itself.
+TEST_F(FileCopy, EntryEndingInDotOrDotDotIsTakenAsTheSystemResolvesIt) {
+    dir.write("smp/A4.wav", "pcm");
+    dir.write("smp/deeper/B4.wav", "pcm");
+    const auto c3 = dir.write("C3.wav", "pcm");
+    const auto to = dest();
+    EXPECT_TRUE(platform::copyFileOrFolder(dir / "smp/.", to));
+    EXPECT_TRUE(platform::copyFileOrFolder(dir / "smp/deeper/..", to));  // the same folder again: nothing more
+    const platform::CopyResult file = platform::copyFileOrFolder(c3 + "/..", to);
+    EXPECT_EQ(file.notCopied, 1u);
+    EXPECT_EQ(file.status.reason(), "Not a directory");
+    const platform::CopyResult up = platform::copyFileOrFolder(to + "/..", to);
+    EXPECT_EQ(up.notCopied, 1u);
+    EXPECT_EQ(up.status.reason(), platform::kIntoItselfReason);
+    EXPECT_EQ(treeOf(to), (std::vector<std::string>{"smp/", "smp/A4.wav", "smp/deeper/", "smp/deeper/B4.wav"}));
+}
+
+// Every folder is walked once in a session: met again in the same place
+// under the same name, nothing more happens; met anywhere else, it counts as
+// one file not copied.
+TEST_F(FileCopy, AFolderIsWalkedOncePerSession) {
+    dir.write("Strings/soft/A4.wav", "pcm");
+    dir.write("Strings/B4.wav", "pcm");
+    fs::create_directory_symlink("Strings/soft", dir / "alias");
+    const auto to = dest();
+    platform::posix::UniqueFd destination = platform::posix::openFolder(to);
+    ASSERT_TRUE(destination);
+    platform::CopySession session;
+    int passes = 0;
+    session.beforeEntry = [&] { ++passes; };
+    platform::CopyResult r = session.copyInto(dir / "Strings", destination.get(), to);
+    r.add(session.copyInto(dir / "Strings/", destination.get(), to));
+    r.add(session.copyInto(dir / "Strings/soft", destination.get(), to));
+    r.add(session.copyInto(dir / "alias", destination.get(), to));
+    EXPECT_EQ(r.copied, 2u);
+    EXPECT_EQ(r.notCopied, 2u);
+    EXPECT_EQ(r.failedPath, dir / "Strings/soft");
+    EXPECT_EQ(r.status.reason(), platform::kCopiedOnceReason);
+    EXPECT_EQ(passes, 3);  // before each entry of the folders copied
+    EXPECT_EQ(treeOf(to),
+              (std::vector<std::string>{"Strings/", "Strings/B4.wav", "Strings/soft/", "Strings/soft/A4.wav"}));
+}
+
 // A link at the destination, wherever it leads (here: to the source
 // itself), is replaced by a copy; the file it leads to is left alone.
 TEST_F(FileCopy, LinkAtTheDestinationIsReplaced) {
@@ -310,37 +357,92 @@ TEST_F(FileCopy, TakesTheSizeTheSourceHadWhenOpened) {
 // file copy does, so a private folder stays private; its owner may always
 // write into it.
 TEST_F(FileCopy, FolderCopyKeepsThePermissionBits) {
-    dir.write("Private/key", "secret");
-    dir.write("Private/Group/a.wav", "a");
-    dir.write("Private/ReadOnly/b.wav", "b");
-    const std::pair<const char*, mode_t> modes[] = {
-        {"Private/key", 0600}, {"Private/Group", 0750}, {"Private/ReadOnly", 0555}, {"Private", 0700}};
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // the way to the sources hides nothing
+    dir.write("Open/key", "secret");
+    dir.write("Open/Group/a.wav", "a");
+    dir.write("Open/ReadOnly/b.wav", "b");
+    dir.write("Open/Private/c.wav", "c");
+    const std::pair<const char*, mode_t> modes[] = {{"Open/key", 0600},           {"Open/Group", 0750},
+                                                    {"Open/ReadOnly", 0555},      {"Open/Private", 0700},
+                                                    {"Open/Private/c.wav", 0644}, {"Open", 0755}};
     for (const auto& [entry, mode] : modes) ASSERT_EQ(::chmod((dir / entry).c_str(), mode), 0);
     const auto to = dest();
     const mode_t umaskBefore = ::umask(022);
-    const platform::CopyResult r = platform::copyFileOrFolder(dir / "Private", to);
+    const platform::CopyResult r = platform::copyFileOrFolder(dir / "Open", to);
     ::umask(umaskBefore);
-    EXPECT_EQ(r.copied, 3u);
+    EXPECT_EQ(r.copied, 4u);
     const auto modeOf = [&](const std::string& entry) {
         struct stat st;
         return ::stat((to + "/" + entry).c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
     };
-    EXPECT_EQ(modeOf("Private"), 0700u);
-    EXPECT_EQ(modeOf("Private/key"), 0600u);
-    EXPECT_EQ(modeOf("Private/Group"), 0750u);
-    EXPECT_EQ(modeOf("Private/ReadOnly"), 0755u);
-    EXPECT_EQ(readFile(to + "/Private/ReadOnly/b.wav"), "b");
+    EXPECT_EQ(modeOf("Open"), 0755u);
+    EXPECT_EQ(modeOf("Open/key"), 0600u);
+    EXPECT_EQ(modeOf("Open/Group"), 0750u);
+    EXPECT_EQ(modeOf("Open/ReadOnly"), 0755u);
+    EXPECT_EQ(modeOf("Open/Private"), 0700u);
+    EXPECT_EQ(modeOf("Open/Private/c.wav"), 0600u);  // its folder lets only its owner in
+    EXPECT_EQ(readFile(to + "/Open/ReadOnly/b.wav"), "b");
 }
 
-// In a sample folder that hands its own group down (set-group-ID), a copy
-// gives that group no more than the source gave everyone.
+// A copy hides from others, and from its group, what a folder on the way to
+// its source (the real way: links followed) hides from them: a file that
+// only its folders guard does not become readable through its copy.
+TEST_F(FileCopy, ACopyHidesWhatTheWayToItsSourceHides) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    struct Case {
+        mode_t folder;  // of the folder that holds the file (0644) and the folder (0755)
+        mode_t file, sub;
+    };
+    // The folders' group is the copies' (made by this user, as the copies are).
+    const Case cases[] = {
+        {0755, 0644, 0755}, {0711, 0644, 0755}, {0750, 0640, 0750}, {0705, 0604, 0705}, {0700, 0600, 0700}};
+    const mode_t umaskBefore = ::umask(022);
+    for (const Case& c : cases) {
+        const std::string name = "in" + std::to_string(c.folder);
+        const std::string file = dir.write(name + "/f" + name + ".wav", "pcm");
+        const std::string sub = dir.mkdir(name + "/s" + name);
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        ASSERT_EQ(::chmod(sub.c_str(), 0755), 0);
+        ASSERT_EQ(::chmod((dir / name).c_str(), c.folder), 0);
+        // Reached directly, through a link to the folder and through a link to the file.
+        fs::create_directory_symlink(dir / name, dir / ("via" + name));
+        fs::create_symlink(file, dir / ("l" + name + ".wav"));
+    }
+    const auto to = dest();
+    std::vector<std::string> sources;
+    for (const Case& c : cases) {
+        const std::string name = "in" + std::to_string(c.folder);
+        sources.push_back(dir / (name + "/f" + name + ".wav"));
+        sources.push_back(dir / ("via" + name + "/s" + name));
+        sources.push_back(dir / ("l" + name + ".wav"));
+    }
+    for (const std::string& source : sources) EXPECT_TRUE(platform::copyFileOrFolder(source, to)) << source;
+    ::umask(umaskBefore);
+    const auto modeOf = [&](const std::string& entry) {
+        struct stat st;
+        return ::lstat((to + "/" + entry).c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    for (const Case& c : cases) {
+        const std::string name = "in" + std::to_string(c.folder);
+        EXPECT_EQ(modeOf("f" + name + ".wav"), c.file) << std::oct << c.folder;
+        EXPECT_EQ(modeOf("s" + name), c.sub) << std::oct << c.folder;
+        EXPECT_EQ(modeOf("l" + name + ".wav"), c.file) << std::oct << c.folder;
+    }
+}
+
+// In a sample folder that hands its own group down (set-group-ID), a copy,
+// file or folder, gives that group no more than the source gave everyone.
 TEST_F(FileCopy, ACopyInAnotherGroupGivesItNoMoreThanEveryone) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a folder another group needs root";
     const struct group* other = ::getgrnam("nogroup");
     if (!other) GTEST_SKIP() << "no group nogroup";
-    const std::pair<const char*, mode_t> cases[] = {{"shadow", 0640}, {"open.wav", 0644}, {"own.wav", 0600}};
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    dir.write("samples/band/take.wav", "x");
+    const std::pair<const char*, mode_t> cases[] = {
+        {"shadow", 0640}, {"open.wav", 0644}, {"own.wav", 0600}, {"band", 0770}, {"band/take.wav", 0660}};
     for (const auto& [name, mode] : cases) {
-        const auto src = dir.write(std::string("samples/") + name, "x");
+        const auto src =
+            name == std::string("band") ? dir / "samples/band" : dir.write(std::string("samples/") + name, "x");
         ASSERT_EQ(::chown(src.c_str(), 0, 0), 0);
         ASSERT_EQ(::chmod(src.c_str(), mode), 0);
     }
@@ -350,8 +452,9 @@ TEST_F(FileCopy, ACopyInAnotherGroupGivesItNoMoreThanEveryone) {
     const mode_t umaskBefore = ::umask(0);
     const platform::CopyResult r = platform::copyFileOrFolder(dir / "samples", to);
     ::umask(umaskBefore);
-    EXPECT_EQ(r.copied, 3u);
-    const std::pair<const char*, mode_t> expected[] = {{"shadow", 0600}, {"open.wav", 0644}, {"own.wav", 0600}};
+    EXPECT_EQ(r.copied, 4u);
+    const std::pair<const char*, mode_t> expected[] = {
+        {"shadow", 0600}, {"open.wav", 0644}, {"own.wav", 0600}, {"band", 0700}, {"band/take.wav", 0600}};
     for (const auto& [name, mode] : expected) {
         struct stat st;
         ASSERT_EQ(::stat((to + "/samples/" + name).c_str(), &st), 0) << name;

@@ -98,7 +98,6 @@ TEST_F(MainWindow, HidingTheFoundItemHidesTheEntry) {
 struct LetterCase {
     const char* letter;
     const char* item;  // the menu item whose action passes the letter
-    bool (ui::Window1::*action)();
     QAbstractButton* (*control)(ui::Window1&);
     bool checkBox;
 };
@@ -106,16 +105,14 @@ void PrintTo(const LetterCase& c, std::ostream* os) { *os << c.letter; }
 
 #define CONTROL(Name) [](ui::Window1& w) -> QAbstractButton* { return w.Name(); }
 const LetterCase kLetters[] = {
-    {"q", "SettingsQuitafterexport", &ui::Window1::SettingsQuitafterexport_Action, CONTROL(btn_AutoQuit), true},
-    {"h", "SettingsHideconvertedfiles", &ui::Window1::SettingsHideconvertedfiles_Action,
-     CONTROL(btnIgnoreConvertedFiles), true},
-    {"o", "FileOpenEXS24file", &ui::Window1::FileOpenEXS24file_Action, CONTROL(LoadButton), false},
-    {"p", "FileLoadpreviousfile", &ui::Window1::FileLoadpreviousfile_Action, CONTROL(btn_Prev), false},
-    {"n", "FileLoadnextfile", &ui::Window1::FileLoadnextfile_Action, CONTROL(btn_Next), false},
-    {"c", "SettingsCopysamplestoSFZdirectory", &ui::Window1::SettingsCopysamplestoSFZdirectory_Action,
-     CONTROL(chkBoxCopySFZSamples), true},
-    {"i", "SettingsIncludeloopinfo", &ui::Window1::SettingsIncludeloopinfo_Action, CONTROL(CheckBoxLoopInfos), true},
-    {"e", "FileExportSFZfile", &ui::Window1::FileExportSFZfile_Action, CONTROL(btn_Export), false},
+    {"q", "SettingsQuitafterexport", CONTROL(btn_AutoQuit), true},
+    {"h", "SettingsHideconvertedfiles", CONTROL(btnIgnoreConvertedFiles), true},
+    {"o", "FileOpenEXS24file", CONTROL(LoadButton), false},
+    {"p", "FileLoadpreviousfile", CONTROL(btn_Prev), false},
+    {"n", "FileLoadnextfile", CONTROL(btn_Next), false},
+    {"c", "SettingsCopysamplestoSFZdirectory", CONTROL(chkBoxCopySFZSamples), true},
+    {"i", "SettingsIncludeloopinfo", CONTROL(CheckBoxLoopInfos), true},
+    {"e", "FileExportSFZfile", CONTROL(btn_Export), false},
 };
 #undef CONTROL
 
@@ -144,7 +141,7 @@ TEST_P(LetterCommand, DisabledControlMakesTheCommandDoNothing) {
     control->setEnabled(false);
     control->setChecked(c.checkBox);
     QSignalSpy clicks(control, &QAbstractButton::clicked);
-    EXPECT_TRUE((window->*c.action)());
+    app::MenuBar1::shared()->lookup(c.item)->trigger();
     EXPECT_EQ(clicks.count(), 0);
     EXPECT_EQ(control->isChecked(), c.checkBox);
     EXPECT_TRUE(hand.seen.empty());
@@ -184,9 +181,9 @@ TEST_F(MainWindow, OtherTextsDoNothing) {
 // as it was.
 TEST_F(MainWindow, QuitAfterExportTwiceLeavesTheBoxAsItWas) {
     EXPECT_FALSE(window->btn_AutoQuit()->isChecked());
-    EXPECT_TRUE(window->SettingsQuitafterexport_Action());
+    app::MenuBar1::shared()->lookup("SettingsQuitafterexport")->trigger();
     EXPECT_TRUE(window->btn_AutoQuit()->isChecked());
-    EXPECT_TRUE(window->SettingsQuitafterexport_Action());
+    app::MenuBar1::shared()->lookup("SettingsQuitafterexport")->trigger();
     EXPECT_FALSE(window->btn_AutoQuit()->isChecked());
 }
 
@@ -227,9 +224,9 @@ TEST_F(MainWindow, ClipboardCommandFromLaunchUnticksThenCopies) {
     window->EditField2()->setPlainText("// SFZ");
     platform::qt::setClipboardText("before");
     EXPECT_TRUE(window->CheckBoxCopySFZToClipboard()->isChecked());  // the design's tick
-    EXPECT_TRUE(window->SettingsCopySFZtexttoclipboard_Action());
+    app::MenuBar1::shared()->lookup("SettingsCopySFZtexttoclipboard")->trigger();
     EXPECT_EQ(platform::qt::clipboardText(), "before");
-    EXPECT_TRUE(window->SettingsCopySFZtexttoclipboard_Action());
+    app::MenuBar1::shared()->lookup("SettingsCopySFZtexttoclipboard")->trigger();
     EXPECT_EQ(platform::qt::clipboardText(), "// SFZ");
 }
 
@@ -253,9 +250,9 @@ TEST_F(AboutCommand, OpensModallyWithNameAndVersionAndClosesOnItsButton) {
 
 TEST_F(AboutCommand, ClosesOnAKeyAndOpensAgain) {
     hand.aboutBox = [](wndwAboutBox* b) { QTest::keyClick(b->PushButton1(), Qt::Key_X); };
-    EXPECT_TRUE(window->FileAboutQuorvel_Action());
+    app::MenuBar1::shared()->lookup("FileAboutQuorvel")->trigger();
     hand.aboutBox = [](wndwAboutBox* b) { QTest::keyClick(b, Qt::Key_Escape); };
-    EXPECT_TRUE(window->FileAboutQuorvel_Action());
+    app::MenuBar1::shared()->lookup("FileAboutQuorvel")->trigger();
     ASSERT_EQ(hand.seen.size(), 2u);
     EXPECT_EQ(hand.seen[1].text, QString::fromStdString(application->strAppNameAndVersion));
     EXPECT_EQ(wndwAboutBox::openInstance(), nullptr);
@@ -322,7 +319,7 @@ TEST_F(CompanionLaunch, HostileFileNameArrivesAsOneArgument) {
 
 TEST_F(CompanionLaunch, NoCurrentInstrumentStartsItWithoutArguments) {
     ASSERT_FALSE(application->globalfolderitem.has_value());
-    EXPECT_TRUE(window->SettingsOpenOrvaline_Action());
+    app::MenuBar1::shared()->lookup("SettingsOpenOrvaline")->trigger();
     const auto args = recordedArguments();
     ASSERT_TRUE(args.has_value());
     EXPECT_TRUE(args->empty());

@@ -6,6 +6,7 @@
 
 #include "test_commands_helpers.h"
 
+#include "platform/TempName.h"
 #include "platform/TextOutput.h"
 
 #include "support/ExsWriter.h"
@@ -37,6 +38,7 @@ protected:
                  bool copySamples = false, bool quit = false) {
         instrument = dir.write(name, "instrument bytes");
         application->globalfolderitem = platform::FileItem::fromPath(instrument);
+        window->instrumentFolder = application->globalfolderitem->parent()->identity();  // as converted
         window->textfilestring = text;
         window->ListeMitSamples = std::move(copyList);
         window->chkBoxCopySFZSamples()->setChecked(copySamples);  // the tick alone decides
@@ -80,6 +82,26 @@ TEST_F(Export, FailedWriteKeepsPreviousFileAndIsReported) {
     EXPECT_FALSE(fs::exists(dir / "Piano Samples"));
     ASSERT_EQ(hand.messages().size(), 1u);
     EXPECT_EQ(hand.messages()[0], "The SFZ file \"Piano.sfz\" could not be written: File too large.");
+    EXPECT_FALSE(cmdtest::quitRequested());
+    EXPECT_TRUE(window->btn_Export()->isEnabled());
+}
+
+// An instrument whose folder is no longer the one the conversion read it
+// through (here: nothing of that folder recorded, as after no conversion,
+// and another folder's) is not exported: the user is told to convert again.
+TEST_F(Export, ReplacedFolderIsRefusedWithAMessage) {
+    prepare("Piano.exs", kSfz, {dir.write("samples/C3.wav", "pcm")}, true, true);
+    for (const platform::FileIdentity& recorded :
+         {platform::FileIdentity{}, platform::FileItem::fromPath(dir / "samples")->identity()}) {
+        window->instrumentFolder = recorded;
+        pushExport();
+    }
+    EXPECT_FALSE(fs::exists(dir / "Piano.sfz"));
+    EXPECT_FALSE(fs::exists(dir / "Piano Samples"));
+    const QString message = QString::fromStdString(
+        "The SFZ file was not written: the folder \"" + dir.path() +
+        "\" is no longer the one the instrument was converted from. Convert it again (refresh).");
+    EXPECT_EQ(hand.messages(), (std::vector<QString>{message, message}));
     EXPECT_FALSE(cmdtest::quitRequested());
     EXPECT_TRUE(window->btn_Export()->isEnabled());
 }
@@ -277,6 +299,36 @@ TEST_F(Export, CopyRunsInsideTheBusyState) {
     EXPECT_TRUE(window->btn_Export()->isEnabled() && window->LoadButton()->isEnabled() &&
                 window->CheckBoxLoopInfos()->isEnabled() && window->btn_AutoQuit()->isEnabled() &&
                 window->chkBoxCopySFZSamples()->isVisible());
+}
+
+// Inside a folder copy the window keeps making its pending-event passes (a
+// timer goes on ticking while the folder's files are copied, one every 20
+// ms here), and a close that comes there waits for the copy's end.
+void slowCopy(const char* point) {
+    if (std::string(point) == "copy chunk") ::usleep(20000);
+}
+
+TEST_F(Export, PassesRunInsideAFolderCopy) {
+    for (int i = 0; i < 10; ++i) dir.write("Strings/take" + std::to_string(i) + ".wav", "pcm");
+    prepare("Piano.exs", kSfz, {dir / "Strings"}, true);
+    QTimer ticker;
+    int ticks = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++ticks == 5) window->close();
+    });
+    QObject scope;
+    int ticksInCopy = 0;
+    QTimer::singleShot(0, &scope, [&] {
+        ticker.start(1);
+        platform::faultHook = slowCopy;
+        pushExport();
+        platform::faultHook = nullptr;
+        ticker.stop();
+        ticksInCopy = ticks;
+    });
+    EXPECT_EQ(guitest::execUntilQuit(20000), 0);
+    EXPECT_GE(ticksInCopy, 5);
+    EXPECT_EQ(treeOf(dir / "Piano Samples/Strings").size(), 10u);
 }
 
 // A conversion asked for while the copy runs waits for the export's end.

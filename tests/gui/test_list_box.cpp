@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,31 @@ TEST(ListBox, ShowsOneRowPerLineAsUtf8) {
     }
     list.clear();
     EXPECT_EQ(list.count(), 0);
+}
+
+// The view asks for rows while it paints, from the event loop: a row whose
+// text cannot be made shows empty, and the failure goes no further.
+TEST(ListBox, ARowThatFailsShowsEmptyAndStopsThere) {
+    class FailingRows final : public ui::ListBox::Rows {
+    public:
+        int count() const override { return 3; }
+        QString text(int row) const override {
+            if (row == 1) throw std::runtime_error("no text for this row");
+            return QStringLiteral("Row %1").arg(row);
+        }
+        bool bold(int row) const override {
+            if (row == 2) throw std::bad_alloc();
+            return false;
+        }
+    };
+    ui::ListBox list;
+    list.resize(240, 120);
+    list.show();
+    list.setRows(std::make_shared<FailingRows>());
+    list.grab();  // paints all three rows
+    EXPECT_EQ(list.rowText(0), QStringLiteral("Row 0"));
+    EXPECT_EQ(list.rowText(1), QString());
+    EXPECT_FALSE(list.rowBold(2));
 }
 
 }  // namespace

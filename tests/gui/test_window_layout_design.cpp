@@ -1,5 +1,5 @@
 // The common construction of a window from its design table: controls in
-// tab order, events bound by handler name, Open after all controls exist,
+// tab order, events bound from a table of handlers, Open after all controls exist,
 // failures inside handlers kept from the event loop, and the first failure
 // of a construction stopping it.
 
@@ -25,7 +25,6 @@ public:
     QStringList calls;
     QWidget* surface = nullptr;
 
-public slots:
     void Field_Open(QLineEdit* field) {
         // Every control exists when Open comes.
         calls << QStringLiteral("Field_Open:%1").arg(surface->findChildren<QWidget*>().size() > 4);
@@ -45,6 +44,18 @@ public slots:
     }
     void Broken_Action(QPushButton*) { throw std::runtime_error("failure inside a handler"); }
     void WrongKind_Action(QCheckBox*) {}
+
+    std::vector<ui::EventBinding> bindings() {
+        return {
+            ui::onOpen("Field", this, &Recorder::Field_Open),
+            ui::onKeyDown("Field", this, &Recorder::Field_KeyDown),
+            ui::onAction("Go", this, &Recorder::Go_Action),
+            ui::onAction("Tick", this, &Recorder::Tick_Action),
+            ui::onDoubleClick("List", this, &Recorder::List_DoubleClick),
+            ui::onChange("List", this, &Recorder::List_Change),
+            ui::onMouseDown("Note", this, &Recorder::Note_MouseDown),
+        };
+    }
 };
 
 // Rows of a list box: plain texts.
@@ -73,53 +84,58 @@ ui::WindowDesign testDesign(std::vector<ControlDesign> controls) {
     return d;
 }
 
-TEST(DesignConstruction, BindsEventsByHandlerName) {
+TEST(DesignConstruction, BindsTheEventsOfItsTable) {
     const ui::WindowDesign design = testDesign({
-        {.cls = ControlClass::TextField,
-         .name = "Field",
-         .left = 10,
-         .top = 10,
-         .width = 100,
-         .height = 22,
-         .events = {"Open", "KeyDown"}},
-        {.cls = ControlClass::PushButton,
-         .name = "Go",
-         .left = 10,
-         .top = 40,
-         .width = 80,
-         .height = 22,
-         .caption = "Go",
-         .events = {"Action"}},
-        {.cls = ControlClass::CheckBox,
-         .name = "Tick",
-         .left = 10,
-         .top = 70,
-         .width = 80,
-         .height = 20,
-         .caption = "Tick",
-         .events = {"Action"}},
-        {.cls = ControlClass::Listbox,
-         .name = "List",
-         .left = 120,
-         .top = 10,
-         .width = 150,
-         .height = 100,
-         .events = {"DoubleClick", "Change"}},
-        {.cls = ControlClass::Label,
-         .name = "Note",
-         .left = 10,
-         .top = 100,
-         .width = 100,
-         .height = 40,
-         .caption = "one\rtwo",
-         .font = {.name = "Arial", .size = 14, .bold = true},
-         .multiline = true,
-         .events = {"MouseDown"}},
+        {
+            .cls = ControlClass::TextField,
+            .name = "Field",
+            .left = 10,
+            .top = 10,
+            .width = 100,
+            .height = 22,
+        },
+        {
+            .cls = ControlClass::PushButton,
+            .name = "Go",
+            .left = 10,
+            .top = 40,
+            .width = 80,
+            .height = 22,
+            .caption = "Go",
+        },
+        {
+            .cls = ControlClass::CheckBox,
+            .name = "Tick",
+            .left = 10,
+            .top = 70,
+            .width = 80,
+            .height = 20,
+            .caption = "Tick",
+        },
+        {
+            .cls = ControlClass::Listbox,
+            .name = "List",
+            .left = 120,
+            .top = 10,
+            .width = 150,
+            .height = 100,
+        },
+        {
+            .cls = ControlClass::Label,
+            .name = "Note",
+            .left = 10,
+            .top = 100,
+            .width = 100,
+            .height = 40,
+            .caption = "one\rtwo",
+            .font = {.name = "Arial", .size = 14, .bold = true},
+            .multiline = true,
+        },
     });
     Recorder recorder;
     ui::DesignSurface surface(design);
     recorder.surface = &surface;
-    surface.createControls(&recorder);
+    surface.createControls(recorder.bindings());
     surface.show();
     ASSERT_EQ(recorder.calls.join(QLatin1Char('|')).toStdString(), "Field_Open:1");
     recorder.calls.clear();
@@ -158,87 +174,85 @@ TEST(DesignConstruction, BindsEventsByHandlerName) {
 
 TEST(DesignConstruction, AFailureInsideAHandlerStaysInsideIt) {
     const ui::WindowDesign design = testDesign({
-        {.cls = ControlClass::PushButton,
-         .name = "Broken",
-         .left = 10,
-         .top = 10,
-         .width = 80,
-         .height = 22,
-         .events = {"Action"}},
-        {.cls = ControlClass::PushButton,
-         .name = "Go",
-         .left = 10,
-         .top = 40,
-         .width = 80,
-         .height = 22,
-         .events = {"Action"}},
+        {
+            .cls = ControlClass::PushButton,
+            .name = "Broken",
+            .left = 10,
+            .top = 10,
+            .width = 80,
+            .height = 22,
+        },
+        {
+            .cls = ControlClass::PushButton,
+            .name = "Go",
+            .left = 10,
+            .top = 40,
+            .width = 80,
+            .height = 22,
+        },
     });
     Recorder recorder;
     ui::DesignSurface surface(design);
-    surface.createControls(&recorder);
+    surface.createControls({ui::onAction("Broken", &recorder, &Recorder::Broken_Action),
+                            ui::onAction("Go", &recorder, &Recorder::Go_Action)});
     surface.controlAs<QPushButton>("Broken")->click();
     surface.controlAs<QPushButton>("Go")->click();
     EXPECT_EQ(recorder.calls, QStringList{QStringLiteral("Go_Action")});
 }
 
+// A handler that does not fit its control is found when that control is
+// bound (a renamed handler, or one whose parameters do not fit its event,
+// does not build).
 TEST(DesignConstruction, StopsAtTheFirstControlThatCannotBeBound) {
     struct Case {
         const char* label;
         ControlDesign failing;
+        ui::EventBinding (*binding)(Recorder*);
     };
     const Case cases[] = {
-        {"no handler of that name",
-         {.cls = ControlClass::PushButton,
-          .name = "Missing",
-          .left = 0,
-          .top = 30,
-          .width = 80,
-          .height = 22,
-          .events = {"Action"}}},
-        {"a handler for another class",
-         {.cls = ControlClass::PushButton,
-          .name = "WrongKind",
-          .left = 0,
-          .top = 30,
-          .width = 80,
-          .height = 22,
-          .events = {"Action"}}},
-        {"an event the class does not have",
-         {.cls = ControlClass::Label,
-          .name = "Note",
-          .left = 0,
-          .top = 30,
-          .width = 80,
-          .height = 22,
-          .events = {"Action"}}},
+        {"a handler for another class of button",
+         {.cls = ControlClass::PushButton, .name = "WrongKind", .left = 0, .top = 30, .width = 80, .height = 22},
+         [](Recorder* r) { return ui::onAction("WrongKind", r, &Recorder::WrongKind_Action); }},
+        {"a list event on a label",
+         {.cls = ControlClass::Label, .name = "Note", .left = 0, .top = 30, .width = 80, .height = 22},
+         [](Recorder* r) { return ui::onChange("Note", r, &Recorder::List_Change); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const ui::WindowDesign design = testDesign({
-            {.cls = ControlClass::PushButton,
-             .name = "Go",
-             .left = 0,
-             .top = 0,
-             .width = 80,
-             .height = 22,
-             .events = {"Action"}},
+            {.cls = ControlClass::PushButton, .name = "Go", .left = 0, .top = 0, .width = 80, .height = 22},
             c.failing,
-            {.cls = ControlClass::CheckBox,
-             .name = "Tick",
-             .left = 0,
-             .top = 60,
-             .width = 80,
-             .height = 20,
-             .events = {"Action"}},
+            {.cls = ControlClass::CheckBox, .name = "Tick", .left = 0, .top = 60, .width = 80, .height = 20},
         });
         Recorder recorder;
         ui::DesignSurface surface(design);
-        EXPECT_THROW(surface.createControls(&recorder), ui::DesignError);
+        EXPECT_THROW(surface.createControls({ui::onAction("Go", &recorder, &Recorder::Go_Action), c.binding(&recorder),
+                                             ui::onAction("Tick", &recorder, &Recorder::Tick_Action)}),
+                     ui::DesignError);
         // The controls before the failure stay, complete; none after it is made.
         ASSERT_EQ(surface.controls().size(), 2u);
         surface.controlAs<QPushButton>("Go")->click();
         EXPECT_EQ(recorder.calls.value(0), QStringLiteral("Go_Action"));
         EXPECT_THROW(surface.control("Tick"), ui::DesignError);
+    }
+}
+
+// A table that names a control the design does not have, or binds out of tab
+// order, makes no control at all.
+TEST(DesignConstruction, RefusesABindingTableThatDoesNotFitTheDesign) {
+    const ui::WindowDesign design = testDesign({
+        {.cls = ControlClass::PushButton, .name = "Go", .left = 0, .top = 0, .width = 80, .height = 22},
+        {.cls = ControlClass::CheckBox, .name = "Tick", .left = 0, .top = 60, .width = 80, .height = 20},
+    });
+    Recorder recorder;
+    const std::vector<ui::EventBinding> tables[] = {
+        {ui::onAction("Go", &recorder, &Recorder::Go_Action), ui::onAction("Gone", &recorder, &Recorder::Go_Action)},
+        {ui::onAction("Tick", &recorder, &Recorder::Tick_Action), ui::onAction("Go", &recorder, &Recorder::Go_Action)},
+    };
+    for (const auto& bindings : tables) {
+        ui::DesignSurface surface(design);
+        EXPECT_THROW(surface.createControls(bindings), ui::DesignError);
+        EXPECT_TRUE(surface.controls().empty());
     }
 }
 

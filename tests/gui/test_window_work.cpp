@@ -284,15 +284,24 @@ TEST_F(WindowWork, LoadsFromTheListThatFindNoFileChangeNothing) {
         {"Next to a file deleted since", [this] { window->btn_Next()->click(); }},
         {"double click on its row",
          [this] {
-             window->lstBoxFileList()->selectRow(1);
-             window->lstBoxFileList_DoubleClick(window->lstBoxFileList());
+             ui::ListBox* list = window->lstBoxFileList();
+             list->selectRow(1);
+             list->doItemsLayout();
+             const QRect r = list->visualRect(list->model()->index(1, 0));
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+             QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
          }},
         {"double click without a selected row",
          [this] {
-             window->lstBoxFileList()->clearSelection();
-             window->lstBoxFileList_DoubleClick(window->lstBoxFileList());
+             ui::ListBox* list = window->lstBoxFileList();
+             list->clearSelection();
+             emit list->doubleClicked(list->model()->index(1, 0));
          }},
-        {"Previous without a neighbour", [this] { window->btn_Prev_Action(window->btn_Prev()); }},
+        {"Previous without a neighbour",
+         [this] {
+             window->btn_Prev()->setEnabled(true);
+             window->btn_Prev()->click();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -28,14 +28,21 @@ public:
     bool hasFormat(const QString& mimeType) const override { return mimeType == plain(); }
 
 protected:
+    // Asked from the event loop (another program pastes): no failure may
+    // leave it; a text that cannot be made answers nothing.
     QVariant retrieveData(const QString& mimeType, QMetaType) const override {
-        if (mimeType != plain()) return {};
-        if (!made_) {
-            text_ = QString::fromUtf8(bytes_->data(), qsizetype(bytes_->size()));
-            bytes_.reset();
-            made_ = true;
+        try {
+            if (mimeType != plain()) return {};
+            if (!made_) {
+                text_ = QString::fromUtf8(bytes_->data(), qsizetype(bytes_->size()));
+                bytes_.reset();
+                made_ = true;
+            }
+            return text_;
+        } catch (const std::exception& e) {
+            qWarning("the clipboard text could not be given: %s", e.what());
+            return {};
         }
-        return text_;
     }
 
 private:

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -156,21 +157,30 @@ void SingleInstance::serve() {
             bool done = false;
         };
         auto received = std::make_shared<Received>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, received] {
-            if (received->done) return;
-            received->bytes += socket->readAll();
-            const auto paths = parseMessage(received->bytes);
-            if (!paths) {
-                if (received->bytes.size() > kMaxMessageBytes) socket->abort();
-                return;
+        // An entry from the event loop: no failure may leave it.
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, received]() noexcept {
+            try {
+                if (received->done) return;
+                received->bytes += socket->readAll();
+                const auto paths = parseMessage(received->bytes);
+                if (!paths) {
+                    if (received->bytes.size() > kMaxMessageBytes) socket->abort();
+                    return;
+                }
+                received->done = true;
+                logHandedOver(*paths);
+                // Acknowledged once read: the files are opened when the
+                // window is free, which may be later.
+                socket->write(&kAcknowledgement, 1);
+                socket->disconnectFromServer();
+                emit filesHandedOver(*paths);
+            } catch (const std::exception& e) {
+                qWarning("a hand-over failed: %s", e.what());
+                socket->abort();
+            } catch (...) {
+                qWarning("a hand-over failed");
+                socket->abort();
             }
-            received->done = true;
-            logHandedOver(*paths);
-            // Acknowledged once read: the files are opened when the window
-            // is free, which may be later.
-            socket->write(&kAcknowledgement, 1);
-            socket->disconnectFromServer();
-            emit filesHandedOver(*paths);
         });
     }
 }

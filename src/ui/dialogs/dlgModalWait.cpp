@@ -106,7 +106,7 @@ void dlgModalWait::Layout() {
 void dlgModalWait::CreateControls() { CreateControls0(); }
 
 // No control event is bound: the window runs no code of its own.
-void dlgModalWait::CreateControls0() { surface_->createControls(this); }
+void dlgModalWait::CreateControls0() { surface_->createControls(); }
 
 QProgressBar* dlgModalWait::ChasingArrows1() const { return surface_->controlAs<QProgressBar>("ChasingArrows1"); }
 

@@ -48,11 +48,11 @@ const ui::WindowDesign& wndwAboutBoxDesign() {
                  .caption = "Linux Edition\rWritten by the Quorvel authors, 2026\r\r"
                             "https://quorvel.example.org/",
                  .font = {.name = "System", .size = 10},
-                 .multiline = true, .alignment = Align::Center, .events = {"MouseDown"}},
+                 .multiline = true, .alignment = Align::Center},
                 {.cls = ControlClass::PushButton, .name = "PushButton1",
                  .left = 117, .top = 467, .width = 120, .height = 22,
                  .locks = LockLeft | LockRight | LockBottom, .caption = "Close",
-                 .font = {.name = "System", .size = 12}, .isDefault = true, .events = {"Action"}},
+                 .font = {.name = "System", .size = 12}, .isDefault = true},
                 {.cls = ControlClass::Separator, .name = "Separator1",
                  .left = 15, .top = 47, .width = 243, .height = 4,
                  .locks = LockLeft | LockTop | LockRight},
@@ -65,7 +65,7 @@ const ui::WindowDesign& wndwAboutBoxDesign() {
                             "countries. This software Quorvel is in no way associated or affiliated "
                             "with Apple Inc.\r\rAll trademarks belong to their respective owners and "
                             "are used for information only.",
-                 .font = {.name = "System", .size = 10}, .multiline = true, .events = {"Open"}},
+                 .font = {.name = "System", .size = 10}, .multiline = true},
                 {.cls = ControlClass::Canvas, .name = "Canvas2",
                  .left = 275, .top = 20, .width = 64, .height = 64,
                  .locks = LockTop | LockRight, .allowFocus = false, .picture = quorvel_64_64},
@@ -137,7 +137,14 @@ void wndwAboutBox::Layout() { surface_ = ui::layOutDialog(this, dialogs::wndwAbo
 
 void wndwAboutBox::CreateControls() { CreateControls0(); }
 
-void wndwAboutBox::CreateControls0() { surface_->createControls(this); }
+// The control events the box handles, in binding order.
+void wndwAboutBox::CreateControls0() {
+    surface_->createControls({
+        ui::onMouseDown("StaticText2", this, &wndwAboutBox::StaticText2_MouseDown),
+        ui::onAction("PushButton1", this, &wndwAboutBox::PushButton1_Action),
+        ui::onOpen("StaticText3", this, &wndwAboutBox::StaticText3_Open),
+    });
+}
 
 QLabel* wndwAboutBox::Canvas1() const { return surface_->controlAs<QLabel>("Canvas1"); }
 QLabel* wndwAboutBox::StaticText1() const { return surface_->controlAs<QLabel>("StaticText1"); }
@@ -184,7 +191,9 @@ void wndwAboutBox::keyPressEvent(QKeyEvent* event) {
 }
 
 bool wndwAboutBox::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched == PushButton1()) return handleKey(static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::KeyPress &&
+        ui::guardedOr("About box KeyDown", false, [&] { return watched == PushButton1(); }))
+        return handleKey(static_cast<QKeyEvent*>(event));
     return QDialog::eventFilter(watched, event);
 }
 

@@ -66,17 +66,6 @@ public:
     QLabel* StaticText3() const;       // what the program does and the trademark notes
     QLabel* Canvas2() const;           // the program icon
 
-public slots:
-    // Control handlers, bound by name to the control events of the design.
-    bool StaticText2_MouseDown(QLabel* label, qint64 x, qint64 y);
-    void PushButton1_Action(QPushButton* button);
-    void StaticText3_Open(QLabel* label);
-
-public:
-    // The box's own events.
-    bool Event_KeyDown(const QString& key);
-    void Event_Open();
-
     ~wndwAboutBox() override;
 
     // Closing by any path ends the box's registration at once.
@@ -88,6 +77,16 @@ protected:
 
 private:
     explicit wndwAboutBox(QWidget* parent);
+
+    // Control handlers, bound to the control events in `CreateControls0`.
+    bool StaticText2_MouseDown(QLabel* label, qint64 x, qint64 y);
+    void PushButton1_Action(QPushButton* button);
+    void StaticText3_Open(QLabel* label);
+
+    // The box's own events.
+    bool Event_KeyDown(const QString& key);
+    void Event_Open();
+
     bool handleKey(QKeyEvent* event);
 
     ui::DesignSurface* surface_ = nullptr;

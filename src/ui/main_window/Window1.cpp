@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMetaMethod>
 #include <QMimeData>
 #include <QPointer>
 #include <QUrl>
@@ -23,21 +22,6 @@ namespace {
 // The one main window; entered as soon as it is made, so the opening
 // handler finds the window being opened.
 QPointer<Window1> g_mainWindow;
-
-// Menu items bound to the window's menu actions, in binding order.
-constexpr const char* kMenuActions[] = {
-    "FileOpenEXS24file",
-    "FileLoadnextfile",
-    "FileLoadpreviousfile",
-    "FileExportSFZfile",
-    "FileAboutQuorvel",
-    "SettingsHideconvertedfiles",
-    "SettingsIncludeloopinfo",
-    "SettingsQuitafterexport",
-    "SettingsCopysamplestoSFZdirectory",
-    "SettingsCopySFZtexttoclipboard",
-    "SettingsOpenOrvaline",
-};
 
 }  // namespace
 
@@ -73,23 +57,64 @@ void Window1::Layout() {
     applyWindowDesign(this, surface_, window1Design(), QSize(0, menuBar()->sizeHint().height()));
 }
 
-void Window1::CreateControls() { surface_->createControls(this); }
+// The control events the window handles, in binding order; each control's
+// events are bound as soon as it is made.
+void Window1::CreateControls() {
+    surface_->createControls({
+        onOpen("FileName", this, &Window1::FileName_Open),
+        onDropObject("FileName", this, &Window1::FileName_DropObject),
+        onKeyDown("FileName", this, &Window1::FileName_KeyDown),
+        onChange("ListBox1", this, &Window1::ListBox1_Change),
+        onKeyDown("EditField2", this, &Window1::EditField2_KeyDown),
+        onAction("CheckBoxLoopInfos", this, &Window1::CheckBoxLoopInfos_Action),
+        onAction("chkBoxCopySFZSamples", this, &Window1::chkBoxCopySFZSamples_Action),
+        onAction("LoadButton", this, &Window1::LoadButton_Action),
+        onAction("btn_Export", this, &Window1::btn_Export_Action),
+        onAction("btnAbout", this, &Window1::btnAbout_Action),
+        onCellAction("lstBoxFileList", this, &Window1::lstBoxFileList_CellAction),
+        onDoubleClick("lstBoxFileList", this, &Window1::lstBoxFileList_DoubleClick),
+        onChange("lstBoxFileList", this, &Window1::lstBoxFileList_Change),
+        onAction("btn_Prev", this, &Window1::btn_Prev_Action),
+        onAction("btn_Next", this, &Window1::btn_Next_Action),
+        onAction("btnIgnoreConvertedFiles", this, &Window1::btnIgnoreConvertedFiles_Action),
+        onAction("RadioButton1", this, &Window1::RadioButton1_Action),
+        onAction("RadioButton2", this, &Window1::RadioButton2_Action),
+        onAction("RadioButton3", this, &Window1::RadioButton3_Action),
+        onKeyDown("EditField1", this, &Window1::EditField1_KeyDown),
+        onKeyDown("EditField3", this, &Window1::EditField3_KeyDown),
+        onAction("RadioButton4", this, &Window1::RadioButton4_Action),
+        onAction("PushButton1", this, &Window1::PushButton1_Action),
+        onAction("CheckBoxCopySFZToClipboard", this, &Window1::CheckBoxCopySFZToClipboard_Action),
+        onAction("CheckBoxUsePitchKeycenter", this, &Window1::CheckBoxUsePitchKeycenter_Action),
+    });
+}
 
+// The menu items bound to the window's menu actions, in binding order.
 void Window1::AddMenuHandlers() {
+    struct MenuAction {
+        const char* item;
+        bool (Window1::*action)();
+    };
+    static constexpr MenuAction kMenuActions[] = {
+        {"FileOpenEXS24file", &Window1::FileOpenEXS24file_Action},
+        {"FileLoadnextfile", &Window1::FileLoadnextfile_Action},
+        {"FileLoadpreviousfile", &Window1::FileLoadpreviousfile_Action},
+        {"FileExportSFZfile", &Window1::FileExportSFZfile_Action},
+        {"FileAboutQuorvel", &Window1::FileAboutQuorvel_Action},
+        {"SettingsHideconvertedfiles", &Window1::SettingsHideconvertedfiles_Action},
+        {"SettingsIncludeloopinfo", &Window1::SettingsIncludeloopinfo_Action},
+        {"SettingsQuitafterexport", &Window1::SettingsQuitafterexport_Action},
+        {"SettingsCopysamplestoSFZdirectory", &Window1::SettingsCopysamplestoSFZdirectory_Action},
+        {"SettingsCopySFZtexttoclipboard", &Window1::SettingsCopySFZtexttoclipboard_Action},
+        {"SettingsOpenOrvaline", &Window1::SettingsOpenOrvaline_Action},
+    };
     app::MenuBar1* bar = app::MenuBar1::shared();
-    for (const char* name : kMenuActions) {
-        QAction* item = bar->lookup(QString::fromUtf8(name));
-        if (!item) throw DesignError(std::string("no menu item ") + name);
-        const QByteArray signature = QByteArray(name) + "_Action()";
-        const int index = metaObject()->indexOfMethod(signature.constData());
-        if (index < 0) throw DesignError(std::string("no menu action ") + signature.constData());
-        const std::string where = std::string(name) + " menu action";
-        connect(item, &QAction::triggered, this, [this, index, where] {
-            guarded(where.c_str(), [&] {
-                bool done = false;
-                metaObject()->method(index).invoke(this, Qt::DirectConnection, Q_RETURN_ARG(bool, done));
-            });
-        });
+    for (const MenuAction& m : kMenuActions) {
+        QAction* item = bar->lookup(QString::fromUtf8(m.item));
+        if (!item) throw DesignError(std::string("no menu item ") + m.item);
+        const std::string where = std::string(m.item) + " menu action";
+        connect(item, &QAction::triggered, this,
+                [this, action = m.action, where] { guarded(where.c_str(), [&] { (this->*action)(); }); });
     }
     for (QMenu* menu : bar->topMenus())
         connect(menu, &QMenu::aboutToShow, this,
@@ -204,17 +229,23 @@ bool Window1::acceptsDrop(const QMimeData* mime) const {
 }
 
 void Window1::dragEnterEvent(QDragEnterEvent* event) {
-    if (acceptsDrop(event->mimeData())) event->acceptProposedAction();
+    guarded("Window1 drag enter", [&] {
+        if (acceptsDrop(event->mimeData())) event->acceptProposedAction();
+    });
 }
 
 void Window1::dragMoveEvent(QDragMoveEvent* event) {
-    if (acceptsDrop(event->mimeData())) event->acceptProposedAction();
+    guarded("Window1 drag move", [&] {
+        if (acceptsDrop(event->mimeData())) event->acceptProposedAction();
+    });
 }
 
 void Window1::dropEvent(QDropEvent* event) {
-    if (!acceptsDrop(event->mimeData())) return;
-    event->acceptProposedAction();
-    guarded("Window1 DropObject", [&] { Event_DropObject(event, int(event->dropAction())); });
+    guarded("Window1 DropObject", [&] {
+        if (!acceptsDrop(event->mimeData())) return;
+        event->acceptProposedAction();
+        Event_DropObject(event, int(event->dropAction()));
+    });
 }
 
 // The work methods and control handlers are in Window1Conversion.cpp,

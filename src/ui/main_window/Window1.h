@@ -2,8 +2,10 @@
 // The main window. Built from its design table (Window1Design.cpp) by the
 // common construction of ui/DesignTable.h: the shared menu bar and the
 // window's own values first (`Layout`), then the 29 controls in tab order
-// with their events bound by name to the handlers below (`CreateControls`),
-// then the eleven menu actions bound by menu item name (`AddMenuHandlers`).
+// with their events bound to the handlers below (`CreateControls`), then the
+// eleven menu actions bound to the menu items of their names
+// (`AddMenuHandlers`). Handlers and menu actions are private: they are
+// reached through their controls and menu items only.
 // Once it is built, `shared()` runs the opening handler `Event_Open`.
 //
 // There is one main window, reached through `Window1::shared()`, which makes
@@ -62,6 +64,9 @@ public:
     // "List with samples": the sample files to copy on export, one path per
     // written region.
     std::vector<std::string> ListeMitSamples;
+    // The folder the last conversion read the instrument through: the
+    // export writes only into that very folder.
+    platform::FileIdentity instrumentFolder;
     // "fllist" = the instrument folder list: file names of the instruments
     // listed just above and just after the current one in it ("" when there
     // is none).
@@ -157,8 +162,9 @@ public:
     // Whether work started through `runWhenIdle` is running.
     bool isWorking() const { return working_; }
     // One pass of the event loop inside long work (the conversion's, at most
-    // once per pass interval, the export's before each sample copy): draws
-    // the window and dispatches what is pending, user input included.
+    // once per pass interval, the export's at most every 15 ms during the
+    // copy): draws the window and dispatches what is pending, user input
+    // included.
     void pendingEventPass();
     // The least time between two passes of a conversion, in milliseconds
     // (15 unless set; 0 makes a pass at every call of the engine's hook).
@@ -178,8 +184,8 @@ public:
     // How many conversion cycles this window has started.
     int conversionCycles() const { return conversionCycles_; }
 
-public slots:
-    // Control handlers, bound by name to the control events of the design.
+private:
+    // Control handlers, bound to the control events in `CreateControls`.
     void FileName_Open(QLineEdit* control);
     void FileName_DropObject(QLineEdit* control, QDropEvent* drop, int action);
     bool FileName_KeyDown(QLineEdit* control, const QString& key);
@@ -206,7 +212,8 @@ public slots:
     void CheckBoxCopySFZToClipboard_Action(QCheckBox* control);
     void CheckBoxUsePitchKeycenter_Action(QCheckBox* control);
 
-    // Menu actions, bound by menu item name; each answers true.
+    // Menu actions, bound to their menu items in `AddMenuHandlers`; each
+    // answers true.
     bool FileOpenEXS24file_Action();
     bool FileLoadnextfile_Action();
     bool FileLoadpreviousfile_Action();
@@ -219,7 +226,6 @@ public slots:
     bool SettingsCopySFZtexttoclipboard_Action();
     bool SettingsOpenOrvaline_Action();
 
-public:
     // The window's own events.
     void Event_Open();
     void Event_Close();

@@ -64,9 +64,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::UpdateRequest) return false;
-        auto* w = static_cast<QWidget*>(watched);
-        if (std::find(held_.begin(), held_.end(), w) == held_.end()) held_.emplace_back(w);
-        return true;
+        // A request that cannot be held is let through.
+        return guarded("PaintRequestsWait", [&] {
+            auto* w = static_cast<QWidget*>(watched);
+            if (std::find(held_.begin(), held_.end(), w) == held_.end()) held_.emplace_back(w);
+        });
     }
 
 private:
@@ -247,6 +249,7 @@ void Window1::DoTheConversion() {
 
     // Every run starts from nothing.
     ListeMitSamples.clear();
+    instrumentFolder = {};
     EditField2()->clear();
     ListBox1()->clear();
     if (const auto folder = instrument.parent()) FuelleFileListe(*folder);
@@ -302,6 +305,7 @@ void Window1::DoTheConversion() {
     // the copy note since.
     if (r.surveyWritten) StaticText4()->setText(fromBytes(r.statusText));
     ListeMitSamples = std::move(r.copyList);
+    instrumentFolder = r.instrumentFolder;
     // The run sets the option's state and caption, and clears its tick when
     // it ends disabled; otherwise the tick stays as the control holds it,
     // which is the user's when the menu command toggled it during the run
@@ -317,6 +321,7 @@ void Window1::DoTheConversion() {
 
 void Window1::showNoInstrument() {
     ListeMitSamples.clear();
+    instrumentFolder = {};
     ListBox1()->clear();
     EditField2()->clear();
     textfilestring.clear();

@@ -6,7 +6,8 @@
 //
 // The copy works on what it finds when the export starts: the copy list and
 // the current instrument are taken once, so nothing that runs during the
-// pending-event passes of the copy can change either.
+// pending-event passes of the copy can change either. The export writes only
+// into the folder that the last conversion read the instrument through.
 
 #include "ui/main_window/Window1.h"
 
@@ -17,6 +18,7 @@
 #include "ui/Modal.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMetaObject>
 
 #include <optional>
@@ -24,6 +26,9 @@
 
 namespace ui {
 namespace {
+
+// The least time between two pending-event passes of the sample copy.
+constexpr qint64 kCopyPassIntervalMs = 15;
 
 // Every message of the export comes up here: modal, as plain text (file
 // names may hold anything).
@@ -44,6 +49,11 @@ QString exportMessage(const conversion::ExportResult& r) {
     if (r.sfz == Sfz::Refused)
         return QStringLiteral("The SFZ file \"%1\" was not written: it is %2.")
             .arg(sfzName, fromBytes(platform::kUnsafeLinkReason));
+    if (r.sfz == Sfz::FolderReplaced)
+        return QStringLiteral(
+                   "The SFZ file was not written: the folder \"%1\" is no longer the one the instrument was "
+                   "converted from. Convert it again (refresh).")
+            .arg(fromBytes(r.folderPath));
     if (r.sfz != Sfz::Written) return {};
     if (r.samplesFolderRefused)
         return QStringLiteral("No samples were copied: the folder \"%1\" is %2. The SFZ file was written.")
@@ -80,13 +90,20 @@ void exportNow(Window1& w) {
     conversion::ExportRequest request;
     request.sfzText = w.textfilestring.str();
     if (const auto instrument = app::services()->currentInstrument()) request.instrumentPath = instrument->path();
+    request.instrumentFolder = w.instrumentFolder;
     request.copySamples = w.chkBoxCopySFZSamples()->isChecked();
     if (request.copySamples) request.copyList = w.ListeMitSamples;
 
     std::optional<BusyState> busy;
     conversion::ExportHooks hooks;
     hooks.copyStarts = [&] { busy.emplace(&w); };
-    hooks.beforeEntry = [&w] { w.pendingEventPass(); };
+    // The first entry's pass comes at once, then at most one every 15 ms.
+    QElapsedTimer sinceLastPass;
+    hooks.beforeEntry = [&w, &sinceLastPass] {
+        if (sinceLastPass.isValid() && sinceLastPass.elapsed() < kCopyPassIntervalMs) return;
+        w.pendingEventPass();
+        sinceLastPass.start();
+    };
     hooks.copyEnds = [&] { busy->leave(); };
     const conversion::ExportResult result = conversion::exportInstrument(request, hooks);
 
