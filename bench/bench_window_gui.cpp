@@ -9,6 +9,12 @@
 //   100 ms at 10,000);
 // - the application's threads and resident memory after a conversion of
 //   1,000 zones, and after one of 1,000,000 zones followed by one of 1,000;
+// - the stretches without a pending-event pass when a click converts the
+//   largest instrument (1,000,000 zones): from the click to the busy state's
+//   pass, and from there to the first pass between regions, the first that
+//   draws the window again; beside them the engine's own stretches up to
+//   its first regions, without the window: reading (also alone), reading and listing, the records
+//   to the sample search, and the first regions. Medians of 3;
 // - start-up: this program started anew until the main window has painted,
 //   next to the same with a bare QMainWindow of that size (goal: as fast),
 //   and with that window showing one label.
@@ -21,6 +27,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QTimer>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
@@ -131,6 +138,14 @@ double statusValue(const char* name) {
     return -1;
 }
 
+// The largest instrument: 1,000,000 zones, or fewer where
+// QUORVEL_BENCH_MAX_ZONES says so (CI).
+int largestZones() {
+    int largest = 1000000;
+    if (const char* env = std::getenv("QUORVEL_BENCH_MAX_ZONES")) largest = std::min(largest, std::atoi(env));
+    return largest;
+}
+
 void convertThroughTheWindow(int zones) {
     app::app()->globalfolderitem = platform::FileItem::fromPath(benchInstrument(zones).path);
     window()->PushButton1()->click();
@@ -139,10 +154,7 @@ void convertThroughTheWindow(int zones) {
 }
 
 void BM_ThreadsAndMemoryAfterLargeConversion(benchmark::State& state) {
-    // The largest instrument: 1,000,000 zones, or fewer where
-    // QUORVEL_BENCH_MAX_ZONES says so (CI).
-    int largest = 1000000;
-    if (const char* env = std::getenv("QUORVEL_BENCH_MAX_ZONES")) largest = std::min(largest, std::atoi(env));
+    const int largest = largestZones();
     benchInstrument(largest);  // written before anything is measured
     benchInstrument(1000);
     for (auto _ : state) {
@@ -156,6 +168,52 @@ void BM_ThreadsAndMemoryAfterLargeConversion(benchmark::State& state) {
         state.counters["after_largest_1k_rss_MB"] = statusValue("VmRSS") / 1024;
         state.counters["hwm_MB"] = statusValue("VmHWM") / 1024;
     }
+}
+
+void BM_StretchesWithoutAPass(benchmark::State& state) {
+    const std::string& path = benchInstrument(largestZones()).path;
+    std::vector<double> toBusyPass, toFirstRegionPass, readOnly, readAndList, toSurvey, toFirstRegions;
+    for (auto _ : state) {
+        convertThroughTheWindow(1000);
+        app::app()->globalfolderitem = platform::FileItem::fromPath(path);
+        // The first pass of the cycle is the busy state's; the next one
+        // comes between the first regions.
+        Clock::time_point busyPass{}, regionPass{};
+        QTimer::singleShot(0, window(), [&] {
+            busyPass = Clock::now();
+            QTimer::singleShot(0, window(), [&] { regionPass = Clock::now(); });
+        });
+        const auto t0 = Clock::now();
+        window()->PushButton1()->click();
+        toBusyPass.push_back(std::chrono::duration<double, std::milli>(busyPass - t0).count());
+        toFirstRegionPass.push_back(std::chrono::duration<double, std::milli>(regionPass - busyPass).count());
+        state.SetIterationTime(std::chrono::duration<double>(regionPass - t0).count());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        Clock::time_point listed{}, surveyed{}, firstRegions{};
+        conversion::ConversionHooks hooks;
+        hooks.listingReady = [&](const std::vector<std::string>&) { listed = Clock::now(); };
+        hooks.surveyReady = [&](const conversion::SampleSurvey&) { surveyed = Clock::now(); };
+        hooks.afterRegions = [&](std::uint32_t) {
+            if (firstRegions == Clock::time_point{}) firstRegions = Clock::now();
+        };
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(conversion::DoTheConversion(path, defaultOptions(), hooks));
+        readAndList.push_back(std::chrono::duration<double, std::milli>(listed - t1).count());
+        // The read alone, as the run reads the file.
+        const auto t2 = Clock::now();
+        const auto bytes = platform::FileItem::fromPath(path)->readAllIf(100, [](std::string_view) { return true; });
+        readOnly.push_back(msSince(t2));
+        benchmark::DoNotOptimize(bytes);
+        toSurvey.push_back(std::chrono::duration<double, std::milli>(surveyed - listed).count());
+        toFirstRegions.push_back(std::chrono::duration<double, std::milli>(firstRegions - surveyed).count());
+    }
+    state.counters["window_click_to_busy_pass_ms"] = median(toBusyPass);
+    state.counters["window_busy_pass_to_first_region_pass_ms"] = median(toFirstRegionPass);
+    state.counters["engine_read_ms"] = median(readOnly);
+    state.counters["engine_read_and_listing_ms"] = median(readAndList);
+    state.counters["engine_records_to_sample_search_ms"] = median(toSurvey);
+    state.counters["engine_first_regions_ms"] = median(toFirstRegions);
 }
 
 // Start-up as a user meets it: this program started anew (exec) until its
@@ -225,6 +283,7 @@ void BM_Startup(benchmark::State& state) {
 
 BENCHMARK(BM_WindowConversion)->Arg(1000)->Arg(10000)->Iterations(22)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThreadsAndMemoryAfterLargeConversion)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchesWithoutAPass)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Startup)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -64,6 +65,7 @@ struct ControlRow {
     Tick tick;
     bool isDefault;
     std::function<QWidget*(ui::Window1&)> accessor;
+    const char* family = nullptr;  // nullptr: the system font
 };
 
 #define ACC(Name) [](ui::Window1& w) -> QWidget* { return w.Name(); }
@@ -76,8 +78,9 @@ const ControlRow kControls[] = {
     {"StaticText2", "QLabel", "SFZ Mapping Preview", 12, false, true, NoTick, false, ACC(StaticText2)},
     {"CheckBoxLoopInfos", "QCheckBox", "Include loop info", 12, false, true, Ticked, false, ACC(CheckBoxLoopInfos)},
     // The opening handler replaces the design caption.
+    // Drawn narrow, so that its caption with a count fits.
     {"chkBoxCopySFZSamples", "QCheckBox", "Copy Samples to SFZ-Directory", 12, false, false, Unticked, false,
-     ACC(chkBoxCopySFZSamples)},
+     ACC(chkBoxCopySFZSamples), "Liberation Sans Narrow"},
     {"LoadButton", "QPushButton", "Load EXS", 12, true, true, NoTick, true, ACC(LoadButton)},
     {"btn_Export", "QPushButton", "Export SFZ", 12, true, true, NoTick, false, ACC(btn_Export)},
     {"btnAbout", "QPushButton", "About", 12, false, true, NoTick, false, ACC(btnAbout)},
@@ -120,7 +123,10 @@ TEST_F(MainWindowLayout, ControlsInTabOrderWithTheirDesign) {
         if (row.pixelSize) {
             EXPECT_EQ(w->font().pixelSize(), row.pixelSize);
             EXPECT_EQ(w->font().bold(), row.bold);
-            EXPECT_EQ(w->font().family(), systemFamily);
+            EXPECT_EQ(w->font().family(), row.family ? QString::fromUtf8(row.family) : systemFamily);
+            if (row.family) {
+                EXPECT_EQ(QFontInfo(w->font()).family(), w->font().family());  // installed
+            }
         }
         EXPECT_EQ(w->isEnabled(), row.enabled);
         EXPECT_TRUE(w->isVisible());
@@ -177,7 +183,8 @@ const GeometryRow kGeometry[] = {
     {"StaticText1", {20, 45, 100, 15}, {20, 45, 100, 15}, {20, 45, 100, 15}},
     {"StaticText2", {20, 229, 200, 15}, {20, 229, 200, 15}, {20, 229, 200, 15}},
     {"CheckBoxLoopInfos", {20, 417, 120, 20}, {20, 517, 120, 20}, {20, 322, 120, 20}},
-    {"chkBoxCopySFZSamples", {152, 490, 267, 20}, {152, 590, 367, 20}, {152, 395, 267, 20}},
+    // Reaches to StaticText4, wider than the design's 267.
+    {"chkBoxCopySFZSamples", {152, 490, 293, 20}, {152, 590, 393, 20}, {152, 395, 293, 20}},
     {"LoadButton", {491, 15, 106, 22}, {591, 15, 106, 22}, {491, 15, 106, 22}},
     {"btn_Export", {20, 440, 510, 22}, {20, 540, 610, 22}, {20, 345, 510, 22}},
     {"btnAbout", {542, 440, 55, 22}, {642, 540, 55, 22}, {542, 345, 55, 22}},

@@ -781,6 +781,126 @@ TEST_F(WindowWork, FailureInsideQueuedWorkEndsThatWorkOnly) {
     EXPECT_FALSE(window->isWorking());
 }
 
+// Conversion triggers that wait one right behind the other during a run run
+// once, at the place of the last of them; a refill of the folder list and a
+// load keep their places between them, and every toggle stays.
+TEST_F(WindowWork, WaitingConversionsOneBehindTheOtherRunOnce) {
+    const std::string a = instrument("A.exs");
+    instrument("B.exs");
+    struct Case {
+        const char* what;
+        std::function<void()> during;
+        int cyclesAfter;
+        std::string currentAfter;
+        bool copyTickAfter = false;  // the copy option's, in the mode that enables it
+    };
+    const Case cases[] = {
+        // Each letter toggles the copy option at once; one cycle converts the last tick.
+        {"the copy letter three times",
+         [this] {
+             for (int i = 0; i < 3; ++i) window->SettingsCopysamplestoSFZdirectory()->trigger();
+         },
+         1, "A.exs", true},
+        {"three refresh clicks",
+         [this] {
+             for (int i = 0; i < 3; ++i) window->PushButton1()->click();
+         },
+         1, "A.exs"},
+        {"option clicks and letters of every kind",
+         [this] {
+             window->RadioButton3()->click();
+             window->CheckBoxUsePitchKeycenter()->click();
+             window->PushButton1()->click();
+             window->SettingsIncludeloopinfo()->trigger();  // disabled while busy: nothing
+             window->CheckBoxUsePitchKeycenter()->click();
+         },
+         1, "A.exs"},
+        {"a refill between two cycles",
+         [this] {
+             window->PushButton1()->click();
+             window->SettingsHideconvertedfiles()->trigger();
+             window->PushButton1()->click();
+         },
+         2, "A.exs"},
+        {"a load between two cycles",
+         [this] {
+             window->RadioButton1()->click();
+             window->btn_Next()->click();
+             window->PushButton1()->click();
+             window->RadioButton3()->click();
+         },
+         3, "B.exs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drop({a});
+        window->RadioButton1()->click();  // the copy option enabled, unticked
+        window->chkBoxCopySFZSamples()->setChecked(false);
+        window->RadioButton2()->click();  // converting the instrument anew after it
+        if (c.copyTickAfter) window->RadioButton1()->click();
+        const int before = window->conversionCycles();
+        const bool pitch = window->CheckBoxUsePitchKeycenter()->isChecked();
+        bool inside = false;
+        QTimer::singleShot(0, [&] {
+            inside = window->isWorking();
+            c.during();
+        });
+        window->PushButton1()->click();
+        ASSERT_TRUE(inside);
+        EXPECT_EQ(window->conversionCycles(), before + 1 + c.cyclesAfter);
+        EXPECT_EQ(fs::path(current()).filename().string(), c.currentAfter);
+        EXPECT_EQ(window->CheckBoxUsePitchKeycenter()->isChecked(), pitch);
+        EXPECT_EQ(window->chkBoxCopySFZSamples()->isChecked(), c.copyTickAfter);
+        expectIdle();
+    }
+    // The last case's clicks were converted last, with the last path mode.
+    conversion::ConversionOptions expected = designOptions();
+    expected.pathMode = conversion::SamplePathMode::FullPath;
+    expectShowsEngineResult(expected);
+}
+
+// The busy state disables controls, and Qt hands the focus of a disabled
+// control on: after it, the control that had the focus has it again, or,
+// when it no longer takes input, the list of its column. Focus that the
+// user moved during the work stays where the user put it.
+TEST_F(WindowWork, FocusComesBackAfterTheBusyState) {
+    const std::string a = instrument("A.exs");
+    const std::string b = instrument("B.exs");
+    window->show();
+    struct Case {
+        const char* what;
+        std::string current;
+        std::function<QWidget*()> clicked;
+        std::function<void()> during;  // inside the work's first pass
+        std::function<QWidget*()> focusAfter;
+    };
+    const Case cases[] = {
+        {"Include loop info", a, [this] { return window->CheckBoxLoopInfos(); }, [] {},
+         [this] { return window->CheckBoxLoopInfos(); }},
+        {"Load EXS, then Cancel", a, [this] { return window->LoadButton(); }, [] {},
+         [this] { return window->LoadButton(); }},
+        {"Next to the last instrument", a, [this] { return window->btn_Next(); }, [] {},
+         [this] { return window->lstBoxFileList(); }},
+        {"Previous to the first instrument", b, [this] { return window->btn_Prev(); }, [] {},
+         [this] { return window->lstBoxFileList(); }},
+        {"Use pitch_keycenter=, then the user clicks the free-text field", a,
+         [this] { return window->CheckBoxUsePitchKeycenter(); },
+         [this] { QTest::mouseClick(window->EditField4(), Qt::LeftButton); }, [this] { return window->EditField4(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drop({c.current});
+        QWidget* control = c.clicked();
+        control->setFocus();
+        const int before = window->conversionCycles();
+        QTimer::singleShot(0, [&] { c.during(); });
+        QTest::mouseClick(control, Qt::LeftButton);
+        EXPECT_EQ(window->conversionCycles(), before + 1);
+        EXPECT_EQ(window->focusWidget(), c.focusAfter());
+        expectIdle();
+    }
+}
+
 // ---- the window during a run -------------------------------------------------
 
 // In these cases every call of the engine's hook makes a pass, so a few

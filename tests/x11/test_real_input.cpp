@@ -16,12 +16,12 @@
 #include "ui/Modal.h"
 #include "ui/dialogs/dlgModalWait.h"
 #include "ui/main_window/Window1.h"
+#include "x11_input.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
-#include <QProcess>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -37,18 +37,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs xdotool with `arguments` and waits for it; false when it failed.
-bool xdotool(const QStringList& arguments) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), arguments);
-    if (!p.waitForFinished(10000)) return false;
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QStringList clickAt(const QWidget* control) {
-    const QPoint at = control->mapToGlobal(control->rect().center());
-    return {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"};
-}
+using x11test::clickAt;
+using x11test::xdotool;
 
 class RealInputWhileBusy : public ::testing::Test {
 protected:

@@ -96,6 +96,11 @@ void dlgModalWait::Layout() {
     // and the window keeps no input from the main window, whose busy state
     // switches its own controls off.
     setWindowModality(Qt::NonModal);
+    // It comes up without taking the keyboard focus, and the window manager
+    // is told not to give it one: the keys stay with the main window, whose
+    // menu shortcuts work only while it has the focus.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
 }
 
 void dlgModalWait::CreateControls() { CreateControls0(); }

@@ -1,7 +1,8 @@
 #pragma once
 // The wait window: shown without blocking while long work runs, closed by
 // the program when the work ends. The user cannot close it: it has no close
-// button, and Escape and the window manager's close request are refused.
+// button, and Escape and the window manager's close request are refused. It
+// never takes the keyboard focus, so the main window keeps its keys.
 
 #include <QDialog>
 

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -138,7 +139,9 @@ public:
     void FuelleFileListe(const platform::FileItem& folder);
     void DropFileOnWindow(QDropEvent* drop);
     // Busy state on, DoTheConversion, busy state off; the busy state is left
-    // also when the conversion fails. Runs through `runWhenIdle`.
+    // also when the conversion fails. Runs through `runWhenIdle`; a cycle
+    // that would wait right behind another waiting cycle is that cycle (both
+    // read the controls when they start, so the first would show nothing).
     void ConversionCycle();
     // "Is there an SFZ file for this?"
     // While "Hide converted files" is ticked: whether `folder` holds the SFZ
@@ -270,11 +273,15 @@ private:
     conversion::HookAnswer conversionPass();
     void loadFromFolderList(const platform::FileItem& folder, const std::string& fileName);
     void loadNeighbour(bool next);
+    // After the busy state: the focus back where the busy state took it from.
+    void restoreFocusAfterBusy();
 
     struct PendingWork {
         std::string where;
         std::function<void()> work;
+        bool conversionCycle = false;  // a `ConversionCycle`
     };
+    void runWhenIdle(PendingWork item);
     bool working_ = false;
     // A quit (Ctrl+Q, File > Exit, closing the window) came while work ran:
     // a conversion ends at its next pass, showing nothing; other work (the
@@ -289,6 +296,15 @@ private:
     // regions, and the window needs no higher rate to keep painting and
     // taking input.
     qint64 passIntervalMs_ = 15;
+    // The control that had the keyboard focus when the busy state began
+    // (null when the user moved the focus during it); the busy state
+    // disables controls, and a disabled control hands the focus on.
+    QPointer<QWidget> focusBeforeBusy_;
+    bool focusRecorded_ = false;
+    // A large instrument was shown by the last run, or replaced by it: the
+    // memory freed gets handed back once the cycle ends.
+    bool largeInstrumentShown_ = false;
+    bool giveBackMemory_ = false;
 
     DesignSurface* surface_ = nullptr;
     std::string acceptedFileType_;

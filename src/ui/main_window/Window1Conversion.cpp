@@ -7,6 +7,7 @@
 
 #include "appshared/AppServices.h"
 #include "conversion/ConversionRun.h"
+#include "platform/Memory.h"
 #include "platform/qt/Clipboard.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
@@ -28,6 +29,10 @@
 
 namespace ui {
 namespace {
+
+// A run whose chunk listing has more rows than this (one per zone, group
+// and sample) leaves freed memory worth handing back to the system.
+constexpr std::size_t kLargeInstrumentRows = 100000;
 
 QString fromBytes(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
@@ -67,17 +72,29 @@ private:
 // User input is processed too: what arrives during the work reaches the
 // controls now, while the busy state has the four of them disabled, and is
 // never kept for later, when they take input again.
-void Window1::pendingEventPass() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+// A focus that moves in a pass was moved by the user: the busy state then
+// leaves it there.
+void Window1::pendingEventPass() {
+    const QWidget* focus = focusWidget();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (focusRecorded_ && focusWidget() != focus) focusBeforeBusy_ = nullptr;
+}
 
 // ---- Work that never nests ----
 
 void Window1::runWhenIdle(const char* where, std::function<void()> work) {
+    runWhenIdle(PendingWork{where, std::move(work)});
+}
+
+void Window1::runWhenIdle(PendingWork item) {
     if (working_) {
-        pending_.push_back({where, std::move(work)});
+        // Cycles that wait one right behind the other are one cycle.
+        if (item.conversionCycle && !pending_.empty() && pending_.back().conversionCycle) return;
+        pending_.push_back(std::move(item));
         return;
     }
     working_ = true;
-    guarded(where, work);
+    guarded(item.where.c_str(), item.work);
     while (!pending_.empty() && !quitAfterWork_) {
         PendingWork next = std::move(pending_.front());
         pending_.pop_front();
@@ -103,7 +120,7 @@ void Window1::whenIdle(const char* where, std::function<void()> work) {
 // ---- Conversion cycle ----
 
 void Window1::ConversionCycle() {
-    runWhenIdle("Conversion cycle", [this] { cycleNow(); });
+    runWhenIdle(PendingWork{"Conversion cycle", [this] { cycleNow(); }, true});
 }
 
 void Window1::cycleNow() {
@@ -115,10 +132,14 @@ void Window1::cycleNow() {
             guarded("Conversion", [this] { showNoInstrument(); });
     }
     guarded("Leaving the busy state", [this] { EingabeMoeglich(true); });
+    // The memory a large instrument held goes back to the system (the C
+    // library would keep most of it).
+    if (std::exchange(giveBackMemory_, false)) platform::giveBackFreedMemory();
 }
 
 void Window1::EingabeMoeglich(bool inputPossible) {
     if (!inputPossible) {
+        if (!std::exchange(focusRecorded_, true)) focusBeforeBusy_ = focusWidget();
         // A wait window that is shown now comes up in front; one that is
         // open already is brought there.
         dlgModalWait* wait = dlgModalWait::instance(this);
@@ -155,7 +176,26 @@ void Window1::EingabeMoeglich(bool inputPossible) {
     CheckBoxLoopInfos()->setEnabled(true);
     chkBoxCopySFZSamples()->setVisible(true);
     btn_AutoQuit()->setEnabled(true);
+    restoreFocusAfterBusy();
     pendingEventPass();
+}
+
+// The control that had the focus before the busy state gets it back when it
+// takes input; otherwise the list of its column does, never a push button
+// (the next Space would press it). Focus that the user moved stays.
+void Window1::restoreFocusAfterBusy() {
+    if (!std::exchange(focusRecorded_, false)) return;
+    QWidget* before = std::exchange(focusBeforeBusy_, nullptr);
+    if (!before || focusWidget() == before) return;
+    if (before->isEnabled() && before->isVisibleTo(this)) {
+        before->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const bool folderColumn = before == btn_Prev() || before == btn_Next() || before == btnIgnoreConvertedFiles();
+    if (folderColumn)
+        lstBoxFileList()->setFocus(Qt::OtherFocusReason);
+    else
+        ListBox1()->setFocus(Qt::OtherFocusReason);
 }
 
 conversion::HookAnswer Window1::conversionPass() {
@@ -217,6 +257,8 @@ void Window1::DoTheConversion() {
 // Every run starts from nothing: empty views and copy list, the folder list
 // refilled, the file name shown.
 void Window1::startRun(const platform::FileItem& instrument) {
+    // A large instrument shown so far is freed by this run.
+    giveBackMemory_ = std::exchange(largeInstrumentShown_, false);
     ListeMitSamples.clear();
     instrumentFolder = {};
     EditField2()->clear();
@@ -230,6 +272,7 @@ void Window1::startRun(const platform::FileItem& instrument) {
 conversion::ConversionHooks Window1::conversionHooks() {
     conversion::ConversionHooks hooks;
     hooks.listingReady = [this](const std::vector<std::string>& lines) {
+        if (lines.size() > kLargeInstrumentRows) largeInstrumentShown_ = giveBackMemory_ = true;
         ListBox1()->setLines(lines);
         // Each new listing is shown from its first row.
         ListBox1()->scrollToTop();

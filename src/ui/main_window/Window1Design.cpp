@@ -42,6 +42,7 @@ WindowDesign makeDesign() {
     const FontDesign system12{};
     const FontDesign system12Bold{.bold = true};
     const FontDesign system10{.size = 10};
+    const FontDesign copyOption12{.name = "Liberation Sans Narrow"};
 
     // clang-format off
     w.controls = {
@@ -60,8 +61,11 @@ WindowDesign makeDesign() {
         // Commands and options.
         {.cls = CC::CheckBox, .name = "CheckBoxLoopInfos", .left = 20, .top = 417, .width = 120, .height = 20,
          .locks = L | B, .caption = "Include loop info", .value = true},
-        {.cls = CC::CheckBox, .name = "chkBoxCopySFZSamples", .left = 152, .top = 490, .width = 267,
-         .height = 20, .locks = L | R | B, .caption = "Copy samples to SFZ directory", .enabled = false},
+        // The copy option reaches to StaticText4 and is drawn narrow, so that
+        // its caption with the missing count reads whole up to five digits.
+        {.cls = CC::CheckBox, .name = "chkBoxCopySFZSamples", .left = 152, .top = 490, .width = 293,
+         .height = 20, .locks = L | R | B, .caption = "Copy samples to SFZ directory", .font = copyOption12,
+         .enabled = false},
         {.cls = CC::PushButton, .name = "LoadButton", .left = 491, .top = 15, .width = 106, .height = 22,
          .locks = T | R, .caption = "Load EXS", .font = system12Bold, .isDefault = true},
         {.cls = CC::PushButton, .name = "btn_Export", .left = 20, .top = 440, .width = 510, .height = 22,

@@ -1,0 +1,273 @@
+// The window on a desktop with a window manager that gives each new dialog
+// the keyboard focus, as most do (openbox), with real X input (xdotool):
+// the menu's keys while the wait window is up, the focus after the busy
+// state, clicks that pile up during a run, and the copy option's caption in
+// the program's own font.
+//
+// Runs under `xvfb-run` with the xcb platform (tests/CMakeLists.txt). This
+// program starts openbox itself and makes its application only once the
+// window manager has taken the screen (the root window names it in
+// _NET_SUPPORTING_WM_CHECK).
+
+#include "app/App.h"
+#include "appshared/FileTypes.h"
+#include "support/BenchInstruments.h"
+#include "support/ExsWriter.h"
+#include "support/TempDir.h"
+#include "ui/Modal.h"
+#include "ui/dialogs/dlgModalWait.h"
+#include "ui/main_window/Window1.h"
+#include "x11_input.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using x11test::clickAt;
+using x11test::xdotool;
+
+// The window that the window manager names active, or 0.
+unsigned long activeWindow() {
+    const auto out = x11test::run(QStringLiteral("xprop"), {"-root", "_NET_ACTIVE_WINDOW"});
+    if (!out) return 0;
+    const qsizetype at = out->indexOf(QStringLiteral("# "));
+    return at < 0 ? 0 : out->mid(at + 2).trimmed().toULong(nullptr, 16);
+}
+
+// Blocks the program's own event loop until the window manager has mapped
+// the open wait window and had its time to give it the focus; false when
+// the window never came up.
+bool untilTheWindowManagerHasTheWaitWindow() {
+    dlgModalWait* wait = dlgModalWait::openInstance();
+    if (!wait) return false;
+    const unsigned long id = wait->winId();
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        const auto info = x11test::run(QStringLiteral("xwininfo"), {"-id", QString::number(id)});
+        if (info && info->contains(QStringLiteral("IsViewable"))) break;
+        if (t.elapsed() > 5000) return false;
+        QThread::msleep(20);
+    }
+    // openbox focuses a new window when it maps it.
+    t.start();
+    while (t.elapsed() < 400 && activeWindow() != id) QThread::msleep(20);
+    return true;
+}
+
+class UnderAWindowManager : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new exstest::TempDir();
+        instrument = new std::string(exstest::writeBenchInstrument(*dir, 100000));
+        // A small instrument after it in its folder: the last one.
+        exstest::ExsBuilder last;
+        last.name("Zone").group({.name = "G"}).sample({.name = "Z.wav", .path = "/nowhere"});
+        last.zone({.end = 100, .group = 0, .sample = 0});
+        dir->write("Library/Zone.exs", last.build());
+    }
+    static void TearDownTestSuite() {
+        delete instrument;
+        delete dir;
+    }
+
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under xvfb-run with QT_QPA_PLATFORM=xcb";
+        app::FileTypes::Initialize();
+        application = std::make_unique<app::App>();
+        application->globalfolderitem = platform::FileItem::fromPath(*instrument);
+        application->Event_NewDocument();  // shows the window and converts once
+        window = ui::Window1::existing();
+        ASSERT_NE(window, nullptr);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_GT(window->textfilestring.size(), 20u);
+        previous = ui::setModalAnswerer([](QDialog&) { return int(QDialog::Rejected); });
+    }
+    void TearDown() override {
+        ui::setModalAnswerer(previous);
+        delete ui::Window1::existing();
+        application.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Starts a conversion cycle ("refresh") and, once the window manager
+    // has the wait window on screen, sends each input; returns once the
+    // cycle and all that waited for it have run, and a while more.
+    void convertWhileSending(const std::vector<QStringList>& inputs) {
+        bool sent = false;
+        QTimer::singleShot(0, window, [&] {
+            ASSERT_TRUE(window->isWorking());
+            ASSERT_TRUE(untilTheWindowManagerHasTheWaitWindow());
+            activeWhileBusy = activeWindow();
+            for (const QStringList& input : inputs) ASSERT_TRUE(xdotool(input)) << input.join(' ').toStdString();
+            // Lets the X server's events reach the application's queue.
+            QThread::msleep(300);
+            sent = true;
+        });
+        window->PushButton1()->click();
+        EXPECT_TRUE(sent);
+        QTest::qWait(500);
+        EXPECT_FALSE(window->isWorking());
+    }
+
+    // Processes events until `cycles` conversion cycles have run and the
+    // window is idle.
+    bool untilIdleAfter(int cycles) {
+        return QTest::qWaitFor([&] { return window->conversionCycles() >= cycles && !window->isWorking(); }, 20000);
+    }
+
+    static exstest::TempDir* dir;
+    static std::string* instrument;
+    std::unique_ptr<app::App> application;
+    ui::Window1* window = nullptr;
+    unsigned long activeWhileBusy = 0;
+    ui::ModalAnswerer previous;
+};
+
+exstest::TempDir* UnderAWindowManager::dir = nullptr;
+std::string* UnderAWindowManager::instrument = nullptr;
+
+// "Copy all samples to SFZ directory" by its key while the wait window is
+// up: the window keeps the focus, the option is toggled, and the cycle that
+// the toggle queued converts with it.
+TEST_F(UnderAWindowManager, CopyCommandDuringARunIsKept) {
+    window->RadioButton1()->click();
+    ASSERT_TRUE(window->chkBoxCopySFZSamples()->isEnabled());
+    ASSERT_FALSE(window->chkBoxCopySFZSamples()->isChecked());
+    const int before = window->conversionCycles();
+    convertWhileSending({{"key", "ctrl+shift+d"}});
+    EXPECT_EQ(activeWhileBusy, window->winId()) << "the wait window took the focus";
+    EXPECT_TRUE(window->chkBoxCopySFZSamples()->isChecked());
+    EXPECT_EQ(window->conversionCycles(), before + 2);
+    EXPECT_NE(window->textfilestring.str().find("default_path="), std::string::npos);
+    EXPECT_EQ(QApplication::activeWindow(), window);
+}
+
+// Ctrl+Q while the wait window is up: the run ends at its next pass and
+// shows nothing, what waited for it never runs, and the application quits.
+TEST_F(UnderAWindowManager, QuitDuringARunEndsItAndTheProgram) {
+    const int before = window->conversionCycles();
+    bool cycleReturned = false;
+    QTimer::singleShot(0, window, [&] {
+        QTimer::singleShot(0, window, [&] {
+            ASSERT_TRUE(untilTheWindowManagerHasTheWaitWindow());
+            ASSERT_TRUE(xdotool(clickAt(window->RadioButton3())));
+            ASSERT_TRUE(xdotool({"key", "ctrl+q"}));
+            QThread::msleep(300);
+        });
+        window->PushButton1()->click();
+        cycleReturned = true;
+    });
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [] { QCoreApplication::exit(42); });
+    rescue.start(20000);
+    EXPECT_EQ(QApplication::exec(), 0) << "the program did not quit";
+    EXPECT_TRUE(cycleReturned);
+    EXPECT_EQ(window->conversionCycles(), before + 1);
+    EXPECT_TRUE(window->textfilestring.empty());
+}
+
+// After the busy state the control the user clicked has the focus again;
+// Next, which the last instrument leaves disabled, hands it to the folder
+// list, never to the next push button.
+TEST_F(UnderAWindowManager, FocusComesBackAfterTheBusyState) {
+    int cycles = window->conversionCycles();
+    ASSERT_TRUE(xdotool(clickAt(window->CheckBoxLoopInfos())));
+    ASSERT_TRUE(untilIdleAfter(++cycles));
+    EXPECT_FALSE(window->CheckBoxLoopInfos()->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), window->CheckBoxLoopInfos());
+
+    ASSERT_TRUE(xdotool(clickAt(window->btn_Next())));
+    ASSERT_TRUE(untilIdleAfter(++cycles));
+    ASSERT_EQ(window->FileName()->text(), QStringLiteral("Zone.exs"));
+    ASSERT_FALSE(window->btn_Next()->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), window->lstBoxFileList());
+}
+
+// Three clicks on "refresh" during a run: one more cycle after it, not three.
+TEST_F(UnderAWindowManager, RefreshClicksDuringARunGiveOneMoreCycle) {
+    const int before = window->conversionCycles();
+    // (A second "mousemove --sync" to where the pointer is would wait.)
+    convertWhileSending({clickAt(window->PushButton1()), {"click", "1"}, {"click", "1"}});
+    EXPECT_EQ(window->conversionCycles(), before + 2);
+}
+
+// The copy option's caption with a five-digit count of missing files fits
+// its box in the font the program draws it with.
+TEST_F(UnderAWindowManager, CopyOptionCaptionWithAFiveDigitCountFits) {
+    exstest::TempDir other;
+    exstest::ExsBuilder b;
+    b.name("Many").group({.name = "G"}).sample({.name = "Missing.wav", .path = "/nowhere"});
+    for (int z = 0; z < 10000; ++z) b.zone({.end = 100, .group = 0, .sample = 0});
+    application->globalfolderitem = platform::FileItem::fromPath(other.write("Many.exs", b.build()));
+    window->RadioButton1()->click();
+    QCheckBox* box = window->chkBoxCopySFZSamples();
+    ASSERT_EQ(box->text(), QStringLiteral("Copy Samples to SFZ-Directory (10000 files not found!)"));
+    EXPECT_LE(box->sizeHint().width(), box->width());
+}
+
+// Starts openbox on the display of this program; its process id, or -1.
+pid_t startWindowManager() {
+    const pid_t child = fork();
+    if (child == 0) {
+        execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return child;
+}
+
+// Waits until the root window names the window manager's check window.
+bool untilTheWindowManagerRuns() {
+    for (int tries = 0; tries < 200; ++tries) {
+        if (FILE* p = popen("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r")) {
+            char line[256] = {};
+            const bool named =
+                fgets(line, sizeof line, p) && std::string(line).find("window id #") != std::string::npos;
+            pclose(p);
+            if (named) return true;
+        }
+        usleep(50000);
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    const pid_t wm = startWindowManager();
+    if (wm < 0 || !untilTheWindowManagerRuns()) {
+        std::fprintf(stderr, "openbox did not take the screen\n");
+        if (wm > 0) kill(wm, SIGTERM);
+        return 1;
+    }
+    int result = 1;
+    {
+        QApplication application(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    kill(wm, SIGTERM);
+    waitpid(wm, nullptr, 0);
+    return result;
+}
