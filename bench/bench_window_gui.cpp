@@ -196,6 +196,7 @@ void BM_StretchesWithoutAPass(benchmark::State& state) {
         hooks.surveyReady = [&](const conversion::SampleSurvey&) { surveyed = Clock::now(); };
         hooks.afterRegions = [&](std::uint32_t) {
             if (firstRegions == Clock::time_point{}) firstRegions = Clock::now();
+            return conversion::HookAnswer::Continue;
         };
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(conversion::DoTheConversion(path, defaultOptions(), hooks));
