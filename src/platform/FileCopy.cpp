@@ -191,15 +191,23 @@ SourceAt sourceAt(const std::string& text) {
     SourceAt at;
     at.path = text;
     while (at.path.size() > 1 && at.path.back() == '/') at.path.pop_back();
-    const bool folderOnly = at.path.size() < text.size();  // a final "/" names a folder
+    bool folderOnly = at.path.size() < text.size();  // a final "/" names a folder
     if (at.path.empty() || at.path.front() != '/' || at.path.find('\0') != std::string::npos) {
         at.error = ENOENT;
         return at;
     }
     at.name = at.path.substr(at.path.rfind('/') + 1);
-    if (at.name == "." || at.name == "..") {
-        // As the system resolves it: ".../smp/." is the folder smp, and
-        // ".../C3.wav/.." is no folder.
+    // ".../smp/." is the folder smp, under that name (a link there is
+    // followed as any entry's is).
+    while (at.name == "." && at.path.size() > 1) {
+        at.path.resize(at.path.size() - 2);
+        while (at.path.size() > 1 && at.path.back() == '/') at.path.pop_back();
+        if (at.path.empty()) at.path = "/";
+        at.name = at.path.substr(at.path.rfind('/') + 1);
+        folderOnly = true;
+    }
+    if (at.name == "..") {
+        // As the system resolves it: ".../C3.wav/.." is no folder.
         const std::string real = posix::realPath(at.path);
         if (real.empty()) {
             at.error = errno;
@@ -362,14 +370,20 @@ private:
     // or from the copy's group stays hidden, and a copy whose group is not
     // the source's (a folder that hands its own group down) gives that group
     // no more than everyone. False (errno set) when they could not be set.
-    bool narrowRights(int out, const struct stat& source, int holding) {
+    // A new copy is made private (0600, a folder 0700): a copy with a name
+    // that others may open while it fills must not be readable before its
+    // rights are known. This gives it `wanted` (the source's bits, the umask
+    // applied) less what the way to the source hides, and less what its
+    // group would gain when it is not the source's.
+    bool setRights(int out, const struct stat& source, int holding, mode_t wanted) {
         struct stat made;
         if (::fstat(out, &made) != 0) return false;
-        const mode_t mode = made.st_mode & 07777;
-        mode_t narrowed = mode & ~hiddenFrom(holding, made.st_gid);
+        mode_t narrowed = wanted & ~hiddenFrom(holding, made.st_gid);
         if (made.st_gid != source.st_gid)
             narrowed = (narrowed & ~S_IRWXG) | (narrowed & S_IRWXG & ((narrowed & S_IRWXO) << 3));
-        return narrowed == mode || ::fchmod(out, narrowed) == 0;
+        // A folder made in a set-group-ID folder keeps the bit the system gave it.
+        if (S_ISDIR(made.st_mode)) narrowed |= made.st_mode & S_ISGID;
+        return narrowed == (made.st_mode & 07777) || ::fchmod(out, narrowed) == 0;
     }
 
     // `follow`: `name` may be a link to the file.
@@ -420,8 +434,9 @@ private:
         if (session_.cleaned_.insert(idOf(dst)).second) removeStaleTempFiles(into.fd);
         // Through a link, the file may lie anywhere: its own folder counts.
         const UniqueFd target = follow ? holdingFolderOfFile(in.get(), opened) : UniqueFd();
-        PendingFile out(into.fd, opened.st_mode & 0777);
-        IoStatus status = out.valid() && narrowRights(out.fd(), opened, follow ? target.get() : sourceDir)
+        PendingFile out(into.fd, S_IRUSR | S_IWUSR);
+        IoStatus status = out.valid() && setRights(out.fd(), opened, follow ? target.get() : sourceDir,
+                                                   opened.st_mode & 0777 & ~session_.creationMask())
                               ? copyContents(in.get(), out.fd(), opened.st_size)
                               : IoStatus::fromErrno(errno);
         if (status.ok() && !out.commit(name, false)) status = IoStatus::fromErrno(errno);
@@ -487,12 +502,17 @@ private:
         // write into it, so that the copy can be made.
         IoStatus status;
         bool made = false;
-        UniqueFd copy(openDestinationFolder(into.fd, name, status, (src.st_mode & 0777) | S_IRWXU, &made));
+        UniqueFd copy(openDestinationFolder(into.fd, name, status, S_IRWXU, &made));
         struct stat madeSt;
         if (copy && ::fstat(copy.get(), &madeSt) == 0 && idOf(madeSt) == idOf(src)) return;  // its own copy
         if (copy && made) {
             const UniqueFd holding(::openat(source, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-            if (!narrowRights(copy.get(), src, holding.get())) copy.reset();
+            if (!setRights(copy.get(), src, holding.get(), (src.st_mode & 0777 & ~session_.creationMask()) | S_IRWXU)) {
+                const int error = errno;
+                copy.reset();
+                ::unlinkat(into.fd, name.c_str(), AT_REMOVEDIR);  // still empty, and private
+                errno = error;
+            }
         }
         if (!copy || ::fstat(copy.get(), &madeSt) != 0) {
             if (status.ok()) status = IoStatus::fromErrno(errno);
@@ -569,6 +589,11 @@ private:
     std::set<FileId> ancestors_;  // the folders the walk is inside
     const Counting* counting_ = nullptr;
 };
+
+mode_t CopySession::creationMask() {
+    if (!creationMask_) creationMask_ = posix::fileCreationMask();
+    return *creationMask_;
+}
 
 bool CopySession::goOn() {
     if (!stopped_ && beforeEntry && !beforeEntry()) stopped_ = true;

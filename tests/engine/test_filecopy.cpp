@@ -273,6 +273,11 @@ TEST_F(FileCopy, EntryEndingInDotOrDotDotIsTakenAsTheSystemResolvesIt) {
     EXPECT_EQ(up.notCopied, 1u);
     EXPECT_EQ(up.status.reason(), platform::kIntoItselfReason);
     EXPECT_EQ(treeOf(to), (std::vector<std::string>{"smp/", "smp/A4.wav", "smp/deeper/", "smp/deeper/B4.wav"}));
+
+    // Through a link, "." keeps the name the text gives the folder.
+    fs::create_directory_symlink("smp/deeper", dir / "alias");
+    EXPECT_TRUE(platform::copyFileOrFolder(dir / "alias/./.", to));
+    EXPECT_EQ(treeOf(to + "/alias"), std::vector<std::string>{"B4.wav"});
 }
 
 // Every folder is walked once in a session: met again in the same place
