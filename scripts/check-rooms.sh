@@ -40,9 +40,10 @@ BEGIN {
 function mayUse(own, other) {
     return other == own || index(" " uses[own] " ", " " other " ") > 0
 }
-# Whether `header` names a Qt header: <QString>, <QtCore/QString>, <QtCore>.
+# Whether `header` names a Qt header: <QString>, <QtCore/QString>, <QtCore>,
+# and the lower-case forms <qstring.h>, <qglobal.h>.
 function qtHeader(header) {
-    return header ~ /^Q/
+    return header ~ /^Q/ || header ~ /^q[a-z0-9_]*\.h$/
 }
 # The room of a path below src/: the longest room name it starts with.
 function roomOf(path,    best, i) {

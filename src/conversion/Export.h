@@ -46,10 +46,11 @@ struct ExportRequest {
 // that point and passes on to the caller.
 struct ExportHooks {
     std::function<void()> copyStarts;  // before the first entry: enter the busy state
-    // The pending-event pass (Stop ends the copy there): before each entry that is copied (an entry
-    // whose text was met before in this export costs nothing), before each
-    // entry inside a folder copy and once per folder counted. The caller
-    // keeps its passes apart (at most one every 15 ms).
+    // The pending-event pass (Stop ends the copy there): before each entry
+    // that is copied (an entry whose text was met before in this export
+    // costs nothing), before each entry inside a folder copy and once per
+    // folder counted. The caller keeps its passes apart (at most one every
+    // 15 ms).
     std::function<HookAnswer()> beforeEntry;
     std::function<void()> copyEnds;  // after the last entry: leave the busy state
 };

@@ -42,6 +42,9 @@ protected:
         } catch (const std::exception& e) {
             qWarning("the clipboard text could not be given: %s", e.what());
             return {};
+        } catch (...) {
+            qWarning("the clipboard text could not be given");
+            return {};
         }
     }
 

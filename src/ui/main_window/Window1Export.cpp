@@ -1,7 +1,7 @@
 // The export from the main window. What is written and copied, and in which
 // order, is the engine's (conversion/Export.h); the window adds the busy
-// state around the copy, the pending-event pass before each copy, the
-// messages afterwards, and the quit, asked for only after an export in which
+// state around the copy, the pending-event pass during it (at most one every
+// 15 ms, inside folder copies too), the messages afterwards, and the quit, asked for only after an export in which
 // everything arrived.
 //
 // The copy works on what it finds when the export starts: the copy list and
