@@ -3,67 +3,26 @@
 // ends each run cleanly, converted or "out of memory".
 #include "conversion/ConversionRun.h"
 #include "support/ExsWriter.h"
+#include "support/InChild.h"
 #include "support/TempDir.h"
 #include "support/UnderSanitizer.h"
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <fstream>
-#include <functional>
-#include <optional>
 #include <string>
 
 using namespace conversion;
 
 namespace {
 
-// Runs `work` in a forked child and gives what it wrote, or nothing when the
-// child did not end well within 60 seconds (it is killed then).
-std::optional<std::string> inChild(const std::function<std::string()>& work) {
-    int fds[2];
-    if (::pipe(fds) != 0) return std::nullopt;
-    const pid_t child = ::fork();
-    if (child < 0) return std::nullopt;
-    if (child == 0) {
-        ::close(fds[0]);
-        const std::string out = work();
-        for (std::size_t done = 0; done < out.size();) {
-            const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
-            if (n <= 0) ::_exit(2);
-            done += static_cast<std::size_t>(n);
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string got;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    char buffer[65536];
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd p{fds[0], POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-            ::kill(child, SIGKILL);
-            break;
-        }
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        got.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return got;
-}
+// A child that has not ended after a minute is killed.
+constexpr std::chrono::seconds kChildDeadline{60};
 
 // Everything the window would show of a result, as a number: made without
 // memory of its own, so a child near its limit can tell it.
@@ -114,7 +73,7 @@ TEST(ConversionInChild, AForkedChildConvertsAsTheParentDoes) {
     o.appNameAndVersion = "Quorvel test";
     const ConversionResult here = DoTheConversion(path, o);
     ASSERT_TRUE(here.converted());
-    const auto there = inChild([&] { return summary(DoTheConversion(path, o)); });
+    const auto there = exstest::inChild([&] { return summary(DoTheConversion(path, o)); }, kChildDeadline);
     ASSERT_TRUE(there) << "the child did not end";
     EXPECT_EQ(*there, summary(here));
 }
@@ -131,14 +90,16 @@ TEST(ConversionInChild, RunsUnderAMemoryLimitEndCleanly) {
     const std::string expected = summary(unlimited);
     bool outOfMemorySeen = false;
     for (const long long extra : {1LL << 20, 8LL << 20, 32LL << 20, 96LL << 20, 1LL << 30}) {
-        const auto there = inChild([&] {
-            const rlimit limit{static_cast<rlim_t>(addressSpace() + extra), RLIM_INFINITY};
-            if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("no limit");
-            const ConversionResult r = DoTheConversion(path, ConversionOptions{});
-            if (r.outcome == ConversionResult::Outcome::Failed)
-                return "failed " + r.failure + (r.sfzText.empty() && r.listingLines.empty() ? "" : " with views");
-            return summary(r);
-        });
+        const auto there = exstest::inChild(
+            [&] {
+                const rlimit limit{static_cast<rlim_t>(addressSpace() + extra), RLIM_INFINITY};
+                if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("no limit");
+                const ConversionResult r = DoTheConversion(path, ConversionOptions{});
+                if (r.outcome == ConversionResult::Outcome::Failed)
+                    return "failed " + r.failure + (r.sfzText.empty() && r.listingLines.empty() ? "" : " with views");
+                return summary(r);
+            },
+            kChildDeadline);
         ASSERT_TRUE(there) << "limit +" << extra << ": the child did not end well";
         if (*there == "failed out of memory") {
             outOfMemorySeen = true;
@@ -155,11 +116,13 @@ TEST(ConversionInChild, RunsUnderAMemoryLimitEndCleanly) {
         std::ofstream(large, std::ios::binary) << "not an instrument";
         ASSERT_EQ(::truncate(large.c_str(), off_t{1} << 30), 0);
     }
-    const auto there = inChild([&] {
-        const rlimit limit{static_cast<rlim_t>(addressSpace() + (64LL << 20)), RLIM_INFINITY};
-        if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("no limit");
-        return std::to_string(static_cast<int>(DoTheConversion(large, ConversionOptions{}).outcome));
-    });
+    const auto there = exstest::inChild(
+        [&] {
+            const rlimit limit{static_cast<rlim_t>(addressSpace() + (64LL << 20)), RLIM_INFINITY};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("no limit");
+            return std::to_string(static_cast<int>(DoTheConversion(large, ConversionOptions{}).outcome));
+        },
+        kChildDeadline);
     ASSERT_TRUE(there);
     EXPECT_EQ(*there, std::to_string(static_cast<int>(ConversionResult::Outcome::NotAnInstrument)));
 }

@@ -11,15 +11,12 @@
 #include "platform/FileItem.h"
 
 #include "support/ExsWriter.h"
+#include "support/InChild.h"
 #include "support/TempDir.h"
 #include "support/UnderSanitizer.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -58,49 +55,27 @@ struct Walk {
 // child that has not ended after two minutes is killed.
 Walk exportInChild(const conversion::ExportRequest& request) {
     Walk walk;
-    int fds[2];
-    if (::pipe(fds) != 0) return walk;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        std::ostringstream out;
-        const rlimit limit{kAddressSpace, RLIM_INFINITY};
-        if (static_cast<rlim_t>(statusKb("VmSize")) * 1024 >= kAddressSpace || ::setrlimit(RLIMIT_AS, &limit) != 0) {
-            out << "skip";
-        } else {
-            const long startKb = statusKb("VmRSS");
-            const auto start = std::chrono::steady_clock::now();
-            const conversion::ExportResult r = conversion::exportInstrument(request);
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            out << "ran " << r.copy.copied << ' ' << r.copy.notCopied << ' ' << seconds << ' ' << startKb << ' '
-                << statusKb("VmHWM") << '\n'
-                << r.copy.status.reason();
-        }
-        const std::string bytes = out.str();
-        const bool written = ::write(fds[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-        ::_exit(written ? 0 : 2);
-    }
-    ::close(fds[1]);
-    std::string got;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    char buffer[4096];
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd p{fds[0], POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-            ::kill(child, SIGKILL);
-            break;
-        }
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        got.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return walk;
-    std::istringstream in(got);
+    const auto got = exstest::inChild(
+        [&] {
+            std::ostringstream out;
+            const rlimit limit{kAddressSpace, RLIM_INFINITY};
+            if (static_cast<rlim_t>(statusKb("VmSize")) * 1024 >= kAddressSpace ||
+                ::setrlimit(RLIMIT_AS, &limit) != 0) {
+                out << "skip";
+            } else {
+                const long startKb = statusKb("VmRSS");
+                const auto start = std::chrono::steady_clock::now();
+                const conversion::ExportResult r = conversion::exportInstrument(request);
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                out << "ran " << r.copy.copied << ' ' << r.copy.notCopied << ' ' << seconds << ' ' << startKb << ' '
+                    << statusKb("VmHWM") << '\n'
+                    << r.copy.status.reason();
+            }
+            return out.str();
+        },
+        std::chrono::minutes(2));
+    if (!got) return walk;
+    std::istringstream in(*got);
     std::string word;
     in >> word;
     if (word == "skip") {

@@ -70,7 +70,7 @@ private:
     QStringList texts_;
 };
 
-using ui::ControlClass;
+using enum ui::ControlClass;
 using ui::ControlDesign;
 
 ui::WindowDesign testDesign(std::vector<ControlDesign> controls) {
@@ -86,51 +86,19 @@ ui::WindowDesign testDesign(std::vector<ControlDesign> controls) {
 
 TEST(DesignConstruction, BindsTheEventsOfItsTable) {
     const ui::WindowDesign design = testDesign({
-        {
-            .cls = ControlClass::TextField,
-            .name = "Field",
-            .left = 10,
-            .top = 10,
-            .width = 100,
-            .height = 22,
-        },
-        {
-            .cls = ControlClass::PushButton,
-            .name = "Go",
-            .left = 10,
-            .top = 40,
-            .width = 80,
-            .height = 22,
-            .caption = "Go",
-        },
-        {
-            .cls = ControlClass::CheckBox,
-            .name = "Tick",
-            .left = 10,
-            .top = 70,
-            .width = 80,
-            .height = 20,
-            .caption = "Tick",
-        },
-        {
-            .cls = ControlClass::Listbox,
-            .name = "List",
-            .left = 120,
-            .top = 10,
-            .width = 150,
-            .height = 100,
-        },
-        {
-            .cls = ControlClass::Label,
-            .name = "Note",
-            .left = 10,
-            .top = 100,
-            .width = 100,
-            .height = 40,
-            .caption = "one\rtwo",
-            .font = {.name = "Arial", .size = 14, .bold = true},
-            .multiline = true,
-        },
+        {.cls = TextField, .name = "Field", .left = 10, .top = 10, .width = 100, .height = 22},
+        {.cls = PushButton, .name = "Go", .left = 10, .top = 40, .width = 80, .height = 22, .caption = "Go"},
+        {.cls = CheckBox, .name = "Tick", .left = 10, .top = 70, .width = 80, .height = 20, .caption = "Tick"},
+        {.cls = Listbox, .name = "List", .left = 120, .top = 10, .width = 150, .height = 100},
+        {.cls = Label,
+         .name = "Note",
+         .left = 10,
+         .top = 100,
+         .width = 100,
+         .height = 40,
+         .caption = "one\rtwo",
+         .font = {.name = "Arial", .size = 14, .bold = true},
+         .multiline = true},
     });
     Recorder recorder;
     ui::DesignSurface surface(design);
@@ -174,22 +142,8 @@ TEST(DesignConstruction, BindsTheEventsOfItsTable) {
 
 TEST(DesignConstruction, AFailureInsideAHandlerStaysInsideIt) {
     const ui::WindowDesign design = testDesign({
-        {
-            .cls = ControlClass::PushButton,
-            .name = "Broken",
-            .left = 10,
-            .top = 10,
-            .width = 80,
-            .height = 22,
-        },
-        {
-            .cls = ControlClass::PushButton,
-            .name = "Go",
-            .left = 10,
-            .top = 40,
-            .width = 80,
-            .height = 22,
-        },
+        {.cls = PushButton, .name = "Broken", .left = 10, .top = 10, .width = 80, .height = 22},
+        {.cls = PushButton, .name = "Go", .left = 10, .top = 40, .width = 80, .height = 22},
     });
     Recorder recorder;
     ui::DesignSurface surface(design);
@@ -211,18 +165,18 @@ TEST(DesignConstruction, StopsAtTheFirstControlThatCannotBeBound) {
     };
     const Case cases[] = {
         {"a handler for another class of button",
-         {.cls = ControlClass::PushButton, .name = "WrongKind", .left = 0, .top = 30, .width = 80, .height = 22},
+         {.cls = PushButton, .name = "WrongKind", .left = 0, .top = 30, .width = 80, .height = 22},
          [](Recorder* r) { return ui::onAction("WrongKind", r, &Recorder::WrongKind_Action); }},
         {"a list event on a label",
-         {.cls = ControlClass::Label, .name = "Note", .left = 0, .top = 30, .width = 80, .height = 22},
+         {.cls = Label, .name = "Note", .left = 0, .top = 30, .width = 80, .height = 22},
          [](Recorder* r) { return ui::onChange("Note", r, &Recorder::List_Change); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const ui::WindowDesign design = testDesign({
-            {.cls = ControlClass::PushButton, .name = "Go", .left = 0, .top = 0, .width = 80, .height = 22},
+            {.cls = PushButton, .name = "Go", .left = 0, .top = 0, .width = 80, .height = 22},
             c.failing,
-            {.cls = ControlClass::CheckBox, .name = "Tick", .left = 0, .top = 60, .width = 80, .height = 20},
+            {.cls = CheckBox, .name = "Tick", .left = 0, .top = 60, .width = 80, .height = 20},
         });
         Recorder recorder;
         ui::DesignSurface surface(design);
@@ -241,8 +195,8 @@ TEST(DesignConstruction, StopsAtTheFirstControlThatCannotBeBound) {
 // order, makes no control at all.
 TEST(DesignConstruction, RefusesABindingTableThatDoesNotFitTheDesign) {
     const ui::WindowDesign design = testDesign({
-        {.cls = ControlClass::PushButton, .name = "Go", .left = 0, .top = 0, .width = 80, .height = 22},
-        {.cls = ControlClass::CheckBox, .name = "Tick", .left = 0, .top = 60, .width = 80, .height = 20},
+        {.cls = PushButton, .name = "Go", .left = 0, .top = 0, .width = 80, .height = 22},
+        {.cls = CheckBox, .name = "Tick", .left = 0, .top = 60, .width = 80, .height = 20},
     });
     Recorder recorder;
     const std::vector<ui::EventBinding> tables[] = {

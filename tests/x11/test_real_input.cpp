@@ -10,7 +10,6 @@
 // cycle.
 
 #include "app/App.h"
-#include "appshared/FileTypes.h"
 #include "support/BenchInstruments.h"
 #include "support/TempDir.h"
 #include "ui/Modal.h"
@@ -23,7 +22,6 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -52,17 +50,8 @@ protected:
     }
 
     void SetUp() override {
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under xvfb-run with QT_QPA_PLATFORM=xcb";
+        ASSERT_NO_FATAL_FAILURE(x11test::openWindowOn(*instrument, application, window));
         ASSERT_TRUE(xdotool({"version"})) << "xdotool is missing";
-        app::FileTypes::Initialize();
-        application = std::make_unique<app::App>();
-        application->globalfolderitem = platform::FileItem::fromPath(*instrument);
-        application->Event_NewDocument();  // shows the window and converts once
-        window = ui::Window1::existing();
-        ASSERT_NE(window, nullptr);
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        ASSERT_GT(window->textfilestring.size(), 20u);
         fs::remove(sfzPath());
         boxes.clear();
         previous = ui::setModalAnswerer([this](QDialog& box) {
@@ -87,9 +76,7 @@ protected:
         bool sent = false, busyWhenSent = false;
         QTimer::singleShot(0, window, [&] {
             busyWhenSent = window->isWorking() && !window->LoadButton()->isEnabled() && dlgModalWait::openInstance();
-            for (const QStringList& input : inputs) ASSERT_TRUE(xdotool(input)) << input.join(' ').toStdString();
-            // Lets the X server's events reach the application's queue.
-            QThread::msleep(300);
+            ASSERT_TRUE(x11test::send(inputs));
             sent = true;
         });
         window->PushButton1()->click();
@@ -152,22 +139,11 @@ TEST_F(RealInputWhileBusy, QuitWhileBusyEndsTheRunAndTheApplication) {
     const int before = window->conversionCycles();
     window->CheckBoxCopySFZToClipboard()->setChecked(true);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    bool cycleReturned = false;
-    QTimer::singleShot(0, window, [&] {
-        QTimer::singleShot(0, window, [&] {
-            ASSERT_TRUE(xdotool(clickAt(window->RadioButton3())));
-            ASSERT_TRUE(xdotool({"key", "ctrl+q"}));
-            QThread::msleep(300);
-        });
-        window->PushButton1()->click();
-        cycleReturned = true;
+    const x11test::LoopEnd end = x11test::quitDuringARun(window->PushButton1(), [&] {
+        ASSERT_TRUE(x11test::send({clickAt(window->RadioButton3()), {"key", "ctrl+q"}}));
     });
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [] { QCoreApplication::exit(42); });
-    rescue.start(20000);
-    EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_TRUE(cycleReturned);
+    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_TRUE(end.clickReturned);
     EXPECT_EQ(window->conversionCycles(), before + 1);
     EXPECT_TRUE(window->textfilestring.empty());
     EXPECT_TRUE(window->EditField2()->toPlainText().isEmpty());

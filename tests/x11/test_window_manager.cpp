@@ -10,7 +10,6 @@
 // _NET_SUPPORTING_WM_CHECK).
 
 #include "app/App.h"
-#include "appshared/FileTypes.h"
 #include "support/BenchInstruments.h"
 #include "support/ExsWriter.h"
 #include "support/TempDir.h"
@@ -90,16 +89,7 @@ protected:
     }
 
     void SetUp() override {
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under xvfb-run with QT_QPA_PLATFORM=xcb";
-        app::FileTypes::Initialize();
-        application = std::make_unique<app::App>();
-        application->globalfolderitem = platform::FileItem::fromPath(*instrument);
-        application->Event_NewDocument();  // shows the window and converts once
-        window = ui::Window1::existing();
-        ASSERT_NE(window, nullptr);
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        ASSERT_GT(window->textfilestring.size(), 20u);
+        ASSERT_NO_FATAL_FAILURE(x11test::openWindowOn(*instrument, application, window));
         previous = ui::setModalAnswerer([](QDialog&) { return int(QDialog::Rejected); });
     }
     void TearDown() override {
@@ -118,9 +108,7 @@ protected:
             ASSERT_TRUE(window->isWorking());
             ASSERT_TRUE(untilTheWindowManagerHasTheWaitWindow());
             activeWhileBusy = activeWindow();
-            for (const QStringList& input : inputs) ASSERT_TRUE(xdotool(input)) << input.join(' ').toStdString();
-            // Lets the X server's events reach the application's queue.
-            QThread::msleep(300);
+            ASSERT_TRUE(x11test::send(inputs));
             sent = true;
         });
         window->PushButton1()->click();
@@ -166,23 +154,12 @@ TEST_F(UnderAWindowManager, CopyCommandDuringARunIsKept) {
 // shows nothing, what waited for it never runs, and the application quits.
 TEST_F(UnderAWindowManager, QuitDuringARunEndsItAndTheProgram) {
     const int before = window->conversionCycles();
-    bool cycleReturned = false;
-    QTimer::singleShot(0, window, [&] {
-        QTimer::singleShot(0, window, [&] {
-            ASSERT_TRUE(untilTheWindowManagerHasTheWaitWindow());
-            ASSERT_TRUE(xdotool(clickAt(window->RadioButton3())));
-            ASSERT_TRUE(xdotool({"key", "ctrl+q"}));
-            QThread::msleep(300);
-        });
-        window->PushButton1()->click();
-        cycleReturned = true;
+    const x11test::LoopEnd end = x11test::quitDuringARun(window->PushButton1(), [&] {
+        ASSERT_TRUE(untilTheWindowManagerHasTheWaitWindow());
+        ASSERT_TRUE(x11test::send({clickAt(window->RadioButton3()), {"key", "ctrl+q"}}));
     });
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [] { QCoreApplication::exit(42); });
-    rescue.start(20000);
-    EXPECT_EQ(QApplication::exec(), 0) << "the program did not quit";
-    EXPECT_TRUE(cycleReturned);
+    EXPECT_EQ(end.exitCode, 0) << "the program did not quit";
+    EXPECT_TRUE(end.clickReturned);
     EXPECT_EQ(window->conversionCycles(), before + 1);
     EXPECT_TRUE(window->textfilestring.empty());
 }

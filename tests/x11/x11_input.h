@@ -2,14 +2,31 @@
 // Real X input for the window tests under a virtual X server: xdotool sends
 // clicks and keys through the XTest extension, so they reach the program
 // through the window system's queue (and its window manager) as a user's do.
+// With them, the window they go to and the runs of the event loop that such
+// input ends.
 
+#include "app/App.h"
+#include "appshared/FileTypes.h"
+#include "ui/main_window/Window1.h"
+
+#include <QAbstractButton>
+#include <QApplication>
 #include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace x11test {
 
@@ -38,6 +55,60 @@ inline QStringList clickAt(const QWidget* control) {
             QString::number(at.y()),
             "click",
             "1"};
+}
+
+// Starts `application` on `instrument` as the opening of a document does:
+// the window shown, the instrument converted once, and the window active,
+// with a fatal failure where any of it does not happen.
+inline void openWindowOn(const std::string& instrument, std::unique_ptr<app::App>& application, ui::Window1*& window) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under xvfb-run with QT_QPA_PLATFORM=xcb";
+    app::FileTypes::Initialize();
+    application = std::make_unique<app::App>();
+    application->globalfolderitem = platform::FileItem::fromPath(instrument);
+    application->Event_NewDocument();  // shows the window and converts once
+    window = ui::Window1::existing();
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_GT(window->textfilestring.size(), 20u);
+}
+
+// Sends each input through xdotool, then gives the X server the time to
+// deliver its events to the application's queue; false, with a failure that
+// names it, when an input could not be sent.
+inline bool send(const std::vector<QStringList>& inputs) {
+    for (const QStringList& input : inputs) {
+        if (!xdotool(input)) {
+            ADD_FAILURE() << "xdotool could not send " << input.join(' ').toStdString();
+            return false;
+        }
+    }
+    QThread::msleep(300);
+    return true;
+}
+
+// How the application's event loop ended in quitDuringARun.
+struct LoopEnd {
+    int exitCode = 0;            // 42: nothing had quit the application after 20 seconds
+    bool clickReturned = false;  // the click that started the run returned
+};
+
+// Runs the application's event loop; from inside it clicks `start`, which
+// starts a conversion run, and calls `during` in the first pass of pending
+// events of that run, where it sends what should quit the application.
+inline LoopEnd quitDuringARun(QAbstractButton* start, const std::function<void()>& during) {
+    LoopEnd end;
+    QTimer::singleShot(0, start, [&] {
+        QTimer::singleShot(0, start, during);
+        start->click();
+        end.clickReturned = true;
+    });
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [] { QCoreApplication::exit(42); });
+    rescue.start(20000);
+    end.exitCode = QApplication::exec();
+    return end;
 }
 
 }  // namespace x11test
