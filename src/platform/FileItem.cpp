@@ -40,12 +40,6 @@ bool FileItem::isFolder() const {
 
 bool FileItem::isReadable() const { return ::access(path_.c_str(), R_OK) == 0; }
 
-FileIdentity FileItem::identity() const {
-    struct stat st;
-    if (::stat(path_.c_str(), &st) != 0) return {};
-    return posix::identityOf(st);
-}
-
 std::string FileItem::name() const {
     if (path_ == "/") return "";
     return path_.substr(path_.rfind('/') + 1);

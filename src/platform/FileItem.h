@@ -33,8 +33,6 @@ public:
     bool exists() const;    // existing file or folder
     bool isFolder() const;  // existing folder only
     bool isReadable() const;
-    // The identity of the entry, links followed; not known when there is none.
-    FileIdentity identity() const;
     std::string name() const;        // last name of the path ("" for "/")
     std::string nativePath() const;  // folders end with "/"
     std::optional<FileItem> parent() const;

@@ -35,13 +35,4 @@ IoStatus writeFileAtomically(int folderFd, const std::string& name, std::string_
     return {};
 }
 
-IoStatus writeFileAtomically(const std::string& path, std::string_view bytes) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos || slash + 1 == path.size()) return IoStatus::fromErrno(EISDIR);
-    const std::string folderPath = slash == 0 ? std::string("/") : path.substr(0, slash);
-    const posix::UniqueFd given = posix::openFolder(folderPath);
-    if (!given) return IoStatus::fromErrno(errno);
-    return writeFileAtomically(given.get(), path.substr(slash + 1), bytes);
-}
-
 }  // namespace platform

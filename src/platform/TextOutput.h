@@ -20,7 +20,4 @@ namespace platform {
 // stays as it was, and the status says why.
 IoStatus writeFileAtomically(int folderFd, const std::string& name, std::string_view bytes);
 
-// The same for the file at `path`, its folder opened by its path.
-IoStatus writeFileAtomically(const std::string& path, std::string_view bytes);
-
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "platform/FileItem.h"
 #include "platform/TempName.h"
 
+#include "support/ByPath.h"
 #include "support/ExsWriter.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
@@ -34,7 +35,7 @@ protected:
                           bool copySamples = false) {
         ExportRequest r;
         r.instrumentPath = dir.write(name, "instrument bytes");
-        r.instrumentFolder = platform::FileItem::fromPath(dir.path())->identity();  // as a conversion records it
+        r.instrumentFolder = exstest::identityOf(dir.path());  // as a conversion records it
         r.sfzText = text;
         r.copyList = std::move(copyList);
         r.copySamples = copySamples;

@@ -13,6 +13,7 @@
 #include "platform/FileItem.h"
 #include "platform/TempName.h"
 
+#include "support/ByPath.h"
 #include "support/ExsWriter.h"
 #include "support/TempDir.h"
 
@@ -54,7 +55,7 @@ ExportRequest exportOf(const std::string& instrument, const std::string& text, s
     ExportRequest r;
     r.instrumentPath = instrument;
     // The folder as a conversion records it.
-    r.instrumentFolder = platform::FileItem::fromPath(instrument)->parent()->identity();
+    r.instrumentFolder = exstest::identityOf(platform::FileItem::fromPath(instrument)->parent()->path());
     r.sfzText = text;
     r.copySamples = !list.empty();
     r.copyList = std::move(list);

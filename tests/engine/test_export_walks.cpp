@@ -10,6 +10,7 @@
 #include "platform/FileCopy.h"
 #include "platform/FileItem.h"
 
+#include "support/ByPath.h"
 #include "support/ExsWriter.h"
 #include "support/InChild.h"
 #include "support/TempDir.h"
@@ -132,7 +133,7 @@ TEST_P(EndlessWalks, EndNormallyUnderAMemoryLimit) {
     if (c.sampleFolderBlocked) dir.write("E Samples", "a file where the sample folder must go");
     conversion::ExportRequest request;
     request.instrumentPath = dir.write("E.exs", "instrument bytes");
-    request.instrumentFolder = platform::FileItem::fromPath(dir.path())->identity();
+    request.instrumentFolder = exstest::identityOf(dir.path());
     request.sfzText = "// E\n<region> sample=take0.wav\n";
     request.copySamples = true;
     request.copyList = {entry};

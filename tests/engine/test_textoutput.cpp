@@ -1,4 +1,5 @@
 #include "platform/TextOutput.h"
+#include "support/ByPath.h"
 #include "support/ExsWriter.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
@@ -22,7 +23,7 @@ TEST(SfzFile, WritesExactBytesWithoutAddedLineEnding) {
     exstest::TempDir dir;
     const std::string path = dir / "Piano.sfz";
     const std::string bytes = "// caf\xC3\xA9\n<group>\n<region> sample=\xE2\x82\xAC \xFF.wav";
-    ASSERT_TRUE(platform::writeFileAtomically(path, bytes).ok());
+    ASSERT_TRUE(exstest::writeFileAtomically(path, bytes).ok());
     EXPECT_EQ(readFile(path), bytes);
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"Piano.sfz"});
 }
@@ -31,7 +32,7 @@ TEST(SfzFile, ReplacesExistingFileAndKeepsItsPermissions) {
     exstest::TempDir dir;
     const std::string path = dir.write("Piano.sfz", std::string(5000, 'o'));
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    ASSERT_TRUE(platform::writeFileAtomically(path, "new").ok());
+    ASSERT_TRUE(exstest::writeFileAtomically(path, "new").ok());
     EXPECT_EQ(readFile(path), "new");
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -44,21 +45,21 @@ TEST(SfzFile, WritesThroughLinkToFile) {
     const std::string real = dir.write("elsewhere/Piano.sfz", "old");
     const std::string link = dir / "Piano.sfz";
     fs::create_symlink(real, link);
-    ASSERT_TRUE(platform::writeFileAtomically(link, "new").ok());
+    ASSERT_TRUE(exstest::writeFileAtomically(link, "new").ok());
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(readFile(real), "new");
 }
 
 TEST(SfzFile, MissingFolderFails) {
     exstest::TempDir dir;
-    EXPECT_EQ(platform::writeFileAtomically(dir / "gone/Piano.sfz", "text").reason(), "No such file or directory");
+    EXPECT_EQ(exstest::writeFileAtomically(dir / "gone/Piano.sfz", "text").reason(), "No such file or directory");
     EXPECT_TRUE(namesIn(dir.path()).empty());
 }
 
 TEST(SfzFile, FolderInTheWayFailsAndStaysUntouched) {
     exstest::TempDir dir;
     dir.write("Piano.sfz/inside.txt", "keep");
-    EXPECT_EQ(platform::writeFileAtomically(dir / "Piano.sfz", "text").reason(), "Is a directory");
+    EXPECT_EQ(exstest::writeFileAtomically(dir / "Piano.sfz", "text").reason(), "Is a directory");
     EXPECT_EQ(readFile(dir / "Piano.sfz/inside.txt"), "keep");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"Piano.sfz"});
 }
@@ -73,7 +74,7 @@ TEST(SfzFile, FailedWriteKeepsPreviousFile) {
     platform::IoStatus status;
     {
         exstest::FileSizeLimit limit(4096);
-        status = platform::writeFileAtomically(path, std::string(100000, 'x'));
+        status = exstest::writeFileAtomically(path, std::string(100000, 'x'));
     }
 
     EXPECT_EQ(status.reason(), "File too large");

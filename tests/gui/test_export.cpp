@@ -9,6 +9,7 @@
 #include "platform/TempName.h"
 #include "platform/TextOutput.h"
 
+#include "support/ByPath.h"
 #include "support/ExsWriter.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
@@ -38,7 +39,8 @@ protected:
                  bool copySamples = false, bool quit = false) {
         instrument = dir.write(name, "instrument bytes");
         application->globalfolderitem = platform::FileItem::fromPath(instrument);
-        window->instrumentFolder = application->globalfolderitem->parent()->identity();  // as converted
+        window->instrumentFolder =
+            exstest::identityOf(application->globalfolderitem->parent()->path());  // as converted
         window->textfilestring = text;
         window->ListeMitSamples = std::move(copyList);
         window->chkBoxCopySFZSamples()->setChecked(copySamples);  // the tick alone decides
@@ -91,8 +93,7 @@ TEST_F(Export, FailedWriteKeepsPreviousFileAndIsReported) {
 // and another folder's) is not exported: the user is told to convert again.
 TEST_F(Export, ReplacedFolderIsRefusedWithAMessage) {
     prepare("Piano.exs", kSfz, {dir.write("samples/C3.wav", "pcm")}, true, true);
-    for (const platform::FileIdentity& recorded :
-         {platform::FileIdentity{}, platform::FileItem::fromPath(dir / "samples")->identity()}) {
+    for (const platform::FileIdentity& recorded : {platform::FileIdentity{}, exstest::identityOf(dir / "samples")}) {
         window->instrumentFolder = recorded;
         pushExport();
     }

@@ -1,0 +1,27 @@
+#include "support/ByPath.h"
+
+#include "platform/Posix.h"
+#include "platform/TextOutput.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace exstest {
+
+platform::FileIdentity identityOf(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return platform::posix::identityOf(st);
+}
+
+platform::IoStatus writeFileAtomically(const std::string& path, std::string_view bytes) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size()) return platform::IoStatus::fromErrno(EISDIR);
+    const std::string folderPath = slash == 0 ? std::string("/") : path.substr(0, slash);
+    const platform::posix::UniqueFd folder = platform::posix::openFolder(folderPath);
+    if (!folder) return platform::IoStatus::fromErrno(errno);
+    return platform::writeFileAtomically(folder.get(), path.substr(slash + 1), bytes);
+}
+
+}  // namespace exstest
