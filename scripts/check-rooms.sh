@@ -13,7 +13,8 @@
 # So the Qt-free rooms (platform without platform/qt, model, conversion)
 # never reach platform/qt, and platform/qt and appshared never reach the
 # engine. The Qt-free rooms include no Qt header either (<QString>,
-# <QtCore/QString>: any header whose name starts with "Q").
+# <QtCore/QString>: any header whose name starts with "Q"; and the lower-case
+# forms such as <qglobal.h>).
 # Headers of src/ are named from src/ ("model/Instrument.h"): one named from
 # the including file's own folder ("../app/App.h", "./X.h", or "qt/X.h" from
 # platform/, which the compiler finds beside the file) would hide its room,

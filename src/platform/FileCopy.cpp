@@ -365,25 +365,37 @@ private:
         return session_.hidden_[key] = hiddenByTheWayUp(holding, group);
     }
 
-    // Narrows the rights of the new copy `out` of `source`, which lies in
-    // the folder `holding`: what the way up to the source hides from others
-    // or from the copy's group stays hidden, and a copy whose group is not
-    // the source's (a folder that hands its own group down) gives that group
-    // no more than everyone. False (errno set) when they could not be set.
-    // A new copy is made private (0600, a folder 0700): a copy with a name
-    // that others may open while it fills must not be readable before its
-    // rights are known. This gives it `wanted` (the source's bits, the umask
-    // applied) less what the way to the source hides, and less what its
-    // group would gain when it is not the source's.
-    bool setRights(int out, const struct stat& source, int holding, mode_t wanted) {
+    // The rights of a copy of `source`, which lies in the folder `holding`,
+    // when the copy's group is `group`: the source's permission bits, less
+    // what the way up to the source hides from others or from that group,
+    // and, when that group is not the source's (a folder that hands its own
+    // group down), giving it no more than everyone; a folder copy's owner may
+    // always fill it.
+    mode_t copyRights(const struct stat& source, int holding, gid_t group) {
+        mode_t rights = source.st_mode & 0777 & ~hiddenFrom(holding, group);
+        if (group != source.st_gid) rights = (rights & ~S_IRWXG) | (rights & S_IRWXG & ((rights & S_IRWXO) << 3));
+        if (S_ISDIR(source.st_mode)) rights |= S_IRWXU;
+        return rights;
+    }
+
+    // The group a new entry of the folder `into` gets.
+    static gid_t groupOfNewEntries(const struct stat& into) {
+        return (into.st_mode & S_ISGID) ? into.st_gid : ::getegid();
+    }
+
+    // A new copy is made with its rights (the system applies the umask or
+    // the folder's default ACL), so it is never more open than they allow,
+    // not even while it fills under a temporary name. Where the system gave
+    // it another group than foreseen, or took its owner's rights to a
+    // folder, it is set right here. False (errno set) when that fails.
+    bool checkRights(int out, const struct stat& source, int holding) {
         struct stat made;
         if (::fstat(out, &made) != 0) return false;
-        mode_t narrowed = wanted & ~hiddenFrom(holding, made.st_gid);
-        if (made.st_gid != source.st_gid)
-            narrowed = (narrowed & ~S_IRWXG) | (narrowed & S_IRWXG & ((narrowed & S_IRWXO) << 3));
-        // A folder made in a set-group-ID folder keeps the bit the system gave it.
-        if (S_ISDIR(made.st_mode)) narrowed |= made.st_mode & S_ISGID;
-        return narrowed == (made.st_mode & 07777) || ::fchmod(out, narrowed) == 0;
+        const mode_t rights = copyRights(source, holding, made.st_gid);
+        const mode_t beyond = made.st_mode & (S_IRWXG | S_IRWXO) & ~rights;
+        const bool ownerShort = S_ISDIR(made.st_mode) && (made.st_mode & S_IRWXU) != S_IRWXU;
+        if (!beyond && !ownerShort) return true;
+        return ::fchmod(out, ((made.st_mode & 07777) & ~beyond) | (S_ISDIR(made.st_mode) ? S_IRWXU : 0)) == 0;
     }
 
     // `follow`: `name` may be a link to the file.
@@ -434,9 +446,10 @@ private:
         if (session_.cleaned_.insert(idOf(dst)).second) removeStaleTempFiles(into.fd);
         // Through a link, the file may lie anywhere: its own folder counts.
         const UniqueFd target = follow ? holdingFolderOfFile(in.get(), opened) : UniqueFd();
-        PendingFile out(into.fd, S_IRUSR | S_IWUSR);
-        IoStatus status = out.valid() && setRights(out.fd(), opened, follow ? target.get() : sourceDir,
-                                                   opened.st_mode & 0777 & ~session_.creationMask())
+        const int holding = follow ? target.get() : sourceDir;
+        const mode_t rights = copyRights(opened, holding, groupOfNewEntries(dst));
+        PendingFile out(into.fd, rights);
+        IoStatus status = out.valid() && checkRights(out.fd(), opened, holding)
                               ? copyContents(in.get(), out.fd(), opened.st_size)
                               : IoStatus::fromErrno(errno);
         if (status.ok() && !out.commit(name, false)) status = IoStatus::fromErrno(errno);
@@ -502,17 +515,23 @@ private:
         // write into it, so that the copy can be made.
         IoStatus status;
         bool made = false;
-        UniqueFd copy(openDestinationFolder(into.fd, name, status, S_IRWXU, &made));
+        const UniqueFd holding(::openat(source, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat intoSt;
+        const mode_t rights =
+            ::fstat(into.fd, &intoSt) == 0 ? copyRights(src, holding.get(), groupOfNewEntries(intoSt)) : S_IRWXU;
+        UniqueFd copy(openDestinationFolder(into.fd, name, status, rights, &made));
         struct stat madeSt;
         if (copy && ::fstat(copy.get(), &madeSt) == 0 && idOf(madeSt) == idOf(src)) return;  // its own copy
-        if (copy && made) {
-            const UniqueFd holding(::openat(source, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-            if (!setRights(copy.get(), src, holding.get(), (src.st_mode & 0777 & ~session_.creationMask()) | S_IRWXU)) {
-                const int error = errno;
-                copy.reset();
-                ::unlinkat(into.fd, name.c_str(), AT_REMOVEDIR);  // still empty, and private
-                errno = error;
-            }
+        if (copy && made && !checkRights(copy.get(), src, holding.get())) {
+            // Removed again while it is empty, and only when it is still the one made.
+            const int error = errno;
+            struct stat there;
+            const bool same = ::fstat(copy.get(), &madeSt) == 0 &&
+                              ::fstatat(into.fd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              idOf(there) == idOf(madeSt);
+            copy.reset();
+            if (same) ::unlinkat(into.fd, name.c_str(), AT_REMOVEDIR);
+            errno = error;
         }
         if (!copy || ::fstat(copy.get(), &madeSt) != 0) {
             if (status.ok()) status = IoStatus::fromErrno(errno);
@@ -589,11 +608,6 @@ private:
     std::set<FileId> ancestors_;  // the folders the walk is inside
     const Counting* counting_ = nullptr;
 };
-
-mode_t CopySession::creationMask() {
-    if (!creationMask_) creationMask_ = posix::fileCreationMask();
-    return *creationMask_;
-}
 
 bool CopySession::goOn() {
     if (!stopped_ && beforeEntry && !beforeEntry()) stopped_ = true;

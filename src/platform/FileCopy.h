@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <functional>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -71,11 +70,9 @@ private:
     // of its own.
     using Place = std::pair<FileId, std::string>;
     FileId topKey(const std::string& destinationPath);
-    bool goOn();            // the pass before an entry; false once the caller ended the work
-    mode_t creationMask();  // the umask, read once per session
+    bool goOn();  // the pass before an entry; false once the caller ended the work
 
     bool stopped_ = false;
-    std::optional<mode_t> creationMask_;
 
     std::set<std::tuple<dev_t, ino_t, dev_t, ino_t, std::string>> copied_;  // source, destination folder, name
     // Files counted as not copied: the source (0, 0 for one that cannot be

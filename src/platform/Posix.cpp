@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -125,20 +124,6 @@ Found lookUp(const char* path) {
     struct stat st;
     const int result = ::stat(path, &st);
     return foundBy(result, st);
-}
-
-mode_t fileCreationMask() {
-    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        unsigned mask = 0;
-        bool found = false;
-        while (!found && std::fgets(line, sizeof line, status)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
-        std::fclose(status);
-        if (found) return static_cast<mode_t>(mask);
-    }
-    const mode_t mask = ::umask(077);  // no /proc: read it by setting it back at once
-    ::umask(mask);
-    return mask;
 }
 
 std::string realPath(const std::string& path) {

@@ -117,10 +117,6 @@ extern const std::size_t kPathMax;
 // when the path cannot be resolved.
 std::string realPath(const std::string& path);
 
-// The process's file mode creation mask, read without changing it where
-// the system tells it (/proc/self/status).
-mode_t fileCreationMask();
-
 // The identity of what `st` describes.
 FileIdentity identityOf(const struct stat& st);
 // The identity of the open file or folder `fd`; not known (errno set) when

@@ -454,6 +454,7 @@ TEST_F(FileCopy, ACopyInAnotherGroupGivesItNoMoreThanEveryone) {
         ASSERT_EQ(::chown(src.c_str(), 0, 0), 0);
         ASSERT_EQ(::chmod(src.c_str(), mode), 0);
     }
+    ASSERT_EQ(::chmod((dir / "samples").c_str(), 0755), 0);  // whatever the umask made it
     const auto to = dest();
     ASSERT_EQ(::chown(to.c_str(), 0, other->gr_gid), 0);
     ASSERT_EQ(::chmod(to.c_str(), 02755), 0);

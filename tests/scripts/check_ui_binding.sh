@@ -1,8 +1,9 @@
 #!/bin/sh
 # The windows are wired at compile time: no file under the given folder
 # (src/ui) finds or calls a handler by its name at run time. Refused:
-# indexOfMethod, QMetaMethod, QGenericArgument, Q_ARG, Q_RETURN_ARG, SIGNAL(,
-# SLOT(, a meta-object's method(i), and invokeMethod with a method name (a text) instead of a function.
+# indexOfMethod, indexOfSlot, indexOfSignal, connectSlotsByName, QMetaMethod,
+# QGenericArgument, Q_ARG, Q_RETURN_ARG, SIGNAL(, SLOT(, a meta-object's
+# method(i), and invokeMethod with a method name (a text) instead of a function.
 # Before it looks at the folder, the check proves on small files that it
 # catches each of these.
 # Usage: check_ui_binding.sh <folder>
@@ -14,7 +15,7 @@ scan() {
     # shellcheck disable=SC2016
     perl -0777 -ne '
         my $text = $_;
-        while ($text =~ /\b(indexOfMethod|QMetaMethod|QGenericArgument|Q_ARG|Q_RETURN_ARG)\b|\b(SIGNAL|SLOT)\s*\(|\b(metaObject\s*\(\s*\)|staticMetaObject)\s*(->|\.)\s*method\s*\(/g) {
+        while ($text =~ /\b(indexOfMethod|indexOfSlot|indexOfSignal|connectSlotsByName|QMetaMethod|QGenericArgument|Q_ARG|Q_RETURN_ARG)\b|\b(SIGNAL|SLOT)\s*\(|(->|\.)\s*method\s*\(/g) {
             my $line = 1 + (substr($text, 0, $-[0]) =~ tr/\n//);
             print "$ARGV:$line: $&\n";
             $found = 1;
@@ -51,6 +52,9 @@ for bad in 'int i = metaObject()->indexOfMethod("x()");' \
     'QGenericArgument a;' \
     'auto m = metaObject()->method(i); m.invoke(this);' \
     'auto m = Window1::staticMetaObject.method(3);' \
+    'const QMetaObject* mo = metaObject(); mo->method(i);' \
+    'int i = mo->indexOfSlot("go()");' \
+    'QMetaObject::connectSlotsByName(this);' \
     'm.invoke(o, Q_ARG(int, 1));' \
     'connect(a, SIGNAL(clicked()), b, SLOT(go()));' \
     'connect(a, &A::clicked, b, SLOT (go()));' \
