@@ -17,26 +17,40 @@
 //   to the sample search, and the first regions. Medians of 3;
 // - start-up: this program started anew until the main window has painted,
 //   next to the same with a bare QMainWindow of that size (goal: as fast),
-//   and with that window showing one label.
+//   and with that window showing one label;
+// - a launch with the largest instrument named on the command line, this
+//   program started anew as the program starts (offscreen, or under Xvfb
+//   with QT_QPA_PLATFORM=xcb): from the start to the main window's building,
+//   to the wait window shown and the busy state's pass, the engine's
+//   stretches as the window sees them (reading and listing up to the list
+//   set in the view, the records to the sample search shown, the first
+//   regions up to the next pass), and on to the main window's first paint,
+//   which comes after the conversion. Medians of 3.
 #include "app/App.h"
+#include "app/Startup.h"
 #include "conversion/ConversionRun.h"
 #include "gui_bench_app.h"
 #include "support/BenchInstruments.h"
+#include "ui/dialogs/dlgModalWait.h"
 #include "ui/main_window/Window1.h"
 
+#include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QTimer>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -280,15 +294,149 @@ void BM_Startup(benchmark::State& state) {
     state.counters["main_per_labelled"] = median(mainMs) / median(labelledMs);
 }
 
+// The moments of a launch with an instrument, in nanoseconds of the steady
+// clock, which parent and child share.
+struct LaunchStamps {
+    std::int64_t windowBuilding = 0;  // the first event of the main window
+    std::int64_t waitShown = 0;       // the busy state shows the wait window
+    std::int64_t busyPass = 0;
+    std::int64_t waitPainted = 0;
+    std::int64_t listed = 0;    // the listing set in the view
+    std::int64_t surveyed = 0;  // the sample search's folders shown
+    std::int64_t regionPass = 0;
+    std::int64_t mainPainted = 0;
+};
+
+std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+LaunchStamps g_launch;
+
+// The launch child's watcher of the application's events: it notes each
+// moment once, and when the main window has painted tells the parent and
+// ends the program.
+class LaunchWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        ui::Window1* mainWindow = ui::Window1::existing();
+        if (mainWindow && receiver == mainWindow && !g_launch.windowBuilding) g_launch.windowBuilding = nowNs();
+        if (event->type() == QEvent::Show && !g_launch.waitShown) {
+            if (auto* wait = qobject_cast<dlgModalWait*>(receiver)) {
+                g_launch.waitShown = nowNs();
+                watchTheRun(wait, mainWindow);
+            }
+        }
+        // A window has painted when any of its widgets has.
+        if (event->type() == QEvent::Paint && receiver->isWidgetType()) {
+            const QWidget* painted = static_cast<QWidget*>(receiver)->window();
+            if (!g_launch.waitPainted && qobject_cast<const dlgModalWait*>(painted)) g_launch.waitPainted = nowNs();
+            if (!g_launch.mainPainted && mainWindow && painted == mainWindow) {
+                g_launch.mainPainted = nowNs();
+                if (::write(1, &g_launch, sizeof g_launch) != ssize_t(sizeof g_launch)) ::_exit(1);
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            }
+        }
+        return false;
+    }
+
+private:
+    // The first pass after the wait window shows is the busy state's; the
+    // next one comes between the first regions.
+    void watchTheRun(dlgModalWait* wait, ui::Window1* mainWindow) {
+        QTimer::singleShot(0, wait, [wait] {
+            g_launch.busyPass = nowNs();
+            QTimer::singleShot(0, wait, [] { g_launch.regionPass = nowNs(); });
+        });
+        if (!mainWindow) return;
+        QAbstractItemModel* listing = mainWindow->ListBox1()->model();
+        connect(listing, &QAbstractItemModel::modelReset, this, [listing] {
+            if (!g_launch.listed && listing->rowCount() > 0) g_launch.listed = nowNs();
+        });
+        connect(mainWindow->EditField3(), &QLineEdit::textChanged, this, [] {
+            if (!g_launch.surveyed) g_launch.surveyed = nowNs();
+        });
+    }
+};
+
+// The child's side: the program as it starts, with a home and a runtime
+// folder of its own (no running instance takes the file over).
+int launchChild(char* self, char* instrument, const std::string& home) {
+    const std::string runtime = home + "/run";
+    ::mkdir(runtime.c_str(), 0700);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    benchapp::offscreenUnlessSet(nullptr);
+    qAddPreRoutine([] { qApp->installEventFilter(new LaunchWatcher(qApp)); });
+    char* argv[] = {self, instrument, nullptr};
+    return app::runQuorvel(2, argv);
+}
+
+LaunchStamps launchStamps(const std::string& instrument, const std::string& home, Clock::time_point& t0) {
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) throw std::runtime_error("no path of this program");
+    self[n] = '\0';
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("no pipe");
+    t0 = Clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::execl(self, self, "--launch", instrument.c_str(), home.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    LaunchStamps stamps;
+    const bool told = ::read(fds[0], &stamps, sizeof stamps) == ssize_t(sizeof stamps);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!told) throw std::runtime_error("the launched program did not paint");
+    return stamps;
+}
+
+void BM_LaunchWithLargeInstrument(benchmark::State& state) {
+    const std::string& path = benchInstrument(largestZones()).path;
+    std::map<std::string, std::vector<double>> ms;
+    for (auto _ : state) {
+        const exstest::TempDir home;
+        Clock::time_point t0;
+        const LaunchStamps s = launchStamps(path, home.path(), t0);
+        const std::int64_t start = std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count();
+        const auto between = [](std::int64_t from, std::int64_t to) { return (to - from) / 1e6; };
+        if (!s.windowBuilding || !s.waitShown || !s.busyPass || !s.listed || !s.surveyed || !s.regionPass)
+            state.SkipWithError("a moment of the launch was not seen");
+        ms["launch_start_to_window_building_ms"].push_back(between(start, s.windowBuilding));
+        ms["launch_window_building_to_wait_window_ms"].push_back(between(s.windowBuilding, s.waitShown));
+        ms["launch_wait_window_to_busy_pass_ms"].push_back(between(s.waitShown, s.busyPass));
+        ms["launch_busy_pass_to_wait_window_painted_ms"].push_back(between(s.busyPass, s.waitPainted));
+        ms["launch_busy_pass_to_listing_ms"].push_back(between(s.busyPass, s.listed));
+        ms["launch_listing_to_sample_search_ms"].push_back(between(s.listed, s.surveyed));
+        ms["launch_sample_search_to_region_pass_ms"].push_back(between(s.surveyed, s.regionPass));
+        ms["launch_busy_pass_to_region_pass_ms"].push_back(between(s.busyPass, s.regionPass));
+        ms["launch_region_pass_to_main_window_painted_ms"].push_back(between(s.regionPass, s.mainPainted));
+        ms["launch_start_to_main_window_painted_ms"].push_back(between(start, s.mainPainted));
+        state.SetIterationTime(between(start, s.mainPainted) / 1e3);
+    }
+    for (const auto& [name, values] : ms) state.counters[name] = median(values);
+}
+
 }  // namespace
 
 BENCHMARK(BM_WindowConversion)->Arg(1000)->Arg(10000)->Iterations(22)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThreadsAndMemoryAfterLargeConversion)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StretchesWithoutAPass)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Startup)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaunchWithLargeInstrument)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--startup") return startupChild(argc, argv, argv[2]);
+    if (argc == 4 && std::string(argv[1]) == "--launch") return launchChild(argv[0], argv[2], argv[3]);
     benchapp::Application application(argc, argv);
     g_application = &application;
     benchmark::Initialize(&argc, argv);
