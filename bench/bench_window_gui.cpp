@@ -52,9 +52,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -235,29 +237,42 @@ void BM_StretchesWithoutAPass(benchmark::State& state) {
 // window has painted, with the application's main window or with a bare
 // QMainWindow of the same size; the child tells the parent when it has
 // painted. Median of the rounds.
-double startupMs(const char* what) {
+// Starts this program anew (exec) with `args`, from `t0` on, and reads the
+// `size` bytes the child writes to its standard output; none when it wrote
+// fewer.
+std::optional<std::string> runSelf(const std::vector<std::string>& args, std::size_t size, Clock::time_point& t0) {
     char self[4096];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) throw std::runtime_error("no path of this program");
     self[n] = '\0';
+    std::vector<char*> argv{self};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error("no pipe");
-    const auto t0 = Clock::now();
+    t0 = Clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(fds[1], 1);
         ::close(fds[0]);
-        ::execl(self, self, "--startup", what, static_cast<char*>(nullptr));
+        ::execv(self, argv.data());
         ::_exit(127);
     }
     ::close(fds[1]);
-    char painted = 0;
-    const bool told = ::read(fds[0], &painted, 1) == 1;
-    const double ms = msSince(t0);
+    std::string got(size, '\0');
+    const bool told = ::read(fds[0], got.data(), size) == static_cast<ssize_t>(size);
     ::close(fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (!told) throw std::runtime_error("the child did not paint");
+    if (!told) return std::nullopt;
+    return got;
+}
+
+double startupMs(const char* what) {
+    Clock::time_point t0;
+    const bool painted = runSelf({"--startup", what}, 1, t0).has_value();
+    const double ms = msSince(t0);
+    if (!painted) throw std::runtime_error("the child did not paint");
     return ms;
 }
 
@@ -376,27 +391,10 @@ int launchChild(char* self, char* instrument, const std::string& home) {
 }
 
 LaunchStamps launchStamps(const std::string& instrument, const std::string& home, Clock::time_point& t0) {
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) throw std::runtime_error("no path of this program");
-    self[n] = '\0';
-    int fds[2];
-    if (::pipe(fds) != 0) throw std::runtime_error("no pipe");
-    t0 = Clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(fds[1], 1);
-        ::close(fds[0]);
-        ::execl(self, self, "--launch", instrument.c_str(), home.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    LaunchStamps stamps;
-    const bool told = ::read(fds[0], &stamps, sizeof stamps) == ssize_t(sizeof stamps);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const std::optional<std::string> told = runSelf({"--launch", instrument, home}, sizeof(LaunchStamps), t0);
     if (!told) throw std::runtime_error("the launched program did not paint");
+    LaunchStamps stamps;
+    std::memcpy(&stamps, told->data(), sizeof stamps);
     return stamps;
 }
 
