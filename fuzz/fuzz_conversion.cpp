@@ -14,9 +14,12 @@
 // stands for the sample folder (same length, so no chunk moves).
 //
 // A run may fail only for what the input causes (a read outside the data,
-// out of memory); a fault of ours (InternalError) fails the check. With
+// out of memory). A fault of ours is not caught in the fuzzers' engine
+// (QUORVEL_FAULTS_ESCAPE): it ends the fuzzer with the stack at the throw.
+// Built on the program's engine (the replay of the seeds in the tests) it
+// ends the run as InternalError, which fails the check. With
 // QUORVEL_FUZZ_FAULT set in the environment the pending-event hook throws
-// std::logic_error, a fault of ours, which shows that the check catches one.
+// std::logic_error, a fault of ours, which shows that either catches one.
 #include "conversion/ChunkListing.h"
 #include "conversion/ConversionRun.h"
 

@@ -9,13 +9,13 @@
 #include "model/FileProbe.h"
 #include "model/SampleLocator.h"
 #include "platform/ByteBuffer.h"
+#include "platform/Failure.h"
 #include "platform/FileItem.h"
+#include "platform/TempName.h"
 #include "platform/Text.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
-#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,28 +41,11 @@ void endWithoutInstrument(ConversionResult& r, Outcome outcome) {
     r.surveyWritten = false;
 }
 
-// The end of a run that threw; called inside a catch block. What the input
-// or the system caused is a failure; any other exception is a fault of ours
-// and is told apart from a damaged file.
-void endByException(ConversionResult& r) {
-    try {
-        throw;
-    } catch (const platform::ReadOutsideData& e) {
-        endWithoutInstrument(r, Outcome::Failed);
-        r.failure = e.what();
-    } catch (const platform::FileError& e) {
-        endWithoutInstrument(r, Outcome::Failed);
-        r.failure = e.what();
-    } catch (const std::bad_alloc&) {
-        endWithoutInstrument(r, Outcome::Failed);
-        r.failure = "out of memory";
-    } catch (const std::exception& e) {
-        endWithoutInstrument(r, Outcome::InternalError);
-        r.failure = e.what();
-    } catch (...) {
-        endWithoutInstrument(r, Outcome::InternalError);
-        r.failure = "an exception that is no std::exception";
-    }
+// The end of a run that threw: a failure of the input or the system ends
+// it as Failed, a fault of ours as InternalError, with the exception's text.
+void endByFailure(ConversionResult& r, const platform::Failure& failure) {
+    endWithoutInstrument(r, failure.ours ? Outcome::InternalError : Outcome::Failed);
+    r.failure = failure.text;
 }
 
 // The regions in the order they are written: zones without a group first,
@@ -228,6 +211,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     SampleSurvey survey = SurveySampleFolders(inst.samples);
     const std::vector<char> found = locateSamples(inst, instrument, regions, options, survey);
     if (hooks.surveyReady) hooks.surveyReady(survey);
+    platform::faultPoint("survey shown");
     AppendControlSection(sfz, survey, model::BaseName(r.fileName), options);
 
     AppendKeySwitchRange(sfz, inst.groups);
@@ -259,12 +243,12 @@ ConversionResult ConvertBytes(const std::string& instrumentPath, std::string_vie
     const auto instrument = platform::FileItem::fromPath(instrumentPath);
     if (!instrument) return r;  // no current instrument: nothing changes
     r.fileName = instrument->name();
-    try {
-        convert(r, *instrument, bytes, options, hooks);
-        if (r.outcome == Outcome::NoInstrument) r.outcome = Outcome::Converted;
-    } catch (...) {
-        endByException(r);
-    }
+    platform::catchFailures(
+        [&] {
+            convert(r, *instrument, bytes, options, hooks);
+            if (r.outcome == Outcome::NoInstrument) r.outcome = Outcome::Converted;
+        },
+        [&r](const platform::Failure& failure) { endByFailure(r, failure); });
     return r;
 }
 
@@ -273,21 +257,16 @@ ConversionResult DoTheConversion(const std::string& instrumentPath, const Conver
     const auto instrument = platform::FileItem::fromPath(instrumentPath);
     if (!instrument) return {};
     std::optional<std::string> bytes;
-    platform::FileIdentity folder;
-    try {
-        bytes = instrument->readAllIf(exs::kMinimumFileSize, MayBeInstrument, &folder);
-    } catch (...) {
-        // A run that ends before the instrument's bytes are read.
-        ConversionResult r;
-        r.fileName = instrument->name();
-        endByException(r);
-        return r;
-    }
+    platform::BirthIdentity folder;
+    ConversionResult early;  // a run that ends before the instrument's bytes are read
+    early.fileName = instrument->name();
+    if (!platform::catchFailures(
+            [&] { bytes = instrument->readAllIf(exs::kMinimumFileSize, MayBeInstrument, &folder); },
+            [&early](const platform::Failure& failure) { endByFailure(early, failure); }))
+        return early;
     if (!bytes) {
-        ConversionResult r;
-        r.fileName = instrument->name();
-        endWithoutInstrument(r, Outcome::NotAnInstrument);
-        return r;
+        endWithoutInstrument(early, Outcome::NotAnInstrument);
+        return early;
     }
     ConversionResult r = ConvertBytes(instrumentPath, *bytes, options, hooks);
     r.instrumentFolder = folder;

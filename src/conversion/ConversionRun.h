@@ -69,9 +69,9 @@ struct ConversionResult {
 
     bool loopTuneWarning = false;
     bool exportIsDefault = false;  // btn_Export became the default button
-    // The folder the instrument was read through; the export writes only
-    // into that very folder.
-    platform::FileIdentity instrumentFolder;
+    // The folder the instrument was read through, with its birth; the
+    // export writes only into that very folder.
+    platform::BirthIdentity instrumentFolder;
 
     bool converted() const { return outcome == Outcome::Converted; }
 };

@@ -1,6 +1,7 @@
 #include "conversion/Export.h"
 
 #include "model/SampleLocator.h"
+#include "platform/Failure.h"
 #include "platform/FileItem.h"
 #include "platform/Posix.h"
 #include "platform/Text.h"
@@ -60,14 +61,12 @@ void copyEntries(const std::vector<std::string>& entries, int parentFd, const st
     }
 }
 
-}  // namespace
-
-ExportResult exportInstrument(const ExportRequest& request, const ExportHooks& hooks) {
-    ExportResult result;
+// The export up to its end, told in `result`.
+void exportInto(ExportResult& result, const ExportRequest& request, const ExportHooks& hooks) {
     const std::optional<platform::FileItem> instrument = platform::FileItem::fromPath(request.instrumentPath);
     std::optional<platform::FileItem> folder;
     if (instrument) folder = instrument->parent();
-    if (platform::characterCount(request.sfzText) <= kLongestTextNotExported || !folder) return result;
+    if (platform::characterCount(request.sfzText) <= kLongestTextNotExported || !folder) return;
 
     // Worked out once: serves both the SFZ file and the sample folder.
     result.baseName = model::BaseName(instrument->name());
@@ -82,27 +81,41 @@ ExportResult exportInstrument(const ExportRequest& request, const ExportHooks& h
     if (!folderFd) {
         result.sfzStatus = platform::IoStatus::fromErrno(errno);
         result.sfz = ExportResult::Sfz::Failed;
-        return result;
+        return;
     }
-    const platform::FileIdentity opened = platform::posix::identityOf(folderFd.get());
-    if (!request.instrumentFolder.known || opened != request.instrumentFolder) {
+    // Device, inode, birth time and generation alike: a folder made later
+    // that was given the freed inode number is another folder.
+    const platform::BirthIdentity opened = platform::posix::birthIdentityOf(folderFd.get());
+    if (!request.instrumentFolder.known() || opened != request.instrumentFolder) {
         result.sfz = ExportResult::Sfz::FolderReplaced;
-        return result;
+        return;
     }
 
     // The text's bytes as they are: names exactly as the instrument gives them.
     result.sfzStatus = platform::writeFileAtomically(folderFd.get(), sfzName, request.sfzText);
     if (!result.sfzStatus.ok()) {
         result.sfz = result.sfzStatus.refused() ? ExportResult::Sfz::Refused : ExportResult::Sfz::Failed;
-        return result;
+        return;
     }
     result.sfz = ExportResult::Sfz::Written;
 
-    if (!request.copySamples) return result;
+    if (!request.copySamples) return;
     result.copyRan = true;
     call(hooks.copyStarts);
     copyEntries(request.copyList, folderFd.get(), model::SamplesFolderName(result.baseName), hooks, result);
     call(hooks.copyEnds);
+}
+
+}  // namespace
+
+ExportResult exportInstrument(const ExportRequest& request, const ExportHooks& hooks) {
+    ExportResult result;
+    platform::catchFailures([&] { exportInto(result, request, hooks); },
+                            [&result](const platform::Failure& failure) {
+                                if (!failure.ours) throw;  // the input's and the system's pass on
+                                result.outcome = ExportResult::Outcome::InternalError;
+                                result.failure = failure.text;
+                            });
     return result;
 }
 

@@ -33,17 +33,19 @@ struct ExportRequest {
     std::string sfzText;         // textfilestring
     std::string instrumentPath;  // the current instrument ("" when none)
     // The folder the conversion read the instrument through
-    // (ConversionResult::instrumentFolder); not known when nothing was
-    // converted.
-    platform::FileIdentity instrumentFolder;
+    // (ConversionResult::instrumentFolder), with its birth; not known when
+    // nothing was converted.
+    platform::BirthIdentity instrumentFolder;
     bool copySamples = false;           // the tick of the copy-samples option
     std::vector<std::string> copyList;  // ListeMitSamples, taken as it is now
 };
 
 // Calls made during the copy (none when nothing is copied). `beforeEntry`
 // answering Stop ends the copy there: no further entry is copied, and
-// `copyEnds` is still called. A failure raised by a hook ends the export at
-// that point and passes on to the caller.
+// `copyEnds` is still called. An exception raised on the way (a hook's
+// included) ends the export at that point, and no further hook is called:
+// a fault of ours ends it as InternalError, a failure of the input or the
+// system (platform/Failure.h) passes on to the caller.
 struct ExportHooks {
     std::function<void()> copyStarts;  // before the first entry: enter the busy state
     // The pending-event pass (Stop ends the copy there): before each entry
@@ -84,9 +86,20 @@ struct ExportResult {
     platform::CopyResult copy;
     bool stopped = false;  // beforeEntry answered Stop: the entries from there on were not copied
 
+    enum class Outcome {
+        Ended,  // the export came to its end, as told above
+        // A fault of ours ended it where it was: what is told above was
+        // done, nothing after it. `failure` holds the exception's text.
+        InternalError,
+    };
+    Outcome outcome = Outcome::Ended;
+    std::string failure;
+
     bool written() const { return sfz == Sfz::Written; }
     // The SFZ file is written and everything asked for was copied.
-    bool complete() const { return written() && !samplesFolderRefused && !stopped && copy.ok(); }
+    bool complete() const {
+        return outcome == Outcome::Ended && written() && !samplesFolderRefused && !stopped && copy.ok();
+    }
 };
 
 ExportResult exportInstrument(const ExportRequest& request, const ExportHooks& hooks = {});

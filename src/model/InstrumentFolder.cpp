@@ -13,14 +13,12 @@ namespace model {
 
 namespace {
 
-constexpr std::string_view kExs = ".exs";
-
-bool isInstrumentName(std::string_view name) { return platform::endsWithAsciiIgnoringCase(name, kExs); }
+bool isInstrumentName(std::string_view name) { return platform::endsWithAsciiIgnoringCase(name, kInstrumentExtension); }
 
 // The part of a name that its SFZ file shares: the name without its final
 // ".exs" (in any case) when it has one.
 std::string_view stemOf(std::string_view name) {
-    return isInstrumentName(name) ? name.substr(0, name.size() - kExs.size()) : name;
+    return isInstrumentName(name) ? name.substr(0, name.size() - kInstrumentExtension.size()) : name;
 }
 
 // A row of the folder list: its name's order key and index.
@@ -114,7 +112,7 @@ FolderListing ListInstrumentFolder(FolderNames names, std::string_view currentNa
         converted.reserve(sfzStems.size());
         for (const auto& [begin, size] : sfzStems) converted.insert(allKeys.substr(begin, size));
         std::erase_if(sorted,
-                      [&](const Row& x) { return converted.contains(x.key.substr(0, x.key.size() - kExs.size())); });
+                      [&](const Row& x) { return converted.contains(x.key.substr(0, x.key.size() - kInstrumentExtension.size())); });
     }
     // Names equal but for letter case in the order of their bytes.
     std::sort(sorted.begin(), sorted.end(), [&](const Row& a, const Row& b) {

@@ -8,7 +8,7 @@
 namespace model {
 
 std::string BaseName(const std::string& instrumentFileName) {
-    return platform::removeAllIgnoreCase(instrumentFileName, ".exs");
+    return platform::removeAllIgnoreCase(instrumentFileName, kInstrumentExtension);
 }
 
 std::string SfzFileName(const std::string& baseName) { return baseName + std::string(kSfzExtension); }

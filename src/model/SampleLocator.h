@@ -12,7 +12,12 @@ namespace model {
 
 class FileProbe;
 
-// The instrument file's name with every ".exs" removed, in any letter case.
+// The ending of an instrument file's name, in any letter case: what a drop
+// accepts, what the folder list shows and what the base name leaves out.
+inline constexpr std::string_view kInstrumentExtension = ".exs";
+
+// The instrument file's name with every kInstrumentExtension removed, in any
+// letter case.
 std::string BaseName(const std::string& instrumentFileName);
 
 // The names an instrument gives, from its base name, to what lies beside it:

@@ -4,6 +4,7 @@
 // folder replaced by another under the same name gives another.
 
 #include <cstdint>
+#include <optional>
 
 namespace platform {
 
@@ -12,6 +13,27 @@ struct FileIdentity {
     std::uint64_t inode = 0;
     bool known = false;  // false: nothing was looked at
     bool operator==(const FileIdentity&) const = default;
+};
+
+// A moment as the file system keeps it.
+struct FileTime {
+    std::int64_t seconds = 0;
+    std::uint32_t nanoseconds = 0;
+    bool operator==(const FileTime&) const = default;
+};
+
+// A folder known by its birth, not only by its number: a folder removed
+// frees its inode number, and the file system may give it to the next
+// folder made (ext4 does), which then has the same FileIdentity. Its birth
+// time and its inode generation tell the two apart, each where the file
+// system gives it; what it does not give stays unset, and two records are
+// the same folder only when they agree in everything, set and unset alike.
+struct BirthIdentity {
+    FileIdentity identity;
+    std::optional<FileTime> birth;             // statx's birth time
+    std::optional<std::uint64_t> generation;  // the inode generation
+    bool known() const { return identity.known; }
+    bool operator==(const BirthIdentity&) const = default;
 };
 
 }  // namespace platform

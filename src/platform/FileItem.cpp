@@ -78,17 +78,18 @@ std::size_t readUpTo(int fd, char* into, std::size_t count, std::size_t offset, 
 
 std::optional<std::string> FileItem::readAllIf(std::size_t headSize,
                                                const std::function<bool(std::string_view head)>& wanted,
-                                               FileIdentity* folder) const {
+                                               BirthIdentity* folder) const {
     // Without O_NONBLOCK the open of a FIFO would wait for a writer.
     constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     posix::UniqueFd fd;
     if (const auto parentItem = parent()) {
         // The file is reached through the folder whose identity is told.
         const posix::UniqueFd parentFd = posix::openFolderForLookups(parentItem->path());
-        struct stat parentSt;
-        if (!parentFd || ::fstat(parentFd.get(), &parentSt) != 0)
-            throw FileError("cannot open " + path_ + ": " + posix::errnoText(errno));
-        if (folder) *folder = posix::identityOf(parentSt);
+        if (!parentFd) throw FileError("cannot open " + path_ + ": " + posix::errnoText(errno));
+        if (folder) {
+            *folder = posix::birthIdentityOf(parentFd.get());
+            if (!folder->known()) throw FileError("cannot open " + path_ + ": " + posix::errnoText(errno));
+        }
         fd.reset(::openat(parentFd.get(), name().c_str(), kFlags));
     } else {
         fd.reset(::open(path_.c_str(), kFlags));

@@ -49,9 +49,10 @@ public:
     // file is shorter) and the rest only when `wanted` accepts them; nothing
     // when it does not. The size is checked only after the head is accepted.
     // The file is opened through its folder, opened first by its path;
-    // `folder`, when given, receives that folder's identity.
+    // `folder`, when given, receives that folder's identity with its birth
+    // (posix::birthIdentityOf). No descriptor stays open after the call.
     std::optional<std::string> readAllIf(std::size_t headSize, const std::function<bool(std::string_view head)>& wanted,
-                                         FileIdentity* folder = nullptr) const;
+                                         BirthIdentity* folder = nullptr) const;
 
     // The path without a final "/" (except for the root itself).
     const std::string& path() const { return path_; }

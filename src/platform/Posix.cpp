@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,6 +144,24 @@ FileIdentity identityOf(int fd) {
     struct stat st;
     if (::fstat(fd, &st) != 0) return {};
     return identityOf(st);
+}
+
+BirthIdentity birthIdentityOf(int folderFd) {
+    BirthIdentity b;
+    b.identity = identityOf(folderFd);
+    if (!b.identity.known) return b;
+    const int saved = errno;
+    struct statx sx;
+    if (::statx(folderFd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME) != 0)
+        b.birth = FileTime{sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec};
+    // The generation is asked of a descriptor that may be read: the folder
+    // itself, opened again through the one given (which may be O_PATH).
+    const UniqueFd readable(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+    long generation = 0;  // the kernel writes an int or a long here
+    if (readable && ::ioctl(readable.get(), FS_IOC_GETVERSION, &generation) == 0)
+        b.generation = static_cast<std::uint64_t>(generation);
+    errno = saved;
+    return b;
 }
 
 bool writeAll(int fd, std::string_view bytes) {

@@ -122,6 +122,11 @@ FileIdentity identityOf(const struct stat& st);
 // The identity of the open file or folder `fd`; not known (errno set) when
 // it cannot be looked at.
 FileIdentity identityOf(int fd);
+// The identity of the open folder `folderFd` (an O_PATH descriptor will
+// do), with its birth time and inode generation where the file system gives
+// them (the generation only of a folder the caller may read); not known
+// (errno set) when it cannot be looked at.
+BirthIdentity birthIdentityOf(int folderFd);
 
 // Writes every byte, going on after short writes and interruptions. False
 // (errno set) at the first failure.

@@ -1,27 +1,27 @@
 #pragma once
 // Every entry from Qt's event loop into our code runs through `guarded`: a
 // failure inside ends that handler only, is written to the log, and the
-// application goes on running. No exception may cross the event loop.
+// application goes on running. No exception may cross the event loop. A
+// failure of the input or the system is a warning; a fault of ours
+// (platform/Failure.h) is logged as an internal error, critical.
 // (`platform/qt`, below this room, catches in its own entries.)
+
+#include "platform/Failure.h"
 
 #include <QtGlobal>
 
-#include <exception>
 #include <utility>
 
 namespace ui {
 
 template <class F>
 bool guarded(const char* where, F&& work) noexcept {
-    try {
-        std::forward<F>(work)();
-        return true;
-    } catch (const std::exception& e) {
-        qWarning("%s failed: %s", where, e.what());
-    } catch (...) {
-        qWarning("%s failed", where);
-    }
-    return false;
+    return platform::catchFailures(std::forward<F>(work), [where](const platform::Failure& failure) {
+        if (failure.ours)
+            qCritical("%s ended by an internal error: %s", where, failure.text.c_str());
+        else
+            qWarning("%s failed: %s", where, failure.text.c_str());
+    });
 }
 
 // The same for an entry that answers a value: `fallback` when it fails.

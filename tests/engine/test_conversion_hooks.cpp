@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -133,7 +135,7 @@ TEST(ConversionHooks, RegionsInCallsOf64AndNothingForNoInstrument) {
 // neither the input nor the system caused is a fault of ours: it ends as
 // InternalError with its text, never as a failed (damaged) file, whatever
 // its type, std::out_of_range (what vector::at throws) included. Running
-// out of memory is a failure. A stop is asked for by the pass's answer: the
+// out of memory and std::system_error are failures. A stop is asked for by the pass's answer: the
 // run ends as Stopped at that call, without a failure text and with no
 // further hook called. Each ends with empty views, and the next run goes
 // on as usual.
@@ -168,6 +170,13 @@ TEST(ConversionHooks, FaultsOfOursAndStopsAreToldApartFromFailures) {
         {"warning hook runs out of memory",
          [](ConversionHooks& h, int&) { h.loopTuneWarning = [] { throw std::bad_alloc(); }; }, Outcome::Failed,
          "out of memory", 0},
+        {"survey hook meets a failure of the system",
+         [](ConversionHooks& h, int&) {
+             h.surveyReady = [](const SampleSurvey&) {
+                 throw std::system_error(ENOSPC, std::generic_category(), "survey");
+             };
+         },
+         Outcome::Failed, "survey: No space left on device", 0},
         {"pass answers Stop",
          [](ConversionHooks& h, int& passes) {
              h.afterRegions = [&passes](std::uint32_t) {

@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -276,19 +278,59 @@ TEST_F(Export, UntickedCopyOptionCopiesNothing) {
     EXPECT_FALSE(fs::exists(dir / "Piano Samples"));
 }
 
-// A failure raised by a hook ends the export at that point and passes on.
-TEST_F(Export, FailureInAHookEndsTheExport) {
+void faultOfOursInTheCopy(const char* point) {
+    if (std::string(point) == "copy chunk") throw std::logic_error("copy fault");
+}
+
+// An exception raised on the way ends the export at that point, and no
+// further hook is called. A failure of the system (std::system_error)
+// passes on to the caller. A fault of ours, in a hook or in the copy after
+// the SFZ file was written (a std::logic_error at a fault point), ends the
+// export as InternalError with its text: the SFZ file stays written, what
+// was copied stays, the file being copied is not left behind, and the
+// export is not complete.
+TEST_F(Export, FailureOnTheWayEndsTheExport) {
     const std::string c3 = dir.write("samples/C3.wav", "pcm C3");
     const std::string e3 = dir.write("samples/E3.wav", "pcm E3");
-    auto hooks = recordingHooks();
-    int entries = 0;
-    hooks.beforeEntry = [&] {
-        if (++entries == 2) throw std::runtime_error("pass failed");
-        return conversion::HookAnswer::Continue;
+    struct Case {
+        const char* what;
+        std::function<void()> atSecondEntry;  // else the fault point throws at the first file's copy
+        std::string failure;                  // "" for a failure that passes on
+        std::vector<std::string> copied;
     };
-    EXPECT_THROW(conversion::exportInstrument(request("Piano.exs", kSfz, {c3, e3}, true), hooks), std::runtime_error);
-    EXPECT_EQ(calls, std::vector<std::string>{"start"});
-    EXPECT_EQ(treeOf(dir / "Piano Samples"), std::vector<std::string>{"C3.wav"});
+    const Case cases[] = {
+        {"the system's failure in a hook", [] { throw std::system_error(EIO, std::generic_category(), "pass"); },
+         "", {"C3.wav"}},
+        {"a fault of ours in a hook", [] { throw std::runtime_error("pass fault"); }, "pass fault", {"C3.wav"}},
+        {"a fault of ours in the copy", nullptr, "copy fault", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "Piano Samples");
+        fs::remove(dir / "Piano.sfz");
+        calls.clear();
+        auto hooks = recordingHooks();
+        int entries = 0;
+        hooks.beforeEntry = [&] {
+            if (++entries == 2 && c.atSecondEntry) c.atSecondEntry();
+            return conversion::HookAnswer::Continue;
+        };
+        const ExportRequest r = request("Piano.exs", kSfz, {c3, e3}, true);
+        if (c.failure.empty()) {
+            EXPECT_THROW(conversion::exportInstrument(r, hooks), std::system_error);
+        } else {
+            if (!c.atSecondEntry) platform::faultHook = faultOfOursInTheCopy;
+            const ExportResult result = conversion::exportInstrument(r, hooks);
+            platform::faultHook = nullptr;
+            EXPECT_EQ(result.outcome, ExportResult::Outcome::InternalError);
+            EXPECT_EQ(result.failure, c.failure);
+            EXPECT_TRUE(result.written());
+            EXPECT_FALSE(result.complete());
+        }
+        EXPECT_EQ(calls, std::vector<std::string>{"start"});
+        EXPECT_EQ(readFile(dir / "Piano.sfz"), kSfz);
+        EXPECT_EQ(treeOf(dir / "Piano Samples"), c.copied);
+    }
 }
 
 // A pass that answers Stop ends the copy there, with nothing thrown: the

@@ -23,6 +23,7 @@
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -454,7 +456,7 @@ TEST(ExportFolder, ReplacedAfterTheConversionIsRefused) {
         const std::string home = dir.mkdir("home");
         const conversion::ConversionResult converted = convertedAt(dir, "home/inst/E.exs");
         ASSERT_TRUE(converted.converted());
-        ASSERT_TRUE(converted.instrumentFolder.known);
+        ASSERT_TRUE(converted.instrumentFolder.known());
         const std::string other = dir.write("other/E.sfz", "keep me");
         const std::string sample = dir.write("samples/C3.wav", "pcm");
         if (byAnotherUser) {
@@ -486,6 +488,80 @@ TEST(ExportFolder, ReplacedAfterTheConversionIsRefused) {
         EXPECT_TRUE(conversion::exportInstrument(r).complete());
         EXPECT_EQ(readFile(other), converted.sfzText);
         EXPECT_EQ(readFile(dir / "other/E Samples/C3.wav"), "pcm");
+    }
+}
+
+// A small ext4 file system on a loop device, mounted at `mountPoint` while
+// this lives; none where that cannot be made (not root, no loop device, no
+// mkfs.ext4). `inodeSize` 128 leaves no room for a birth time.
+class Ext4Mount {
+public:
+    Ext4Mount(const exstest::TempDir& dir, int inodeSize) : mountPoint(dir.mkdir("mnt")) {
+        const std::string image = dir / "ext4.img";
+        const std::string make = "truncate -s 4M '" + image + "' && mkfs.ext4 -q -F -N 32 -I " +
+                                 std::to_string(inodeSize) + " '" + image + "' >/dev/null 2>&1 && mount -o loop '" +
+                                 image + "' '" + mountPoint + "' 2>/dev/null";
+        mounted_ = ::geteuid() == 0 && std::system(make.c_str()) == 0;
+    }
+    ~Ext4Mount() {
+        if (mounted_) ::umount2(mountPoint.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const std::string mountPoint;
+
+private:
+    bool mounted_ = false;
+};
+
+// Between the conversion and the export the instrument's folder is removed,
+// the next folder made (by any other job) gets its inode number, and a link
+// to that folder takes the old one's place: device and inode agree, and yet
+// the export writes nothing there. The file system is filled up to its last
+// inode, so the new folder can only get the freed number. ext4 tells the
+// folders apart by birth time and generation; with 128-byte inodes it keeps
+// no birth time, and the generation alone does.
+TEST(ExportFolder, ReusedInodeNumberIsRefused) {
+    for (const int inodeSize : {256, 128}) {
+        SCOPED_TRACE("inodes of " + std::to_string(inodeSize) + " bytes");
+        exstest::TempDir dir;
+        const Ext4Mount ext4(dir, inodeSize);
+        if (!ext4.mounted()) GTEST_SKIP() << "no ext4 image could be mounted here (needs root and a loop device)";
+        const std::string mnt = ext4.mountPoint;
+        const conversion::ConversionResult converted = convertedAt(dir, "mnt/inst/E.exs");
+        ASSERT_TRUE(converted.converted());
+        ASSERT_TRUE(converted.instrumentFolder.generation.has_value());
+        ASSERT_EQ(converted.instrumentFolder.birth.has_value(), inodeSize == 256);
+        const std::string sample = dir.write("samples/C3.wav", "pcm");
+
+        // Every inode taken, then the instrument's file and folder freed one
+        // after the other: the file's number goes to a filler, the folder's
+        // to the new folder.
+        const std::string fill = dir.mkdir("mnt/fill");
+        for (int i = 0;; ++i) {
+            const int fd = ::open((fill + "/" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                ASSERT_EQ(errno, ENOSPC);
+                break;
+            }
+            ::close(fd);
+        }
+        ASSERT_EQ(::unlink((mnt + "/inst/E.exs").c_str()), 0);
+        const int filler = ::open((fill + "/last").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(filler, 0);
+        ::close(filler);
+        ASSERT_EQ(::rmdir((mnt + "/inst").c_str()), 0);
+        const std::string job = dir.mkdir("mnt/job");
+        if (exstest::identityOf(job).identity != converted.instrumentFolder.identity)
+            GTEST_SKIP() << "the file system gave the new folder another inode number";
+        ASSERT_EQ(::unlink((fill + "/0").c_str()), 0);  // an inode for the link
+        fs::create_directory_symlink("job", mnt + "/inst");
+
+        ExportRequest r = exportOf(mnt + "/inst/E.exs", converted.sfzText, {sample});
+        r.instrumentFolder = converted.instrumentFolder;
+        const ExportResult refused = conversion::exportInstrument(r);
+        EXPECT_EQ(refused.sfz, ExportResult::Sfz::FolderReplaced);
+        EXPECT_FALSE(refused.copyRan);
+        EXPECT_TRUE(namesIn(job).empty());
     }
 }
 

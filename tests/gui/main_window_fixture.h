@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,36 @@ inline int execUntilQuit(int ms) {
     rescue.start(ms);
     return QApplication::exec();
 }
+
+// The lines logged as critical while this lives; the other messages go to
+// the handler that was there before.
+class CriticalLog {
+public:
+    CriticalLog() {
+        lines_().clear();
+        previous_() = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (type == QtCriticalMsg)
+                lines_().push_back(text);
+            else if (previous_())
+                previous_()(type, context, text);
+        });
+    }
+    ~CriticalLog() { qInstallMessageHandler(previous_()); }
+    CriticalLog(const CriticalLog&) = delete;
+    CriticalLog& operator=(const CriticalLog&) = delete;
+
+    const std::vector<QString>& lines() const { return lines_(); }
+
+private:
+    static std::vector<QString>& lines_() {
+        static std::vector<QString> lines;
+        return lines;
+    }
+    static QtMessageHandler& previous_() {
+        static QtMessageHandler previous = nullptr;
+        return previous;
+    }
+};
 
 class MainWindowFixture : public ::testing::Test {
 protected:

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST_F(Export, FailedWriteKeepsPreviousFileAndIsReported) {
 // and another folder's) is not exported: the user is told to convert again.
 TEST_F(Export, ReplacedFolderIsRefusedWithAMessage) {
     prepare("Piano.exs", kSfz, {dir.write("samples/C3.wav", "pcm")}, true, true);
-    for (const platform::FileIdentity& recorded : {platform::FileIdentity{}, exstest::identityOf(dir / "samples")}) {
+    for (const platform::BirthIdentity& recorded : {platform::BirthIdentity{}, exstest::identityOf(dir / "samples")}) {
         window->instrumentFolder = recorded;
         pushExport();
     }
@@ -105,6 +106,34 @@ TEST_F(Export, ReplacedFolderIsRefusedWithAMessage) {
     EXPECT_EQ(hand.messages(), (std::vector<QString>{message, message}));
     EXPECT_FALSE(cmdtest::quitRequested());
     EXPECT_TRUE(window->btn_Export()->isEnabled());
+}
+
+// A fault of ours in the export after the SFZ file was written (here a
+// std::logic_error where the sample copy writes) is logged as an internal
+// error; the rest is skipped as after any failure: no message, no quit. The
+// busy state that the copy entered is left.
+void faultInTheCopy(const char* point) {
+    if (std::string(point) == "copy chunk") throw std::logic_error("copy fault");
+}
+
+TEST_F(Export, FaultOfOursIsLoggedAndSkipsTheQuit) {
+    prepare("Piano.exs", kSfz, {dir.write("samples/C3.wav", "pcm")}, true, true);
+    std::vector<QString> critical;
+    {
+        const guitest::CriticalLog log;
+        platform::faultHook = faultInTheCopy;
+        pushExport();
+        platform::faultHook = nullptr;
+        critical = log.lines();
+    }
+    EXPECT_EQ(readFile(dir / "Piano.sfz"), kSfz);
+    ASSERT_EQ(critical.size(), 1u);
+    EXPECT_EQ(critical[0], QString::fromStdString("Export of " + instrument + " ended by an internal error: copy fault"));
+    EXPECT_TRUE(hand.seen.empty());
+    EXPECT_FALSE(cmdtest::quitRequested());
+    EXPECT_EQ(dlgModalWait::openInstance(), nullptr);
+    EXPECT_TRUE(window->btn_Export()->isEnabled() && window->LoadButton()->isEnabled() &&
+                window->btn_AutoQuit()->isEnabled() && window->chkBoxCopySFZSamples()->isVisible());
 }
 
 // ---- the sample copy --------------------------------------------------------

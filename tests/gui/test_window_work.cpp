@@ -9,6 +9,7 @@
 #include "appshared/FileTypes.h"
 #include "conversion/ConversionRun.h"
 #include "platform/LineIndex.h"
+#include "platform/TempName.h"
 #include "support/ExsWriter.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScopedEnv.h"
@@ -36,12 +37,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -698,12 +701,12 @@ TEST_F(WindowWork, FaultOfOursEndsLikeAFailedRunAndIsLogged) {
     dir.write("C3.wav", "RIFF");
     const std::string tuned = dir.write("Tuned.exs", instrumentBytes(dir.path(), 3, 5));
     hand.onMessage = [](QMessageBox*) { throw std::logic_error("message box fault"); };
-    static std::vector<std::pair<QtMsgType, QString>> logged;
-    logged.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext&, const QString& text) { logged.emplace_back(type, text); });
-    drop({tuned});
-    qInstallMessageHandler(previous);
+    std::vector<QString> critical;
+    {
+        const guitest::CriticalLog log;
+        drop({tuned});
+        critical = log.lines();
+    }
 
     EXPECT_EQ(hand.messages().size(), 1u);
     EXPECT_EQ(window->FileName()->text(), QStringLiteral("Tuned.exs"));
@@ -712,13 +715,63 @@ TEST_F(WindowWork, FaultOfOursEndsLikeAFailedRunAndIsLogged) {
     EXPECT_TRUE(window->textfilestring.empty());
     EXPECT_TRUE(window->ListeMitSamples.empty());
     EXPECT_FALSE(window->chkBoxCopySFZSamples()->isEnabled());
-    std::vector<QString> critical;
-    for (const auto& [type, text] : logged)
-        if (type == QtCriticalMsg) critical.push_back(text);
     ASSERT_EQ(critical.size(), 1u);
     EXPECT_TRUE(critical[0].contains(QStringLiteral("Tuned.exs ended by an internal error: message box fault")))
         << critical[0].toStdString();
     expectIdle();
+}
+
+// A run that ends after the sample survey was shown (an exception thrown at a
+// fault point there): a fault of ours (std::logic_error) takes back what the
+// survey showed, the folders and the counts, and "Export SFZ" is no longer
+// the default button; after a failure of the system (std::system_error) they
+// stay as the survey left them. Either is logged, as critical only for ours.
+std::string thrownAfterTheSurvey;  // "logic" or "system"
+void throwAfterTheSurvey(const char* point) {
+    if (std::string(point) != "survey shown") return;
+    if (thrownAfterTheSurvey == "logic") throw std::logic_error("survey fault");
+    throw std::system_error(EIO, std::generic_category(), "survey failure");
+}
+
+TEST_F(WindowWork, FaultOfOursAfterTheSurveyTakesBackWhatItShowed) {
+    const std::string good = instrument("Good.exs");
+    for (const bool ours : {true, false}) {
+        SCOPED_TRACE(ours ? "a fault of ours" : "a failure of the system");
+        drop({good});
+        const QString status = window->StaticText4()->text();
+        const QString top = window->EditField1()->text(), full = window->EditField3()->text();
+        ASSERT_FALSE(status.isEmpty() || top.isEmpty() || full.isEmpty());
+        ASSERT_TRUE(window->btn_Export()->isDefault());
+
+        thrownAfterTheSurvey = ours ? "logic" : "system";
+        platform::faultHook = throwAfterTheSurvey;
+        std::vector<QString> critical;
+        {
+            const guitest::CriticalLog log;
+            window->PushButton1()->click();
+            critical = log.lines();
+        }
+        platform::faultHook = nullptr;
+
+        EXPECT_EQ(window->ListBox1()->count(), 0);
+        EXPECT_TRUE(window->textfilestring.empty());
+        if (ours) {
+            EXPECT_TRUE(window->StaticText4()->text().isEmpty());
+            EXPECT_TRUE(window->EditField1()->text().isEmpty());
+            EXPECT_TRUE(window->EditField3()->text().isEmpty());
+            EXPECT_FALSE(window->btn_Export()->isDefault());
+            ASSERT_EQ(critical.size(), 1u);
+            EXPECT_TRUE(critical[0].contains(QStringLiteral("Good.exs ended by an internal error: survey fault")))
+                << critical[0].toStdString();
+        } else {
+            EXPECT_EQ(window->StaticText4()->text(), status);
+            EXPECT_EQ(window->EditField1()->text(), top);
+            EXPECT_EQ(window->EditField3()->text(), full);
+            EXPECT_TRUE(window->btn_Export()->isDefault());
+            EXPECT_TRUE(critical.empty());
+        }
+        expectIdle();
+    }
 }
 
 // ---- work never nests --------------------------------------------------------

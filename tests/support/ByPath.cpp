@@ -3,16 +3,16 @@
 #include "platform/Posix.h"
 #include "platform/TextOutput.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
 
 #include <cerrno>
 
 namespace exstest {
 
-platform::FileIdentity identityOf(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return {};
-    return platform::posix::identityOf(st);
+platform::BirthIdentity identityOf(const std::string& path) {
+    const platform::posix::UniqueFd entry(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    if (!entry) return {};
+    return platform::posix::birthIdentityOf(entry.get());
 }
 
 platform::IoStatus writeFileAtomically(const std::string& path, std::string_view bytes) {

@@ -9,10 +9,11 @@
 
 namespace exstest {
 
-// The device and inode of what `path` names (links followed); not known
-// when it cannot be looked at. For a folder: what a conversion records of
-// the folder it read the instrument through.
-platform::FileIdentity identityOf(const std::string& path);
+// The device and inode of what `path` names (links followed), with its
+// birth where the file system tells it; not known when it cannot be looked
+// at. For a folder: what a conversion records of the folder it read the
+// instrument through.
+platform::BirthIdentity identityOf(const std::string& path);
 
 // platform::writeFileAtomically for the file at `path`, its folder opened
 // by its path.

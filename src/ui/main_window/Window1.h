@@ -66,7 +66,7 @@ public:
     std::vector<std::string> ListeMitSamples;
     // The folder the last conversion read the instrument through: the
     // export writes only into that very folder.
-    platform::FileIdentity instrumentFolder;
+    platform::BirthIdentity instrumentFolder;
     // "fllist" = the instrument folder list: file names of the instruments
     // listed just above and just after the current one in it ("" when there
     // is none).

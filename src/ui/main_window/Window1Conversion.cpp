@@ -246,6 +246,13 @@ void Window1::DoTheConversion() {
     case Outcome::Failed: qWarning("Conversion of %s failed: %s", instrument->path().c_str(), r.failure.c_str()); break;
     case Outcome::InternalError:
         qCritical("Conversion of %s ended by an internal error: %s", instrument->path().c_str(), r.failure.c_str());
+        // Nothing of a run that went wrong in our code stays to be taken
+        // for its result: neither the survey's folders and counts nor the
+        // default button that would export it.
+        StaticText4()->setText(QString());
+        EditField1()->setText(QString());
+        EditField3()->setText(QString());
+        btn_Export()->setDefault(false);
         break;
     case Outcome::Stopped:  // for a quit: no failure to tell
     case Outcome::NotAnInstrument: break;

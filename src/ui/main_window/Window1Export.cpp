@@ -1,8 +1,9 @@
 // The export from the main window. What is written and copied, and in which
 // order, is the engine's (conversion/Export.h); the window adds the busy
 // state around the copy, the pending-event pass during it (at most one every
-// 15 ms, inside folder copies too), the messages afterwards, and the quit, asked for only after an export in which
-// everything arrived.
+// 15 ms, inside folder copies too), the messages afterwards, and the quit,
+// asked for only after an export in which everything arrived. A fault of
+// ours ends the export without a message or a quit, logged as critical.
 //
 // The copy works on what it finds when the export starts: the copy list and
 // the current instrument are taken once, so nothing that runs during the
@@ -110,6 +111,15 @@ void exportNow(Window1& w) {
     };
     hooks.copyEnds = [&] { busy->leave(); };
     const conversion::ExportResult result = conversion::exportInstrument(request, hooks);
+    if (result.outcome == conversion::ExportResult::Outcome::InternalError) {
+        // A fault of ours skips the rest, as any failure does: no message,
+        // no quit; the busy state is left.
+        qCritical("Export of %s ended by an internal error: %s", request.instrumentPath.c_str(),
+                  result.failure.c_str());
+        busy.reset();
+        w.EingabeMoeglich(true);
+        return;
+    }
 
     const QString message = exportMessage(result);
     if (!result.written()) {

@@ -4,6 +4,7 @@
 
 #include "appshared/AppServices.h"
 #include "appshared/FileTypes.h"
+#include "model/SampleLocator.h"
 #include "platform/NameCase.h"
 #include "platform/Text.h"
 #include "ui/Modal.h"
@@ -59,7 +60,7 @@ void Window1::DropFileOnWindow(QDropEvent* drop) {
     if (!mime || !mime->hasUrls() || mime->urls().isEmpty()) return;
     const auto file = platform::FileItem::fromPath(localPathOf(mime->urls().first()));
     if (!file || !file->exists() || file->isFolder()) return;
-    if (!platform::endsWithAsciiIgnoringCase(platform::trim(file->name()), ".exs")) return;
+    if (!platform::endsWithAsciiIgnoringCase(platform::trim(file->name()), model::kInstrumentExtension)) return;
     // The file as dropped; the load may have to wait for running work.
     runWhenIdle("Drop", [this, file = *file] {
         app::services()->setCurrentInstrument(file);
