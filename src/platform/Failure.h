@@ -52,4 +52,12 @@ bool catchFailures(Work&& work, Ended&& ended) {
     return false;
 }
 
+// Who caused the exception being handled; called inside a handler, where
+// the fault of ours is caught already (not in the fuzzers' engine).
+inline Failure currentFailure() {
+    Failure failure;
+    catchFailures([] { throw; }, [&failure](const Failure& caught) { failure = caught; });
+    return failure;
+}
+
 }  // namespace platform

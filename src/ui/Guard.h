@@ -7,8 +7,7 @@
 // (`platform/qt`, below this room, catches in its own entries.)
 
 #include "platform/Failure.h"
-
-#include <QtGlobal>
+#include "platform/qt/LogFailure.h"
 
 #include <utility>
 
@@ -16,12 +15,8 @@ namespace ui {
 
 template <class F>
 bool guarded(const char* where, F&& work) noexcept {
-    return platform::catchFailures(std::forward<F>(work), [where](const platform::Failure& failure) {
-        if (failure.ours)
-            qCritical("%s ended by an internal error: %s", where, failure.text.c_str());
-        else
-            qWarning("%s failed: %s", where, failure.text.c_str());
-    });
+    return platform::catchFailures(
+        std::forward<F>(work), [where](const platform::Failure& failure) { platform::qt::logFailure(where, failure); });
 }
 
 // The same for an entry that answers a value: `fallback` when it fails.

@@ -1,5 +1,8 @@
 #include "platform/qt/Clipboard.h"
 
+#include "platform/Failure.h"
+#include "platform/qt/LogFailure.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -39,11 +42,8 @@ protected:
                 made_ = true;
             }
             return text_;
-        } catch (const std::exception& e) {
-            qWarning("the clipboard text could not be given: %s", e.what());
-            return {};
         } catch (...) {
-            qWarning("the clipboard text could not be given");
+            logFailure("Giving the clipboard text", platform::currentFailure());
             return {};
         }
     }

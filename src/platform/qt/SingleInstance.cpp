@@ -1,5 +1,8 @@
 #include "platform/qt/SingleInstance.h"
 
+#include "platform/Failure.h"
+#include "platform/qt/LogFailure.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalServer>
@@ -174,11 +177,8 @@ void SingleInstance::serve() {
                 socket->write(&kAcknowledgement, 1);
                 socket->disconnectFromServer();
                 emit filesHandedOver(*paths);
-            } catch (const std::exception& e) {
-                qWarning("a hand-over failed: %s", e.what());
-                socket->abort();
             } catch (...) {
-                qWarning("a hand-over failed");
+                logFailure("A hand-over", platform::currentFailure());
                 socket->abort();
             }
         });
