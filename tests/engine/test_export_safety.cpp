@@ -531,6 +531,12 @@ TEST(ExportFolder, ReusedInodeNumberIsRefused) {
         ASSERT_TRUE(converted.converted());
         ASSERT_TRUE(converted.instrumentFolder.generation.has_value());
         ASSERT_EQ(converted.instrumentFolder.birth.has_value(), inodeSize == 256);
+        // Nothing of the folder is held open from the conversion on: its
+        // number can be freed.
+        for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code gone;  // the listing's own descriptor
+            EXPECT_NE(fs::read_symlink(fd.path(), gone).string().rfind(mnt, 0), 0u) << fd.path();
+        }
         const std::string sample = dir.write("samples/C3.wav", "pcm");
 
         // Every inode taken, then the instrument's file and folder freed one
