@@ -111,8 +111,9 @@ FolderListing ListInstrumentFolder(FolderNames names, std::string_view currentNa
         std::unordered_set<std::string_view> converted;
         converted.reserve(sfzStems.size());
         for (const auto& [begin, size] : sfzStems) converted.insert(allKeys.substr(begin, size));
-        std::erase_if(sorted,
-                      [&](const Row& x) { return converted.contains(x.key.substr(0, x.key.size() - kInstrumentExtension.size())); });
+        std::erase_if(sorted, [&](const Row& x) {
+            return converted.contains(x.key.substr(0, x.key.size() - kInstrumentExtension.size()));
+        });
     }
     // Names equal but for letter case in the order of their bytes.
     std::sort(sorted.begin(), sorted.end(), [&](const Row& a, const Row& b) {

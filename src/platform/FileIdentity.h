@@ -30,7 +30,7 @@ struct FileTime {
 // the same folder only when they agree in everything, set and unset alike.
 struct BirthIdentity {
     FileIdentity identity;
-    std::optional<FileTime> birth;             // statx's birth time
+    std::optional<FileTime> birth;            // statx's birth time
     std::optional<std::uint64_t> generation;  // the inode generation
     bool known() const { return identity.known; }
     bool operator==(const BirthIdentity&) const = default;

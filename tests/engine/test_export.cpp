@@ -299,8 +299,10 @@ TEST_F(Export, FailureOnTheWayEndsTheExport) {
         std::vector<std::string> copied;
     };
     const Case cases[] = {
-        {"the system's failure in a hook", [] { throw std::system_error(EIO, std::generic_category(), "pass"); },
-         "", {"C3.wav"}},
+        {"the system's failure in a hook",
+         [] { throw std::system_error(EIO, std::generic_category(), "pass"); },
+         "",
+         {"C3.wav"}},
         {"a fault of ours in a hook", [] { throw std::runtime_error("pass fault"); }, "pass fault", {"C3.wav"}},
         {"a fault of ours in the copy", nullptr, "copy fault", {}},
     };

@@ -42,12 +42,13 @@ class CriticalLog {
 public:
     CriticalLog() {
         lines_().clear();
-        previous_() = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            if (type == QtCriticalMsg)
-                lines_().push_back(text);
-            else if (previous_())
-                previous_()(type, context, text);
-        });
+        previous_() =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+                if (type == QtCriticalMsg)
+                    lines_().push_back(text);
+                else if (previous_())
+                    previous_()(type, context, text);
+            });
     }
     ~CriticalLog() { qInstallMessageHandler(previous_()); }
     CriticalLog(const CriticalLog&) = delete;

@@ -128,7 +128,8 @@ TEST_F(Export, FaultOfOursIsLoggedAndSkipsTheQuit) {
     }
     EXPECT_EQ(readFile(dir / "Piano.sfz"), kSfz);
     ASSERT_EQ(critical.size(), 1u);
-    EXPECT_EQ(critical[0], QString::fromStdString("Export of " + instrument + " ended by an internal error: copy fault"));
+    EXPECT_EQ(critical[0],
+              QString::fromStdString("Export of " + instrument + " ended by an internal error: copy fault"));
     EXPECT_TRUE(hand.seen.empty());
     EXPECT_FALSE(cmdtest::quitRequested());
     EXPECT_EQ(dlgModalWait::openInstance(), nullptr);
