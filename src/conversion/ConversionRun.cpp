@@ -43,9 +43,16 @@ void endWithoutInstrument(ConversionResult& r, Outcome outcome) {
 
 // The end of a run that threw: a failure of the input or the system ends
 // it as Failed, a fault of ours as InternalError, with the exception's text.
-void endByFailure(ConversionResult& r, const platform::Failure& failure) {
+// When there is no memory for the text, the run failed for want of memory,
+// told in a text that needs none.
+void endByFailure(ConversionResult& r, const platform::Failure& failure) noexcept {
     endWithoutInstrument(r, failure.ours ? Outcome::InternalError : Outcome::Failed);
-    r.failure = failure.text;
+    try {
+        r.failure = failure.text;
+    } catch (...) {
+        r.outcome = Outcome::Failed;
+        r.failure = "out of memory";  // short enough to need no allocation
+    }
 }
 
 // The regions in the order they are written: zones without a group first,

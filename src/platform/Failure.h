@@ -10,7 +10,6 @@
 
 #include <exception>
 #include <new>
-#include <string>
 #include <system_error>
 #include <utility>
 
@@ -18,7 +17,9 @@ namespace platform {
 
 struct Failure {
     bool ours = false;  // a fault of ours, not of the input or the system
-    std::string text;   // the exception's text ("out of memory" for std::bad_alloc)
+    // The exception's text ("out of memory" for std::bad_alloc), valid while
+    // the exception is handled: telling a failure needs no memory.
+    const char* text = "";
 };
 
 // Runs `work`; an exception that ends it is handed to `ended` as a Failure,

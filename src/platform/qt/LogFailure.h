@@ -10,9 +10,9 @@ namespace platform::qt {
 
 inline void logFailure(const char* where, const Failure& failure) {
     if (failure.ours)
-        qCritical("%s ended by an internal error: %s", where, failure.text.c_str());
+        qCritical("%s ended by an internal error: %s", where, failure.text);
     else
-        qWarning("%s failed: %s", where, failure.text.c_str());
+        qWarning("%s failed: %s", where, failure.text);
 }
 
 }  // namespace platform::qt
