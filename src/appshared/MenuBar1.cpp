@@ -83,28 +83,28 @@ void MenuBar1::addItem(const char* menuName, Kind kind, const char* name, const 
 }
 
 void MenuBar1::Untitled0() {
-    addTopMenu("FileMenu", "&File");
-    addItem("FileMenu", Kind::Item, "FileOpenEXS24file", "Open EXS24 file", "Cmd+o");
-    addItem("FileMenu", Kind::Separator, "UntitledSeparator", "-", nullptr);
-    addItem("FileMenu", Kind::Item, "FileLoadnextfile", "Load next file", "Cmd+Shift+n");
-    addItem("FileMenu", Kind::Item, "FileLoadpreviousfile", "Load previous file", "Cmd+Shift+p");
-    addItem("FileMenu", Kind::Separator, "UntitledSeparator0", "-", nullptr);
-    addItem("FileMenu", Kind::Item, "FileExportSFZfile", "Export SFZ file", "Cmd+s");
-    addItem("FileMenu", Kind::Separator, "UntitledSeparator1", "-", nullptr);
-    addItem("FileMenu", Kind::QuitItem, "FileQuit", "E&xit", "Cmd+Q");
-    addItem("FileMenu", Kind::ApplicationItem, "FileAboutQuorvel", "About Quorvel", "");
+    addTopMenu(menu::FileMenu, "&File");
+    addItem(menu::FileMenu, Kind::Item, menu::FileOpenEXS24file, "Open EXS24 file", "Cmd+o");
+    addItem(menu::FileMenu, Kind::Separator, menu::UntitledSeparator, "-", nullptr);
+    addItem(menu::FileMenu, Kind::Item, menu::FileLoadnextfile, "Load next file", "Cmd+Shift+n");
+    addItem(menu::FileMenu, Kind::Item, menu::FileLoadpreviousfile, "Load previous file", "Cmd+Shift+p");
+    addItem(menu::FileMenu, Kind::Separator, menu::UntitledSeparator0, "-", nullptr);
+    addItem(menu::FileMenu, Kind::Item, menu::FileExportSFZfile, "Export SFZ file", "Cmd+s");
+    addItem(menu::FileMenu, Kind::Separator, menu::UntitledSeparator1, "-", nullptr);
+    addItem(menu::FileMenu, Kind::QuitItem, menu::FileQuit, "E&xit", "Cmd+Q");
+    addItem(menu::FileMenu, Kind::ApplicationItem, menu::FileAboutQuorvel, "About Quorvel", "");
 }
 
 void MenuBar1::Untitled1() {
-    addTopMenu("SettingsMenu", "Settings");
-    addItem("SettingsMenu", Kind::Item, "SettingsCopySFZtexttoclipboard", "Copy SFZ text to clipboard", "Cmd+Shift+c");
-    addItem("SettingsMenu", Kind::Item, "SettingsHideconvertedfiles", "Hide converted files", "Cmd+Shift+h");
-    addItem("SettingsMenu", Kind::Item, "SettingsIncludeloopinfo", "Include loop info in SFZ file", "Cmd+Shift+i");
-    addItem("SettingsMenu", Kind::Item, "SettingsQuitafterexport", "Quit after export", "Cmd+Shift+q");
-    addItem("SettingsMenu", Kind::Item, "SettingsCopysamplestoSFZdirectory", "Copy all samples to SFZ directory",
+    addTopMenu(menu::SettingsMenu, "Settings");
+    addItem(menu::SettingsMenu, Kind::Item, menu::SettingsCopySFZtexttoclipboard, "Copy SFZ text to clipboard", "Cmd+Shift+c");
+    addItem(menu::SettingsMenu, Kind::Item, menu::SettingsHideconvertedfiles, "Hide converted files", "Cmd+Shift+h");
+    addItem(menu::SettingsMenu, Kind::Item, menu::SettingsIncludeloopinfo, "Include loop info in SFZ file", "Cmd+Shift+i");
+    addItem(menu::SettingsMenu, Kind::Item, menu::SettingsQuitafterexport, "Quit after export", "Cmd+Shift+q");
+    addItem(menu::SettingsMenu, Kind::Item, menu::SettingsCopysamplestoSFZdirectory, "Copy all samples to SFZ directory",
             "Cmd+Shift+d");
-    addItem("SettingsMenu", Kind::Separator, "UntitledSeparator2", "-", nullptr);
-    addItem("SettingsMenu", Kind::Item, "SettingsOpenOrvaline", "Open Orvaline", "Cmd+Shift+b");
+    addItem(menu::SettingsMenu, Kind::Separator, menu::UntitledSeparator2, "-", nullptr);
+    addItem(menu::SettingsMenu, Kind::Item, menu::SettingsOpenOrvaline, "Open Orvaline", "Cmd+Shift+b");
 }
 
 QAction* MenuBar1::lookup(const QString& name) const {

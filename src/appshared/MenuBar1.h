@@ -9,6 +9,8 @@
 // Shortcut texts keep their design form ("Cmd+Shift+n"); on Linux "Cmd"
 // becomes the Ctrl key.
 
+#include "appshared/DesignName.h"
+
 #include <QKeySequence>
 #include <QObject>
 #include <QString>
@@ -20,6 +22,28 @@ class QMenu;
 class QMenuBar;
 
 namespace app {
+
+// The menu entries' design names, in the order of building.
+namespace menu {
+QUORVEL_DESIGN_NAME(FileMenu);
+QUORVEL_DESIGN_NAME(FileOpenEXS24file);
+QUORVEL_DESIGN_NAME(UntitledSeparator);
+QUORVEL_DESIGN_NAME(FileLoadnextfile);
+QUORVEL_DESIGN_NAME(FileLoadpreviousfile);
+QUORVEL_DESIGN_NAME(UntitledSeparator0);
+QUORVEL_DESIGN_NAME(FileExportSFZfile);
+QUORVEL_DESIGN_NAME(UntitledSeparator1);
+QUORVEL_DESIGN_NAME(FileQuit);
+QUORVEL_DESIGN_NAME(FileAboutQuorvel);
+QUORVEL_DESIGN_NAME(SettingsMenu);
+QUORVEL_DESIGN_NAME(SettingsCopySFZtexttoclipboard);
+QUORVEL_DESIGN_NAME(SettingsHideconvertedfiles);
+QUORVEL_DESIGN_NAME(SettingsIncludeloopinfo);
+QUORVEL_DESIGN_NAME(SettingsQuitafterexport);
+QUORVEL_DESIGN_NAME(SettingsCopysamplestoSFZdirectory);
+QUORVEL_DESIGN_NAME(UntitledSeparator2);
+QUORVEL_DESIGN_NAME(SettingsOpenOrvaline);
+}  // namespace menu
 
 class MenuBar1 : public QObject {
     Q_OBJECT

@@ -15,6 +15,7 @@
 #include "conversion/ConversionRun.h"
 #include "platform/FileItem.h"
 #include "ui/DesignTable.h"
+#include "ui/main_window/Window1Design.h"
 #include "ui/ListBox.h"
 #include "ui/PlainTextView.h"
 #include "ui/SharedText.h"
@@ -48,7 +49,7 @@ namespace ui {
 inline constexpr const char* kCompanionBundleID = "org.example.Orvaline";
 
 // The design of the main window: 876 x 595, 29 controls.
-const WindowDesign& window1Design();
+inline const WindowDesign& window1Design() { return window1::kDesign; }
 
 class Window1 : public QMainWindow {
     Q_OBJECT
