@@ -97,12 +97,14 @@ void MenuBar1::Untitled0() {
 
 void MenuBar1::Untitled1() {
     addTopMenu(menu::SettingsMenu, "Settings");
-    addItem(menu::SettingsMenu, Kind::Item, menu::SettingsCopySFZtexttoclipboard, "Copy SFZ text to clipboard", "Cmd+Shift+c");
+    addItem(menu::SettingsMenu, Kind::Item, menu::SettingsCopySFZtexttoclipboard, "Copy SFZ text to clipboard",
+            "Cmd+Shift+c");
     addItem(menu::SettingsMenu, Kind::Item, menu::SettingsHideconvertedfiles, "Hide converted files", "Cmd+Shift+h");
-    addItem(menu::SettingsMenu, Kind::Item, menu::SettingsIncludeloopinfo, "Include loop info in SFZ file", "Cmd+Shift+i");
+    addItem(menu::SettingsMenu, Kind::Item, menu::SettingsIncludeloopinfo, "Include loop info in SFZ file",
+            "Cmd+Shift+i");
     addItem(menu::SettingsMenu, Kind::Item, menu::SettingsQuitafterexport, "Quit after export", "Cmd+Shift+q");
-    addItem(menu::SettingsMenu, Kind::Item, menu::SettingsCopysamplestoSFZdirectory, "Copy all samples to SFZ directory",
-            "Cmd+Shift+d");
+    addItem(menu::SettingsMenu, Kind::Item, menu::SettingsCopysamplestoSFZdirectory,
+            "Copy all samples to SFZ directory", "Cmd+Shift+d");
     addItem(menu::SettingsMenu, Kind::Separator, menu::UntitledSeparator2, "-", nullptr);
     addItem(menu::SettingsMenu, Kind::Item, menu::SettingsOpenOrvaline, "Open Orvaline", "Cmd+Shift+b");
 }

@@ -197,8 +197,7 @@ template <auto F>
 constexpr EventBinding onDoubleClick(const char* control) {
     static_assert(handlerIs<F, void> && std::is_same_v<HandlerControl<F>, ListBox>,
                   "a DoubleClick handler takes its list only and answers nothing");
-    return {control, Event::DoubleClick,
-            [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
+    return {control, Event::DoubleClick, [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
                 auto* self = static_cast<HandlerOwner<F>*>(handlers);
                 auto* c = boundControl<ListBox>(w, where);
                 s.bindDoubleClick(c, self, where, [self, c] { (self->*F)(c); });
@@ -209,8 +208,7 @@ template <auto F>
 constexpr EventBinding onCellAction(const char* control) {
     static_assert(handlerIs<F, void, int, int> && std::is_same_v<HandlerControl<F>, ListBox>,
                   "a CellAction handler takes its list, the row and the column and answers nothing");
-    return {control, Event::CellAction,
-            [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
+    return {control, Event::CellAction, [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
                 auto* self = static_cast<HandlerOwner<F>*>(handlers);
                 auto* c = boundControl<ListBox>(w, where);
                 s.bindCellAction(c, self, where, [self, c](int row, int column) { (self->*F)(c, row, column); });
@@ -231,8 +229,7 @@ template <auto F>
 constexpr EventBinding onDropObject(const char* control) {
     static_assert(handlerIs<F, void, QDropEvent*, int>,
                   "a DropObject handler takes its control, the drop and the action and answers nothing");
-    return {control, Event::DropObject,
-            [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
+    return {control, Event::DropObject, [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
                 auto* self = static_cast<HandlerOwner<F>*>(handlers);
                 auto* c = boundControl<HandlerControl<F>>(w, where);
                 s.bindDropObject(c, where, [self, c](QDropEvent* drop, int action) { (self->*F)(c, drop, action); });
@@ -242,8 +239,7 @@ constexpr EventBinding onDropObject(const char* control) {
 template <auto F>
 constexpr EventBinding onMouseDown(const char* control) {
     static_assert(handlerIs<F, bool, qint64, qint64>, "a MouseDown handler takes its control and x and y, and answers");
-    return {control, Event::MouseDown,
-            [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
+    return {control, Event::MouseDown, [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
                 auto* self = static_cast<HandlerOwner<F>*>(handlers);
                 auto* c = boundControl<HandlerControl<F>>(w, where);
                 s.bindMouseDown(c, where, [self, c](qint64 x, qint64 y) { return (self->*F)(c, x, y); });

@@ -118,9 +118,13 @@ void dlgModalWait::CreateControls() { CreateControls0(); }
 // No control event is bound: the window runs no code of its own.
 void dlgModalWait::CreateControls0() { surface_->createControls(); }
 
-QProgressBar* dlgModalWait::ChasingArrows1() const { return surface_->controlAs<QProgressBar>(dialogs::waitWindow::ChasingArrows1); }
+QProgressBar* dlgModalWait::ChasingArrows1() const {
+    return surface_->controlAs<QProgressBar>(dialogs::waitWindow::ChasingArrows1);
+}
 
-QLabel* dlgModalWait::PleaseWaitText() const { return surface_->controlAs<QLabel>(dialogs::waitWindow::PleaseWaitText); }
+QLabel* dlgModalWait::PleaseWaitText() const {
+    return surface_->controlAs<QLabel>(dialogs::waitWindow::PleaseWaitText);
+}
 
 QLabel* dlgModalWait::ImageWell1() const { return surface_->controlAs<QLabel>(dialogs::waitWindow::ImageWell1); }
 

@@ -178,7 +178,9 @@ void wndwAboutBox::CreateControls0() {
 QLabel* wndwAboutBox::Canvas1() const { return surface_->controlAs<QLabel>(dialogs::aboutBox::Canvas1); }
 QLabel* wndwAboutBox::StaticText1() const { return surface_->controlAs<QLabel>(dialogs::aboutBox::StaticText1); }
 QLabel* wndwAboutBox::StaticText2() const { return surface_->controlAs<QLabel>(dialogs::aboutBox::StaticText2); }
-QPushButton* wndwAboutBox::PushButton1() const { return surface_->controlAs<QPushButton>(dialogs::aboutBox::PushButton1); }
+QPushButton* wndwAboutBox::PushButton1() const {
+    return surface_->controlAs<QPushButton>(dialogs::aboutBox::PushButton1);
+}
 QFrame* wndwAboutBox::Separator1() const { return surface_->controlAs<QFrame>(dialogs::aboutBox::Separator1); }
 QLabel* wndwAboutBox::StaticText3() const { return surface_->controlAs<QLabel>(dialogs::aboutBox::StaticText3); }
 QLabel* wndwAboutBox::Canvas2() const { return surface_->controlAs<QLabel>(dialogs::aboutBox::Canvas2); }

@@ -15,10 +15,10 @@
 #include "conversion/ConversionRun.h"
 #include "platform/FileItem.h"
 #include "ui/DesignTable.h"
-#include "ui/main_window/Window1Design.h"
 #include "ui/ListBox.h"
 #include "ui/PlainTextView.h"
 #include "ui/SharedText.h"
+#include "ui/main_window/Window1Design.h"
 
 #include <QAction>
 #include <QCheckBox>

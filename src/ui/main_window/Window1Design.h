@@ -89,7 +89,7 @@ inline constexpr ControlDesign kControls[] = {
      .locks = R | B, .caption = "Quit after export..."},
     // Instrument folder column.
     {.cls = CC::Separator, .name = Separator1, .left = 609, .top = 15, .width = 2, .height = 451,
-     .locks = T | R | B},
+     .locks = T | R | B, .accessibleName = "Instrument folder column"},
     {.cls = CC::Listbox, .name = lstBoxFileList, .left = 623, .top = 36, .width = 240, .height = 376,
      .locks = T | R | B},
     {.cls = CC::Label, .name = StaticText3, .left = 623, .top = 15, .width = 141, .height = 19,
@@ -102,7 +102,7 @@ inline constexpr ControlDesign kControls[] = {
      .height = 20, .locks = R | B, .caption = "Hide converted files"},
     // Sample-path area.
     {.cls = CC::Separator, .name = Separator2, .left = 20, .top = 477, .width = 843, .height = 1,
-     .locks = L | R | B},
+     .locks = L | R | B, .accessibleName = "Sample paths"},
     {.cls = CC::RadioButton, .name = RadioButton1, .left = 20, .top = 490, .width = 120, .height = 20,
      .locks = L | B, .caption = "...no path offset"},
     {.cls = CC::RadioButton, .name = RadioButton2, .left = 20, .top = 514, .width = 130, .height = 20,
