@@ -1,5 +1,5 @@
 #pragma once
-// The main window. Built from its design table (Window1Design.cpp) by the
+// The main window. Built from its design table (Window1Design.h) by the
 // common construction of ui/DesignTable.h: the shared menu bar and the
 // window's own values first (`Layout`), then the 29 controls in tab order
 // with their events bound to the handlers below (`CreateControls`), then the
