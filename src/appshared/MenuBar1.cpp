@@ -82,32 +82,15 @@ void MenuBar1::addItem(const char* menuName, Kind kind, const char* name, const 
                         QString::fromUtf8(menuName)});
 }
 
-void MenuBar1::Untitled0() {
-    addTopMenu(menu::FileMenu, "&File");
-    addItem(menu::FileMenu, Kind::Item, menu::FileOpenEXS24file, "Open EXS24 file", "Cmd+o");
-    addItem(menu::FileMenu, Kind::Separator, menu::UntitledSeparator, "-", nullptr);
-    addItem(menu::FileMenu, Kind::Item, menu::FileLoadnextfile, "Load next file", "Cmd+Shift+n");
-    addItem(menu::FileMenu, Kind::Item, menu::FileLoadpreviousfile, "Load previous file", "Cmd+Shift+p");
-    addItem(menu::FileMenu, Kind::Separator, menu::UntitledSeparator0, "-", nullptr);
-    addItem(menu::FileMenu, Kind::Item, menu::FileExportSFZfile, "Export SFZ file", "Cmd+s");
-    addItem(menu::FileMenu, Kind::Separator, menu::UntitledSeparator1, "-", nullptr);
-    addItem(menu::FileMenu, Kind::QuitItem, menu::FileQuit, "E&xit", "Cmd+Q");
-    addItem(menu::FileMenu, Kind::ApplicationItem, menu::FileAboutQuorvel, "About Quorvel", "");
+void MenuBar1::addMenu(std::span<const EntryDesign> design) {
+    const EntryDesign& top = design.front();
+    addTopMenu(top.name, top.text);
+    for (const EntryDesign& e : design.subspan(1)) addItem(top.name, e.kind, e.name, e.text, e.shortcut);
 }
 
-void MenuBar1::Untitled1() {
-    addTopMenu(menu::SettingsMenu, "Settings");
-    addItem(menu::SettingsMenu, Kind::Item, menu::SettingsCopySFZtexttoclipboard, "Copy SFZ text to clipboard",
-            "Cmd+Shift+c");
-    addItem(menu::SettingsMenu, Kind::Item, menu::SettingsHideconvertedfiles, "Hide converted files", "Cmd+Shift+h");
-    addItem(menu::SettingsMenu, Kind::Item, menu::SettingsIncludeloopinfo, "Include loop info in SFZ file",
-            "Cmd+Shift+i");
-    addItem(menu::SettingsMenu, Kind::Item, menu::SettingsQuitafterexport, "Quit after export", "Cmd+Shift+q");
-    addItem(menu::SettingsMenu, Kind::Item, menu::SettingsCopysamplestoSFZdirectory,
-            "Copy all samples to SFZ directory", "Cmd+Shift+d");
-    addItem(menu::SettingsMenu, Kind::Separator, menu::UntitledSeparator2, "-", nullptr);
-    addItem(menu::SettingsMenu, Kind::Item, menu::SettingsOpenOrvaline, "Open Orvaline", "Cmd+Shift+b");
-}
+void MenuBar1::Untitled0() { addMenu(kFileMenuDesign); }
+
+void MenuBar1::Untitled1() { addMenu(kSettingsMenuDesign); }
 
 QAction* MenuBar1::lookup(const QString& name) const {
     for (const Entry& e : entries_)

@@ -92,7 +92,8 @@ void Window1::CreateControls() {
     surface_->createControls(kBindings, this);
 }
 
-// The menu items bound to the window's menu actions, in binding order.
+// The menu items bound to the window's menu actions, in binding order;
+// checked against the menu bar's design while the program compiles.
 void Window1::AddMenuHandlers() {
     struct MenuAction {
         const char* item;
@@ -111,6 +112,8 @@ void Window1::AddMenuHandlers() {
         {app::menu::SettingsCopySFZtexttoclipboard, &Window1::SettingsCopySFZtexttoclipboard_Action},
         {app::menu::SettingsOpenOrvaline, &Window1::SettingsOpenOrvaline_Action},
     };
+    static_assert(app::bindsEveryItemOnce<MenuAction>(kMenuActions),
+                  "the menu actions do not bind every item of the menu bar once");
     app::MenuBar1* bar = app::MenuBar1::shared();
     for (const MenuAction& m : kMenuActions) {
         QAction* item = bar->lookup(QString::fromUtf8(m.item));
