@@ -59,6 +59,9 @@ void bindSelection(QRadioButton* radio, QObject* context, std::function<void()> 
     });
 }
 
+// How the log names a bound event: "LoadButton_Action".
+std::string whereOf(const EventBinding& b) { return std::string(b.control) + "_" + eventName(b.event); }
+
 }  // namespace
 
 QFont designFont(const FontDesign& f) {
@@ -254,11 +257,9 @@ void DesignSurface::bindMouseDown(QWidget* control, const std::string& where,
 void DesignSurface::createControls(std::span<const EventBinding> bindings, QObject* handlers) {
     // Every binding names a control of the design, in tab order.
     if (const std::size_t i = firstUnknownControl(design_, bindings); i != kNoRow)
-        throw DesignError(std::string(bindings[i].control) + "_" + eventName(bindings[i].event) + ": no control " +
-                          bindings[i].control);
+        throw DesignError(whereOf(bindings[i]) + ": no control " + bindings[i].control);
     if (const std::size_t i = firstOutOfTabOrder(design_, bindings); i != kNoRow)
-        throw DesignError(std::string(bindings[i].control) + "_" + eventName(bindings[i].event) +
-                          ": bound out of tab order");
+        throw DesignError(whereOf(bindings[i]) + ": bound out of tab order");
     QWidget* previous = nullptr;
     auto next = bindings.begin();
     for (const ControlDesign& d : design_.controls) {
@@ -270,7 +271,7 @@ void DesignSurface::createControls(std::span<const EventBinding> bindings, QObje
         }
         applyValues(control(d.name), d);
         for (; next != bindings.end() && std::string_view(next->control) == d.name; ++next)
-            next->bind(*this, handlers, control(d.name), std::string(next->control) + "_" + eventName(next->event));
+            next->bind(*this, handlers, control(d.name), whereOf(*next));
         if (previous) QWidget::setTabOrder(previous, w);
         previous = w;
     }
@@ -287,8 +288,8 @@ void DesignSurface::nameForAssistiveTechnology() {
         if (*d.accessibleName) controls_[i]->setAccessibleName(QString::fromUtf8(d.accessibleName));
         if (!d.labelFor) continue;
         auto* label = qobject_cast<QLabel*>(controls_[i]);
-        QWidget* target = control(d.labelFor);
         if (!label) throw DesignError(std::string(d.name) + " stands for a control but is no label");
+        QWidget* target = control(d.labelFor);
         label->setBuddy(target);
         target->setAccessibleName(label->text());
     }

@@ -48,9 +48,6 @@ namespace ui {
 // "<identifier>.desktop".
 inline constexpr const char* kCompanionBundleID = "org.example.Orvaline";
 
-// The design of the main window: 876 x 595, 29 controls.
-inline const WindowDesign& window1Design() { return window1::kDesign; }
-
 class Window1 : public QMainWindow {
     Q_OBJECT
 public:
