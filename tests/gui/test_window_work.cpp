@@ -1263,9 +1263,9 @@ TEST(WindowOpening, InstrumentHandedOverAtLaunchIsConvertedWhileTheWindowOpens) 
         const QString title = QString::fromStdString(application.strAppNameAndVersion);
         const std::vector<OpeningWatch::Step> expected = {
             {QEvent::WindowTitleChange, QString::fromUtf8(ui::window1::kDesign.title), 0},  // built
-            {QEvent::WindowTitleChange, title, 0},                                         // the opening handler
-            {QEvent::WindowTitleChange, QStringLiteral("converting"), 1},                  // inside its conversion
-            {QEvent::Show, QStringLiteral("converting"), 1},                               // the document event
+            {QEvent::WindowTitleChange, title, 0},                                          // the opening handler
+            {QEvent::WindowTitleChange, QStringLiteral("converting"), 1},                   // inside its conversion
+            {QEvent::Show, QStringLiteral("converting"), 1},                                // the document event
             {QEvent::WindowTitleChange, title, 1},
         };
         EXPECT_EQ(watch.steps, expected);
