@@ -43,8 +43,9 @@ void keepOffTheTaskbar(QWidget* window) {
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!c || !window) return;
     const auto id = xcb_window_t(window->winId());
-    const xcb_atom_t property = atomNamed(c, "_NET_WM_STATE");
-    const xcb_atom_t skipTaskbar = atomNamed(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    // Atoms are the X server's: asked for once.
+    static const xcb_atom_t property = atomNamed(c, "_NET_WM_STATE");
+    static const xcb_atom_t skipTaskbar = atomNamed(c, "_NET_WM_STATE_SKIP_TASKBAR");
     if (property == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE) return;
     // An unmapped window states its wishes in the property itself; Qt adds
     // its own states to what it finds there when it maps the window.
