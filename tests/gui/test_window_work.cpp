@@ -468,22 +468,38 @@ TEST_F(WindowWork, PathButtonConvertsOnlyWhenAClickSelectsIt) {
     }
 }
 
-TEST_F(WindowWork, CopyOptionClearedByTheConversionStartsNothing) {
-    const std::string piano = instrument("Piano.exs");
+// A run that takes away the copy tick its text was written for (the
+// sample folder in default_path) is followed by one more cycle, which
+// writes the text as the export will use it, repeats no loop-tune warning
+// and is followed by nothing. Clearing the tick from code starts nothing.
+TEST_F(WindowWork, CopyTickClearedByARunIsFollowedByOneCycle) {
+    dir.write("C3.wav", "RIFF");
+    const std::string piano = dir.write("Piano.exs", instrumentBytes(dir.path(), 3, 5));
     drop({piano});
     window->RadioButton1()->click();
     window->chkBoxCopySFZSamples()->click();
     ASSERT_TRUE(window->chkBoxCopySFZSamples()->isEnabled());
     ASSERT_TRUE(window->chkBoxCopySFZSamples()->isChecked());
+    ASSERT_NE(window->textfilestring.find("default_path=Piano Samples/"), std::string::npos);
     fs::remove(dir / "C3.wav");
+    hand.seen.clear();
     const int cycles = window->conversionCycles();
     window->PushButton1()->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->conversionCycles(), cycles + 1);
+    EXPECT_EQ(window->conversionCycles(), cycles + 2);
+    EXPECT_EQ(hand.messages(), std::vector<QString>{QString::fromUtf8(conversion::kLoopTuneMessage)});
     EXPECT_FALSE(window->chkBoxCopySFZSamples()->isEnabled());
     EXPECT_FALSE(window->chkBoxCopySFZSamples()->isChecked());
     EXPECT_EQ(window->chkBoxCopySFZSamples()->text(),
               QStringLiteral("Copy Samples to SFZ-Directory (3 files not found!)"));
+    EXPECT_EQ(window->textfilestring.find("default_path"), std::string::npos) << window->textfilestring;
+    conversion::ConversionOptions o = designOptions();
+    o.pathMode = conversion::SamplePathMode::NoPathOffset;
+    expectShowsEngineResult(o);
+    // A run in which nothing is cleared has no follow-up.
+    window->PushButton1()->click();
+    EXPECT_EQ(window->conversionCycles(), cycles + 3);
+    expectIdle();
 }
 
 TEST_F(WindowWork, ClipboardOnlyWhileCopyToClipboardIsTicked) {

@@ -258,8 +258,11 @@ private:
     void AddMenuHandlers();
     bool acceptsDrop(const QMimeData* data) const;
 
-    // Conversion cycle and loads, run inside `runWhenIdle`.
+    // Conversion cycle and loads, run inside `runWhenIdle`: `cycleNow` is
+    // one cycle (`runCycle`), and its follow-up when the run took away a
+    // copy tick that its text was written for.
     void cycleNow();
+    void runCycle();
     conversion::ConversionOptions conversionOptions() const;
     // The pieces of DoTheConversion: the views emptied for a new run, the
     // engine's hooks, and the result shown (a converted one, or none).
@@ -305,6 +308,11 @@ private:
     // memory freed gets handed back once the cycle ends.
     bool largeInstrumentShown_ = false;
     bool giveBackMemory_ = false;
+
+    // The last run cleared a copy tick that its text was written for; the
+    // run under way is that follow-up.
+    bool textWantsFollowUp_ = false;
+    bool followUpRun_ = false;
 
     DesignSurface* surface_ = nullptr;
     std::string acceptedFileType_;

@@ -124,6 +124,19 @@ void Window1::ConversionCycle() {
 }
 
 void Window1::cycleNow() {
+    runCycle();
+    // A run that cleared the copy option's tick wrote a text for a copy that
+    // the export will not make (its default_path names the sample folder):
+    // one more cycle makes the text agree with the export. It repeats no
+    // loop-tune warning, and it never asks for another.
+    if (std::exchange(textWantsFollowUp_, false) && !quitAfterWork_) {
+        followUpRun_ = true;
+        runCycle();
+        followUpRun_ = textWantsFollowUp_ = false;
+    }
+}
+
+void Window1::runCycle() {
     ++conversionCycles_;
     // The busy state is left on every way out: a failure inside never leaves
     // the window disabled or the wait window open.
@@ -236,8 +249,12 @@ void Window1::DoTheConversion() {
     const std::optional<platform::FileItem> instrument = app::services()->currentInstrument();
     if (!instrument) return;  // nothing changes
     startRun(*instrument);
-    conversion::ConversionResult r =
-        conversion::DoTheConversion(instrument->path(), conversionOptions(), conversionHooks());
+    const conversion::ConversionOptions options = conversionOptions();
+    conversion::ConversionResult r = conversion::DoTheConversion(instrument->path(), options, conversionHooks());
+    // The text was written for the sample folder, and the run took the tick
+    // away.
+    textWantsFollowUp_ = r.converted() && options.pathMode == conversion::SamplePathMode::NoPathOffset &&
+                         options.copyOptionEnabled && options.copyOptionTicked && !r.copyOptionTicked;
 
     using Outcome = conversion::ConversionResult::Outcome;
     switch (r.outcome) {
@@ -279,7 +296,12 @@ conversion::ConversionHooks Window1::conversionHooks() {
         LoadButton()->setDefault(false);
         btn_Export()->setDefault(true);
     };
-    hooks.loopTuneWarning = [this] { showMessage(this, QString(), QString::fromUtf8(conversion::kLoopTuneMessage)); };
+    // The follow-up of a run that cleared the copy tick converts what the
+    // user has just seen, warning included.
+    if (!followUpRun_)
+        hooks.loopTuneWarning = [this] {
+            showMessage(this, QString(), QString::fromUtf8(conversion::kLoopTuneMessage));
+        };
     // The survey's folders and counts, shown before the regions are written.
     hooks.surveyReady = [this](const conversion::SampleSurvey& survey) {
         EditField3()->setText(fromBytes(survey.fullPath));
