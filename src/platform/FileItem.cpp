@@ -78,7 +78,7 @@ std::size_t readUpTo(int fd, char* into, std::size_t count, std::size_t offset, 
 
 std::optional<std::string> FileItem::readAllIf(std::size_t headSize,
                                                const std::function<bool(std::string_view head)>& wanted,
-                                               FileIdentity* folder) const {
+                                               FileIdentity* folder, const std::function<void()>& pass) const {
     // Without O_NONBLOCK the open of a FIFO would wait for a writer.
     constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     posix::UniqueFd fd;
@@ -110,7 +110,13 @@ std::optional<std::string> FileItem::readAllIf(std::size_t headSize,
     if (bytes.size() < std::min(headSize, size)) return bytes;
     std::size_t got = bytes.size();
     bytes.resize(size);
-    got += readUpTo(fd.get(), bytes.data() + got, size - got, got, path_);
+    while (got < size) {
+        const std::size_t piece = pass ? std::min(kBytesPerPass, size - got) : size - got;
+        if (pass) pass();
+        const std::size_t read = readUpTo(fd.get(), bytes.data() + got, piece, got, path_);
+        got += read;
+        if (read < piece) break;
+    }
     bytes.resize(got);
     return bytes;
 }

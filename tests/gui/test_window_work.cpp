@@ -38,6 +38,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -934,13 +935,18 @@ TEST_F(WindowWork, CopyOptionToggledDuringARunIsKeptForTheQueuedRun) {
     window->setPassInterval(0);
     const int before = window->conversionCycles();
     bool inRegions = false;
-    // The first pass is the busy state's; the next one comes between regions.
-    QTimer::singleShot(0, [&] {
-        QTimer::singleShot(0, [&] {
-            inRegions = window->isWorking() && window->ListBox1()->count() > 0 && window->textfilestring.empty();
-            window->SettingsCopysamplestoSFZdirectory()->trigger();
-        });
-    });
+    // The first pass is the busy state's; the first after it that finds the
+    // listing shown comes between regions.
+    std::function<void()> watch = [&] {
+        if (!window->isWorking()) return;
+        if (window->ListBox1()->count() == 0) {
+            QTimer::singleShot(0, watch);
+            return;
+        }
+        inRegions = window->textfilestring.empty();
+        window->SettingsCopysamplestoSFZdirectory()->trigger();
+    };
+    QTimer::singleShot(0, [&] { QTimer::singleShot(0, watch); });
     window->textfilestring.clear();
     window->PushButton1()->click();
     ASSERT_TRUE(inRegions);
@@ -1044,51 +1050,70 @@ TEST_F(WindowWork, ListsAreDrawnNoLaterThanTheNewCounts) {
     EXPECT_EQ(*watch.rowsDrawnAtCounts, (std::vector<bool>{true, true}));
 }
 
-// A close of the window while a run writes its regions ends the run at the
-// next pass: the run shows nothing, nothing that waited runs, and the
-// application quits.
-TEST_F(WindowWork, CloseDuringARunEndsItAtTheNextPassAndQuits) {
-    const std::string piano = instrument("Piano.exs", 2000);
+// The run makes its passes in every stretch: while the file is read and
+// listed (no rows shown yet), while the records are read and the samples
+// searched for (rows, no survey), and between the regions. A close of the
+// window in any of them ends the run at that pass: the run shows nothing,
+// nothing that waited runs, and the application quits.
+TEST_F(WindowWork, CloseInAnyStretchEndsTheRunAtThatPassAndQuits) {
+    const std::string piano = instrument("Piano.exs", 5000);  // more than 4096 chunks and zones
     drop({piano});
     window->CheckBoxCopySFZToClipboard()->setChecked(true);
-    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     window->setPassInterval(0);
-    const int before = window->conversionCycles();
-    QObject scope;  // what it has queued goes with it
-    int passesAfterClose = 0;
-    bool cycleReturned = false;
-    // Counts each pass of the event loop after the close while the window
-    // works.
-    std::function<void()> countPass = [&] {
-        if (!window->isWorking()) return;
-        ++passesAfterClose;
-        QTimer::singleShot(0, &scope, countPass);
+    enum Stage { ReadAndListed, RecordsAndSearch, Regions };
+    const auto stageNow = [&] {
+        if (window->ListBox1()->count() == 0) return ReadAndListed;
+        return window->EditField3()->text().isEmpty() ? RecordsAndSearch : Regions;
     };
-    // The first pass is the busy state's, the second one comes between
-    // regions.
-    QTimer::singleShot(0, &scope, [&] {
-        QTimer::singleShot(0, &scope, [&] {
-            QTimer::singleShot(0, &scope, [&] {
-                ASSERT_GT(window->ListBox1()->count(), 0);
+    for (const Stage closeIn : {ReadAndListed, RecordsAndSearch, Regions}) {
+        SCOPED_TRACE(int(closeIn));
+        window->show();  // the close before hid it
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        window->EditField3()->clear();
+        const int before = window->conversionCycles();
+        QObject scope;  // what it has queued goes with it
+        std::map<Stage, int> passes;
+        int passesAfterClose = 0;
+        bool closed = false, cycleReturned = false;
+        // Each pass of the event loop while the window works, after the
+        // busy state's.
+        std::function<void()> watch = [&] {
+            if (!window->isWorking()) return;
+            if (closed) {
+                ++passesAfterClose;
+            } else if (const Stage stage = stageNow(); ++passes[stage] && stage == closeIn) {
                 window->RadioButton3()->click();  // waits, and never runs
                 window->close();
-                QTimer::singleShot(0, &scope, countPass);
-            });
+                closed = true;
+            }
+            QTimer::singleShot(0, &scope, watch);
+        };
+        QTimer::singleShot(0, &scope, [&] {
+            QTimer::singleShot(0, &scope, [&] { QTimer::singleShot(0, &scope, watch); });
+            window->PushButton1()->click();
+            cycleReturned = true;
         });
-        window->PushButton1()->click();
-        cycleReturned = true;
-    });
-    EXPECT_EQ(guitest::execUntilQuit(20000), 0);
-    EXPECT_TRUE(cycleReturned);
-    // No pass of the run follows the close: only the two of leaving the busy
-    // state.
-    EXPECT_EQ(passesAfterClose, 2);
-    EXPECT_EQ(window->conversionCycles(), before + 1);
-    EXPECT_TRUE(window->textfilestring.empty());
-    EXPECT_TRUE(window->EditField2()->toPlainText().isEmpty());
-    EXPECT_EQ(window->ListBox1()->count(), 0);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-    expectIdle();
+        EXPECT_EQ(guitest::execUntilQuit(20000), 0);
+        EXPECT_TRUE(cycleReturned);
+        EXPECT_TRUE(closed);
+        // The read and the listing pass at least once each, so do the
+        // records and the region order.
+        if (closeIn > ReadAndListed) {
+            EXPECT_GE(passes[ReadAndListed], 2);
+        }
+        if (closeIn > RecordsAndSearch) {
+            EXPECT_GE(passes[RecordsAndSearch], 2);
+        }
+        // No pass of the run follows the close: only the two of leaving the
+        // busy state.
+        EXPECT_EQ(passesAfterClose, 2);
+        EXPECT_EQ(window->conversionCycles(), before + 1);
+        EXPECT_TRUE(window->textfilestring.empty());
+        EXPECT_TRUE(window->EditField2()->toPlainText().isEmpty());
+        EXPECT_EQ(window->ListBox1()->count(), 0);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        expectIdle();
+    }
 }
 
 // ---- the open dialog and the about box ---------------------------------------

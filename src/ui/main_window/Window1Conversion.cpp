@@ -308,6 +308,9 @@ conversion::ConversionHooks Window1::conversionHooks() {
         EditField1()->setText(fromBytes(survey.topFolder));
         StaticText4()->setText(fromBytes(survey.statusText()));
     };
+    // The same pass inside every stretch of the run: the wait window is
+    // drawn once it is on screen, and a quit ends the run at any stage.
+    hooks.duringStretch = [this](conversion::Stretch) { return conversionPass(); };
     hooks.afterRegions = [this](std::uint32_t) { return conversionPass(); };
     return hooks;
 }
