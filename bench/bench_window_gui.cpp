@@ -196,6 +196,7 @@ void BM_StretchesWithoutAPass(benchmark::State& state) {
         app::app()->globalfolderitem = platform::FileItem::fromPath(path);
         Clock::time_point busyPass{}, regionPass{};
         Clock::time_point lastPass{};
+        QObject scope;  // what the passes have queued goes with it
         double longestGap = 0;
         int passes = 0;
         // Every pass of the cycle: the busy state's first, then those of
@@ -210,9 +211,9 @@ void BM_StretchesWithoutAPass(benchmark::State& state) {
                 longestGap = std::max(longestGap, std::chrono::duration<double, std::milli>(now - lastPass).count());
             lastPass = now;
             if (passes > 1 && window()->ListBox1()->count() > 0 && regionPass == Clock::time_point{}) regionPass = now;
-            if (window()->isWorking()) QTimer::singleShot(0, window(), eachPass);
+            if (window()->isWorking()) QTimer::singleShot(0, &scope, eachPass);
         };
-        QTimer::singleShot(0, window(), eachPass);
+        QTimer::singleShot(0, &scope, eachPass);
         const auto t0 = Clock::now();
         window()->PushButton1()->click();
         toBusyPass.push_back(std::chrono::duration<double, std::milli>(busyPass - t0).count());

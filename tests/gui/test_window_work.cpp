@@ -92,17 +92,21 @@ protected:
         return dir.write(name, instrumentBytes(dir.path(), zones));
     }
 
-    // Drops the files on the window as the desktop does.
-    void drop(const std::vector<std::string>& paths) {
+    // Drops the files on the window as the desktop does; whether the drag
+    // was accepted when it entered and when it was dropped.
+    std::pair<bool, bool> drop(const std::vector<std::string>& paths) {
         QMimeData data;
         QList<QUrl> urls;
         for (const auto& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
         data.setUrls(urls);
         const QPoint at = window->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
         QApplication::sendEvent(window, &enter);
         QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        dropped.ignore();
         QApplication::sendEvent(window, &dropped);
+        return {enter.isAccepted(), dropped.isAccepted()};
     }
 
     std::string current() const {
@@ -162,6 +166,7 @@ TEST_F(WindowWork, DropTakesTheFirstExistingInstrumentFileInAnyLetterCase) {
     const std::string blank = instrument("Organ.Exs ");
     const std::string notes = dir.write("Piano.exs.txt", "text");
     const std::string folder = dir.mkdir("Strings.exs");
+    const std::string wave = dir.write("C3.wav", "RIFF");
     struct Case {
         const char* what;
         std::vector<std::string> dropped;
@@ -172,6 +177,7 @@ TEST_F(WindowWork, DropTakesTheFirstExistingInstrumentFileInAnyLetterCase) {
         {"blank after the extension", {blank}, blank},
         {"first of several", {piano, blank}, piano},
         {"other file first", {notes, piano}, ""},
+        {"a sample before an instrument", {wave, piano}, ""},
         {"a folder named like an instrument", {folder}, ""},
         {"a file that does not exist", {dir / "Gone.exs"}, ""},
     };
@@ -181,7 +187,8 @@ TEST_F(WindowWork, DropTakesTheFirstExistingInstrumentFileInAnyLetterCase) {
         window->LoadButton()->setDefault(true);
         window->btn_AutoQuit()->setChecked(true);
         const int cycles = window->conversionCycles();
-        drop(c.dropped);
+        // The drag is accepted exactly when the drop loads it.
+        EXPECT_EQ(drop(c.dropped), std::make_pair(!c.taken.empty(), !c.taken.empty()));
         EXPECT_EQ(current(), c.taken);
         EXPECT_EQ(window->conversionCycles(), cycles + (c.taken.empty() ? 0 : 1));
         EXPECT_EQ(window->LoadButton()->isDefault(), c.taken.empty());

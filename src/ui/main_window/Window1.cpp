@@ -3,6 +3,7 @@
 #include "appshared/AppServices.h"
 #include "appshared/FileTypes.h"
 #include "appshared/MenuBar1.h"
+#include "platform/TempName.h"
 #include "ui/Guard.h"
 
 #include <QAction>
@@ -42,9 +43,16 @@ Window1* Window1::existing() { return g_mainWindow; }
 
 Window1::Window1() : QMainWindow(nullptr) {
     g_mainWindow = this;
-    Layout();
-    CreateControls();
-    AddMenuHandlers();
+    try {
+        Layout();
+        CreateControls();
+        platform::faultPoint("main window controls made");
+        AddMenuHandlers();
+    } catch (...) {
+        // No half-built window is ever reached.
+        g_mainWindow = nullptr;
+        throw;
+    }
     qApp->installEventFilter(this);
 }
 
@@ -220,12 +228,9 @@ void Window1::changeEvent(QEvent* event) {
         guarded("Window1 Maximize", [this] { Event_Maximize(); });
 }
 
+// The drag is answered by the drop's own test: what is accepted is loaded.
 bool Window1::acceptsDrop(const QMimeData* mime) const {
-    if (acceptedFileType_.empty() || !mime || !mime->hasUrls()) return false;
-    for (const QUrl& url : mime->urls()) {
-        if (url.isLocalFile() && app::FileTypes::matches(acceptedFileType_, url.fileName().toStdString())) return true;
-    }
-    return false;
+    return !acceptedFileType_.empty() && droppedInstrument(mime).has_value();
 }
 
 void Window1::dragEnterEvent(QDragEnterEvent* event) {

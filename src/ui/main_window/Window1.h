@@ -34,6 +34,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,10 @@ private:
     void CreateControls();
     void AddMenuHandlers();
     bool acceptsDrop(const QMimeData* data) const;
+    // The instrument file a drop loads: the first dropped item, when it is
+    // an existing file (no folder) whose name ends with ".exs" in any letter
+    // case, blanks after it allowed.
+    static std::optional<platform::FileItem> droppedInstrument(const QMimeData* mime);
 
     // Conversion cycle and loads, run inside `runWhenIdle`: `cycleNow` is
     // one cycle (`runCycle`), and its follow-up when the run took away a
