@@ -3,6 +3,7 @@
 #include "appshared/AppServices.h"
 #include "appshared/FileTypes.h"
 #include "appshared/MenuBar1.h"
+#include "platform/Memory.h"
 #include "platform/TempName.h"
 #include "ui/Guard.h"
 
@@ -41,7 +42,11 @@ Window1* Window1::shared() {
 
 Window1* Window1::existing() { return g_mainWindow; }
 
-Window1::Window1() : QMainWindow(nullptr) {
+Window1::Window1()
+    : QMainWindow(nullptr),
+      work_({.pass = [this] { pendingEventPass(); },
+             .quit = [] { QCoreApplication::quit(); },
+             .giveBackMemory = [] { platform::giveBackFreedMemory(); }}) {
     g_mainWindow = this;
     try {
         Layout();
@@ -203,10 +208,9 @@ void Window1::keyPressEvent(QKeyEvent* event) {
 }
 
 void Window1::closeEvent(QCloseEvent* event) {
-    if (working_) {
+    if (work_.quitAfterWork()) {
         // The window stays until the running work has returned, then the
         // application quits.
-        quitAfterWork_ = true;
         event->ignore();
         return;
     }
@@ -215,10 +219,7 @@ void Window1::closeEvent(QCloseEvent* event) {
 }
 
 bool Window1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Quit && watched == qApp && working_) {
-        quitAfterWork_ = true;
-        return true;
-    }
+    if (event->type() == QEvent::Quit && watched == qApp && work_.quitAfterWork()) return true;
     return QMainWindow::eventFilter(watched, event);
 }
 

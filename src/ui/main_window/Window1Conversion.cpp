@@ -1,13 +1,12 @@
 // The conversion cycle of the main window: the busy state with its wait
 // window, the window's step over the conversion engine (options read from the
-// controls, the result written back onto them), the guard that keeps the
-// window's work from nesting, and the option controls that convert again.
+// controls, the result written back onto them), and the option controls that
+// convert again. The window's work queue is ui/WorkQueue.
 
 #include "ui/main_window/Window1.h"
 
 #include "appshared/AppServices.h"
 #include "conversion/ConversionRun.h"
-#include "platform/Memory.h"
 #include "platform/qt/Clipboard.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
@@ -29,10 +28,6 @@
 
 namespace ui {
 namespace {
-
-// A run whose chunk listing has more rows than this (one per zone, group
-// and sample) leaves freed memory worth handing back to the system.
-constexpr std::size_t kLargeInstrumentRows = 100000;
 
 QString fromBytes(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
@@ -77,37 +72,12 @@ private:
 void Window1::pendingEventPass() {
     const QWidget* focus = focusWidget();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (focusRecorded_ && focusWidget() != focus) focusBeforeBusy_ = nullptr;
+    if (focusBeforeBusy_ && focusWidget() != focus) *focusBeforeBusy_ = nullptr;
 }
 
 // ---- Work that never nests ----
 
-void Window1::runWhenIdle(const char* where, std::function<void()> work) {
-    runWhenIdle(PendingWork{where, std::move(work)});
-}
-
-void Window1::runWhenIdle(PendingWork item) {
-    if (working_) {
-        // Cycles that wait one right behind the other are one cycle.
-        if (item.conversionCycle && !pending_.empty() && pending_.back().conversionCycle) return;
-        pending_.push_back(std::move(item));
-        return;
-    }
-    working_ = true;
-    guarded(item.where.c_str(), item.work);
-    while (!pending_.empty() && !quitAfterWork_) {
-        PendingWork next = std::move(pending_.front());
-        pending_.pop_front();
-        guarded(next.where.c_str(), next.work);
-    }
-    working_ = false;
-    if (quitAfterWork_) {
-        // The user asked to quit while the work ran: nothing that waited runs.
-        quitAfterWork_ = false;
-        pending_.clear();
-        QCoreApplication::quit();
-    }
-}
+void Window1::runWhenIdle(const char* where, std::function<void()> work) { work_.run(where, std::move(work)); }
 
 void Window1::whenIdle(const char* where, std::function<void()> work) {
     if (Window1* window = existing()) {
@@ -120,7 +90,8 @@ void Window1::whenIdle(const char* where, std::function<void()> work) {
 // ---- Conversion cycle ----
 
 void Window1::ConversionCycle() {
-    runWhenIdle(PendingWork{"Conversion cycle", [this] { cycleNow(); }, true});
+    work_.run(
+        "Conversion cycle", [this] { cycleNow(); }, true);
 }
 
 void Window1::cycleNow() {
@@ -129,7 +100,7 @@ void Window1::cycleNow() {
     // the export will not make (its default_path names the sample folder):
     // one more cycle makes the text agree with the export. It repeats no
     // loop-tune warning, and it never asks for another.
-    if (std::exchange(textWantsFollowUp_, false) && !quitAfterWork_) {
+    if (std::exchange(textWantsFollowUp_, false) && !work_.quitWaiting()) {
         followUpRun_ = true;
         runCycle();
         followUpRun_ = textWantsFollowUp_ = false;
@@ -147,12 +118,12 @@ void Window1::runCycle() {
     guarded("Leaving the busy state", [this] { EingabeMoeglich(true); });
     // The memory a large instrument held goes back to the system (the C
     // library would keep most of it).
-    if (std::exchange(giveBackMemory_, false)) platform::giveBackFreedMemory();
+    work_.cycleEnds();
 }
 
 void Window1::EingabeMoeglich(bool inputPossible) {
     if (!inputPossible) {
-        if (!std::exchange(focusRecorded_, true)) focusBeforeBusy_ = focusWidget();
+        if (!focusBeforeBusy_) focusBeforeBusy_ = QPointer<QWidget>(focusWidget());
         // A wait window that is shown now comes up in front; one that is
         // open already is brought there.
         dlgModalWait* wait = dlgModalWait::instance(this);
@@ -168,7 +139,7 @@ void Window1::EingabeMoeglich(bool inputPossible) {
         // This pass draws the change and the wait window, which comes up now.
         pendingEventPass();
         // The conversion's passes keep their distance from this one.
-        lastConversionPass_.start();
+        work_.passMade();
         return;
     }
     {
@@ -197,8 +168,8 @@ void Window1::EingabeMoeglich(bool inputPossible) {
 // takes input; otherwise the list of its column does, never a push button
 // (the next Space would press it). Focus that the user moved stays.
 void Window1::restoreFocusAfterBusy() {
-    if (!std::exchange(focusRecorded_, false)) return;
-    QWidget* before = std::exchange(focusBeforeBusy_, nullptr);
+    if (!focusBeforeBusy_) return;
+    QWidget* before = *std::exchange(focusBeforeBusy_, std::nullopt);
     if (!before || focusWidget() == before) return;
     if (before->isEnabled() && before->isVisibleTo(this)) {
         before->setFocus(Qt::OtherFocusReason);
@@ -209,17 +180,6 @@ void Window1::restoreFocusAfterBusy() {
         lstBoxFileList()->setFocus(Qt::OtherFocusReason);
     else
         ListBox1()->setFocus(Qt::OtherFocusReason);
-}
-
-conversion::HookAnswer Window1::conversionPass() {
-    using conversion::HookAnswer;
-    // A quit that came in the busy state's pass stops the run at its first
-    // call here.
-    if (quitAfterWork_) return HookAnswer::Stop;
-    if (lastConversionPass_.isValid() && lastConversionPass_.elapsed() < passIntervalMs_) return HookAnswer::Continue;
-    pendingEventPass();
-    lastConversionPass_.start();
-    return quitAfterWork_ ? HookAnswer::Stop : HookAnswer::Continue;
 }
 
 conversion::ConversionOptions Window1::conversionOptions() const {
@@ -275,7 +235,7 @@ void Window1::DoTheConversion() {
 // refilled, the file name shown.
 void Window1::startRun(const platform::FileItem& instrument) {
     // A large instrument shown so far is freed by this run.
-    giveBackMemory_ = std::exchange(largeInstrumentShown_, false);
+    work_.runStarts();
     ListeMitSamples.clear();
     instrumentFolder = {};
     EditField2()->clear();
@@ -289,7 +249,7 @@ void Window1::startRun(const platform::FileItem& instrument) {
 conversion::ConversionHooks Window1::conversionHooks() {
     conversion::ConversionHooks hooks;
     hooks.listingReady = [this](const std::vector<std::string>& lines) {
-        if (lines.size() > kLargeInstrumentRows) largeInstrumentShown_ = giveBackMemory_ = true;
+        work_.listingShown(lines.size());
         ListBox1()->setLines(lines);
         // Each new listing is shown from its first row.
         ListBox1()->scrollToTop();
@@ -310,8 +270,8 @@ conversion::ConversionHooks Window1::conversionHooks() {
     };
     // The same pass inside every stretch of the run: the wait window is
     // drawn once it is on screen, and a quit ends the run at any stage.
-    hooks.duringStretch = [this](conversion::Stretch) { return conversionPass(); };
-    hooks.afterRegions = [this](std::uint32_t) { return conversionPass(); };
+    hooks.duringStretch = [this](conversion::Stretch) { return work_.conversionPass(); };
+    hooks.afterRegions = [this](std::uint32_t) { return work_.conversionPass(); };
     return hooks;
 }
 
