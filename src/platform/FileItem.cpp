@@ -109,10 +109,13 @@ std::optional<std::string> FileItem::readAllIf(std::size_t headSize,
         throw FileError(path_ + " is too large for an instrument (" + std::to_string(size) + " bytes)");
     if (bytes.size() < std::min(headSize, size)) return bytes;
     std::size_t got = bytes.size();
-    bytes.resize(size);
+    // The room is taken at once and filled piece by piece: making the whole
+    // of it ready before the first piece would be a long stretch of its own.
+    bytes.reserve(size);
     while (got < size) {
         const std::size_t piece = pass ? std::min(kBytesPerPass, size - got) : size - got;
         if (pass) pass();
+        bytes.resize(got + piece);
         const std::size_t read = readUpTo(fd.get(), bytes.data() + got, piece, got, path_);
         got += read;
         if (read < piece) break;

@@ -202,8 +202,9 @@ TEST(ConversionHooks, FaultsOfOursAndStopsAreToldApartFromFailures) {
 
 // The stretches before the regions make their passes too, in order: the
 // read before each MiB after the file's head, the listing and the records
-// before each 4096 chunks, the region order before each 4096 zones, the
-// sample search before each 256 samples (twice over them). A Stop in any
+// before each 4096 chunks, the region order before each 4096 zones (twice
+// over them), the sample search at its start and before each 256 samples
+// (twice over them). A Stop in any
 // stretch ends the run there as Stopped: no hook is called after it.
 TEST(ConversionHooks, EveryStretchPassesAndAStopInAnyEndsTheRun) {
     exstest::TempDir dir;
@@ -221,8 +222,8 @@ TEST(ConversionHooks, EveryStretchPassesAndAStopInAnyEndsTheRun) {
     const std::map<std::string, int> expected{
         {"Reading", int((bytes.size() - 100 + mib - 1) / mib)},
         {"Listing", int((kChunks - 1) / 4096)},
-        {"Records", int((kChunks - 1) / 4096 + kZones / 4096)},
-        {"SampleSearch", 2 * (kSamples / 256)},
+        {"Records", int((kChunks - 1) / 4096 + 2 * (kZones / 4096))},
+        {"SampleSearch", 1 + 2 * (kSamples / 256)},
     };
     const char* names[] = {"Reading", "Listing", "Records", "SampleSearch"};
     std::vector<std::string> told;
