@@ -30,6 +30,9 @@
 namespace ui {
 namespace {
 
+// The window's copy of a listing makes a pass before each this many rows.
+constexpr std::size_t kListingRowsPerPass = 65536;
+
 QString fromBytes(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
 // While it lives, the paint requests of the windows it watches wait: a pass
@@ -266,7 +269,16 @@ conversion::ConversionHooks Window1::conversionHooks() {
     conversion::ConversionHooks hooks;
     hooks.listingReady = [this](const std::vector<std::string>& lines) {
         work_.listingShown(lines.size());
-        ListBox1()->setLines(lines);
+        // The view keeps rows of its own. A large listing's copy is made in
+        // pieces with the run's passes between them (a quit taken there
+        // ends the run at the engine's next pass).
+        std::vector<std::string> rows;
+        rows.reserve(lines.size());
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            if (n % kListingRowsPerPass == kListingRowsPerPass - 1) work_.conversionPass();
+            rows.push_back(lines[n]);
+        }
+        ListBox1()->setLines(std::move(rows));
         // Each new listing is shown from its first row.
         ListBox1()->scrollToTop();
         LoadButton()->setDefault(false);
