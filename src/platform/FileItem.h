@@ -50,9 +50,12 @@ public:
     // when it does not. The size is checked only after the head is accepted.
     // The file is opened through its folder, opened first by its path;
     // `folder`, when given, receives that folder's identity with its birth
-    // (posix::birthIdentityOf). No descriptor stays open after the call.
+    // (posix::birthIdentityOf); no descriptor stays open after the call.
+    // `pass`, when given, is called before each piece of kBytesPerPass of
+    // the rest; it may throw to end the read.
     std::optional<std::string> readAllIf(std::size_t headSize, const std::function<bool(std::string_view head)>& wanted,
-                                         BirthIdentity* folder = nullptr) const;
+                                         BirthIdentity* folder = nullptr, const std::function<void()>& pass = {}) const;
+    static constexpr std::size_t kBytesPerPass = std::size_t{1} << 20;
 
     // The path without a final "/" (except for the root itself).
     const std::string& path() const { return path_; }
