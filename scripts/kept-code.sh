@@ -1,19 +1,24 @@
 #!/bin/sh
 # Live code and kept code, told apart by the linker.
 #
-# The build links the program once more (target quorvel_gc) with every
-# function in a section of its own and --gc-sections: the linker drops each
-# function that nothing in the program reaches and names it
-# (--print-gc-sections). Each dropped function of ours must carry one of two
-# markers, in a comment at its declaration or its definition:
+# The build makes the program once more (target quorvel_gc): unoptimized,
+# each function in a section of its own, every object of ours linked, with
+# --gc-sections. The linker drops each function that nothing reached from
+# main calls and names it (--print-gc-sections); scripts/linker-output.sh
+# keeps that list in <build>/src/quorvel.gc-sections.txt. Each dropped
+# function written in our sources must carry one of two markers, in a
+# comment at its declaration or at its definition:
 #
 #   kept-for-design   a name the design gives, kept although the program
-#                     never calls it (or a helper that only such code calls)
-#   test-seam         a way in for the tests, never used by the program
+#                     never calls it, or a helper that only such code calls
+#   test-seam         a way in for the tests that the program never uses
 #
 # A marker on a comment line of its own marks every function declared or
 # defined below it up to the next blank line; a marker at the end of a line
-# marks what that line declares.
+# marks what that line declares. A mark holds for a name in its class or
+# namespace, so overloads share it. Functions defined in a header (inline)
+# are emitted only where they are used: the linker never sees them unused,
+# so their markers are kept by hand (grep -rn test-seam src).
 #
 # Usage:
 #   kept-code.sh check <linker output> <source root>
@@ -21,10 +26,9 @@
 #       the map's list (docs/architecture.md) differs from `list`
 #   kept-code.sh list <linker output> <source root>
 #       prints the map's list: the dropped functions by marker
-# The linker output is tests/quorvel.gc-sections.txt in the build folder,
-# written whenever the build links quorvel_gc:
-#   cmake --build build --target quorvel_gc && sh scripts/kept-code.sh check \
-#       build/tests/quorvel.gc-sections.txt .
+# Again after a change (the ctest build.keptCode does the check):
+#   cmake --build build --target quorvel_gc &&
+#       sh scripts/kept-code.sh check build/src/quorvel.gc-sections.txt .
 set -eu
 LC_ALL=C
 export LC_ALL
@@ -41,18 +45,33 @@ root=$3
     echo "$gc: no linker output; build the target quorvel_gc first" >&2
     exit 2
 }
+newer=$(find "$root/src" -newer "$gc" \( -name '*.h' -o -name '*.cpp' \) | head -n 3)
+if [ -n "$newer" ]; then
+    echo "$gc is older than sources it was linked from ($(echo $newer)...);" >&2
+    echo "build the target quorvel_gc again (cmake --build <build> --target quorvel_gc)" >&2
+    exit 2
+fi
 map=$root/docs/architecture.md
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# 1. The dropped functions of our own libraries and main, by mangled name.
-# GNU ld:  removing unused section '.text._Z...' in file 'src/libquorvel_gui.a(X.cpp.o)'
-# lld:     removing unused section src/libquorvel_gui.a(X.cpp.o):(.text._Z...)
+# 1. The dropped functions written in our sources, by mangled name. A
+# function defined inline (in a header, or made by the compiler) or a
+# template's instance is left out: it is emitted only where something uses
+# it, and the program may hold it inlined elsewhere.
+# GNU ld:  removing unused section '.text._Z...' in file 'src/CMakeFiles/quorvel_gui.dir/ui/X.cpp.o'
+# lld:     removing unused section src/CMakeFiles/quorvel_gui.dir/ui/X.cpp.o:(.text._Z...)
+folder=$(sed -n '1s/^link folder: //p' "$gc")
 sed -n -e "s/.*removing unused section '\([^']*\)' in file '\([^']*\)'.*/\1 \2/p" \
     -e 's/.*removing unused section \(.*\):(\([^)]*\)).*/\2 \1/p' "$gc" |
-    grep -E ' (.*/)?(libquorvel_(core|gui)\.a\(|main\.cpp\.o)' |
-    sed -n 's/^\.text\.\(unlikely\.\|hot\.\|startup\.\)\{0,1\}\(_Z[^ ]*\) .*/\2/p' |
-    sed 's/\.cold$//' | sort -u >"$work/mangled"
+    grep -E ' (.*/)?quorvel_gc\.dir/.*\.o$' |
+    sed -n 's/^\.text\.\(unlikely\.\|hot\.\|startup\.\)\{0,1\}\(_Z[^ ]*\) /\2 /p' |
+    sed 's/\.cold / /' | sort -u >"$work/sections"
+cut -d ' ' -f 2 "$work/sections" | sort -u | while read -r object; do
+    case $object in /*) path=$object ;; *) path=$folder/$object ;; esac
+    nm --defined-only "$path" | awk -v o="$object" '$2 == "T" || $2 == "t" { print $3 " " o }'
+done | sort -u >"$work/written"
+comm -12 "$work/sections" "$work/written" | cut -d ' ' -f 1 | sort -u >"$work/mangled"
 
 # 2. Each one demangled, then reduced to the function it belongs to
 # ("scope::name"): a lambda belongs to the function around it, template
@@ -83,6 +102,7 @@ function name_before_params(s,   i, depth, c) {
 {
     d = $0
     gsub(/\(anonymous namespace\)/, "{anon}", d)
+    gsub(/\[abi:[^]]*\]/, "", d)
     # A lambda, or a type inside a function: the function around it.
     if (match(d, /::\{(lambda|unnamed type)/)) {
         d = substr(d, 1, RSTART - 1)
@@ -154,9 +174,15 @@ awk -F '\t' 'NR == FNR { if (!($1 in m)) { m[$1] = $2; at[$1] = $3 } next }
     sort -u >"$work/judged"
 
 list() {
-    echo "| function | marker | marked in |"
-    echo "|---|---|---|"
-    awk -F '\t' '$2 != "-" { print "| `" $1 "` | " $2 " | `" $3 "` |" }' "$work/judged" | sort -t '|' -k3,3 -k4,4 -k2,2
+    for marker in kept-for-design test-seam; do
+        echo "Marked \`$marker\`:"
+        echo
+        echo "| function | marked in |"
+        echo "|---|---|"
+        awk -F '\t' -v m="$marker" '$2 == m { print $3 "\t" $1 }' "$work/judged" | sort |
+            awk -F '\t' '{ print "| `" $2 "` | `" $1 "` |" }'
+        [ $marker = test-seam ] || echo
+    done
 }
 
 case $mode in
@@ -175,8 +201,9 @@ code calls, mark its declaration "// kept-for-design: <why>"; if only the
 tests use it, move it to tests/support or mark it "// test-seam". A marker on
 a comment line of its own marks every function below it up to the next blank
 line; at the end of a line it marks that line's declaration. Then run
-  sh scripts/kept-code.sh list <build>/tests/quorvel.gc-sections.txt .
-and put its output into docs/architecture.md (section "Kept for the design").
+  sh scripts/kept-code.sh list <build>/src/quorvel.gc-sections.txt .
+and put its output into docs/architecture.md (section "Kept for the design",
+between the kept-code list comments).
 EOF
         status=1
     fi

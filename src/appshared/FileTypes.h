@@ -35,7 +35,8 @@ inline constexpr const char* kExsTypeName = "EXS-Sampler-Files";
 // Declares "text", then "EXS-Sampler-Files". A second call changes nothing.
 void Initialize();
 
-// None (nullptr) before Initialize.
+// None (nullptr) before Initialize. kept-for-design: the program finds its
+// types by name (byName, matches); nothing in it calls these three.
 const FileType* textfile();
 const FileType* exsfiles();
 // Every declared type, in the order of declaration.

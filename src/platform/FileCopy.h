@@ -86,10 +86,11 @@ private:
 };
 
 // Copies `source` into the existing folder `destinationFolder` (a path the
-// user chose: links in it are followed) under the source's own name.
+// user chose: links in it are followed) under the source's own name. The
+// same, true when everything arrived complete.
+// kept-for-design: only Window1::CopyFileOrFolder calls these two (the first
+// through the second), and nothing calls that.
 CopyResult copyFileOrFolder(const std::string& source, const std::string& destinationFolder);
-// The same, true when everything arrived complete.
-// kept-for-design: only Window1::CopyFileOrFolder calls it, and nothing calls that.
 bool copyFileOrFolder(const FileItem& source, const FileItem& destinationFolder);
 
 }  // namespace platform

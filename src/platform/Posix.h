@@ -65,7 +65,7 @@ public:
     // A stream over the folder `folderFd` names; `folderFd` stays open and
     // owned by the caller (the stream reads a duplicate of it).
     static DirStream fromFd(int folderFd);
-    static DirStream open(const std::string& path);
+    static DirStream open(const std::string& path);  // test-seam
 
     DIR* get() const { return dir_; }
     bool valid() const { return dir_ != nullptr; }
@@ -89,7 +89,7 @@ using FolderVisitor = std::function<void(const char* name, unsigned char type)>;
 // except "." and "..", in the order the file system gives them. False (with
 // errno set) when the folder cannot be opened or read.
 bool listFolder(int folderFd, const FolderVisitor& visit);
-bool listFolder(const std::string& path, const FolderVisitor& visit);
+bool listFolder(const std::string& path, const FolderVisitor& visit);  // test-seam
 
 // What a listing tells of an entry without a look at it: a folder, no folder
 // (a file, device, pipe or socket), or unknown (a link, or a file system

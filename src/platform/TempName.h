@@ -19,7 +19,7 @@ bool isTempName(std::string_view name);
 // open folder `folderFd` (left by a kill); younger ones may be in use.
 void removeStaleTempFiles(int folderFd);
 
-// Test seam: when set, called at fixed points of a write ("content written"
+// test-seam: when set, called at fixed points of a write ("content written"
 // once the content is complete and before it is named, "linked under
 // temporary name" before the rename over an existing file, "copy chunk"
 // after each chunk of a file copy). Unset in the program.
@@ -29,7 +29,7 @@ inline void faultPoint(const char* point) {
     if (faultHook) faultHook(point);
 }
 
-// Test seam: false makes every file named from the start, as where the
+// test-seam: false makes every file named from the start, as where the
 // kernel has no O_TMPFILE. True in the program.
 extern bool anonymousTempFiles;
 

@@ -33,7 +33,7 @@ public:
     // changes bytes that anyone else holds.
     std::shared_ptr<const std::string> utf8Text() const;
     void setPlainText(const QString& text);
-    void appendText(const QString& text);  // added at the end as it is
+    void appendText(const QString& text);  // added at the end as it is; test-seam
     // The whole text, made on each call.
     QString toPlainText() const { return QString::fromUtf8(text().data(), qsizetype(text().size())); }
     // Empties the view.
