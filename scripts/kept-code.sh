@@ -208,7 +208,8 @@ EOF
         status=1
     fi
     list >"$work/list"
-    sed -n '/<!-- kept-code list: begin -->/,/<!-- kept-code list: end -->/p' "$map" |
+    : >"$work/documented"
+    [ ! -r "$map" ] || sed -n '/<!-- kept-code list: begin -->/,/<!-- kept-code list: end -->/p' "$map" |
         sed '1d;$d' >"$work/documented"
     if ! cmp -s "$work/list" "$work/documented"; then
         echo "The list in $map (between the kept-code list comments) is not the linker's; the difference (- map, + linker):"
