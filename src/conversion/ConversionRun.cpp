@@ -283,8 +283,7 @@ ConversionResult DoTheConversion(const std::string& instrumentPath, const Conver
         if (!instrument) return r;  // no current instrument: nothing changes
         r.fileName = instrument->name();
         platform::FileIdentity folder;
-        const std::optional<std::string> bytes =
-            instrument->readAllIf(exs::kMinimumFileSize, MayBeInstrument, &folder);
+        const std::optional<std::string> bytes = instrument->readAllIf(exs::kMinimumFileSize, MayBeInstrument, &folder);
         if (!bytes) {
             endWithoutInstrument(r, Outcome::NotAnInstrument);
             return r;
