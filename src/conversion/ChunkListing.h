@@ -14,7 +14,7 @@ namespace conversion {
 // left out. No rows when the data is no EXS24 instrument: the chunk chain
 // is checked first. `chain` must be WalkChunks(data).
 std::vector<std::string> ListingLines(std::string_view data, const ChunkChain& chain);
-std::vector<std::string> ListingLines(std::string_view data);  // test-seam: the chain walked here
+std::vector<std::string> ListingLines(std::string_view data);  // test-seam: walks the chain itself
 
 // LiesEXSEin ("read the EXS in"): the same listing as one text, "\n"
 // between the rows; "" when the data is no EXS24 instrument.

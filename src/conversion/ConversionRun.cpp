@@ -41,8 +41,8 @@ void endWithoutInstrument(ConversionResult& r, Outcome outcome) {
     r.surveyWritten = false;
 }
 
-// The failure's outcome and text. A text that finds no memory leaves the
-// one that needs none: the run then failed for want of memory.
+// The failure's outcome and text. When there is no memory for the text,
+// the run failed for want of memory, told in a text that needs none.
 void endWithFailure(ConversionResult& r, Outcome outcome, const char* text) noexcept {
     endWithoutInstrument(r, outcome);
     try {

@@ -13,6 +13,6 @@ namespace conversion {
 // fewer than 16 bytes left. The zones' names are views into `bytes`, which
 // must outlive the records. `chain` must be WalkChunks(bytes).
 model::Instrument ReadInstrument(std::string_view bytes, const ChunkChain& chain);
-model::Instrument ReadInstrument(std::string_view bytes);  // test-seam: the chain walked here
+model::Instrument ReadInstrument(std::string_view bytes);  // test-seam: walks the chain itself
 
 }  // namespace conversion
