@@ -10,37 +10,47 @@
 
 namespace dialogs {
 
-const ui::WindowDesign& dlgModalWaitDesign() {
-    using ui::ControlClass;
-    static const ui::WindowDesign design{
-        .width = 446,
-        .height = 68,
-        .minimumWidth = 64,
-        .minimumHeight = 64,
-        .type = 1,
-        .title = "Please wait...",
-        .hasCloseButton = false,
-        .hasMaximizeButton = false,
-        .hasMinimizeButton = false,
-        .resizeable = false,
-        .defaultLocation = 1,
-        .liveResize = false,
-        // clang-format off
-        .controls =
-            {
-                {.cls = ControlClass::ProgressWheel, .name = "ChasingArrows1",
-                 .left = 364, .top = 26, .width = 48, .height = 16},
-                {.cls = ControlClass::Label, .name = "PleaseWaitText",
-                 .left = 106, .top = 20, .width = 246, .height = 28,
-                 .caption = "Please wait... Quorvel is working...",
-                 .font = {.name = "System", .size = 12}},
-                {.cls = ControlClass::ImageWell, .name = "ImageWell1",
-                 .left = 30, .top = 2, .width = 64, .height = 64, .picture = quorvel_64_64},
-            },
-        // clang-format on
-    };
-    return design;
-}
+namespace waitWindow {
+
+using namespace ui;
+
+// The controls' design names, in tab order.
+QUORVEL_DESIGN_NAME(ChasingArrows1);
+QUORVEL_DESIGN_NAME(PleaseWaitText);
+QUORVEL_DESIGN_NAME(ImageWell1);
+
+// clang-format off
+constexpr ControlDesign kControls[] = {
+    {.cls = ControlClass::ProgressWheel, .name = ChasingArrows1,
+     .left = 364, .top = 26, .width = 48, .height = 16},
+    {.cls = ControlClass::Label, .name = PleaseWaitText,
+     .left = 106, .top = 20, .width = 246, .height = 28,
+     .caption = "Please wait... Quorvel is working...",
+     .font = {.name = "System", .size = 12}},
+    {.cls = ControlClass::ImageWell, .name = ImageWell1,
+     .left = 30, .top = 2, .width = 64, .height = 64, .picture = quorvel_64_64},
+};
+// clang-format on
+
+constexpr WindowDesign kDesign{
+    .width = 446,
+    .height = 68,
+    .minimumWidth = 64,
+    .minimumHeight = 64,
+    .type = 1,
+    .title = "Please wait...",
+    .hasCloseButton = false,
+    .hasMaximizeButton = false,
+    .hasMinimizeButton = false,
+    .resizeable = false,
+    .defaultLocation = 1,
+    .liveResize = false,
+    .controls = kControls,
+};
+
+}  // namespace waitWindow
+
+const ui::WindowDesign& dlgModalWaitDesign() { return waitWindow::kDesign; }
 
 }  // namespace dialogs
 
@@ -108,11 +118,15 @@ void dlgModalWait::CreateControls() { CreateControls0(); }
 // No control event is bound: the window runs no code of its own.
 void dlgModalWait::CreateControls0() { surface_->createControls(); }
 
-QProgressBar* dlgModalWait::ChasingArrows1() const { return surface_->controlAs<QProgressBar>("ChasingArrows1"); }
+QProgressBar* dlgModalWait::ChasingArrows1() const {
+    return surface_->controlAs<QProgressBar>(dialogs::waitWindow::ChasingArrows1);
+}
 
-QLabel* dlgModalWait::PleaseWaitText() const { return surface_->controlAs<QLabel>("PleaseWaitText"); }
+QLabel* dlgModalWait::PleaseWaitText() const {
+    return surface_->controlAs<QLabel>(dialogs::waitWindow::PleaseWaitText);
+}
 
-QLabel* dlgModalWait::ImageWell1() const { return surface_->controlAs<QLabel>("ImageWell1"); }
+QLabel* dlgModalWait::ImageWell1() const { return surface_->controlAs<QLabel>(dialogs::waitWindow::ImageWell1); }
 
 void dlgModalWait::closeEvent(QCloseEvent* event) {
     // A close from the window manager (or the user's key for it) arrives as
