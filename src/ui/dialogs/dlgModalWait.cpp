@@ -1,12 +1,15 @@
 #include "ui/dialogs/dlgModalWait.h"
 
+#include "platform/qt/WindowHints.h"
 #include "ui/DesignTable.h"
+#include "ui/Guard.h"
 #include "ui/dialogs/ResourcePictures.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QShowEvent>
 
 namespace dialogs {
 
@@ -96,6 +99,11 @@ dlgModalWait::~dlgModalWait() {
 void dlgModalWait::putAway() {
     if (registered == this) registered = nullptr;
     hide();
+    // A minimised window would come up minimised at its next show.
+    if (wasMinimised_) {
+        deleteLater();
+        return;
+    }
     if (putAwayWindow && putAwayWindow != this) putAwayWindow->deleteLater();
     putAwayWindow = this;
 }
@@ -127,6 +135,24 @@ QLabel* dlgModalWait::PleaseWaitText() const {
 }
 
 QLabel* dlgModalWait::ImageWell1() const { return surface_->controlAs<QLabel>(dialogs::waitWindow::ImageWell1); }
+
+void dlgModalWait::showEvent(QShowEvent* event) {
+    ui::guarded("dlgModalWait show", [&] {
+        QDialog::showEvent(event);
+        // Sent before the window is mapped, every time it is.
+        if (!event->spontaneous()) {
+            wasMinimised_ = false;
+            platform::qt::keepOffTheTaskbar(this);
+        }
+    });
+}
+
+void dlgModalWait::changeEvent(QEvent* event) {
+    ui::guarded("dlgModalWait change", [&] {
+        QDialog::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange && isMinimized()) wasMinimised_ = true;
+    });
+}
 
 void dlgModalWait::closeEvent(QCloseEvent* event) {
     // A close from the window manager (or the user's key for it) arrives as
