@@ -22,7 +22,8 @@ void removeStaleTempFiles(int folderFd);
 // test-seam: when set, called at fixed points of a write ("content written"
 // once the content is complete and before it is named, "linked under
 // temporary name" before the rename over an existing file, "copy chunk"
-// after each chunk of a file copy). Unset in the program.
+// after each chunk of a file copy, "main window controls made" while the
+// main window is built). Unset in the program.
 using FaultHook = void (*)(const char* point);
 extern FaultHook faultHook;
 inline void faultPoint(const char* point) {
