@@ -26,6 +26,8 @@
 #       the map's list (docs/architecture.md) differs from `list`
 #   kept-code.sh list <linker output> <source root>
 #       prints the map's list: the dropped functions by marker
+#   kept-code.sh update <linker output> <source root>
+#       writes that list into the map, between its kept-code list comments
 # Again after a change (the ctest build.keptCode does the check):
 #   cmake --build build --target quorvel_gc &&
 #       sh scripts/kept-code.sh check build/src/quorvel.gc-sections.txt .
@@ -34,7 +36,7 @@ LC_ALL=C
 export LC_ALL
 
 usage() {
-    echo "usage: $0 check|list <linker output> <source root>" >&2
+    echo "usage: $0 check|list|update <linker output> <source root>" >&2
     exit 2
 }
 [ $# -eq 3 ] || usage
@@ -189,6 +191,16 @@ case $mode in
 list)
     list
     ;;
+update)
+    list >"$work/list"
+    awk -v list="$work/list" '
+        /<!-- kept-code list: end -->/ { skip = 0 }
+        !skip { print }
+        /<!-- kept-code list: begin -->/ { while ((getline line < list) > 0) print line; skip = 1 }
+    ' "$map" >"$work/map.new"
+    cat "$work/map.new" >"$map"
+    echo "$map: the kept-code list written"
+    ;;
 check)
     status=0
     if awk -F '\t' '$2 == "-" { found = 1 } END { exit !found }' "$work/judged"; then
@@ -200,10 +212,8 @@ why it does not; if it is a name the design gives, or a helper that only such
 code calls, mark its declaration "// kept-for-design: <why>"; if only the
 tests use it, move it to tests/support or mark it "// test-seam". A marker on
 a comment line of its own marks every function below it up to the next blank
-line; at the end of a line it marks that line's declaration. Then run
-  sh scripts/kept-code.sh list <build>/src/quorvel.gc-sections.txt .
-and put its output into docs/architecture.md (section "Kept for the design",
-between the kept-code list comments).
+line; at the end of a line it marks that line's declaration. Then build quorvel_gc again and bring the map's list up to date:
+  sh scripts/kept-code.sh update <build>/src/quorvel.gc-sections.txt .
 EOF
         status=1
     fi
@@ -215,8 +225,8 @@ EOF
         echo "The list in $map (between the kept-code list comments) is not the linker's; the difference (- map, + linker):"
         diff "$work/documented" "$work/list" | sed -n 's/^</  -/p; s/^>/  +/p'
         cat <<EOF
-Replace the list with the output of
-  sh scripts/kept-code.sh list $gc $root
+Write the linker's list into the map:
+  sh scripts/kept-code.sh update $gc $root
 A line that went means a function now reached from main: take its marker away.
 EOF
         status=1

@@ -69,22 +69,21 @@ for name in lib::live lib::kept lib::keptToo lib::Box::seam; do
     printf '%s\n' "$out" | grep -qx "  $name" && fail "$name named as unmarked: $out"
 done
 
-# Marked everywhere: only the map's list is missing, then it matches.
+# Marked everywhere: only the map's list is missing; the update writes it
+# between its comments, and the rest of the map stays.
 sed -i -e 's|^int unmarked();|int unmarked();  // kept-for-design|' \
     -e 's|^int afterBlank();|int afterBlank();  // kept-for-design|' \
     -e 's|int other() const;|int other() const;  // test-seam|' "$root/src/lib.h"
 touch "$work/gc.txt"
 if out=$(sh "$check" check "$work/gc.txt" "$root" 2>&1); then fail "passed without the map's list: $out"; fi
 printf '%s\n' "$out" | grep -q "carry no marker" && fail "marked functions still unmarked: $out"
-{
-    echo "<!-- kept-code list: begin -->"
-    sh "$check" list "$work/gc.txt" "$root"
-    echo "<!-- kept-code list: end -->"
-} >"$root/docs/architecture.md"
+printf 'before\n<!-- kept-code list: begin -->\nold\n<!-- kept-code list: end -->\nafter\n' >"$root/docs/architecture.md"
+sh "$check" update "$work/gc.txt" "$root" >/dev/null || fail "update failed"
 out=$(sh "$check" check "$work/gc.txt" "$root" 2>&1) || fail "failed with every function marked and listed: $out"
-for entry in '| `lib::kept` | `src/lib.h` |' '| `lib::Box::seam` | `src/lib.h` |'; do
-    grep -qF "$entry" "$root/docs/architecture.md" || fail "the list lacks $entry"
+for entry in '| `lib::kept` | `src/lib.h` |' '| `lib::Box::seam` | `src/lib.h` |' before after; do
+    grep -qxF "$entry" "$root/docs/architecture.md" || fail "the map lacks $entry after the update"
 done
+grep -qx old "$root/docs/architecture.md" && fail "the update kept the old list"
 
 # A listed function that the program now reaches fails the check.
 sed -i 's/^| `lib::kept` |/&\n| `lib::live` | `src\/lib.h` |/' "$root/docs/architecture.md"
