@@ -1,5 +1,6 @@
 #include "platform/Destination.h"
 
+#include "platform/AccessRights.h"
 #include "platform/Posix.h"
 
 #include <fcntl.h>
@@ -103,8 +104,12 @@ int openFolderUnderLinkRule(int startFd, const std::string& path, IoStatus& stat
 
 }  // namespace
 
-int openDestinationFolder(int parentFd, const std::string& name, IoStatus& status, mode_t mode, bool* made) {
-    const bool madeHere = ::mkdirat(parentFd, name.c_str(), mode) == 0;
+int openDestinationFolder(int parentFd, const std::string& name, IoStatus& status, mode_t mode, bool* made,
+                          bool withoutAcl) {
+    // Under a default ACL the folder's named entries get rights only with
+    // its final bits, after the ACL is gone where it must be.
+    const bool inherits = hasDefaultAcl(parentFd);
+    const bool madeHere = ::mkdirat(parentFd, name.c_str(), inherits ? S_IRWXU : mode) == 0;
     if (made) *made = madeHere;
     if (!madeHere && errno != EEXIST) {
         status = IoStatus::fromErrno(errno);
@@ -117,6 +122,20 @@ int openDestinationFolder(int parentFd, const std::string& name, IoStatus& statu
         if (::fstat(folder.get(), &st) != 0) {
             status = IoStatus::fromErrno(errno);
             return -1;
+        }
+        if (madeHere && inherits) {
+            const mode_t bits = withoutAcl ? mode & ~currentUmask() & 07777 : bitsOfNewFolder(parentFd, mode);
+            if ((withoutAcl && !removeAcls(folder.get(), true)) ||
+                ::fchmod(folder.get(), bits | (st.st_mode & S_ISGID)) != 0) {
+                status = IoStatus::fromErrno(errno);
+                // Removed again while it is empty, and only when it is still the one made.
+                struct stat there;
+                if (::fstatat(parentFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == st.st_dev &&
+                    there.st_ino == st.st_ino)
+                    ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
+                if (made) *made = false;
+                return -1;
+            }
         }
         if (!mayUse(parentFd, st)) {
             status = IoStatus::refusedFolder();

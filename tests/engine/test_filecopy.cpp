@@ -1,6 +1,7 @@
 #include "platform/FileCopy.h"
 #include "platform/FileItem.h"
 #include "platform/Posix.h"
+#include "platform/TempName.h"
 #include "support/TempDir.h"
 
 #include "support/ExsWriter.h"
@@ -10,10 +11,12 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -340,30 +343,61 @@ TEST_F(FileCopy, PartialFailureIsReportedAndWalkGoesOn) {
     EXPECT_EQ(readFile(to + "/Strings/m.wav/blocker"), "a folder where a file must go");
 }
 
-// A copy takes the size its source had when it was opened: a file of size
-// 0 with content without end (as /proc gives them) arrives empty at once,
-// and one that holds less than its size (as /sys gives them) is not copied.
+// A copy takes the size its source had when it was opened: bytes added
+// after that are not copied, and a source that ends sooner is not copied.
 TEST_F(FileCopy, TakesTheSizeTheSourceHadWhenOpened) {
+    const std::string grows = dir.write("src/grows.wav", "pcm");
+    const std::string shrinks = dir.write("src/shrinks.wav", patterned(200000, 3));
     const auto to = dest();
-    struct stat st;
-    ASSERT_EQ(::stat("/proc/self/status", &st), 0);
-    ASSERT_EQ(st.st_size, 0);
-    const platform::CopyResult status = platform::copyFileOrFolder("/proc/self/status", to);
-    EXPECT_EQ(status.copied, 1u);
-    EXPECT_EQ(readFile(to + "/status"), "");
-
-    const std::string shorter = "/sys/devices/system/cpu/online";
-    if (::stat(shorter.c_str(), &st) != 0 || st.st_size <= static_cast<off_t>(readFile(shorter).size()))
-        GTEST_SKIP() << "no file at hand that holds less than its size";
-    const platform::CopyResult online = platform::copyFileOrFolder(shorter, to);
-    EXPECT_EQ(online.notCopied, 1u);
-    EXPECT_EQ(online.status.reason(), platform::kShorterReason);
-    EXPECT_EQ(treeOf(to), std::vector<std::string>{"status"});
+    static std::string changing;
+    platform::faultHook = [](const char* point) {
+        if (std::string(point) != "source checked") return;
+        if (changing.find("grows") != std::string::npos)
+            std::ofstream(changing, std::ios::binary | std::ios::app) << "more bytes";
+        else if (::truncate(changing.c_str(), 10) != 0)
+            std::abort();
+    };
+    changing = grows;
+    const platform::CopyResult grown = platform::copyFileOrFolder(grows, to);
+    changing = shrinks;
+    const platform::CopyResult shrunk = platform::copyFileOrFolder(shrinks, to);
+    platform::faultHook = nullptr;
+    EXPECT_EQ(grown.copied, 1u);
+    EXPECT_EQ(readFile(to + "/grows.wav"), "pcm");
+    EXPECT_EQ(shrunk.notCopied, 1u);
+    EXPECT_EQ(shrunk.status.reason(), platform::kShorterReason);
+    EXPECT_EQ(treeOf(to), std::vector<std::string>{"grows.wav"});
 }
 
-// A folder copy gets its source's permission bits (the umask applied), as a
-// file copy does, so a private folder stays private; its owner may always
-// write into it.
+// Nothing is copied from the system's own file systems, nor through them:
+// a file of /proc, a file reached through /proc's links to a process's
+// root (here this process's own), listed or met inside a folder, each count
+// as one file not copied.
+TEST_F(FileCopy, NothingIsReachedThroughTheSystemsOwnFolders) {
+    struct statfs proc;
+    if (::statfs("/proc/self", &proc) != 0 || proc.f_type != 0x9fa0) GTEST_SKIP() << "no /proc here";
+    const std::string plain = dir.write("src/plain.wav", "pcm");
+    dir.write("src/inner/a.wav", "a");
+    fs::create_directory_symlink("/proc/self/root" + dir.path() + "/src", dir / "src/inner/round");
+    fs::create_symlink("/proc/self/status", dir / "src/inner/status");
+    const auto to = dest();
+    const platform::CopyResult status = platform::copyFileOrFolder("/proc/self/status", to);
+    const platform::CopyResult around = platform::copyFileOrFolder("/proc/self/root" + plain, to);
+    const platform::CopyResult inner = platform::copyFileOrFolder(dir / "src/inner", to);
+    for (const platform::CopyResult* r : {&status, &around}) {
+        EXPECT_EQ(r->copied, 0u);
+        EXPECT_EQ(r->notCopied, 1u);
+        EXPECT_EQ(r->status.reason(), platform::kThroughSystemReason);
+    }
+    EXPECT_EQ(inner.copied, 1u);
+    EXPECT_EQ(inner.notCopied, 2u);
+    EXPECT_EQ(inner.status.reason(), platform::kThroughSystemReason);
+    EXPECT_EQ(treeOf(to), (std::vector<std::string>{"inner/", "inner/a.wav"}));
+}
+
+// A folder copy gets its source's permission bits (the umask applied) when
+// all may pass it, as a file copy does, and is private (0700) otherwise; its
+// owner may always write into it.
 TEST_F(FileCopy, FolderCopyKeepsThePermissionBits) {
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // the way to the sources hides nothing
     dir.write("Open/key", "secret");
@@ -385,17 +419,17 @@ TEST_F(FileCopy, FolderCopyKeepsThePermissionBits) {
     };
     EXPECT_EQ(modeOf("Open"), 0755u);
     EXPECT_EQ(modeOf("Open/key"), 0600u);
-    EXPECT_EQ(modeOf("Open/Group"), 0750u);
+    EXPECT_EQ(modeOf("Open/Group"), 0700u);  // others may not pass it
     EXPECT_EQ(modeOf("Open/ReadOnly"), 0755u);
     EXPECT_EQ(modeOf("Open/Private"), 0700u);
     EXPECT_EQ(modeOf("Open/Private/c.wav"), 0600u);  // its folder lets only its owner in
     EXPECT_EQ(readFile(to + "/Open/ReadOnly/b.wav"), "b");
 }
 
-// A copy hides from others, and from its group, what a folder on the way to
-// its source (the real way: links followed) hides from them: a file that
-// only its folders guard does not become readable through its copy.
-TEST_F(FileCopy, ACopyHidesWhatTheWayToItsSourceHides) {
+// A copy keeps its source's bits only when every user may reach and read
+// the source: when a folder on the way to it (the real way: links
+// followed) denies search to others or to its group, the copy is private.
+TEST_F(FileCopy, ACopyIsPrivateUnlessTheWayToItsSourceIsOpenToAll) {
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     struct Case {
         mode_t folder;  // of the folder that holds the file (0644) and the folder (0755)
@@ -403,7 +437,7 @@ TEST_F(FileCopy, ACopyHidesWhatTheWayToItsSourceHides) {
     };
     // The folders' group is the copies' (made by this user, as the copies are).
     const Case cases[] = {
-        {0755, 0644, 0755}, {0711, 0644, 0755}, {0750, 0640, 0750}, {0705, 0604, 0705}, {0700, 0600, 0700}};
+        {0755, 0644, 0755}, {0711, 0644, 0755}, {0750, 0600, 0700}, {0705, 0600, 0700}, {0700, 0600, 0700}};
     const mode_t umaskBefore = ::umask(022);
     for (const Case& c : cases) {
         const std::string name = "in" + std::to_string(c.folder);
@@ -446,8 +480,8 @@ TEST_F(FileCopy, ACopyInAnotherGroupGivesItNoMoreThanEveryone) {
     if (!other) GTEST_SKIP() << "no group nogroup";
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     dir.write("samples/band/take.wav", "x");
-    const std::pair<const char*, mode_t> cases[] = {
-        {"shadow", 0640}, {"open.wav", 0644}, {"own.wav", 0600}, {"band", 0770}, {"band/take.wav", 0660}};
+    const std::pair<const char*, mode_t> cases[] = {{"shadow", 0640},  {"open.wav", 0644}, {"shared.wav", 0664},
+                                                    {"own.wav", 0600}, {"band", 0770},     {"band/take.wav", 0660}};
     for (const auto& [name, mode] : cases) {
         const auto src =
             name == std::string("band") ? dir / "samples/band" : dir.write(std::string("samples/") + name, "x");
@@ -461,9 +495,9 @@ TEST_F(FileCopy, ACopyInAnotherGroupGivesItNoMoreThanEveryone) {
     const mode_t umaskBefore = ::umask(0);
     const platform::CopyResult r = platform::copyFileOrFolder(dir / "samples", to);
     ::umask(umaskBefore);
-    EXPECT_EQ(r.copied, 4u);
-    const std::pair<const char*, mode_t> expected[] = {
-        {"shadow", 0600}, {"open.wav", 0644}, {"own.wav", 0600}, {"band", 0700}, {"band/take.wav", 0600}};
+    EXPECT_EQ(r.copied, 5u);
+    const std::pair<const char*, mode_t> expected[] = {{"shadow", 0600},  {"open.wav", 0644}, {"shared.wav", 0644},
+                                                       {"own.wav", 0600}, {"band", 0700},     {"band/take.wav", 0600}};
     for (const auto& [name, mode] : expected) {
         struct stat st;
         ASSERT_EQ(::stat((to + "/samples/" + name).c_str(), &st), 0) << name;
