@@ -259,9 +259,10 @@ mode_t privateRights(const struct stat& source) { return S_ISDIR(source.st_mode)
 // default ACL to its rights. Where it gave the copy another group than
 // foreseen, or took its owner's rights to a folder, the copy is set right
 // here. False (errno set) when that fails.
-bool checkRights(int out, const struct stat& source, bool open) {
+bool checkRights(int out, const struct stat& source, bool open, gid_t* group = nullptr) {
     struct stat made;
     if (::fstat(out, &made) != 0) return false;
+    if (group) *group = made.st_gid;
     const mode_t rights = open ? openCopyRights(source, made.st_gid) : privateRights(source);
     const mode_t beyond = made.st_mode & (S_IRWXG | S_IRWXO) & ~rights;
     const bool ownerShort = S_ISDIR(made.st_mode) && (made.st_mode & S_IRWXU) != S_IRWXU;
@@ -271,10 +272,12 @@ bool checkRights(int out, const struct stat& source, bool open) {
 
 // Reopens for reading the very file that the O_PATH descriptor `file`
 // (`st`, a regular file) holds, so that nothing swapped in its place is ever
-// opened. Without /proc, the name `name` in the folder `holder` is opened
-// without blocking and must still be that file.
-UniqueFd openForReading(int file, const struct stat& st, int holder, const std::string& name) {
-    if (procFdUsable()) return UniqueFd(::open(procFdPath(file).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+// opened: through `procFds` (/proc/self/fd). Without /proc, the name `name`
+// in the folder `holder` is opened without blocking and must still be that
+// file.
+UniqueFd openForReading(int procFds, int file, const struct stat& st, int holder, const std::string& name) {
+    if (procFds >= 0)
+        return UniqueFd(::openat(procFds, std::to_string(file).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     UniqueFd in(::openat(holder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
     struct stat opened;
     if (in && (::fstat(in.get(), &opened) != 0 || idOf(opened) != idOf(st))) {
@@ -299,6 +302,9 @@ public:
         FileId id{};
         gid_t group = 0;
         bool defaultAcl = false;
+        bool fresh = false;  // made by this session: nothing lies in it but its copies
+        // Whether a copy made in it was seen to get `group`, as every later one will.
+        mutable bool groupSeen = false;
     };
 
     static Into intoFolder(int fd, const std::string& path, const FileId& key) {
@@ -315,6 +321,7 @@ public:
     // `topFd`: the destination given by the caller, or the folder it would
     // lie in; -1 when there is none.
     Copier(CopySession& session, CopyResult& result, int topFd) : session_(session), result_(result) {
+        if (procFdUsable()) procFds_.reset(::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
         root_.reset(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!root_) root_.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat st;
@@ -506,7 +513,7 @@ private:
         // The entry itself, never what a link there leads to: a link is
         // replaced by the copy, whoever owns it and wherever it leads.
         struct stat existing;
-        if (::fstatat(into.fd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!into.fresh && ::fstatat(into.fd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
             if (idOf(existing) == idOf(st)) {  // the very file lies there already: kept, not opened
                 session_.copied_.insert(std::move(key));
                 ++result_.copied;
@@ -518,7 +525,7 @@ private:
             }
         }
         faultPoint("source checked");
-        const UniqueFd in = openForReading(file, st, holder, nameThere);
+        const UniqueFd in = openForReading(procFds_.get(), file, st, holder, nameThere);
         if (!in) {
             failOne(sourcePath, &st, into, name, IoStatus::fromErrno(errno));
             return;
@@ -528,8 +535,12 @@ private:
         // entries taken off before anything is written.
         const bool open = openToAll(way, st, in.get());
         PendingFile out(into.fd, open ? openCopyRights(st, into.group) : privateRights(st));
-        const bool ready =
-            out.valid() && (open || !into.defaultAcl || removeAcls(out.fd(), false)) && checkRights(out.fd(), st, open);
+        // A private copy's bits are the system's at most; an open copy's
+        // group is looked at once per folder.
+        gid_t group = 0;
+        const bool ready = out.valid() && (open || !into.defaultAcl || removeAcls(out.fd(), false)) &&
+                           (!open || into.groupSeen || checkRights(out.fd(), st, open, &group));
+        if (ready && open && !into.groupSeen) into.groupSeen = group == into.group;
         IoStatus status = ready ? copyContents(in.get(), out.fd(), st) : IoStatus::fromErrno(errno);
         if (status.ok() && !out.commit(name, false)) status = IoStatus::fromErrno(errno);
         if (!status.ok()) {
@@ -627,6 +638,7 @@ private:
                 session_.own_.insert(idOf(madeSt));
                 f.copy = std::move(copy);
                 f.inside = intoFolder(f.copy.get(), copyPath, idOf(src));
+                f.inside.fresh = made;
                 f.path = sourcePath;
             }
         }
@@ -780,6 +792,7 @@ private:
 
     CopySession& session_;
     CopyResult& result_;
+    UniqueFd procFds_;  // /proc/self/fd, where /proc is mounted
     UniqueFd root_;
     FileId rootId_{};
     WayPtr rootWay_;
