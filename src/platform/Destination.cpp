@@ -58,14 +58,7 @@ int openFolderUnderLinkRule(int startFd, const std::string& path, IoStatus& stat
     std::vector<std::string> rest;  // the names still to walk, the next one last
     // Puts the names of `text` before the rest; from the root when it is absolute.
     const auto walkNext = [&](const std::string& text) {
-        std::vector<std::string> names;
-        for (std::size_t pos = 0; pos <= text.size();) {
-            std::size_t end = text.find('/', pos);
-            if (end == std::string::npos) end = text.size();
-            if (end > pos && text.compare(pos, end - pos, ".") != 0) names.push_back(text.substr(pos, end - pos));
-            pos = end + 1;
-        }
-        rest.insert(rest.end(), names.rbegin(), names.rend());
+        posix::pushNames(text, rest);
         if (!text.empty() && text.front() == '/') current.reset(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     };
     walkNext(path);

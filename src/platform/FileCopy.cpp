@@ -416,14 +416,7 @@ private:
         }
         std::vector<std::string> rest;  // the names still to follow, the next one last
         const auto follow = [&](const std::string& path) {
-            std::vector<std::string> names;
-            for (std::size_t pos = 0; pos <= path.size();) {
-                std::size_t end = path.find('/', pos);
-                if (end == std::string::npos) end = path.size();
-                if (end > pos && path.compare(pos, end - pos, ".") != 0) names.push_back(path.substr(pos, end - pos));
-                pos = end + 1;
-            }
-            rest.insert(rest.end(), names.rbegin(), names.rend());
+            posix::pushNames(path, rest);
             if (!path.empty() && path.front() == '/') {
                 current.reset(::fcntl(root_.get(), F_DUPFD_CLOEXEC, 0));
                 way = rootWay_;
@@ -530,7 +523,7 @@ private:
             failOne(sourcePath, &st, into, name, IoStatus::fromErrno(errno));
             return;
         }
-        if (session_.cleaned_.insert(into.id).second) removeStaleTempFiles(into.fd);
+        if (!into.fresh && session_.cleaned_.insert(into.id).second) removeStaleTempFiles(into.fd);
         // Private unless all may read it: made owner-only, a default ACL's
         // entries taken off before anything is written.
         const bool open = openToAll(way, st, in.get());
@@ -637,8 +630,15 @@ private:
             } else {
                 session_.own_.insert(idOf(madeSt));
                 f.copy = std::move(copy);
-                f.inside = intoFolder(f.copy.get(), copyPath, idOf(src));
-                f.inside.fresh = made;
+                // A folder made here takes a default ACL only from its
+                // folder, and keeps it only when open.
+                f.inside = Into{f.copy.get(),
+                                copyPath,
+                                idOf(src),
+                                idOf(madeSt),
+                                groupOfNewEntries(madeSt),
+                                made ? into.defaultAcl && open : hasDefaultAcl(f.copy.get()),
+                                made};
                 f.path = sourcePath;
             }
         }
