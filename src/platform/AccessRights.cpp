@@ -79,7 +79,7 @@ bool hasDefaultAcl(int fd) {
     return !bytes.empty();
 }
 
-mode_t bitsOfNewFolder(int parentFd, mode_t mode) {
+mode_t bitsOfNewEntry(int parentFd, mode_t mode) {
     std::vector<unsigned char> bytes;
     std::vector<AclEntry> entries;
     if (!readAttribute(parentFd, kDefaultAcl, bytes) || !entriesOf(bytes, entries) || entries.empty())

@@ -18,10 +18,10 @@ bool hasAclBeyondMode(int fd);
 // in it takes.
 bool hasDefaultAcl(int fd);
 
-// The permission bits that a folder made in the open folder `parentFd` with
-// `mode` gets from the system: the default ACL's, when the folder has one,
-// else the umask's.
-mode_t bitsOfNewFolder(int parentFd, mode_t mode);
+// The permission bits that a file or folder made in the open folder
+// `parentFd` with `mode` gets from the system: the default ACL's, when the
+// folder has one, else the umask's.
+mode_t bitsOfNewEntry(int parentFd, mode_t mode);
 
 // Removes the access ACL (and the default ACL, for a folder) of the open
 // file or folder `fd`: what is left are its permission bits. False (errno

@@ -117,7 +117,7 @@ int openDestinationFolder(int parentFd, const std::string& name, IoStatus& statu
             return -1;
         }
         if (madeHere && inherits) {
-            const mode_t bits = withoutAcl ? mode & ~currentUmask() & 07777 : bitsOfNewFolder(parentFd, mode);
+            const mode_t bits = withoutAcl ? mode & ~currentUmask() & 07777 : bitsOfNewEntry(parentFd, mode);
             if ((withoutAcl && !removeAcls(folder.get(), true)) ||
                 ::fchmod(folder.get(), bits | (st.st_mode & S_ISGID)) != 0) {
                 status = IoStatus::fromErrno(errno);

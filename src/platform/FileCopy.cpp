@@ -524,15 +524,22 @@ private:
             return;
         }
         if (!into.fresh && session_.cleaned_.insert(into.id).second) removeStaleTempFiles(into.fd);
-        // Private unless all may read it: made owner-only, a default ACL's
-        // entries taken off before anything is written.
+        // Private unless all may read it. Under a default ACL every copy is
+        // made owner-only (its named entries get an empty mask): a private
+        // one loses the ACL, an open one gets its bits, as the ACL gives
+        // them, before anything is written.
         const bool open = openToAll(way, st, in.get());
-        PendingFile out(into.fd, open ? openCopyRights(st, into.group) : privateRights(st));
+        const mode_t rights = open ? openCopyRights(st, into.group) : privateRights(st);
+        PendingFile out(into.fd, into.defaultAcl ? privateRights(st) : rights);
+        const auto aclDone = [&] {
+            if (!into.defaultAcl) return true;
+            return open ? ::fchmod(out.fd(), bitsOfNewEntry(into.fd, rights)) == 0 : removeAcls(out.fd(), false);
+        };
         // A private copy's bits are the system's at most; an open copy's
         // group is looked at once per folder.
         gid_t group = 0;
-        const bool ready = out.valid() && (open || !into.defaultAcl || removeAcls(out.fd(), false)) &&
-                           (!open || into.groupSeen || checkRights(out.fd(), st, open, &group));
+        const bool ready =
+            out.valid() && aclDone() && (!open || into.groupSeen || checkRights(out.fd(), st, open, &group));
         if (ready && open && !into.groupSeen) into.groupSeen = group == into.group;
         IoStatus status = ready ? copyContents(in.get(), out.fd(), st) : IoStatus::fromErrno(errno);
         if (status.ok() && !out.commit(name, false)) status = IoStatus::fromErrno(errno);

@@ -686,14 +686,14 @@ bool setAcl(const std::string& spec, const std::string& path, const std::string&
     return shell("setfacl " + spec + " '" + path + "'") && aclOf(path).find(readBack) != std::string::npos;
 }
 
-// Whether the user nobody may open any of `paths` for reading; -1 when the
-// child cannot become that user.
-int nobodyReadsAny(uid_t nobody, const std::vector<std::string>& paths) {
+// Whether the user nobody may open any of `paths` (for reading, or as
+// `flags` say); -1 when the child cannot become that user.
+int nobodyOpensAny(uid_t nobody, const std::vector<std::string>& paths, int flags = O_RDONLY) {
     const struct passwd* pw = ::getpwuid(nobody);
     if (!pw) return -1;
     const int code = asUser(nobody, pw->pw_gid, [&] {
         for (const std::string& path : paths) {
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
             if (fd >= 0) {
                 ::close(fd);
                 return false;
@@ -734,7 +734,9 @@ protected:
         const std::vector<std::string> files = {
             dir / "open/shadow.wav",    dir / "closed/take.wav", dir / "closed/band/x.wav",   dir / "open/acl.wav",
             dir / "open/aclband/y.wav", dir / "open/group.wav",  dir / "open/groupband/z.wav"};
-        if (nobodyReadsAny(nobodyId, files) != 0) GTEST_SKIP() << "the user nobody reads a source already";
+        if (nobodyOpensAny(nobodyId, files) != 0) GTEST_SKIP() << "the user nobody reads a source already";
+        ASSERT_EQ(::chmod(dir.write("open/public.wav", "public").c_str(), 0644), 0);
+        sources.push_back(dir / "open/public.wav");
         theirs = dir.mkdir("theirs");
         exs = dir.write("theirs/E.exs", "instrument bytes");
         for (const std::string& path : {theirs, exs}) ASSERT_EQ(::chown(path.c_str(), nobodyId, nobodyId), 0);
@@ -755,7 +757,8 @@ protected:
 // from it: the four kinds of denial, and a default ACL of that user's on
 // its instrument folder or on a sample folder it made there, under umask
 // 022 and 077. No copy carries a named entry, nor does the sample folder
-// the export makes there, which that user may not write to.
+// the export makes there, which that user may not write to; the copy of a
+// source that all may read, which takes the ACL, is not writable to them.
 TEST_F(HiddenSources, StayHiddenInTheirCopies) {
     for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
         for (const char* aclOn : {"", "folder", "sample folder"}) {
@@ -775,9 +778,15 @@ TEST_F(HiddenSources, StayHiddenInTheirCopies) {
             ::umask(umaskBefore);
             ASSERT_TRUE(r.complete()) << what << ": " << r.copy.failedPath << ": " << r.copy.status.reason();
             EXPECT_EQ(readFile(copies()[0]), "open/shadow.wav") << what;
-            EXPECT_EQ(nobodyReadsAny(nobodyId, copies()), 0) << what;
-            for (const auto& copy : treeOf(theirs + "/E Samples"))
+            EXPECT_EQ(nobodyOpensAny(nobodyId, copies()), 0) << what;
+            // A copy of what all may read stays read-only to them.
+            const std::string open = theirs + "/E Samples/public.wav";
+            EXPECT_EQ(readFile(open), "public") << what;
+            EXPECT_EQ(nobodyOpensAny(nobodyId, {open}, O_WRONLY), 0) << what;
+            for (const auto& copy : treeOf(theirs + "/E Samples")) {
+                if (copy == "public.wav") continue;  // open to all: it may take the ACL
                 EXPECT_FALSE(hasNamedEntry(theirs + "/E Samples/" + copy)) << what << ": " << copy;
+            }
             if (std::string(aclOn) != "sample folder") {
                 struct stat st;
                 ASSERT_EQ(::stat((theirs + "/E Samples").c_str(), &st), 0);
