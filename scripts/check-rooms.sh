@@ -22,6 +22,8 @@
 # The engine (model, conversion) reaches the system only through platform:
 # besides headers of src/ it includes the C++ standard library's, never a
 # system header ending in ".h" (<unistd.h>, <sys/stat.h>, ...).
+# The window system's own headers (<xcb/...>, <X11/...>) are included in
+# platform/qt only: every other room sees the desktop through Qt.
 # Usage: check-rooms.sh [src folder]
 set -eu
 src=${1:-$(dirname "$0")/../src}
@@ -93,7 +95,10 @@ function relative(header, dir) {
             sub(/^[^<]*</, "", header)
             sub(/>.*/, "", header)
             if (!readable(src "/" header)) {
-                if (noQt[own] && qtHeader(header)) {
+                if (own != "platform/qt" && header ~ /^(xcb|X11)\//) {
+                    print rel ": includes <" header "> (the window system is reached through platform/qt)"
+                    bad = 1
+                } else if (noQt[own] && qtHeader(header)) {
                     print rel ": includes <" header "> (" own " uses no Qt)"
                     bad = 1
                 } else if ((own == "model" || own == "conversion") && header ~ /\.h$/) {

@@ -3,13 +3,14 @@
 # are missing; uses sudo only when not running as root.
 # With --tests it also installs what only the test suite needs (an SFZ
 # player to load exported files, an X server with real input, a window
-# manager and the tools that look at its windows, the desktop's file-type
-# tools, the formatter); users of the application do not need them.
+# manager and the tools that look at its windows and read their pixels, the
+# desktop's file-type tools, the formatter); users of the application do not
+# need them.
 set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev \
 libbenchmark-dev qt6-base-dev clang libclang-rt-14-dev fonts-liberation \
-shared-mime-info desktop-file-utils"
-TEST_PACKAGES="polyphone xvfb xauth xdotool openbox x11-utils clang-format xdg-utils libfile-mimeinfo-perl acl"
+shared-mime-info desktop-file-utils libxcb1-dev"
+TEST_PACKAGES="polyphone xvfb xauth xdotool openbox x11-utils x11-apps clang-format xdg-utils libfile-mimeinfo-perl acl"
 for arg in "$@"; do
     case "$arg" in
         --tests) PACKAGES="$PACKAGES $TEST_PACKAGES" ;;

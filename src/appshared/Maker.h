@@ -8,9 +8,10 @@
 
 namespace app {
 
-inline constexpr std::string_view kMakerHost = "quorvel.example.org";
-
 // "https://<host>/".
-inline std::string makerWebAddress() { return "https://" + std::string(kMakerHost) + "/"; }
+inline constexpr std::string_view kMakerWebAddress = "https://quorvel.example.org/";
+inline constexpr std::string_view kMakerHost = kMakerWebAddress.substr(8, kMakerWebAddress.size() - 9);
+
+inline std::string makerWebAddress() { return std::string(kMakerWebAddress); }
 
 }  // namespace app

@@ -82,30 +82,15 @@ void MenuBar1::addItem(const char* menuName, Kind kind, const char* name, const 
                         QString::fromUtf8(menuName)});
 }
 
-void MenuBar1::Untitled0() {
-    addTopMenu("FileMenu", "&File");
-    addItem("FileMenu", Kind::Item, "FileOpenEXS24file", "Open EXS24 file", "Cmd+o");
-    addItem("FileMenu", Kind::Separator, "UntitledSeparator", "-", nullptr);
-    addItem("FileMenu", Kind::Item, "FileLoadnextfile", "Load next file", "Cmd+Shift+n");
-    addItem("FileMenu", Kind::Item, "FileLoadpreviousfile", "Load previous file", "Cmd+Shift+p");
-    addItem("FileMenu", Kind::Separator, "UntitledSeparator0", "-", nullptr);
-    addItem("FileMenu", Kind::Item, "FileExportSFZfile", "Export SFZ file", "Cmd+s");
-    addItem("FileMenu", Kind::Separator, "UntitledSeparator1", "-", nullptr);
-    addItem("FileMenu", Kind::QuitItem, "FileQuit", "E&xit", "Cmd+Q");
-    addItem("FileMenu", Kind::ApplicationItem, "FileAboutQuorvel", "About Quorvel", "");
+void MenuBar1::addMenu(std::span<const EntryDesign> design) {
+    const EntryDesign& top = design.front();
+    addTopMenu(top.name, top.text);
+    for (const EntryDesign& e : design.subspan(1)) addItem(top.name, e.kind, e.name, e.text, e.shortcut);
 }
 
-void MenuBar1::Untitled1() {
-    addTopMenu("SettingsMenu", "Settings");
-    addItem("SettingsMenu", Kind::Item, "SettingsCopySFZtexttoclipboard", "Copy SFZ text to clipboard", "Cmd+Shift+c");
-    addItem("SettingsMenu", Kind::Item, "SettingsHideconvertedfiles", "Hide converted files", "Cmd+Shift+h");
-    addItem("SettingsMenu", Kind::Item, "SettingsIncludeloopinfo", "Include loop info in SFZ file", "Cmd+Shift+i");
-    addItem("SettingsMenu", Kind::Item, "SettingsQuitafterexport", "Quit after export", "Cmd+Shift+q");
-    addItem("SettingsMenu", Kind::Item, "SettingsCopysamplestoSFZdirectory", "Copy all samples to SFZ directory",
-            "Cmd+Shift+d");
-    addItem("SettingsMenu", Kind::Separator, "UntitledSeparator2", "-", nullptr);
-    addItem("SettingsMenu", Kind::Item, "SettingsOpenOrvaline", "Open Orvaline", "Cmd+Shift+b");
-}
+void MenuBar1::Untitled0() { addMenu(kFileMenuDesign); }
+
+void MenuBar1::Untitled1() { addMenu(kSettingsMenuDesign); }
 
 QAction* MenuBar1::lookup(const QString& name) const {
     for (const Entry& e : entries_)

@@ -9,10 +9,15 @@
 // Shortcut texts keep their design form ("Cmd+Shift+n"); on Linux "Cmd"
 // becomes the Ctrl key.
 
+#include "appshared/DesignName.h"
+
 #include <QKeySequence>
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
+#include <span>
+#include <string_view>
 #include <vector>
 
 class QAction;
@@ -20,6 +25,28 @@ class QMenu;
 class QMenuBar;
 
 namespace app {
+
+// The menu entries' design names, in the order of building.
+namespace menu {
+QUORVEL_DESIGN_NAME(FileMenu);
+QUORVEL_DESIGN_NAME(FileOpenEXS24file);
+QUORVEL_DESIGN_NAME(UntitledSeparator);
+QUORVEL_DESIGN_NAME(FileLoadnextfile);
+QUORVEL_DESIGN_NAME(FileLoadpreviousfile);
+QUORVEL_DESIGN_NAME(UntitledSeparator0);
+QUORVEL_DESIGN_NAME(FileExportSFZfile);
+QUORVEL_DESIGN_NAME(UntitledSeparator1);
+QUORVEL_DESIGN_NAME(FileQuit);
+QUORVEL_DESIGN_NAME(FileAboutQuorvel);
+QUORVEL_DESIGN_NAME(SettingsMenu);
+QUORVEL_DESIGN_NAME(SettingsCopySFZtexttoclipboard);
+QUORVEL_DESIGN_NAME(SettingsHideconvertedfiles);
+QUORVEL_DESIGN_NAME(SettingsIncludeloopinfo);
+QUORVEL_DESIGN_NAME(SettingsQuitafterexport);
+QUORVEL_DESIGN_NAME(SettingsCopysamplestoSFZdirectory);
+QUORVEL_DESIGN_NAME(UntitledSeparator2);
+QUORVEL_DESIGN_NAME(SettingsOpenOrvaline);
+}  // namespace menu
 
 class MenuBar1 : public QObject {
     Q_OBJECT
@@ -53,15 +80,71 @@ public:
     // "Cmd+Shift+n" -> Ctrl+Shift+N.
     static QKeySequence keySequence(const QString& shortcutText);
 
+    // One entry of the menu bar's design: a top menu (the first entry of
+    // its table) or an entry of that menu.
+    struct EntryDesign {
+        Kind kind;
+        const char* name;
+        const char* text;
+        const char* shortcut;  // nullptr for a top menu and a separator
+    };
+
 private:
     MenuBar1();
     void Untitled0();  // the File menu
     void Untitled1();  // the Settings menu
     void addTopMenu(const char* name, const char* text);
     void addItem(const char* menu, Kind kind, const char* name, const char* text, const char* shortcut);
+    void addMenu(std::span<const EntryDesign> design);
 
     std::vector<Entry> entries_;
     std::vector<QMenu*> topMenus_;
 };
+
+// The menu bar's design, one table per top menu in the order of building.
+// clang-format off
+inline constexpr MenuBar1::EntryDesign kFileMenuDesign[] = {
+    {MenuBar1::Kind::TopMenu, menu::FileMenu, "&File", nullptr},
+    {MenuBar1::Kind::Item, menu::FileOpenEXS24file, "Open EXS24 file", "Cmd+o"},
+    {MenuBar1::Kind::Separator, menu::UntitledSeparator, "-", nullptr},
+    {MenuBar1::Kind::Item, menu::FileLoadnextfile, "Load next file", "Cmd+Shift+n"},
+    {MenuBar1::Kind::Item, menu::FileLoadpreviousfile, "Load previous file", "Cmd+Shift+p"},
+    {MenuBar1::Kind::Separator, menu::UntitledSeparator0, "-", nullptr},
+    {MenuBar1::Kind::Item, menu::FileExportSFZfile, "Export SFZ file", "Cmd+s"},
+    {MenuBar1::Kind::Separator, menu::UntitledSeparator1, "-", nullptr},
+    {MenuBar1::Kind::QuitItem, menu::FileQuit, "E&xit", "Cmd+Q"},
+    {MenuBar1::Kind::ApplicationItem, menu::FileAboutQuorvel, "About Quorvel", ""},
+};
+inline constexpr MenuBar1::EntryDesign kSettingsMenuDesign[] = {
+    {MenuBar1::Kind::TopMenu, menu::SettingsMenu, "Settings", nullptr},
+    {MenuBar1::Kind::Item, menu::SettingsCopySFZtexttoclipboard, "Copy SFZ text to clipboard", "Cmd+Shift+c"},
+    {MenuBar1::Kind::Item, menu::SettingsHideconvertedfiles, "Hide converted files", "Cmd+Shift+h"},
+    {MenuBar1::Kind::Item, menu::SettingsIncludeloopinfo, "Include loop info in SFZ file", "Cmd+Shift+i"},
+    {MenuBar1::Kind::Item, menu::SettingsQuitafterexport, "Quit after export", "Cmd+Shift+q"},
+    {MenuBar1::Kind::Item, menu::SettingsCopysamplestoSFZdirectory, "Copy all samples to SFZ directory", "Cmd+Shift+d"},
+    {MenuBar1::Kind::Separator, menu::UntitledSeparator2, "-", nullptr},
+    {MenuBar1::Kind::Item, menu::SettingsOpenOrvaline, "Open Orvaline", "Cmd+Shift+b"},
+};
+// clang-format on
+
+// Whether the rows of `bound` (each with the name of the entry it binds as
+// `item`) bind every entry of the design that runs a window's code (the
+// items and the application item; the quit item quits by itself), each
+// once, and nothing else.
+template <class Row>
+constexpr bool bindsEveryItemOnce(std::span<const Row> bound) {
+    std::size_t items = 0;
+    using Design = std::span<const MenuBar1::EntryDesign>;
+    for (Design design : {Design(kFileMenuDesign), Design(kSettingsMenuDesign)}) {
+        for (const MenuBar1::EntryDesign& e : design) {
+            if (e.kind != MenuBar1::Kind::Item && e.kind != MenuBar1::Kind::ApplicationItem) continue;
+            ++items;
+            std::size_t rows = 0;
+            for (const Row& r : bound) rows += std::string_view(r.item) == e.name ? 1 : 0;
+            if (rows != 1) return false;
+        }
+    }
+    return items == bound.size();
+}
 
 }  // namespace app

@@ -59,6 +59,9 @@ void bindSelection(QRadioButton* radio, QObject* context, std::function<void()> 
     });
 }
 
+// How the log names a bound event: "LoadButton_Action".
+std::string whereOf(const EventBinding& b) { return std::string(b.control) + "_" + eventName(b.event); }
+
 }  // namespace
 
 QFont designFont(const FontDesign& f) {
@@ -251,17 +254,12 @@ void DesignSurface::bindMouseDown(QWidget* control, const std::string& where,
     f.mouseDown = std::move(call);
 }
 
-void DesignSurface::createControls(const std::vector<EventBinding>& bindings) {
+void DesignSurface::createControls(std::span<const EventBinding> bindings, QObject* handlers) {
     // Every binding names a control of the design, in tab order.
-    std::size_t previousRow = 0;
-    for (const EventBinding& b : bindings) {
-        const std::string where = std::string(b.control) + "_" + b.event;
-        std::size_t row = 0;
-        while (row < design_.controls.size() && std::string_view(design_.controls[row].name) != b.control) ++row;
-        if (row == design_.controls.size()) throw DesignError(where + ": no control " + b.control);
-        if (row < previousRow) throw DesignError(where + ": bound out of tab order");
-        previousRow = row;
-    }
+    if (const std::size_t i = firstUnknownControl(design_, bindings); i != kNoRow)
+        throw DesignError(whereOf(bindings[i]) + ": no control " + bindings[i].control);
+    if (const std::size_t i = firstOutOfTabOrder(design_, bindings); i != kNoRow)
+        throw DesignError(whereOf(bindings[i]) + ": bound out of tab order");
     QWidget* previous = nullptr;
     auto next = bindings.begin();
     for (const ControlDesign& d : design_.controls) {
@@ -273,12 +271,28 @@ void DesignSurface::createControls(const std::vector<EventBinding>& bindings) {
         }
         applyValues(control(d.name), d);
         for (; next != bindings.end() && std::string_view(next->control) == d.name; ++next)
-            next->bind(*this, control(d.name), std::string(next->control) + "_" + next->event);
+            next->bind(*this, handlers, control(d.name), whereOf(*next));
         if (previous) QWidget::setTabOrder(previous, w);
         previous = w;
     }
+    nameForAssistiveTechnology();
     // Open events, in tab order, once every control exists.
     for (const Open& o : opens_) guarded(o.where.c_str(), o.call);
+}
+
+// A label that stands for a control names it; a control that no label
+// stands for takes the name of its design, if it has one.
+void DesignSurface::nameForAssistiveTechnology() {
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        const ControlDesign& d = *designs_[i];
+        if (*d.accessibleName) controls_[i]->setAccessibleName(QString::fromUtf8(d.accessibleName));
+        if (!d.labelFor) continue;
+        auto* label = qobject_cast<QLabel*>(controls_[i]);
+        if (!label) throw DesignError(std::string(d.name) + " stands for a control but is no label");
+        QWidget* target = control(d.labelFor);
+        label->setBuddy(target);
+        target->setAccessibleName(label->text());
+    }
 }
 
 QWidget* DesignSurface::control(std::string_view name) const {

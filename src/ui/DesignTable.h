@@ -1,14 +1,15 @@
 #pragma once
-// Window design tables and the one construction procedure that turns a table
+// The one construction procedure that turns a window design (ui/Design.h)
 // into live widgets. Every window of the program is described this way: the
 // window's own values, then one row per control in tab order with its class,
 // design name, rectangle at the design size, lock flags, caption, font and
 // initial state.
 //
-// The events a window handles are bound by a table of its own, one row per
-// event in binding order, each made from a pointer to the handler member
-// function: a handler that is renamed or removed, or whose parameters no
-// longer fit its event, fails the build. The handler `LoadButton_Action` of
+// The events a window handles are bound by a constant table of its own, one
+// row per event in binding order, each made from a pointer to the handler
+// member function: a handler that is renamed or removed, or whose parameters
+// no longer fit its event, fails the build, and so does a table that does not
+// fit its design (ui::checkBindings). The handler `LoadButton_Action` of
 // the event `Action` of control `LoadButton` takes the control (typed as its
 // Qt class) first, then the event's own arguments:
 //   onAction       void (button*)                 a click; for a radio button
@@ -23,6 +24,7 @@
 // Every bound call runs through ui::guarded: a failure inside a handler is
 // logged and never crosses the event loop.
 
+#include "ui/Design.h"
 #include "ui/ListBox.h"
 
 #include <QAbstractButton>
@@ -30,6 +32,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -46,99 +49,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class ControlClass {
-    TextField,      // QLineEdit
-    TextArea,       // ui::PlainTextView (read-only)
-    Listbox,        // ui::ListBox: one column of read-only text rows
-    Label,          // QLabel
-    CheckBox,       // QCheckBox
-    PushButton,     // QPushButton
-    RadioButton,    // QRadioButton
-    Separator,      // QFrame line, horizontal when wider than high
-    ProgressWheel,  // QProgressBar in its busy form
-    ImageWell,      // QLabel showing a picture centred, in a sunken frame
-    Canvas,         // QLabel showing a backdrop picture from its top left
-};
-
-// Sides on which a control keeps its distance to the window's edge.
-enum Lock : unsigned { LockNone = 0, LockLeft = 1, LockTop = 2, LockRight = 4, LockBottom = 8 };
-
-struct FontDesign {
-    // "System" is the desktop's sans font; "Arial" is served by Liberation
-    // Sans, which has its metrics; any other name is asked for as it is.
-    const char* name = "System";
-    int size = 12;  // pixels, so the fixed geometry holds at any dpi
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-};
-
-enum class Align { Default, Left, Center, Right };
-
-struct ControlDesign {
-    ControlClass cls;
-    const char* name;
-    int left, top, width, height;
-    unsigned locks = LockNone;
-    // Caption of a button, check box or radio button; text of a label or
-    // field. A CR in a label's text is a line break.
-    const char* caption = "";
-    FontDesign font{};
-    bool enabled = true;
-    bool visible = true;
-    bool value = false;      // tick of a check box, selection of a radio button
-    bool isDefault = false;  // push button: the window's default button
-    bool readOnly = false;
-    bool hasBorder = true;
-    bool multiline = false;  // label
-    // Text area: a horizontal scroll bar when a line is wider than the view
-    // (which never wraps lines); none without.
-    bool hasHorizontalScrollbar = false;
-    Align alignment = Align::Default;
-    bool tabStop = true;
-    bool allowFocus = false;  // canvas: takes the keyboard focus
-    const char* tooltip = "";
-    QPixmap (*picture)() = nullptr;  // image well picture / canvas backdrop
-};
-
-class DesignSurface;
-
-// One event of one control bound to a handler; made by onAction, onOpen, ...
-// below. `bind` connects the event of the control once it is made.
-struct EventBinding {
-    const char* control;  // design name
-    const char* event;    // "Action", "KeyDown", ...
-    std::function<void(DesignSurface& surface, QWidget* control, const std::string& where)> bind;
-};
-
-struct WindowDesign {
-    int width = 0, height = 0;  // of the content area
-    int minimumWidth = 0, minimumHeight = 0;
-    int maximumWidth = 32000, maximumHeight = 32000;
-    int type = 0;  // 0 document window, 1 movable modal dialog
-    const char* title = "";
-    bool hasCloseButton = true;
-    bool hasMaximizeButton = true;
-    bool hasMinimizeButton = true;
-    // kept-for-design: hasFullScreenButton, composite, macProcID, visible and
-    // liveResize are design values that nothing acts on: Linux desktops
-    // have no full-screen button, composite and macProcID mean nothing
-    // here, callers show the windows themselves, and Qt always lays out
-    // while resizing.
-    bool hasFullScreenButton = false;
-    bool resizeable = true;
-    bool composite = false;
-    int macProcID = 0;
-    bool fullScreen = false;
-    int defaultLocation = 0;  // 0 desktop's choice, 1 centred over the parent, 4 staggered
-    bool visible = true;
-    bool hasBackgroundColor = false;
-    QRgb backgroundColor = 0xFFFFFFFFu;
-    bool menuBarVisible = true;
-    bool liveResize = true;
-    std::vector<ControlDesign> controls{};
-};
-
 // The content area of a window: holds the controls at their design places
 // and moves or stretches them by their lock flags whenever it is resized.
 class DesignSurface : public QWidget {
@@ -151,8 +61,10 @@ public:
     // its events bound in the order of `bindings`) before the next; then
     // runs the Open events. Stops at the first failure with a DesignError;
     // controls made before it stay. `bindings` must name controls of the
-    // design, in tab order (else nothing is made).
-    void createControls(const std::vector<EventBinding>& bindings = {});
+    // design, in tab order (else nothing is made); their handlers are called
+    // on `handlers`. A label that stands for a control names it for
+    // assistive technology.
+    void createControls(std::span<const EventBinding> bindings = {}, QObject* handlers = nullptr);
 
     // What the rows of EventBinding connect; each call runs guarded and is
     // labelled `where` ("LoadButton_Action") in the log. `context` ends the
@@ -195,6 +107,7 @@ private:
     QWidget* makeControl(const ControlDesign& d);
     void applyValues(QWidget* w, const ControlDesign& d);
     void placeAll();
+    void nameForAssistiveTechnology();
 
     // The events that reach a control through the surface's event filter.
     struct Filtered {
@@ -226,73 +139,110 @@ C* boundControl(QWidget* control, const std::string& where) {
     return typed;
 }
 
-template <class H, class C>
-EventBinding onAction(const char* control, H* handlers, void (H::*handler)(C*)) {
-    static_assert(std::is_base_of_v<QAbstractButton, C>, "Action is an event of buttons");
-    return {control, "Action", [handlers, handler](DesignSurface& s, QWidget* w, const std::string& where) {
-                C* c = boundControl<C>(w, where);
-                s.bindAction(c, handlers, where, [handlers, handler, c] { (handlers->*handler)(c); });
+// What a handler member function is: the class it belongs to and the class
+// of control it takes first.
+template <class F>
+struct HandlerOf;
+template <class H, class R, class C, class... Args>
+struct HandlerOf<R (H::*)(C*, Args...)> {
+    using Owner = H;
+    using Control = C;
+};
+template <auto F>
+using HandlerOwner = typename HandlerOf<decltype(F)>::Owner;
+template <auto F>
+using HandlerControl = typename HandlerOf<decltype(F)>::Control;
+
+// Whether the handler F is a member function of this signature (after the
+// control it takes first).
+template <auto F, class R, class... Args>
+inline constexpr bool handlerIs = std::is_same_v<decltype(F), R (HandlerOwner<F>::*)(HandlerControl<F>*, Args...)>;
+
+// The binding rows: `onAction<&Window1::LoadButton_Action>(LoadButton)` binds
+// the Action event of the control LoadButton to that handler, called on the
+// handlers object that createControls is given.
+template <auto F>
+constexpr EventBinding onAction(const char* control) {
+    static_assert(handlerIs<F, void>, "an Action handler takes its control only and answers nothing");
+    static_assert(std::is_base_of_v<QAbstractButton, HandlerControl<F>>, "Action is an event of buttons");
+    return {control, Event::Action, [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
+                auto* self = static_cast<HandlerOwner<F>*>(handlers);
+                auto* c = boundControl<HandlerControl<F>>(w, where);
+                s.bindAction(c, self, where, [self, c] { (self->*F)(c); });
             }};
 }
 
-template <class H, class C>
-EventBinding onOpen(const char* control, H* handlers, void (H::*handler)(C*)) {
-    return {control, "Open", [handlers, handler](DesignSurface& s, QWidget* w, const std::string& where) {
-                C* c = boundControl<C>(w, where);
-                s.bindOpen(where, [handlers, handler, c] { (handlers->*handler)(c); });
+template <auto F>
+constexpr EventBinding onOpen(const char* control) {
+    static_assert(handlerIs<F, void>, "an Open handler takes its control only and answers nothing");
+    return {control, Event::Open, [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
+                auto* self = static_cast<HandlerOwner<F>*>(handlers);
+                auto* c = boundControl<HandlerControl<F>>(w, where);
+                s.bindOpen(where, [self, c] { (self->*F)(c); });
             }};
 }
 
-template <class H>
-EventBinding onChange(const char* control, H* handlers, void (H::*handler)(ListBox*)) {
-    return {control, "Change", [handlers, handler](DesignSurface& s, QWidget* w, const std::string& where) {
-                ListBox* c = boundControl<ListBox>(w, where);
-                s.bindChange(c, handlers, where, [handlers, handler, c] { (handlers->*handler)(c); });
+template <auto F>
+constexpr EventBinding onChange(const char* control) {
+    static_assert(handlerIs<F, void> && std::is_same_v<HandlerControl<F>, ListBox>,
+                  "a Change handler takes its list only and answers nothing");
+    return {control, Event::Change, [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
+                auto* self = static_cast<HandlerOwner<F>*>(handlers);
+                auto* c = boundControl<ListBox>(w, where);
+                s.bindChange(c, self, where, [self, c] { (self->*F)(c); });
             }};
 }
 
-template <class H>
-EventBinding onDoubleClick(const char* control, H* handlers, void (H::*handler)(ListBox*)) {
-    return {control, "DoubleClick", [handlers, handler](DesignSurface& s, QWidget* w, const std::string& where) {
-                ListBox* c = boundControl<ListBox>(w, where);
-                s.bindDoubleClick(c, handlers, where, [handlers, handler, c] { (handlers->*handler)(c); });
+template <auto F>
+constexpr EventBinding onDoubleClick(const char* control) {
+    static_assert(handlerIs<F, void> && std::is_same_v<HandlerControl<F>, ListBox>,
+                  "a DoubleClick handler takes its list only and answers nothing");
+    return {control, Event::DoubleClick, [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
+                auto* self = static_cast<HandlerOwner<F>*>(handlers);
+                auto* c = boundControl<ListBox>(w, where);
+                s.bindDoubleClick(c, self, where, [self, c] { (self->*F)(c); });
             }};
 }
 
-template <class H>
-EventBinding onCellAction(const char* control, H* handlers, void (H::*handler)(ListBox*, int, int)) {
-    return {control, "CellAction", [handlers, handler](DesignSurface& s, QWidget* w, const std::string& where) {
-                ListBox* c = boundControl<ListBox>(w, where);
-                s.bindCellAction(c, handlers, where,
-                                 [handlers, handler, c](int row, int column) { (handlers->*handler)(c, row, column); });
+template <auto F>
+constexpr EventBinding onCellAction(const char* control) {
+    static_assert(handlerIs<F, void, int, int> && std::is_same_v<HandlerControl<F>, ListBox>,
+                  "a CellAction handler takes its list, the row and the column and answers nothing");
+    return {control, Event::CellAction, [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
+                auto* self = static_cast<HandlerOwner<F>*>(handlers);
+                auto* c = boundControl<ListBox>(w, where);
+                s.bindCellAction(c, self, where, [self, c](int row, int column) { (self->*F)(c, row, column); });
             }};
 }
 
-template <class H, class C>
-EventBinding onKeyDown(const char* control, H* handlers, bool (H::*handler)(C*, const QString&)) {
-    return {control, "KeyDown", [handlers, handler](DesignSurface& s, QWidget* w, const std::string& where) {
-                C* c = boundControl<C>(w, where);
-                s.bindKeyDown(c, where,
-                              [handlers, handler, c](const QString& key) { return (handlers->*handler)(c, key); });
+template <auto F>
+constexpr EventBinding onKeyDown(const char* control) {
+    static_assert(handlerIs<F, bool, const QString&>, "a KeyDown handler takes its control and the key, and answers");
+    return {control, Event::KeyDown, [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
+                auto* self = static_cast<HandlerOwner<F>*>(handlers);
+                auto* c = boundControl<HandlerControl<F>>(w, where);
+                s.bindKeyDown(c, where, [self, c](const QString& key) { return (self->*F)(c, key); });
             }};
 }
 
-template <class H, class C>
-EventBinding onDropObject(const char* control, H* handlers, void (H::*handler)(C*, QDropEvent*, int)) {
-    return {control, "DropObject", [handlers, handler](DesignSurface& s, QWidget* w, const std::string& where) {
-                C* c = boundControl<C>(w, where);
-                s.bindDropObject(c, where, [handlers, handler, c](QDropEvent* drop, int action) {
-                    (handlers->*handler)(c, drop, action);
-                });
+template <auto F>
+constexpr EventBinding onDropObject(const char* control) {
+    static_assert(handlerIs<F, void, QDropEvent*, int>,
+                  "a DropObject handler takes its control, the drop and the action and answers nothing");
+    return {control, Event::DropObject, [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
+                auto* self = static_cast<HandlerOwner<F>*>(handlers);
+                auto* c = boundControl<HandlerControl<F>>(w, where);
+                s.bindDropObject(c, where, [self, c](QDropEvent* drop, int action) { (self->*F)(c, drop, action); });
             }};
 }
 
-template <class H, class C>
-EventBinding onMouseDown(const char* control, H* handlers, bool (H::*handler)(C*, qint64, qint64)) {
-    return {control, "MouseDown", [handlers, handler](DesignSurface& s, QWidget* w, const std::string& where) {
-                C* c = boundControl<C>(w, where);
-                s.bindMouseDown(c, where,
-                                [handlers, handler, c](qint64 x, qint64 y) { return (handlers->*handler)(c, x, y); });
+template <auto F>
+constexpr EventBinding onMouseDown(const char* control) {
+    static_assert(handlerIs<F, bool, qint64, qint64>, "a MouseDown handler takes its control and x and y, and answers");
+    return {control, Event::MouseDown, [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
+                auto* self = static_cast<HandlerOwner<F>*>(handlers);
+                auto* c = boundControl<HandlerControl<F>>(w, where);
+                s.bindMouseDown(c, where, [self, c](qint64 x, qint64 y) { return (self->*F)(c, x, y); });
             }};
 }
 

@@ -1,9 +1,15 @@
 #include "ui/ListBox.h"
 
+#include "ui/GlyphReach.h"
 #include "ui/Guard.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QItemSelectionModel>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <optional>
 
 namespace ui {
 namespace {
@@ -20,10 +26,43 @@ private:
     std::vector<std::string> lines_;
 };
 
+// The style's rows, made taller where the font's glyphs reach beyond its
+// ascent or descent, in the plain face or the bold one: the style centres the
+// text in the row, so the row grows by that much at top and bottom alike.
+class GlyphRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QSize styled = QStyledItemDelegate::sizeHint(option, index);
+        return guardedOr("ListBox row height", styled, [&] {
+            if (!measuredFont_ || !(option.font == *measuredFont_)) {
+                QFont bold = option.font;
+                bold.setBold(true);
+                spill_ = 0;
+                for (const QFont& face : {option.font, bold}) {
+                    const GlyphReach reach = glyphReach(face);
+                    const QFontMetrics fm(face);
+                    spill_ = std::max({spill_, reach.above - fm.ascent(), reach.below - fm.descent()});
+                }
+                measuredFont_ = option.font;
+            }
+            return QSize(styled.width(), styled.height() + 2 * spill_);
+        });
+    }
+
+private:
+    // The font last measured and how far its glyphs spill out of its
+    // ascent and descent.
+    mutable std::optional<QFont> measuredFont_;
+    mutable int spill_ = 0;
+};
+
 }  // namespace
 
 ListBox::ListBox(QWidget* parent) : QListView(parent) {
     setModel(&model_);
+    setItemDelegate(new GlyphRowDelegate(this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

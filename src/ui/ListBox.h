@@ -3,7 +3,9 @@
 // chunk listing and the instrument folder list. A QListView with rows of
 // uniform height over a model that reads the rows from a source its owner
 // keeps, so showing many thousand rows makes no item per row and lays out
-// none of them one by one. One row at a time can be selected.
+// none of them one by one. One row at a time can be selected. Rows are tall
+// enough for the glyphs of the list's font, plain and bold, accents of
+// capitals and descenders included.
 
 #include <QAbstractListModel>
 #include <QListView>

@@ -2,6 +2,7 @@
 
 #include "platform/LineIndex.h"
 #include "ui/AccessibleFactory.h"
+#include "ui/GlyphReach.h"
 #include "ui/Guard.h"
 
 #include <QAccessible>
@@ -222,6 +223,7 @@ PlainTextView::PlainTextView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    measureFont();
     setUtf8Text(std::string_view());
 }
 
@@ -307,7 +309,13 @@ QString PlainTextView::line(int index) const {
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
-int PlainTextView::lineHeight() const { return fontMetrics().lineSpacing(); }
+// A line holds its glyphs whole, accents of capitals and descenders
+// included, with one pixel row to spare: the lines never touch.
+void PlainTextView::measureFont() {
+    const GlyphReach reach = glyphReach(font());
+    baseline_ = reach.above;
+    lineHeight_ = std::max(fontMetrics().lineSpacing(), reach.above + reach.below + 1);
+}
 
 PlainTextView::Pos PlainTextView::endOfText() const {
     const int last = lineCount() - 1;
@@ -339,7 +347,10 @@ void PlainTextView::resizeEvent(QResizeEvent* event) {
 void PlainTextView::changeEvent(QEvent* event) {
     guarded("PlainTextView change", [&] {
         QAbstractScrollArea::changeEvent(event);
-        if (event->type() == QEvent::FontChange) updateScrollBars();
+        if (event->type() == QEvent::FontChange) {
+            measureFont();
+            updateScrollBars();
+        }
     });
 }
 
@@ -382,7 +393,7 @@ void PlainTextView::paintEvent(QPaintEvent* event) {
         const int last = std::min(lineCount(), first + std::max(0, dirty.bottom() - kMargin) / height + 1);
         for (int l = top, y = kMargin + (top - first) * height; l < last; ++l, y += height) {
             const QString shown = line(l);
-            const int baseline = y + fm.ascent();
+            const int baseline = y + baseline_;
             painter.setPen(pal.color(QPalette::Text));
             if (!selection || l < from.line || l > to.line) {
                 painter.drawText(x0, baseline, shown);

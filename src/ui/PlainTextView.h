@@ -85,7 +85,8 @@ private:
     int longestLineWidth() const;
     std::string_view lineBytes(int index) const;
     QString line(int index) const;
-    int lineHeight() const;
+    int lineHeight() const { return lineHeight_; }
+    void measureFont();
     Pos positionAt(const QPoint& viewportPoint) const;
     void setSelection(Pos anchor, Pos cursor);
     Pos endOfText() const;
@@ -99,6 +100,10 @@ private:
     Pos cursor_;
     bool selectionShown_ = false;
     unsigned textVersion_ = 0;  // changes with the text, for what is kept about it
+    // Each line's height and its baseline from the line's top, from the
+    // font's glyphs (measureFont).
+    int lineHeight_ = 1;
+    int baseline_ = 0;
 };
 
 }  // namespace ui

@@ -262,10 +262,7 @@ TEST(PlainTextView, FindsEveryLineAndTheLongest) {
 // A text area of a design table shows a horizontal scroll bar for lines
 // wider than the view only when its design asks for one.
 TEST(PlainTextView, DesignedTextAreaHasTheHorizontalScrollBarOfItsDesign) {
-    ui::WindowDesign design;
-    design.width = 400;
-    design.height = 200;
-    design.controls = {
+    const ui::ControlDesign controls[] = {
         {.cls = ui::ControlClass::TextArea,
          .name = "Across",
          .left = 0,
@@ -275,6 +272,10 @@ TEST(PlainTextView, DesignedTextAreaHasTheHorizontalScrollBarOfItsDesign) {
          .hasHorizontalScrollbar = true},
         {.cls = ui::ControlClass::TextArea, .name = "Plain", .left = 200, .top = 0, .width = 200, .height = 100},
     };
+    ui::WindowDesign design;
+    design.width = 400;
+    design.height = 200;
+    design.controls = controls;
     ui::DesignSurface surface(design);
     surface.createControls();
     surface.show();

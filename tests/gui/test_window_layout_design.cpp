@@ -44,18 +44,17 @@ public:
     }
     void Broken_Action(QPushButton*) { throw std::runtime_error("failure inside a handler"); }
     void WrongKind_Action(QCheckBox*) {}
+};
 
-    std::vector<ui::EventBinding> bindings() {
-        return {
-            ui::onOpen("Field", this, &Recorder::Field_Open),
-            ui::onKeyDown("Field", this, &Recorder::Field_KeyDown),
-            ui::onAction("Go", this, &Recorder::Go_Action),
-            ui::onAction("Tick", this, &Recorder::Tick_Action),
-            ui::onDoubleClick("List", this, &Recorder::List_DoubleClick),
-            ui::onChange("List", this, &Recorder::List_Change),
-            ui::onMouseDown("Note", this, &Recorder::Note_MouseDown),
-        };
-    }
+// The events the recorder handles.
+constexpr ui::EventBinding kRecorderBindings[] = {
+    ui::onOpen<&Recorder::Field_Open>("Field"),
+    ui::onKeyDown<&Recorder::Field_KeyDown>("Field"),
+    ui::onAction<&Recorder::Go_Action>("Go"),
+    ui::onAction<&Recorder::Tick_Action>("Tick"),
+    ui::onDoubleClick<&Recorder::List_DoubleClick>("List"),
+    ui::onChange<&Recorder::List_Change>("List"),
+    ui::onMouseDown<&Recorder::Note_MouseDown>("Note"),
 };
 
 // Rows of a list box: plain texts.
@@ -73,19 +72,26 @@ private:
 using enum ui::ControlClass;
 using ui::ControlDesign;
 
-ui::WindowDesign testDesign(std::vector<ControlDesign> controls) {
-    ui::WindowDesign d;
-    d.width = 300;
-    d.height = 200;
-    d.minimumWidth = 300;
-    d.minimumHeight = 200;
-    d.title = "Test";
-    d.controls = std::move(controls);
-    return d;
-}
+// A window design with these controls; the design refers to them.
+struct TestDesign {
+    explicit TestDesign(std::vector<ControlDesign> rows) : controls(std::move(rows)) {
+        design.width = 300;
+        design.height = 200;
+        design.minimumWidth = 300;
+        design.minimumHeight = 200;
+        design.title = "Test";
+        design.controls = controls;
+    }
+    TestDesign(const TestDesign&) = delete;
+    TestDesign& operator=(const TestDesign&) = delete;
+    operator const ui::WindowDesign&() const { return design; }
+
+    std::vector<ControlDesign> controls;
+    ui::WindowDesign design;
+};
 
 TEST(DesignConstruction, BindsTheEventsOfItsTable) {
-    const ui::WindowDesign design = testDesign({
+    const TestDesign design({
         {.cls = TextField, .name = "Field", .left = 10, .top = 10, .width = 100, .height = 22},
         {.cls = PushButton, .name = "Go", .left = 10, .top = 40, .width = 80, .height = 22, .caption = "Go"},
         {.cls = CheckBox, .name = "Tick", .left = 10, .top = 70, .width = 80, .height = 20, .caption = "Tick"},
@@ -103,7 +109,7 @@ TEST(DesignConstruction, BindsTheEventsOfItsTable) {
     Recorder recorder;
     ui::DesignSurface surface(design);
     recorder.surface = &surface;
-    surface.createControls(recorder.bindings());
+    surface.createControls(kRecorderBindings, &recorder);
     surface.show();
     ASSERT_EQ(recorder.calls.join(QLatin1Char('|')).toStdString(), "Field_Open:1");
     recorder.calls.clear();
@@ -141,14 +147,15 @@ TEST(DesignConstruction, BindsTheEventsOfItsTable) {
 }
 
 TEST(DesignConstruction, AFailureInsideAHandlerStaysInsideIt) {
-    const ui::WindowDesign design = testDesign({
+    const TestDesign design({
         {.cls = PushButton, .name = "Broken", .left = 10, .top = 10, .width = 80, .height = 22},
         {.cls = PushButton, .name = "Go", .left = 10, .top = 40, .width = 80, .height = 22},
     });
     Recorder recorder;
     ui::DesignSurface surface(design);
-    surface.createControls({ui::onAction("Broken", &recorder, &Recorder::Broken_Action),
-                            ui::onAction("Go", &recorder, &Recorder::Go_Action)});
+    static constexpr ui::EventBinding kBindings[] = {ui::onAction<&Recorder::Broken_Action>("Broken"),
+                                                     ui::onAction<&Recorder::Go_Action>("Go")};
+    surface.createControls(kBindings, &recorder);
     surface.controlAs<QPushButton>("Broken")->click();
     surface.controlAs<QPushButton>("Go")->click();
     EXPECT_EQ(recorder.calls, QStringList{QStringLiteral("Go_Action")});
@@ -161,28 +168,28 @@ TEST(DesignConstruction, StopsAtTheFirstControlThatCannotBeBound) {
     struct Case {
         const char* label;
         ControlDesign failing;
-        ui::EventBinding (*binding)(Recorder*);
+        ui::EventBinding binding;
     };
     const Case cases[] = {
         {"a handler for another class of button",
          {.cls = PushButton, .name = "WrongKind", .left = 0, .top = 30, .width = 80, .height = 22},
-         [](Recorder* r) { return ui::onAction("WrongKind", r, &Recorder::WrongKind_Action); }},
+         ui::onAction<&Recorder::WrongKind_Action>("WrongKind")},
         {"a list event on a label",
          {.cls = Label, .name = "Note", .left = 0, .top = 30, .width = 80, .height = 22},
-         [](Recorder* r) { return ui::onChange("Note", r, &Recorder::List_Change); }},
+         ui::onChange<&Recorder::List_Change>("Note")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const ui::WindowDesign design = testDesign({
+        const TestDesign design({
             {.cls = PushButton, .name = "Go", .left = 0, .top = 0, .width = 80, .height = 22},
             c.failing,
             {.cls = CheckBox, .name = "Tick", .left = 0, .top = 60, .width = 80, .height = 20},
         });
         Recorder recorder;
         ui::DesignSurface surface(design);
-        EXPECT_THROW(surface.createControls({ui::onAction("Go", &recorder, &Recorder::Go_Action), c.binding(&recorder),
-                                             ui::onAction("Tick", &recorder, &Recorder::Tick_Action)}),
-                     ui::DesignError);
+        const ui::EventBinding bindings[] = {ui::onAction<&Recorder::Go_Action>("Go"), c.binding,
+                                             ui::onAction<&Recorder::Tick_Action>("Tick")};
+        EXPECT_THROW(surface.createControls(bindings, &recorder), ui::DesignError);
         // The controls before the failure stay, complete; none after it is made.
         ASSERT_EQ(surface.controls().size(), 2u);
         surface.controlAs<QPushButton>("Go")->click();
@@ -194,18 +201,18 @@ TEST(DesignConstruction, StopsAtTheFirstControlThatCannotBeBound) {
 // A table that names a control the design does not have, or binds out of tab
 // order, makes no control at all.
 TEST(DesignConstruction, RefusesABindingTableThatDoesNotFitTheDesign) {
-    const ui::WindowDesign design = testDesign({
+    const TestDesign design({
         {.cls = PushButton, .name = "Go", .left = 0, .top = 0, .width = 80, .height = 22},
         {.cls = CheckBox, .name = "Tick", .left = 0, .top = 60, .width = 80, .height = 20},
     });
     Recorder recorder;
     const std::vector<ui::EventBinding> tables[] = {
-        {ui::onAction("Go", &recorder, &Recorder::Go_Action), ui::onAction("Gone", &recorder, &Recorder::Go_Action)},
-        {ui::onAction("Tick", &recorder, &Recorder::Tick_Action), ui::onAction("Go", &recorder, &Recorder::Go_Action)},
+        {ui::onAction<&Recorder::Go_Action>("Go"), ui::onAction<&Recorder::Go_Action>("Gone")},
+        {ui::onAction<&Recorder::Tick_Action>("Tick"), ui::onAction<&Recorder::Go_Action>("Go")},
     };
     for (const auto& bindings : tables) {
         ui::DesignSurface surface(design);
-        EXPECT_THROW(surface.createControls(bindings), ui::DesignError);
+        EXPECT_THROW(surface.createControls(bindings, &recorder), ui::DesignError);
         EXPECT_TRUE(surface.controls().empty());
     }
 }

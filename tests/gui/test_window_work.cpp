@@ -17,6 +17,7 @@
 #include "ui/dialogs/wndwAboutBox.h"
 #include "ui/main_window/Window1.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
@@ -155,6 +156,42 @@ protected:
 };
 
 // ---- loading by drop ----------------------------------------------------------
+
+// What a screen reader calls each control: the seven that show no caption
+// of their own by the label that stands for them (the label's buddy) or by
+// what they hold; every other control by a name too (the status line by the
+// text it shows, here the count of an instrument's samples; the two rules by
+// the part of the window they set off).
+TEST_F(WindowWork, EveryControlHasANameForAScreenReader) {
+    drop({instrument("piano.exs")});
+    ASSERT_FALSE(window->StaticText4()->text().isEmpty());
+    auto nameOf = [](QWidget* w) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        return iface ? iface->text(QAccessible::Name) : QString();
+    };
+    struct Named {
+        QWidget* control;
+        const char* name;
+        QLabel* label;  // nullptr: none stands for it
+    };
+    const Named named[] = {
+        {window->FileName(), "Instrument file", nullptr},
+        {window->ListBox1(), "EXS Mapping", window->StaticText1()},
+        {window->EditField2(), "SFZ Mapping Preview", window->StaticText2()},
+        {window->lstBoxFileList(), "List View", window->StaticText3()},
+        {window->EditField1(), "Top folder", nullptr},
+        {window->EditField3(), "Full path", nullptr},
+        {window->EditField4(), "Free text path", nullptr},
+    };
+    for (const Named& n : named) {
+        SCOPED_TRACE(n.name);
+        EXPECT_EQ(nameOf(n.control), QString::fromUtf8(n.name));
+        if (n.label) {
+            EXPECT_EQ(n.label->buddy(), n.control);
+        }
+    }
+    for (QWidget* w : window->surface()->controls()) EXPECT_FALSE(nameOf(w).isEmpty()) << w->objectName().toStdString();
+}
 
 TEST_F(WindowWork, DropTakesTheFirstExistingInstrumentFileInAnyLetterCase) {
     const std::string piano = instrument("Piano.EXS");
@@ -1225,10 +1262,10 @@ TEST(WindowOpening, InstrumentHandedOverAtLaunchIsConvertedWhileTheWindowOpens) 
         EXPECT_EQ(window->conversionCycles(), 1);
         const QString title = QString::fromStdString(application.strAppNameAndVersion);
         const std::vector<OpeningWatch::Step> expected = {
-            {QEvent::WindowTitleChange, QString::fromUtf8(ui::window1Design().title), 0},  // built
-            {QEvent::WindowTitleChange, title, 0},                                         // the opening handler
-            {QEvent::WindowTitleChange, QStringLiteral("converting"), 1},                  // inside its conversion
-            {QEvent::Show, QStringLiteral("converting"), 1},                               // the document event
+            {QEvent::WindowTitleChange, QString::fromUtf8(ui::window1::kDesign.title), 0},  // built
+            {QEvent::WindowTitleChange, title, 0},                                          // the opening handler
+            {QEvent::WindowTitleChange, QStringLiteral("converting"), 1},                   // inside its conversion
+            {QEvent::Show, QStringLiteral("converting"), 1},                                // the document event
             {QEvent::WindowTitleChange, title, 1},
         };
         EXPECT_EQ(watch.steps, expected);

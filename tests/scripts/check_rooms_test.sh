@@ -1,9 +1,10 @@
 #!/bin/sh
 # The rooms check over small trees: includes named relative to the including
 # file fail it, as does a header of a room above or beside reached through
-# <...>, a system ".h" header in the engine, and platform/qt or any Qt header
-# in the Qt-free rooms (platform, model, conversion); includes named from
-# src/ of the rooms below, and system headers elsewhere, pass.
+# <...>, a system ".h" header in the engine, platform/qt or any Qt header
+# in the Qt-free rooms (platform, model, conversion), and the window system's
+# headers outside platform/qt; includes named from src/ of the rooms below,
+# and system headers elsewhere, pass.
 # Usage: check_rooms_test.sh <check-rooms.sh>
 set -u
 check=$1
@@ -58,6 +59,10 @@ expect pass platform/qt/Q.cpp '#include "platform/qt/Q.h"
 #include "platform/P.h"
 #include <QString>
 #include <QtCore/QObject>'
+# The window system's headers belong to platform/qt alone.
+expect fail ui/W.cpp '#include <xcb/xcb.h>'
+expect fail platform/P.cpp '#include <X11/Xlib.h>'
+expect pass platform/qt/Q.cpp '#include <xcb/xcb.h>'
 expect pass appshared/S.cpp '#include "platform/qt/Q.h"
 #include <QString>'
 expect pass conversion/C.cpp '#include "platform/P.h"

@@ -1,8 +1,10 @@
 // The window on a desktop with a window manager that gives each new dialog
 // the keyboard focus, as most do (openbox), with real X input (xdotool):
 // the menu's keys while the wait window is up, the focus after the busy
-// state, clicks that pile up during a run, and the copy option's caption in
-// the program's own font.
+// state, clicks that pile up during a run, the copy option's caption in
+// the program's own font, and the wait window as the window manager sees it
+// (off the taskbar, minimised with the main window, placed over it at a
+// launch), read from outside the program.
 //
 // Runs under `xvfb-run` with the xcb platform (tests/CMakeLists.txt). This
 // program starts openbox itself and makes its application only once the
@@ -21,6 +23,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QRect>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -32,6 +36,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -70,6 +75,33 @@ bool untilTheWindowManagerHasTheWaitWindow() {
     t.start();
     while (t.elapsed() < 400 && activeWindow() != id) QThread::msleep(20);
     return true;
+}
+
+// What the window manager keeps of window `id`: its _NET_WM_STATE atoms
+// and WM_STATE, as xprop prints them ("" when it has none).
+QString windowProperty(unsigned long id, const char* property) {
+    return x11test::run(QStringLiteral("xprop"), {"-id", QString::number(id), property}).value_or(QString());
+}
+
+// Whether X shows window `id` on screen (mapped, and its parents too).
+bool viewable(unsigned long id) {
+    const auto info = x11test::run(QStringLiteral("xwininfo"), {"-id", QString::number(id)});
+    return info && info->contains(QStringLiteral("IsViewable"));
+}
+
+// The place of window `id` on the screen, as X tells it (xwininfo: the
+// window's own area, without the window manager's frame, whose thickness
+// the window manager chooses for each kind of window); empty when it
+// cannot be read.
+QRect placeOnScreen(unsigned long id) {
+    const auto info = x11test::run(QStringLiteral("xwininfo"), {"-id", QString::number(id)});
+    if (!info) return {};
+    const auto field = [&](const QString& name) {
+        const QRegularExpressionMatch m = QRegularExpression(name + QStringLiteral(":\\s*(-?\\d+)")).match(*info);
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    };
+    return {field(QStringLiteral("Absolute upper-left X")), field(QStringLiteral("Absolute upper-left Y")),
+            field(QStringLiteral("Width")), field(QStringLiteral("Height"))};
 }
 
 class UnderAWindowManager : public ::testing::Test {
@@ -201,6 +233,81 @@ TEST_F(UnderAWindowManager, CopyOptionCaptionWithAFiveDigitCountFits) {
     QCheckBox* box = window->chkBoxCopySFZSamples();
     ASSERT_EQ(box->text(), QStringLiteral("Copy Samples to SFZ-Directory (10000 files not found!)"));
     EXPECT_LE(box->sizeHint().width(), box->width());
+}
+
+// The wait window asks for no taskbar button, at its first show and again
+// at the next, when the window put away after the first comes up again.
+TEST_F(UnderAWindowManager, WaitWindowStaysOffTheTaskbar) {
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        QString state;
+        QTimer::singleShot(0, window, [&] {
+            ASSERT_TRUE(untilTheWindowManagerHasTheWaitWindow());
+            state = windowProperty(dlgModalWait::openInstance()->winId(), "_NET_WM_STATE");
+        });
+        window->PushButton1()->click();
+        EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"))) << state.toStdString();
+    }
+    // The main window keeps its own.
+    EXPECT_FALSE(windowProperty(window->winId(), "_NET_WM_STATE").contains(QStringLiteral("SKIP_TASKBAR")));
+}
+
+// Minimise pressed on the wait window during a run: the window manager
+// takes the main window down with it, and the end of the run shows the
+// main window again; the next run's wait window comes up as usual.
+TEST_F(UnderAWindowManager, MinimisingTheWaitWindowLeavesTheMainWindowShownAfterTheRun) {
+    bool mainWentDown = false;
+    QTimer::singleShot(0, window, [&] {
+        ASSERT_TRUE(untilTheWindowManagerHasTheWaitWindow());
+        // What the window manager's minimise button and key do: ask for the
+        // window to be iconified.
+        const QString wait = QString::number(dlgModalWait::openInstance()->winId());
+        ASSERT_TRUE(xdotool({"windowminimize", "--sync", wait}));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 2000 && viewable(window->winId())) QThread::msleep(20);
+        mainWentDown = !viewable(window->winId());
+    });
+    window->PushButton1()->click();
+    ASSERT_TRUE(mainWentDown) << "the window manager kept the main window up";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewable(window->winId()); }, 3000));
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(windowProperty(window->winId(), "WM_STATE").contains(QStringLiteral("Normal")));
+    EXPECT_FALSE(windowProperty(window->winId(), "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
+
+    bool waitShown = false;
+    QTimer::singleShot(0, window, [&] { waitShown = untilTheWindowManagerHasTheWaitWindow(); });
+    window->PushButton1()->click();
+    EXPECT_TRUE(waitShown);
+    EXPECT_TRUE(viewable(window->winId()));
+}
+
+// A launch with an instrument: the wait window comes up before the main
+// window, centred over the place where the main window then shows.
+TEST(AtALaunch, WaitWindowStandsCentredOverTheMainWindow) {
+    exstest::TempDir dir;
+    const std::string instrument = exstest::writeBenchInstrument(dir, 10000);
+    app::FileTypes::Initialize();
+    auto application = std::make_unique<app::App>();
+    application->globalfolderitem = platform::FileItem::fromPath(instrument);
+    QRect wait;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(untilTheWindowManagerHasTheWaitWindow());
+        wait = placeOnScreen(dlgModalWait::openInstance()->winId());
+    });
+    application->Event_NewDocument();  // converts, then shows the window
+    ui::Window1* window = ui::Window1::existing();
+    ASSERT_NE(window, nullptr);
+    ASSERT_FALSE(wait.isEmpty()) << "the wait window was not seen on screen";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewable(window->winId()); }, 5000));
+    QTest::qWait(200);  // the window manager's own placement, if it makes one
+    const QRect main = placeOnScreen(window->winId());
+    ASSERT_FALSE(main.isEmpty());
+    EXPECT_LE(std::abs(main.center().x() - wait.center().x()), 2) << main.center().x() << " " << wait.center().x();
+    EXPECT_LE(std::abs(main.center().y() - wait.center().y()), 2) << main.center().y() << " " << wait.center().y();
+    delete window;
+    application.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Starts openbox on the display of this program; its process id, or -1.

@@ -1,46 +1,59 @@
 #include "ui/dialogs/dlgModalWait.h"
 
+#include "platform/qt/WindowHints.h"
 #include "ui/DesignTable.h"
+#include "ui/Guard.h"
 #include "ui/dialogs/ResourcePictures.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QShowEvent>
 
 namespace dialogs {
 
-const ui::WindowDesign& dlgModalWaitDesign() {
-    using ui::ControlClass;
-    static const ui::WindowDesign design{
-        .width = 446,
-        .height = 68,
-        .minimumWidth = 64,
-        .minimumHeight = 64,
-        .type = 1,
-        .title = "Please wait...",
-        .hasCloseButton = false,
-        .hasMaximizeButton = false,
-        .hasMinimizeButton = false,
-        .resizeable = false,
-        .defaultLocation = 1,
-        .liveResize = false,
-        // clang-format off
-        .controls =
-            {
-                {.cls = ControlClass::ProgressWheel, .name = "ChasingArrows1",
-                 .left = 364, .top = 26, .width = 48, .height = 16},
-                {.cls = ControlClass::Label, .name = "PleaseWaitText",
-                 .left = 106, .top = 20, .width = 246, .height = 28,
-                 .caption = "Please wait... Quorvel is working...",
-                 .font = {.name = "System", .size = 12}},
-                {.cls = ControlClass::ImageWell, .name = "ImageWell1",
-                 .left = 30, .top = 2, .width = 64, .height = 64, .picture = quorvel_64_64},
-            },
-        // clang-format on
-    };
-    return design;
-}
+namespace waitWindow {
+
+using namespace ui;
+
+// The controls' design names, in tab order.
+QUORVEL_DESIGN_NAME(ChasingArrows1);
+QUORVEL_DESIGN_NAME(PleaseWaitText);
+QUORVEL_DESIGN_NAME(ImageWell1);
+
+// clang-format off
+constexpr ControlDesign kControls[] = {
+    {.cls = ControlClass::ProgressWheel, .name = ChasingArrows1,
+     .left = 364, .top = 26, .width = 48, .height = 16},
+    {.cls = ControlClass::Label, .name = PleaseWaitText,
+     .left = 106, .top = 20, .width = 246, .height = 28,
+     .caption = "Please wait... Quorvel is working...",
+     .font = {.name = "System", .size = 12}},
+    {.cls = ControlClass::ImageWell, .name = ImageWell1,
+     .left = 30, .top = 2, .width = 64, .height = 64, .picture = quorvel_64_64},
+};
+// clang-format on
+
+constexpr WindowDesign kDesign{
+    .width = 446,
+    .height = 68,
+    .minimumWidth = 64,
+    .minimumHeight = 64,
+    .type = 1,
+    .title = "Please wait...",
+    .hasCloseButton = false,
+    .hasMaximizeButton = false,
+    .hasMinimizeButton = false,
+    .resizeable = false,
+    .defaultLocation = 1,
+    .liveResize = false,
+    .controls = kControls,
+};
+
+}  // namespace waitWindow
+
+const ui::WindowDesign& dlgModalWaitDesign() { return waitWindow::kDesign; }
 
 }  // namespace dialogs
 
@@ -86,6 +99,11 @@ dlgModalWait::~dlgModalWait() {
 void dlgModalWait::putAway() {
     if (registered == this) registered = nullptr;
     hide();
+    // A minimised window would come up minimised at its next show.
+    if (wasMinimised_) {
+        deleteLater();
+        return;
+    }
     if (putAwayWindow && putAwayWindow != this) putAwayWindow->deleteLater();
     putAwayWindow = this;
 }
@@ -108,11 +126,33 @@ void dlgModalWait::CreateControls() { CreateControls0(); }
 // No control event is bound: the window runs no code of its own.
 void dlgModalWait::CreateControls0() { surface_->createControls(); }
 
-QProgressBar* dlgModalWait::ChasingArrows1() const { return surface_->controlAs<QProgressBar>("ChasingArrows1"); }
+QProgressBar* dlgModalWait::ChasingArrows1() const {
+    return surface_->controlAs<QProgressBar>(dialogs::waitWindow::ChasingArrows1);
+}
 
-QLabel* dlgModalWait::PleaseWaitText() const { return surface_->controlAs<QLabel>("PleaseWaitText"); }
+QLabel* dlgModalWait::PleaseWaitText() const {
+    return surface_->controlAs<QLabel>(dialogs::waitWindow::PleaseWaitText);
+}
 
-QLabel* dlgModalWait::ImageWell1() const { return surface_->controlAs<QLabel>("ImageWell1"); }
+QLabel* dlgModalWait::ImageWell1() const { return surface_->controlAs<QLabel>(dialogs::waitWindow::ImageWell1); }
+
+void dlgModalWait::showEvent(QShowEvent* event) {
+    ui::guarded("dlgModalWait show", [&] {
+        QDialog::showEvent(event);
+        // Sent before the window is mapped, every time it is.
+        if (!event->spontaneous()) {
+            wasMinimised_ = false;
+            platform::qt::keepOffTheTaskbar(this);
+        }
+    });
+}
+
+void dlgModalWait::changeEvent(QEvent* event) {
+    ui::guarded("dlgModalWait change", [&] {
+        QDialog::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange && isMinimized()) wasMinimised_ = true;
+    });
+}
 
 void dlgModalWait::closeEvent(QCloseEvent* event) {
     // A close from the window manager (or the user's key for it) arrives as

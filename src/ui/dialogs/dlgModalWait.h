@@ -2,7 +2,9 @@
 // The wait window: shown without blocking while long work runs, closed by
 // the program when the work ends. The user cannot close it: it has no close
 // button, and Escape and the window manager's close request are refused. It
-// never takes the keyboard focus, so the main window keeps its keys.
+// never takes the keyboard focus, so the main window keeps its keys, and it
+// stays off the taskbar: it is a part of the main window's work, not a window
+// of its own.
 
 #include <QDialog>
 
@@ -34,8 +36,12 @@ public:
     // Closes the window as close() does, but keeps it for the next
     // instance() with the same parent, which shows it at its default place
     // as a new one. Building and showing a window anew costs more than the
-    // busy state's other work.
+    // busy state's other work. A window that was minimised is not kept.
     void putAway();
+
+    // Whether the window was minimised since it was last shown (the window
+    // manager may minimise the window it stands in front of with it).
+    bool wasMinimised() const { return wasMinimised_; }
 
     // Design steps, run once by the construction.
     void Layout();
@@ -53,6 +59,8 @@ public:
     ~dlgModalWait() override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
@@ -60,4 +68,5 @@ private:
     explicit dlgModalWait(QWidget* parent);
 
     ui::DesignSurface* surface_ = nullptr;
+    bool wasMinimised_ = false;
 };

@@ -14,71 +14,92 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace dialogs {
 
-const ui::WindowDesign& wndwAboutBoxDesign() {
-    using ui::Align;
-    using ui::ControlClass;
-    using ui::LockBottom, ui::LockLeft, ui::LockRight, ui::LockTop;
-    // The last line is the maker's web address.
-    static const std::string credits =
-        "Linux Edition\rWritten by the Quorvel authors, 2026\r\r" + app::makerWebAddress();
-    static const ui::WindowDesign design{
-        .width = 354,
-        .height = 498,
-        .minimumWidth = 64,
-        .minimumHeight = 64,
-        .type = 1,
-        .title = "About",
-        .hasCloseButton = true,
-        .hasMaximizeButton = false,
-        .hasMinimizeButton = false,
-        .resizeable = false,
-        .defaultLocation = 4,
-        .liveResize = false,
-        // clang-format off
-        .controls =
-            {
-                {.cls = ControlClass::Canvas, .name = "Canvas1",
-                 .left = 77, .top = 233, .width = 200, .height = 151,
-                 .locks = LockLeft | LockBottom, .allowFocus = false, .picture = imagevx},
-                {.cls = ControlClass::Label, .name = "StaticText1",
-                 .left = 15, .top = 7, .width = 248, .height = 44,
-                 .locks = LockLeft | LockTop | LockRight, .caption = "Quorvel",
-                 .font = {.name = "Arial", .size = 14, .bold = true}},
-                {.cls = ControlClass::Label, .name = "StaticText2",
-                 .left = 77, .top = 396, .width = 200, .height = 59,
-                 .locks = LockLeft | LockRight | LockBottom,
-                 .caption = credits.c_str(),
-                 .font = {.name = "System", .size = 10},
-                 .multiline = true, .alignment = Align::Center},
-                {.cls = ControlClass::PushButton, .name = "PushButton1",
-                 .left = 117, .top = 467, .width = 120, .height = 22,
-                 .locks = LockLeft | LockRight | LockBottom, .caption = "Close",
-                 .font = {.name = "System", .size = 12}, .isDefault = true},
-                {.cls = ControlClass::Separator, .name = "Separator1",
-                 .left = 15, .top = 47, .width = 243, .height = 4,
-                 .locks = LockLeft | LockTop | LockRight},
-                {.cls = ControlClass::Label, .name = "StaticText3",
-                 .left = 15, .top = 63, .width = 324, .height = 158,
-                 .locks = LockLeft | LockTop | LockRight | LockBottom,
-                 .caption = "sample mapping converter\r\r...works with most EXS24 mkI and mkII file "
-                            "formats up to Logic 7.0. Newer formats are not supported!\r\rLogic and "
-                            "EXS24 are trademarks of Apple Inc., registered in the U.S. and other "
-                            "countries. This software Quorvel is in no way associated or affiliated "
-                            "with Apple Inc.\r\rAll trademarks belong to their respective owners and "
-                            "are used for information only.",
-                 .font = {.name = "System", .size = 10}, .multiline = true},
-                {.cls = ControlClass::Canvas, .name = "Canvas2",
-                 .left = 275, .top = 20, .width = 64, .height = 64,
-                 .locks = LockTop | LockRight, .allowFocus = false, .picture = quorvel_64_64},
-            },
-        // clang-format on
-    };
-    return design;
-}
+namespace aboutBox {
+
+using namespace ui;
+
+// The controls' design names, in tab order.
+QUORVEL_DESIGN_NAME(Canvas1);
+QUORVEL_DESIGN_NAME(StaticText1);
+QUORVEL_DESIGN_NAME(StaticText2);
+QUORVEL_DESIGN_NAME(PushButton1);
+QUORVEL_DESIGN_NAME(Separator1);
+QUORVEL_DESIGN_NAME(StaticText3);
+QUORVEL_DESIGN_NAME(Canvas2);
+
+// The credits: edition and authors, then the maker's web address.
+constexpr std::string_view kCreditsHead = "Linux Edition\rWritten by the Quorvel authors, 2026\r\r";
+constexpr auto kCredits = [] {
+    std::array<char, kCreditsHead.size() + app::kMakerWebAddress.size() + 1> text{};
+    std::size_t i = 0;
+    for (std::string_view part : {kCreditsHead, app::kMakerWebAddress})
+        for (char c : part) text[i++] = c;
+    return text;
+}();
+
+// clang-format off
+constexpr ControlDesign kControls[] = {
+    {.cls = ControlClass::Canvas, .name = Canvas1,
+     .left = 77, .top = 233, .width = 200, .height = 151,
+     .locks = LockLeft | LockBottom, .allowFocus = false, .picture = imagevx},
+    {.cls = ControlClass::Label, .name = StaticText1,
+     .left = 15, .top = 7, .width = 248, .height = 44,
+     .locks = LockLeft | LockTop | LockRight, .caption = "Quorvel",
+     .font = {.name = "Arial", .size = 14, .bold = true}},
+    {.cls = ControlClass::Label, .name = StaticText2,
+     .left = 77, .top = 396, .width = 200, .height = 59,
+     .locks = LockLeft | LockRight | LockBottom,
+     .caption = kCredits.data(),
+     .font = {.name = "System", .size = 10},
+     .multiline = true, .alignment = Align::Center},
+    {.cls = ControlClass::PushButton, .name = PushButton1,
+     .left = 117, .top = 467, .width = 120, .height = 22,
+     .locks = LockLeft | LockRight | LockBottom, .caption = "Close",
+     .font = {.name = "System", .size = 12}, .isDefault = true},
+    {.cls = ControlClass::Separator, .name = Separator1,
+     .left = 15, .top = 47, .width = 243, .height = 4,
+     .locks = LockLeft | LockTop | LockRight},
+    {.cls = ControlClass::Label, .name = StaticText3,
+     .left = 15, .top = 63, .width = 324, .height = 158,
+     .locks = LockLeft | LockTop | LockRight | LockBottom,
+     .caption = "sample mapping converter\r\r...works with most EXS24 mkI and mkII file "
+                "formats up to Logic 7.0. Newer formats are not supported!\r\rLogic and "
+                "EXS24 are trademarks of Apple Inc., registered in the U.S. and other "
+                "countries. This software Quorvel is in no way associated or affiliated "
+                "with Apple Inc.\r\rAll trademarks belong to their respective owners and "
+                "are used for information only.",
+     .font = {.name = "System", .size = 10}, .multiline = true},
+    {.cls = ControlClass::Canvas, .name = Canvas2,
+     .left = 275, .top = 20, .width = 64, .height = 64,
+     .locks = LockTop | LockRight, .allowFocus = false, .picture = quorvel_64_64},
+};
+// clang-format on
+
+constexpr WindowDesign kDesign{
+    .width = 354,
+    .height = 498,
+    .minimumWidth = 64,
+    .minimumHeight = 64,
+    .type = 1,
+    .title = "About",
+    .hasCloseButton = true,
+    .hasMaximizeButton = false,
+    .hasMinimizeButton = false,
+    .resizeable = false,
+    .defaultLocation = 4,
+    .liveResize = false,
+    .controls = kControls,
+};
+
+}  // namespace aboutBox
+
+const ui::WindowDesign& wndwAboutBoxDesign() { return aboutBox::kDesign; }
 
 }  // namespace dialogs
 
@@ -144,20 +165,25 @@ void wndwAboutBox::CreateControls() { CreateControls0(); }
 
 // The control events the box handles, in binding order.
 void wndwAboutBox::CreateControls0() {
-    surface_->createControls({
-        ui::onMouseDown("StaticText2", this, &wndwAboutBox::StaticText2_MouseDown),
-        ui::onAction("PushButton1", this, &wndwAboutBox::PushButton1_Action),
-        ui::onOpen("StaticText3", this, &wndwAboutBox::StaticText3_Open),
-    });
+    namespace names = dialogs::aboutBox;
+    static constexpr ui::EventBinding kBindings[] = {
+        ui::onMouseDown<&wndwAboutBox::StaticText2_MouseDown>(names::StaticText2),
+        ui::onAction<&wndwAboutBox::PushButton1_Action>(names::PushButton1),
+        ui::onOpen<&wndwAboutBox::StaticText3_Open>(names::StaticText3),
+    };
+    static_assert(ui::checkBindings<names::kDesign, kBindings>());
+    surface_->createControls(kBindings, this);
 }
 
-QLabel* wndwAboutBox::Canvas1() const { return surface_->controlAs<QLabel>("Canvas1"); }
-QLabel* wndwAboutBox::StaticText1() const { return surface_->controlAs<QLabel>("StaticText1"); }
-QLabel* wndwAboutBox::StaticText2() const { return surface_->controlAs<QLabel>("StaticText2"); }
-QPushButton* wndwAboutBox::PushButton1() const { return surface_->controlAs<QPushButton>("PushButton1"); }
-QFrame* wndwAboutBox::Separator1() const { return surface_->controlAs<QFrame>("Separator1"); }
-QLabel* wndwAboutBox::StaticText3() const { return surface_->controlAs<QLabel>("StaticText3"); }
-QLabel* wndwAboutBox::Canvas2() const { return surface_->controlAs<QLabel>("Canvas2"); }
+QLabel* wndwAboutBox::Canvas1() const { return surface_->controlAs<QLabel>(dialogs::aboutBox::Canvas1); }
+QLabel* wndwAboutBox::StaticText1() const { return surface_->controlAs<QLabel>(dialogs::aboutBox::StaticText1); }
+QLabel* wndwAboutBox::StaticText2() const { return surface_->controlAs<QLabel>(dialogs::aboutBox::StaticText2); }
+QPushButton* wndwAboutBox::PushButton1() const {
+    return surface_->controlAs<QPushButton>(dialogs::aboutBox::PushButton1);
+}
+QFrame* wndwAboutBox::Separator1() const { return surface_->controlAs<QFrame>(dialogs::aboutBox::Separator1); }
+QLabel* wndwAboutBox::StaticText3() const { return surface_->controlAs<QLabel>(dialogs::aboutBox::StaticText3); }
+QLabel* wndwAboutBox::Canvas2() const { return surface_->controlAs<QLabel>(dialogs::aboutBox::Canvas2); }
 
 void wndwAboutBox::Event_Open() {
     if (nameAndVersionSource) StaticText1()->setText(nameAndVersionSource());

@@ -52,62 +52,68 @@ Window1::~Window1() = default;
 
 void Window1::Layout() {
     app::MenuBar1::shared()->installIn(menuBar());
-    surface_ = new DesignSurface(window1Design(), this);
+    surface_ = new DesignSurface(window1::kDesign, this);
     setCentralWidget(surface_);
-    applyWindowDesign(this, surface_, window1Design(), QSize(0, menuBar()->sizeHint().height()));
+    applyWindowDesign(this, surface_, window1::kDesign, QSize(0, menuBar()->sizeHint().height()));
 }
 
 // The control events the window handles, in binding order; each control's
-// events are bound as soon as it is made.
+// events are bound as soon as it is made. The table is checked against the
+// design and against the window's list of events while the program compiles.
 void Window1::CreateControls() {
-    surface_->createControls({
-        onOpen("FileName", this, &Window1::FileName_Open),
-        onDropObject("FileName", this, &Window1::FileName_DropObject),
-        onKeyDown("FileName", this, &Window1::FileName_KeyDown),
-        onChange("ListBox1", this, &Window1::ListBox1_Change),
-        onKeyDown("EditField2", this, &Window1::EditField2_KeyDown),
-        onAction("CheckBoxLoopInfos", this, &Window1::CheckBoxLoopInfos_Action),
-        onAction("chkBoxCopySFZSamples", this, &Window1::chkBoxCopySFZSamples_Action),
-        onAction("LoadButton", this, &Window1::LoadButton_Action),
-        onAction("btn_Export", this, &Window1::btn_Export_Action),
-        onAction("btnAbout", this, &Window1::btnAbout_Action),
-        onCellAction("lstBoxFileList", this, &Window1::lstBoxFileList_CellAction),
-        onDoubleClick("lstBoxFileList", this, &Window1::lstBoxFileList_DoubleClick),
-        onChange("lstBoxFileList", this, &Window1::lstBoxFileList_Change),
-        onAction("btn_Prev", this, &Window1::btn_Prev_Action),
-        onAction("btn_Next", this, &Window1::btn_Next_Action),
-        onAction("btnIgnoreConvertedFiles", this, &Window1::btnIgnoreConvertedFiles_Action),
-        onAction("RadioButton1", this, &Window1::RadioButton1_Action),
-        onAction("RadioButton2", this, &Window1::RadioButton2_Action),
-        onAction("RadioButton3", this, &Window1::RadioButton3_Action),
-        onKeyDown("EditField1", this, &Window1::EditField1_KeyDown),
-        onKeyDown("EditField3", this, &Window1::EditField3_KeyDown),
-        onAction("RadioButton4", this, &Window1::RadioButton4_Action),
-        onAction("PushButton1", this, &Window1::PushButton1_Action),
-        onAction("CheckBoxCopySFZToClipboard", this, &Window1::CheckBoxCopySFZToClipboard_Action),
-        onAction("CheckBoxUsePitchKeycenter", this, &Window1::CheckBoxUsePitchKeycenter_Action),
-    });
+    static constexpr EventBinding kBindings[] = {
+        onOpen<&Window1::FileName_Open>(window1::FileName),
+        onDropObject<&Window1::FileName_DropObject>(window1::FileName),
+        onKeyDown<&Window1::FileName_KeyDown>(window1::FileName),
+        onChange<&Window1::ListBox1_Change>(window1::ListBox1),
+        onKeyDown<&Window1::EditField2_KeyDown>(window1::EditField2),
+        onAction<&Window1::CheckBoxLoopInfos_Action>(window1::CheckBoxLoopInfos),
+        onAction<&Window1::chkBoxCopySFZSamples_Action>(window1::chkBoxCopySFZSamples),
+        onAction<&Window1::LoadButton_Action>(window1::LoadButton),
+        onAction<&Window1::btn_Export_Action>(window1::btn_Export),
+        onAction<&Window1::btnAbout_Action>(window1::btnAbout),
+        onCellAction<&Window1::lstBoxFileList_CellAction>(window1::lstBoxFileList),
+        onDoubleClick<&Window1::lstBoxFileList_DoubleClick>(window1::lstBoxFileList),
+        onChange<&Window1::lstBoxFileList_Change>(window1::lstBoxFileList),
+        onAction<&Window1::btn_Prev_Action>(window1::btn_Prev),
+        onAction<&Window1::btn_Next_Action>(window1::btn_Next),
+        onAction<&Window1::btnIgnoreConvertedFiles_Action>(window1::btnIgnoreConvertedFiles),
+        onAction<&Window1::RadioButton1_Action>(window1::RadioButton1),
+        onAction<&Window1::RadioButton2_Action>(window1::RadioButton2),
+        onAction<&Window1::RadioButton3_Action>(window1::RadioButton3),
+        onKeyDown<&Window1::EditField1_KeyDown>(window1::EditField1),
+        onKeyDown<&Window1::EditField3_KeyDown>(window1::EditField3),
+        onAction<&Window1::RadioButton4_Action>(window1::RadioButton4),
+        onAction<&Window1::PushButton1_Action>(window1::PushButton1),
+        onAction<&Window1::CheckBoxCopySFZToClipboard_Action>(window1::CheckBoxCopySFZToClipboard),
+        onAction<&Window1::CheckBoxUsePitchKeycenter_Action>(window1::CheckBoxUsePitchKeycenter),
+    };
+    static_assert(checkBindings<window1::kDesign, kBindings, window1::kEvents>());
+    surface_->createControls(kBindings, this);
 }
 
-// The menu items bound to the window's menu actions, in binding order.
+// The menu items bound to the window's menu actions, in binding order;
+// checked against the menu bar's design while the program compiles.
 void Window1::AddMenuHandlers() {
     struct MenuAction {
         const char* item;
         bool (Window1::*action)();
     };
     static constexpr MenuAction kMenuActions[] = {
-        {"FileOpenEXS24file", &Window1::FileOpenEXS24file_Action},
-        {"FileLoadnextfile", &Window1::FileLoadnextfile_Action},
-        {"FileLoadpreviousfile", &Window1::FileLoadpreviousfile_Action},
-        {"FileExportSFZfile", &Window1::FileExportSFZfile_Action},
-        {"FileAboutQuorvel", &Window1::FileAboutQuorvel_Action},
-        {"SettingsHideconvertedfiles", &Window1::SettingsHideconvertedfiles_Action},
-        {"SettingsIncludeloopinfo", &Window1::SettingsIncludeloopinfo_Action},
-        {"SettingsQuitafterexport", &Window1::SettingsQuitafterexport_Action},
-        {"SettingsCopysamplestoSFZdirectory", &Window1::SettingsCopysamplestoSFZdirectory_Action},
-        {"SettingsCopySFZtexttoclipboard", &Window1::SettingsCopySFZtexttoclipboard_Action},
-        {"SettingsOpenOrvaline", &Window1::SettingsOpenOrvaline_Action},
+        {app::menu::FileOpenEXS24file, &Window1::FileOpenEXS24file_Action},
+        {app::menu::FileLoadnextfile, &Window1::FileLoadnextfile_Action},
+        {app::menu::FileLoadpreviousfile, &Window1::FileLoadpreviousfile_Action},
+        {app::menu::FileExportSFZfile, &Window1::FileExportSFZfile_Action},
+        {app::menu::FileAboutQuorvel, &Window1::FileAboutQuorvel_Action},
+        {app::menu::SettingsHideconvertedfiles, &Window1::SettingsHideconvertedfiles_Action},
+        {app::menu::SettingsIncludeloopinfo, &Window1::SettingsIncludeloopinfo_Action},
+        {app::menu::SettingsQuitafterexport, &Window1::SettingsQuitafterexport_Action},
+        {app::menu::SettingsCopysamplestoSFZdirectory, &Window1::SettingsCopysamplestoSFZdirectory_Action},
+        {app::menu::SettingsCopySFZtexttoclipboard, &Window1::SettingsCopySFZtexttoclipboard_Action},
+        {app::menu::SettingsOpenOrvaline, &Window1::SettingsOpenOrvaline_Action},
     };
+    static_assert(app::bindsEveryItemOnce<MenuAction>(kMenuActions),
+                  "the menu actions do not bind every item of the menu bar once");
     app::MenuBar1* bar = app::MenuBar1::shared();
     for (const MenuAction& m : kMenuActions) {
         QAction* item = bar->lookup(QString::fromUtf8(m.item));
@@ -123,7 +129,7 @@ void Window1::AddMenuHandlers() {
 
 // Control accessors: the control of the design name, on every call.
 #define QUORVEL_ACCESSOR(Name, Class) \
-    Class* Window1::Name() const { return surface_->controlAs<Class>(#Name); }
+    Class* Window1::Name() const { return surface_->controlAs<Class>(window1::Name); }
 QUORVEL_ACCESSOR(FileName, QLineEdit)
 QUORVEL_ACCESSOR(ListBox1, ListBox)
 QUORVEL_ACCESSOR(EditField2, PlainTextView)
@@ -165,7 +171,7 @@ void Window1::Event_Open() {
     // "Open Orvaline" shows only when the companion is installed where its
     // entry says.
     const auto companion = application->HoleAppFolderItemAusBundleID(kCompanionBundleID);
-    if (QAction* item = app::MenuBar1::shared()->lookup(QStringLiteral("SettingsOpenOrvaline")))
+    if (QAction* item = app::MenuBar1::shared()->lookup(QString::fromUtf8(app::menu::SettingsOpenOrvaline)))
         item->setVisible(companion && companion->exists());
     Window1::shared()->setAcceptDrops(true);
     Window1::shared()->acceptedFileType_ = app::FileTypes::kExsTypeName;

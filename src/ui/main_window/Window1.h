@@ -1,5 +1,5 @@
 #pragma once
-// The main window. Built from its design table (Window1Design.cpp) by the
+// The main window. Built from its design table (Window1Design.h) by the
 // common construction of ui/DesignTable.h: the shared menu bar and the
 // window's own values first (`Layout`), then the 29 controls in tab order
 // with their events bound to the handlers below (`CreateControls`), then the
@@ -18,6 +18,7 @@
 #include "ui/ListBox.h"
 #include "ui/PlainTextView.h"
 #include "ui/SharedText.h"
+#include "ui/main_window/Window1Design.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -46,9 +47,6 @@ namespace ui {
 // The companion application's identifier: its desktop entry is
 // "<identifier>.desktop".
 inline constexpr const char* kCompanionBundleID = "org.example.Orvaline";
-
-// The design of the main window: 876 x 595, 29 controls.
-const WindowDesign& window1Design();
 
 class Window1 : public QMainWindow {
     Q_OBJECT

@@ -19,6 +19,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QPointer>
+#include <QScreen>
 #include <QStringList>
 
 #include <algorithm>
@@ -140,6 +141,13 @@ void Window1::cycleNow() {
 void Window1::EingabeMoeglich(bool inputPossible) {
     if (!inputPossible) {
         if (!std::exchange(focusRecorded_, true)) focusBeforeBusy_ = focusWidget();
+        // A window that has never been shown nor placed (a launch with an
+        // instrument) takes its place now, centred on its screen: the wait
+        // window is centred over that place, and the window manager, told
+        // where the window goes, shows it there.
+        if (!isVisible() && !testAttribute(Qt::WA_Moved)) {
+            if (const QScreen* s = screen()) move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+        }
         // A wait window that is shown now comes up in front; one that is
         // open already is brought there.
         dlgModalWait* wait = dlgModalWait::instance(this);
@@ -168,7 +176,15 @@ void Window1::EingabeMoeglich(bool inputPossible) {
     }
     // Leaving closes the open wait window and never makes one. The window
     // is kept for the next busy state, which shows it as a new one.
-    if (dlgModalWait* wait = dlgModalWait::openInstance()) wait->putAway();
+    bool takenDown = false;
+    if (dlgModalWait* wait = dlgModalWait::openInstance()) {
+        takenDown = wait->wasMinimised();
+        wait->putAway();
+    }
+    // A window manager that minimises the wait window minimises this one
+    // with it (the one it stands in front of): the work never leaves this
+    // window minimised.
+    if (takenDown && isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     // The window that the wait window stood in front of takes the keys again.
     if (isVisible() && !QApplication::activeWindow()) activateWindow();
     LoadButton()->setEnabled(true);

@@ -5,6 +5,8 @@
 
 #include "ui/main_window/Window1.h"
 
+#include "appshared/MenuBar1.h"
+
 #include <QMenu>
 #include <QMenuBar>
 
@@ -35,7 +37,7 @@ QAction* menuItem(const QMainWindow* window, const char* name) {
 }  // namespace
 
 #define QUORVEL_MENU_ITEM(Name) \
-    QAction* Window1::Name() const { return menuItem(this, #Name); }
+    QAction* Window1::Name() const { return menuItem(this, app::menu::Name); }
 QUORVEL_MENU_ITEM(SettingsMenu)
 QUORVEL_MENU_ITEM(SettingsOpenOrvaline)
 QUORVEL_MENU_ITEM(UntitledSeparator2)

@@ -1,0 +1,57 @@
+#include "platform/qt/WindowHints.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace platform::qt {
+namespace {
+
+// A reply of xcb, freed with free() as xcb wants.
+template <class T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+xcb_atom_t atomNamed(xcb_connection_t* c, const char* name) {
+    const Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// Whether the window's _NET_WM_STATE holds `state` already.
+bool holds(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t state) {
+    const Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_ATOM, 0, 1024), nullptr),
+        &std::free);
+    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_ATOM) return false;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
+    for (int i = 0; i < count; ++i)
+        if (atoms[i] == state) return true;
+    return false;
+}
+
+}  // namespace
+
+void keepOffTheTaskbar(QWidget* window) {
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    // (The offscreen platform answers too, without a connection.)
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c || !window) return;
+    const auto id = xcb_window_t(window->winId());
+    // Atoms are the X server's: asked for once.
+    static const xcb_atom_t property = atomNamed(c, "_NET_WM_STATE");
+    static const xcb_atom_t skipTaskbar = atomNamed(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    if (property == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE) return;
+    // An unmapped window states its wishes in the property itself; Qt adds
+    // its own states to what it finds there when it maps the window.
+    if (!holds(c, id, property, skipTaskbar))
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, id, property, XCB_ATOM_ATOM, 32, 1, &skipTaskbar);
+    xcb_flush(c);
+}
+
+}  // namespace platform::qt
