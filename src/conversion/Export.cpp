@@ -6,9 +6,6 @@
 #include "platform/Text.h"
 #include "platform/TextOutput.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <optional>
 #include <string_view>
@@ -34,8 +31,7 @@ void copyEntries(const std::vector<std::string>& entries, int parentFd, const st
     session.beforeEntry = [&hooks] { return !hooks.beforeEntry || hooks.beforeEntry() != HookAnswer::Stop; };
     std::unordered_set<std::string_view> met;
     // Made in another user's folder, the sample folder takes no ACL of theirs.
-    struct stat parent;
-    const bool othersFolder = ::fstat(parentFd, &parent) != 0 || parent.st_uid != ::geteuid();
+    const bool othersFolder = platform::isAnotherUsersFolder(parentFd);
     for (const std::string& entry : entries) {
         if (!met.insert(entry).second) continue;
         platform::IoStatus status;

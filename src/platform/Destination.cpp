@@ -97,6 +97,11 @@ int openFolderUnderLinkRule(int startFd, const std::string& path, IoStatus& stat
 
 }  // namespace
 
+bool isAnotherUsersFolder(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid();
+}
+
 int openDestinationFolder(int parentFd, const std::string& name, IoStatus& status, mode_t mode, bool* made,
                           bool withoutAcl) {
     // Under a default ACL the folder's named entries get rights only with

@@ -38,6 +38,10 @@ bool mayFollowLink(uid_t linkOwner, uid_t user);
 // entry of it anyway).
 bool mayUseFolder(uid_t owner, uid_t parentOwner, mode_t parentMode, uid_t user);
 
+// Whether the open folder `fd` belongs to another user than the exporting
+// one (true when that cannot be told).
+bool isAnotherUsersFolder(int fd);
+
 // Opens the folder `name` inside the open folder `parentFd` for writing into
 // it, creating it with `mode` (the umask or the folder's default ACL
 // applied) when missing; an existing folder stays as it is. In a folder with
