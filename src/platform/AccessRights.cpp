@@ -52,7 +52,7 @@ bool entriesOf(const std::vector<unsigned char>& bytes, std::vector<AclEntry>& e
 }
 
 // Whether the failed read or removal (errno) found no attribute there.
-bool noAttribute() { return errno == ENODATA || errno == EOPNOTSUPP || errno == ENOTSUP; }
+bool noAttribute() { return errno == ENODATA || errno == EOPNOTSUPP || errno == ENOTSUP || errno == ENOSYS; }
 
 }  // namespace
 
