@@ -74,6 +74,19 @@ bool onSystemsOwnFileSystem(int fd, const struct stat& st, dev_t holder) {
     return st.st_dev != holder && onSystemsOwnFileSystem(fd);
 }
 
+// Whether the system follows another user's link in a sticky folder that
+// all may write to only for that folder's owner (fs.protected_symlinks).
+bool protectedLinks() {
+    static const bool on = [] {
+        char value = '1';
+        const int fd = ::open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 && ::read(fd, &value, 1) != 1) value = '1';
+        if (fd >= 0) ::close(fd);
+        return value != '0';
+    }();
+    return on;
+}
+
 // The way from the root to a folder: whether every user may pass all of it
 // (search for its group and for others alike on every folder, and no ACL
 // entry beyond the bits on any). A folder's way is its parent's and one
@@ -452,6 +465,14 @@ private:
             struct stat st;
             if (!fd || ::fstat(fd.get(), &st) != 0) break;
             if (S_ISLNK(st.st_mode) && (!rest.empty() || followLast)) {
+                // As the system's lookup, where links are protected: in a
+                // sticky folder that all may write to, only the links of its
+                // owner and the user's own.
+                const bool shared = protectedLinks() && (here.st_mode & S_ISVTX) && (here.st_mode & S_IWOTH);
+                if (shared && st.st_uid != here.st_uid && st.st_uid != ::geteuid()) {
+                    errno = EACCES;
+                    break;
+                }
                 std::vector<char> target(PATH_MAX + 1);
                 const ssize_t n =
                     ++links > 40 ? (errno = ELOOP, -1) : ::readlinkat(fd.get(), "", target.data(), target.size());
