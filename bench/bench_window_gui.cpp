@@ -11,8 +11,8 @@
 //   1,000 zones, and after one of 1,000,000 zones followed by one of 1,000;
 // - the stretches without a pending-event pass when a click converts the
 //   largest instrument (1,000,000 zones): from the click to the busy state's
-//   pass, and from there to the first pass between regions, the first that
-//   draws the window again; beside them the engine's own stretches up to
+//   pass, from there to the first pass that finds the listing shown, the
+//   longest time between two passes of the cycle and their number; beside them the engine's own stretches up to
 //   its first regions, without the window: reading (also alone), reading and listing, the records
 //   to the sample search, and the first regions. Medians of 3;
 // - start-up: this program started anew until the main window has painted,
@@ -23,9 +23,9 @@
 //   with QT_QPA_PLATFORM=xcb): from the start to the main window's building,
 //   to the wait window shown and the busy state's pass, the engine's
 //   stretches as the window sees them (reading and listing up to the list
-//   set in the view, the records to the sample search shown, the first
-//   regions up to the next pass), and on to the main window's first paint,
-//   which comes after the conversion. Medians of 3.
+//   set in the view, the records to the sample search shown), the pass
+//   after the busy state's, and on to the main window's first paint, which
+//   comes after the conversion. Medians of 3.
 #include "app/App.h"
 #include "app/Startup.h"
 #include "conversion/ConversionRun.h"
@@ -54,6 +54,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -189,20 +190,36 @@ void BM_ThreadsAndMemoryAfterLargeConversion(benchmark::State& state) {
 void BM_StretchesWithoutAPass(benchmark::State& state) {
     const std::string& path = benchInstrument(largestZones()).path;
     std::vector<double> toBusyPass, toFirstRegionPass, readOnly, readAndList, toSurvey, toFirstRegions;
+    std::vector<double> longestGaps, passCounts;
     for (auto _ : state) {
         convertThroughTheWindow(1000);
         app::app()->globalfolderitem = platform::FileItem::fromPath(path);
-        // The first pass of the cycle is the busy state's; the next one
-        // comes between the first regions.
         Clock::time_point busyPass{}, regionPass{};
-        QTimer::singleShot(0, window(), [&] {
-            busyPass = Clock::now();
-            QTimer::singleShot(0, window(), [&] { regionPass = Clock::now(); });
-        });
+        Clock::time_point lastPass{};
+        QObject scope;  // what the passes have queued goes with it
+        double longestGap = 0;
+        int passes = 0;
+        // Every pass of the cycle: the busy state's first, then those of
+        // the run (the first that finds the listing shown noted), up to
+        // the one after it has shown its text.
+        std::function<void()> eachPass = [&] {
+            const auto now = Clock::now();
+            const auto shown = window()->EditField2()->utf8Text();
+            if (passes++ == 0)
+                busyPass = now;
+            else if (!shown || shown->empty())  // the run has not yet shown its text
+                longestGap = std::max(longestGap, std::chrono::duration<double, std::milli>(now - lastPass).count());
+            lastPass = now;
+            if (passes > 1 && window()->ListBox1()->count() > 0 && regionPass == Clock::time_point{}) regionPass = now;
+            if (window()->isWorking()) QTimer::singleShot(0, &scope, eachPass);
+        };
+        QTimer::singleShot(0, &scope, eachPass);
         const auto t0 = Clock::now();
         window()->PushButton1()->click();
         toBusyPass.push_back(std::chrono::duration<double, std::milli>(busyPass - t0).count());
         toFirstRegionPass.push_back(std::chrono::duration<double, std::milli>(regionPass - busyPass).count());
+        longestGaps.push_back(longestGap);
+        passCounts.push_back(passes);
         state.SetIterationTime(std::chrono::duration<double>(regionPass - t0).count());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -226,7 +243,9 @@ void BM_StretchesWithoutAPass(benchmark::State& state) {
         toFirstRegions.push_back(std::chrono::duration<double, std::milli>(firstRegions - surveyed).count());
     }
     state.counters["window_click_to_busy_pass_ms"] = median(toBusyPass);
-    state.counters["window_busy_pass_to_first_region_pass_ms"] = median(toFirstRegionPass);
+    state.counters["window_busy_pass_to_listing_shown_pass_ms"] = median(toFirstRegionPass);
+    state.counters["window_longest_without_a_pass_ms"] = median(longestGaps);
+    state.counters["window_passes"] = median(passCounts);
     state.counters["engine_read_ms"] = median(readOnly);
     state.counters["engine_read_and_listing_ms"] = median(readAndList);
     state.counters["engine_records_to_sample_search_ms"] = median(toSurvey);
@@ -318,7 +337,7 @@ struct LaunchStamps {
     std::int64_t waitPainted = 0;
     std::int64_t listed = 0;    // the listing set in the view
     std::int64_t surveyed = 0;  // the sample search's folders shown
-    std::int64_t regionPass = 0;
+    std::int64_t nextPass = 0;  // the first pass after the busy state's
     std::int64_t mainPainted = 0;
 };
 
@@ -360,11 +379,11 @@ protected:
 
 private:
     // The first pass after the wait window shows is the busy state's; the
-    // next one comes between the first regions.
+    // next one comes while the file is read.
     void watchTheRun(dlgModalWait* wait, ui::Window1* mainWindow) {
         QTimer::singleShot(0, wait, [wait] {
             g_launch.busyPass = nowNs();
-            QTimer::singleShot(0, wait, [] { g_launch.regionPass = nowNs(); });
+            QTimer::singleShot(0, wait, [] { g_launch.nextPass = nowNs(); });
         });
         if (!mainWindow) return;
         QAbstractItemModel* listing = mainWindow->ListBox1()->model();
@@ -407,7 +426,7 @@ void BM_LaunchWithLargeInstrument(benchmark::State& state) {
         const LaunchStamps s = launchStamps(path, home.path(), t0);
         const std::int64_t start = std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count();
         const auto between = [](std::int64_t from, std::int64_t to) { return (to - from) / 1e6; };
-        if (!s.windowBuilding || !s.waitShown || !s.busyPass || !s.listed || !s.surveyed || !s.regionPass)
+        if (!s.windowBuilding || !s.waitShown || !s.busyPass || !s.listed || !s.surveyed || !s.nextPass)
             state.SkipWithError("a moment of the launch was not seen");
         ms["launch_start_to_window_building_ms"].push_back(between(start, s.windowBuilding));
         ms["launch_window_building_to_wait_window_ms"].push_back(between(s.windowBuilding, s.waitShown));
@@ -415,9 +434,8 @@ void BM_LaunchWithLargeInstrument(benchmark::State& state) {
         ms["launch_busy_pass_to_wait_window_painted_ms"].push_back(between(s.busyPass, s.waitPainted));
         ms["launch_busy_pass_to_listing_ms"].push_back(between(s.busyPass, s.listed));
         ms["launch_listing_to_sample_search_ms"].push_back(between(s.listed, s.surveyed));
-        ms["launch_sample_search_to_region_pass_ms"].push_back(between(s.surveyed, s.regionPass));
-        ms["launch_busy_pass_to_region_pass_ms"].push_back(between(s.busyPass, s.regionPass));
-        ms["launch_region_pass_to_main_window_painted_ms"].push_back(between(s.regionPass, s.mainPainted));
+        ms["launch_busy_pass_to_next_pass_ms"].push_back(between(s.busyPass, s.nextPass));
+        ms["launch_sample_search_to_main_window_painted_ms"].push_back(between(s.surveyed, s.mainPainted));
         ms["launch_start_to_main_window_painted_ms"].push_back(between(start, s.mainPainted));
         state.SetIterationTime(between(start, s.mainPainted) / 1e3);
     }

@@ -121,7 +121,15 @@ int runQuorvel(int argc, char** argv) {
                              ui::Window1::whenIdle("Hand-over", [handedPaths] { dispatchDocuments(handedPaths); });
                          });
                      });
-    QTimer::singleShot(0, &application, [paths] { dispatchDocuments(paths); });
+    QTimer::singleShot(0, &application, [paths] {
+        dispatchDocuments(paths);
+        // A program without its window could only wait to be killed.
+        if (!ui::Window1::existing()) {
+            std::fprintf(stderr, "Quorvel: the main window could not be made; the program ends\n");
+            std::fflush(stderr);
+            QCoreApplication::exit(1);
+        }
+    });
     const int code = QApplication::exec();
     delete ui::Window1::existing();
     return code;

@@ -16,6 +16,10 @@ struct ChunkChain {
     std::int64_t end = 0;              // where the walk stopped: the first start it did not take
 };
 
+// The listing and the reader make a pass (a call of their `pass`) before
+// each this many chunks.
+inline constexpr std::size_t kChunksPerPass = 4096;
+
 // The sizes are read in the byte order of the mark at offset 16 ("SOBT":
 // big-endian, else little-endian).
 ChunkChain WalkChunks(std::string_view bytes);

@@ -37,7 +37,8 @@ bool MayBeInstrument(std::string_view head) {
     return mark == "TBOS" || mark == "SOBT";
 }
 
-std::vector<std::string> ListingLines(std::string_view data, const ChunkChain& chain) {
+std::vector<std::string> ListingLines(std::string_view data, const ChunkChain& chain,
+                                      const std::function<void()>& pass) {
     using namespace exs;
     const auto length = static_cast<std::int64_t>(data.size());
     if (!MayBeInstrument(data)) return {};
@@ -71,6 +72,7 @@ std::vector<std::string> ListingLines(std::string_view data, const ChunkChain& c
     // Each chunk after it: the row's start by the kind the chunk's place
     // gives it, then its name, which stays in its 64-byte field.
     for (std::size_t i = 1; i < chain.starts.size(); ++i) {
+        if (pass && i % kChunksPerPass == 0) pass();
         std::string_view start = "Chunk: Name: ";
         switch (kindByPosition(static_cast<std::int64_t>(i), zones, groups, samples)) {
         case ChunkKind::Zone: start = "Zone-Chunk: Name: "; break;

@@ -2,6 +2,7 @@
 
 #include "conversion/ChunkChain.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +13,10 @@ namespace conversion {
 // instrument's name and counts, then one row per chunk. A line ending inside
 // a name starts a new row, and white space at the very end of the listing is
 // left out. No rows when the data is no EXS24 instrument: the chunk chain
-// is checked first. `chain` must be WalkChunks(data).
-std::vector<std::string> ListingLines(std::string_view data, const ChunkChain& chain);
+// is checked first. `chain` must be WalkChunks(data). `pass`, when given, is
+// called before each kChunksPerPass chunks; it may throw to end the listing.
+std::vector<std::string> ListingLines(std::string_view data, const ChunkChain& chain,
+                                      const std::function<void()>& pass = {});
 std::vector<std::string> ListingLines(std::string_view data);
 
 // LiesEXSEin ("read the EXS in"): the same listing as one text, "\n"

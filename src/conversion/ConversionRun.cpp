@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -26,6 +27,25 @@ namespace conversion {
 namespace {
 
 using Outcome = ConversionResult::Outcome;
+
+// Thrown by a stretch's pass when the hook answered Stop, and caught where
+// the run ends, as Stopped. No std::exception, so that nothing on the way
+// takes it for a failure.
+struct StopAsked {};
+
+// The pass of one stretch, given to the code that works through it: none
+// without the hook.
+std::function<void()> stretchPass(const ConversionHooks& hooks, Stretch stretch) {
+    if (!hooks.duringStretch) return {};
+    return [&hooks, stretch] {
+        if (hooks.duringStretch(stretch) == HookAnswer::Stop) throw StopAsked{};
+    };
+}
+
+// Stretches whose steps are zones or samples make their pass before each
+// this many.
+constexpr std::size_t kZonesPerPass = 4096;
+constexpr std::size_t kSamplesPerPass = 256;
 
 // The exit for data that is no instrument, and for a run that failed or
 // stopped: empty views and text, the copy option disabled and unticked.
@@ -47,6 +67,8 @@ void endWithoutInstrument(ConversionResult& r, Outcome outcome) {
 void endByException(ConversionResult& r) {
     try {
         throw;
+    } catch (const StopAsked&) {
+        endWithoutInstrument(r, Outcome::Stopped);
     } catch (const platform::ReadOutsideData& e) {
         endWithoutInstrument(r, Outcome::Failed);
         r.failure = e.what();
@@ -69,19 +91,30 @@ void endByException(ConversionResult& r) {
 // then each group in index order with its zones in file order. A zone's
 // region is written when its group and sample exist and the sample is not
 // deleted.
-std::vector<const model::EXS24Zone*> orderRegions(const model::Instrument& inst) {
+std::vector<const model::EXS24Zone*> orderRegions(const model::Instrument& inst, const std::function<void()>& pass) {
     const auto groups = static_cast<std::int64_t>(inst.groups.size());
-    std::vector<const model::EXS24Zone*> regions;
-    regions.reserve(inst.zones.size());
-    for (const model::EXS24Zone& z : inst.zones) {
-        const bool written = z.GroupNumber >= -1 && z.GroupNumber < groups && z.SampleNumber >= 0 &&
-                             static_cast<std::size_t>(z.SampleNumber) < inst.samples.size() &&
-                             !inst.samples[static_cast<std::size_t>(z.SampleNumber)].Deleted;
-        if (written) regions.push_back(&z);
+    // The zones written, in file order, counted per group (no group first):
+    // `start[g + 1]` becomes where group g begins, and each zone goes to the
+    // next place of its group, so the order inside a group stays the file's.
+    std::vector<const model::EXS24Zone*> written;
+    written.reserve(inst.zones.size());
+    std::vector<std::size_t> start(static_cast<std::size_t>(groups) + 2, 0);
+    for (std::size_t n = 0; n < inst.zones.size(); ++n) {
+        if (pass && n % kZonesPerPass == kZonesPerPass - 1) pass();
+        const model::EXS24Zone& z = inst.zones[n];
+        const bool writes = z.GroupNumber >= -1 && z.GroupNumber < groups && z.SampleNumber >= 0 &&
+                            static_cast<std::size_t>(z.SampleNumber) < inst.samples.size() &&
+                            !inst.samples[static_cast<std::size_t>(z.SampleNumber)].Deleted;
+        if (!writes) continue;
+        written.push_back(&z);
+        ++start[static_cast<std::size_t>(z.GroupNumber + 2)];
     }
-    std::stable_sort(regions.begin(), regions.end(), [](const model::EXS24Zone* a, const model::EXS24Zone* b) {
-        return a->GroupNumber < b->GroupNumber;
-    });
+    for (std::size_t g = 1; g < start.size(); ++g) start[g] += start[g - 1];
+    std::vector<const model::EXS24Zone*> regions(written.size());
+    for (std::size_t n = 0; n < written.size(); ++n) {
+        if (pass && n % kZonesPerPass == kZonesPerPass - 1) pass();
+        regions[start[static_cast<std::size_t>(written[n]->GroupNumber + 1)]++] = written[n];
+    }
     return regions;
 }
 
@@ -92,7 +125,8 @@ std::vector<const model::EXS24Zone*> orderRegions(const model::Instrument& inst)
 // many of them. Gives per sample whether its file was found.
 std::vector<char> locateSamples(model::Instrument& inst, const platform::FileItem& instrument,
                                 const std::vector<const model::EXS24Zone*>& regions, const ConversionOptions& options,
-                                SampleSurvey& survey) {
+                                SampleSurvey& survey, const std::function<void()>& pass) {
+    if (pass) pass();
     std::vector<char> played(inst.samples.size(), false);
     for (const model::EXS24Zone* z : regions) played[static_cast<std::size_t>(z->SampleNumber)] = true;
     const auto folder = instrument.parent();
@@ -105,6 +139,7 @@ std::vector<char> locateSamples(model::Instrument& inst, const platform::FileIte
     std::vector<std::size_t> recordedAt(inst.samples.size(), kNotAsked);
     std::string place;
     for (std::size_t i = 0, surveyPlace = 0; i < inst.samples.size(); ++i) {
+        if (pass && i % kSamplesPerPass == kSamplesPerPass - 1) pass();
         const auto& sample = inst.samples[i];
         const bool surveyedHere = !sample.Deleted && !sample.SampleName.empty();
         const std::size_t own = surveyedHere ? surveyPlace++ : kNotAsked;
@@ -126,6 +161,7 @@ std::vector<char> locateSamples(model::Instrument& inst, const platform::FileIte
     // with "/"); the others are searched for.
     std::vector<char> found(inst.samples.size(), false);
     for (std::size_t i = 0; i < inst.samples.size(); ++i) {
+        if (pass && i % kSamplesPerPass == kSamplesPerPass - 1) pass();
         if (!played[i]) continue;
         auto& sample = inst.samples[i];
         if (recordedAt[i] != kNotAsked) {
@@ -202,7 +238,7 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
              const ConversionOptions& options, const ConversionHooks& hooks) {
     // The listing, which also tells whether the data are an instrument.
     const ChunkChain chain = WalkChunks(bytes);
-    r.listingLines = ListingLines(bytes, chain);
+    r.listingLines = ListingLines(bytes, chain, stretchPass(hooks, Stretch::Listing));
     if (r.listingLines.empty()) {
         endWithoutInstrument(r, Outcome::NotAnInstrument);
         return;
@@ -211,8 +247,9 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     r.exportIsDefault = true;
 
     // The records, and the regions they make.
-    model::Instrument inst = ReadInstrument(bytes, chain);
-    const std::vector<const model::EXS24Zone*> regions = orderRegions(inst);
+    const std::function<void()> recordsPass = stretchPass(hooks, Stretch::Records);
+    model::Instrument inst = ReadInstrument(bytes, chain, recordsPass);
+    const std::vector<const model::EXS24Zone*> regions = orderRegions(inst, recordsPass);
 
     // The SFZ header, then the loop-tune warning.
     std::string sfz;
@@ -226,7 +263,8 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
 
     // The sample folders and counts, and the control section.
     SampleSurvey survey = SurveySampleFolders(inst.samples);
-    const std::vector<char> found = locateSamples(inst, instrument, regions, options, survey);
+    const std::vector<char> found =
+        locateSamples(inst, instrument, regions, options, survey, stretchPass(hooks, Stretch::SampleSearch));
     if (hooks.surveyReady) hooks.surveyReady(survey);
     AppendControlSection(sfz, survey, model::BaseName(r.fileName), options);
 
@@ -275,7 +313,8 @@ ConversionResult DoTheConversion(const std::string& instrumentPath, const Conver
     std::optional<std::string> bytes;
     platform::FileIdentity folder;
     try {
-        bytes = instrument->readAllIf(exs::kMinimumFileSize, MayBeInstrument, &folder);
+        bytes = instrument->readAllIf(exs::kMinimumFileSize, MayBeInstrument, &folder,
+                                      stretchPass(hooks, Stretch::Reading));
     } catch (...) {
         // A run that ends before the instrument's bytes are read.
         ConversionResult r;

@@ -16,10 +16,22 @@
 
 namespace conversion {
 
+// The stretches of a run before its regions are written, in order: the
+// file read, the chunk listing, the records (and the regions' order made of
+// them), the sample search.
+enum class Stretch { Reading, Listing, Records, SampleSearch };
+
 // Optional calls made while the run goes on, in the caller's thread and in
 // this order, so a window can show each result when the run comes to it and
 // keep painting. None of them may start another run.
 struct ConversionHooks {
+    // The pending-event pass of the stretches before the regions, called
+    // now and then inside each: before each MiB of the file read after its
+    // head, before each 4096 chunks listed and read, each 4096 zones in the
+    // two steps that put the regions in order, at the start of the sample
+    // search and each 256 samples of its two steps. Answering Stop ends the
+    // run there as Stopped.
+    std::function<HookAnswer(Stretch stretch)> duringStretch;
     std::function<void(const std::vector<std::string>& listingLines)> listingReady;
     std::function<void()> loopTuneWarning;  // once, after the SFZ header
     // The sample folders and the found and missing counts, before the
@@ -38,7 +50,7 @@ struct ConversionResult {
         // What the input or the system caused: a read outside the data, a
         // file error, out of memory; `failure` says which. Empty views.
         Failed,
-        Stopped,  // the afterRegions hook answered Stop: empty views
+        Stopped,  // the duringStretch or afterRegions hook answered Stop: empty views
         // Any other exception: a fault of ours, not of the input. `failure`
         // holds the exception's text. Empty views, as after Failed.
         InternalError,

@@ -125,7 +125,7 @@ void reserveRecords(model::Instrument& inst, std::int64_t size, std::int64_t zon
 
 }  // namespace
 
-model::Instrument ReadInstrument(std::string_view bytes, const ChunkChain& chain) {
+model::Instrument ReadInstrument(std::string_view bytes, const ChunkChain& chain, const std::function<void()>& pass) {
     ByteBuffer b(bytes);
     if (b.range(exs::kByteOrderMark, 4) == "SOBT") b.setLittleEndian(false);
     // Chunks are told apart by their kind words when the first chunk's word
@@ -142,6 +142,7 @@ model::Instrument ReadInstrument(std::string_view bytes, const ChunkChain& chain
 
     // The header chunk's counts are read: the records follow it.
     for (std::size_t i = 1; i < chain.starts.size(); ++i) {
+        if (pass && i % kChunksPerPass == 0) pass();
         const std::int64_t start = chain.starts[i];
         const exs::ChunkKind kind = typed ? exs::kindOfWord(b.uint32(start + exs::kKindWord))
                                           : exs::kindByPosition(static_cast<std::int64_t>(i), zones, groups, samples);

@@ -3,6 +3,7 @@
 #include "conversion/ChunkChain.h"
 #include "model/EXS24Records.h"
 
+#include <functional>
 #include <string_view>
 
 namespace conversion {
@@ -11,8 +12,11 @@ namespace conversion {
 // along its chain. Throws platform::ReadOutsideData when a read does not lie
 // inside the data; the chain stops quietly at a negative chunk size or at
 // fewer than 16 bytes left. The zones' names are views into `bytes`, which
-// must outlive the records. `chain` must be WalkChunks(bytes).
-model::Instrument ReadInstrument(std::string_view bytes, const ChunkChain& chain);
+// must outlive the records. `chain` must be WalkChunks(bytes). `pass`, when
+// given, is called before each kChunksPerPass chunks; it may throw to end
+// the read.
+model::Instrument ReadInstrument(std::string_view bytes, const ChunkChain& chain,
+                                 const std::function<void()>& pass = {});
 model::Instrument ReadInstrument(std::string_view bytes);
 
 }  // namespace conversion

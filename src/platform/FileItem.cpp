@@ -78,7 +78,7 @@ std::size_t readUpTo(int fd, char* into, std::size_t count, std::size_t offset, 
 
 std::optional<std::string> FileItem::readAllIf(std::size_t headSize,
                                                const std::function<bool(std::string_view head)>& wanted,
-                                               FileIdentity* folder) const {
+                                               FileIdentity* folder, const std::function<void()>& pass) const {
     // Without O_NONBLOCK the open of a FIFO would wait for a writer.
     constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     posix::UniqueFd fd;
@@ -109,8 +109,17 @@ std::optional<std::string> FileItem::readAllIf(std::size_t headSize,
         throw FileError(path_ + " is too large for an instrument (" + std::to_string(size) + " bytes)");
     if (bytes.size() < std::min(headSize, size)) return bytes;
     std::size_t got = bytes.size();
-    bytes.resize(size);
-    got += readUpTo(fd.get(), bytes.data() + got, size - got, got, path_);
+    // The room is taken at once and filled piece by piece: making the whole
+    // of it ready before the first piece would be a long stretch of its own.
+    bytes.reserve(size);
+    while (got < size) {
+        const std::size_t piece = pass ? std::min(kBytesPerPass, size - got) : size - got;
+        if (pass) pass();
+        bytes.resize(got + piece);
+        const std::size_t read = readUpTo(fd.get(), bytes.data() + got, piece, got, path_);
+        got += read;
+        if (read < piece) break;
+    }
     bytes.resize(got);
     return bytes;
 }

@@ -49,9 +49,12 @@ public:
     // file is shorter) and the rest only when `wanted` accepts them; nothing
     // when it does not. The size is checked only after the head is accepted.
     // The file is opened through its folder, opened first by its path;
-    // `folder`, when given, receives that folder's identity.
+    // `folder`, when given, receives that folder's identity. `pass`, when
+    // given, is called before each piece of kBytesPerPass of the rest; it may
+    // throw to end the read.
     std::optional<std::string> readAllIf(std::size_t headSize, const std::function<bool(std::string_view head)>& wanted,
-                                         FileIdentity* folder = nullptr) const;
+                                         FileIdentity* folder = nullptr, const std::function<void()>& pass = {}) const;
+    static constexpr std::size_t kBytesPerPass = std::size_t{1} << 20;
 
     // The path without a final "/" (except for the root itself).
     const std::string& path() const { return path_; }

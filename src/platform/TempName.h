@@ -25,7 +25,8 @@ void removeStaleTempFiles(int folderFd);
 // temporary name" before the rename over an existing file, "copy chunk"
 // after each chunk of a file copy, "source checked" when a source to copy
 // has been opened without being read and found a regular file, before it
-// is opened for reading). Unset in the program.
+// is opened for reading, "main window controls made" while the main window
+// is built). Unset in the program.
 using FaultHook = void (*)(const char* point);
 extern FaultHook faultHook;
 inline void faultPoint(const char* point) {

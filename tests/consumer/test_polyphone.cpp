@@ -6,18 +6,14 @@
 #include "conversion/ConversionRun.h"
 #include "conversion/Export.h"
 #include "support/ExsWriter.h"
+#include "support/Polyphone.h"
 #include "support/TempDir.h"
 #include "support/WavWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -30,8 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace exstest;
-
-constexpr int kSecondsForPolyphone = 60;
 
 // ---- the instruments ------------------------------------------------------
 
@@ -194,61 +188,6 @@ std::vector<Region> readRegions(const std::string& text) {
     return result;
 }
 
-std::size_t regionLines(const std::string& text) {
-    std::size_t n = 0;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("<region>", 0) == 0) ++n;
-    return n;
-}
-
-// ---- running Polyphone ------------------------------------------------------
-
-std::string findProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
-    return {};
-}
-
-struct ProcessRun {
-    int status = -1;  // exit status; 124 when the time ran out
-    std::string output;
-};
-
-// Runs the command without a shell under `timeout`, with its output and
-// errors in one text.
-ProcessRun runWithTimeLimit(std::vector<std::string> args, const std::string& home) {
-    args.insert(args.begin(), {"timeout", "-k", "5", std::to_string(kSecondsForPolyphone)});
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipeFds[1], 1);
-        ::dup2(pipeFds[1], 2);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    ProcessRun run;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        run.output.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
-}
-
 // ---- the test -----------------------------------------------------------------
 
 std::string readAll(const fs::path& p) { return exstest::readFile(p.string()); }
@@ -344,23 +283,17 @@ TEST_P(PolyphoneImport, ExportedInstrumentLoadsWithEveryRegionAndSample) {
         ASSERT_EQ(ours, expected) << sfz;
     }
 
-    const std::string out = dir / "out";
-    fs::create_directories(out);
-    const ProcessRun run =
-        runWithTimeLimit({polyphone, "-3", "-i", exported.sfzPath, "-d", out, "-o", "name"}, dir.path());
+    ProcessRun run;
+    const fs::path written = roundTripThroughPolyphone(exported.sfzPath, dir / "out", dir.path(), run);
     ASSERT_NE(run.status, 124) << "Polyphone did not finish within " << kSecondsForPolyphone << " s:\n" << run.output;
     ASSERT_EQ(run.status, 0) << run.output;
-
-    std::vector<fs::path> written;
-    for (const auto& e : fs::recursive_directory_iterator(out))
-        if (e.path().extension() == ".sfz") written.push_back(e.path());
-    ASSERT_EQ(written.size(), 1u) << run.output;
-    const std::string back = readAll(written[0]);
+    ASSERT_FALSE(written.empty()) << run.output;
+    const std::string back = readAll(written);
     EXPECT_EQ(regionLines(back), regionLines(sfz)) << run.output << back;
 
     std::vector<std::tuple<std::string, int, int, int, int, int>> imported;
     for (const auto& r : readRegions(back)) {
-        const fs::path sample = written[0].parent_path() / r.sample;
+        const fs::path sample = written.parent_path() / r.sample;
         EXPECT_TRUE(fs::is_regular_file(sample) && fs::file_size(sample) > 44) << sample;
         imported.emplace_back(sample.stem().string(), r.lokey, r.hikey, r.root, r.lovel, r.hivel);
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -197,4 +198,70 @@ TEST(ConversionHooks, FaultsOfOursAndStopsAreToldApartFromFailures) {
         EXPECT_EQ(r.fileName, "I.exs") << c.what;
     }
     EXPECT_TRUE(DoTheConversion(path, options()).converted());
+}
+
+// The stretches before the regions make their passes too, in order: the
+// read before each MiB after the file's head, the listing and the records
+// before each 4096 chunks, the region order before each 4096 zones (twice
+// over them), the sample search at its start and before each 256 samples
+// (twice over them). A Stop in any
+// stretch ends the run there as Stopped: no hook is called after it.
+TEST(ConversionHooks, EveryStretchPassesAndAStopInAnyEndsTheRun) {
+    exstest::TempDir dir;
+    constexpr int kSamples = 600, kZones = 11000;
+    exstest::ExsBuilder b;
+    b.group({.name = "G"});
+    for (int s = 0; s < kSamples; ++s) b.sample({.name = "S" + std::to_string(s) + ".wav", .path = dir.path()});
+    for (int z = 0; z < kZones; ++z) b.zone({.name = "z", .group = 0, .sample = z % kSamples});
+    const std::string bytes = b.build();
+    const std::string path = dir.write("Large.exs", bytes);
+    constexpr std::size_t kChunks = 1 + 1 + kSamples + kZones;
+    const std::size_t mib = std::size_t{1} << 20;
+    ASSERT_GT(bytes.size(), 2 * mib);
+
+    const std::map<std::string, int> expected{
+        {"Reading", int((bytes.size() - 100 + mib - 1) / mib)},
+        {"Listing", int((kChunks - 1) / 4096)},
+        {"Records", int((kChunks - 1) / 4096 + 2 * (kZones / 4096))},
+        {"SampleSearch", 1 + 2 * (kSamples / 256)},
+    };
+    const char* names[] = {"Reading", "Listing", "Records", "SampleSearch"};
+    std::vector<std::string> told;
+    std::map<std::string, int> passes;
+    std::string stopIn;  // the stretch whose first pass answers Stop
+    ConversionHooks hooks;
+    const auto tell = [&](const std::string& what) {
+        if (told.empty() || told.back() != what) told.push_back(what);
+    };
+    hooks.duringStretch = [&](Stretch s) {
+        const std::string name = names[static_cast<int>(s)];
+        tell(name);
+        ++passes[name];
+        return name == stopIn ? HookAnswer::Stop : HookAnswer::Continue;
+    };
+    hooks.listingReady = [&](const std::vector<std::string>&) { tell("listing"); };
+    hooks.surveyReady = [&](const SampleSurvey&) { tell("survey"); };
+    hooks.afterRegions = [&](std::uint32_t) {
+        tell("regions");
+        return HookAnswer::Continue;
+    };
+
+    ASSERT_TRUE(DoTheConversion(path, options(), hooks).converted());
+    EXPECT_EQ(told, (std::vector<std::string>{"Reading", "Listing", "listing", "Records", "SampleSearch", "survey",
+                                              "regions"}));
+    EXPECT_EQ(passes, expected);
+
+    for (const char* stretch : names) {
+        SCOPED_TRACE(stretch);
+        stopIn = stretch;
+        told.clear();
+        passes.clear();
+        const ConversionResult r = DoTheConversion(path, options(), hooks);
+        EXPECT_EQ(r.outcome, ConversionResult::Outcome::Stopped);
+        EXPECT_EQ(r.failure, "");
+        EXPECT_TRUE(r.listingLines.empty() && r.sfzText.empty() && r.copyList.empty());
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.back(), stretch);
+        EXPECT_EQ(passes[stretch], 1);
+    }
 }

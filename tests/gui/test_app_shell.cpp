@@ -1,12 +1,13 @@
 // The application shell: the name-and-version rule, the open-document
 // outcomes, the menu bar's 18 entries, the document types and the launch
-// arguments.
+// arguments; a main window that cannot be made ends the program.
 
 #include "app/App.h"
 #include "app/Startup.h"
 #include "appshared/FileTypes.h"
 #include "appshared/MenuBar1.h"
 #include "menu_table.h"
+#include "support/ExsWriter.h"
 #include "support/TempDir.h"
 #include "ui/main_window/Window1.h"
 
@@ -18,9 +19,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -259,6 +267,51 @@ TEST(AppShell, DocumentTypes) {
                           {".exs", true},      {"Piano.sfz", false}, {"Piano.exs.bak", false}, {"exs", false}};
     for (const Case& c : cases) EXPECT_EQ(app::FileTypes::matches("EXS-Sampler-Files", c.name), c.instrument) << c.name;
     EXPECT_FALSE(app::FileTypes::matches("no such type", "Piano.exs"));
+}
+
+// A fault while the main window is built ends the program with a message on
+// stderr and exit status 1, instead of a process without a window that
+// waits to be killed. This test program runs the program itself, the fault
+// injected (gui_main.cpp).
+TEST(AppShell, MainWindowThatCannotBeMadeEndsTheProgram) {
+    exstest::TempDir dir;
+    const std::string run = dir.mkdir("run");
+    ASSERT_EQ(::chmod(run.c_str(), 0700), 0);
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = '\0';
+    const std::string err = dir / "stderr";
+    std::string env[] = {"QT_QPA_PLATFORM=offscreen", "HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + run};
+    char* envp[] = {env[0].data(), env[1].data(), env[2].data(), nullptr};
+    char faultArgument[] = "--quorvel-with-fault", point[] = "main window controls made";
+    char* argv[] = {self, faultArgument, point, nullptr};
+    const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(fd, 2);
+        ::execve(self, argv, envp);
+        ::_exit(127);
+    }
+    ::close(fd);
+    ASSERT_GT(child, 0);
+    // Far more than it takes: only a program that never ends is caught here.
+    int status = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (::waitpid(child, &status, WNOHANG) != child) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "the program did not end";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string text = exstest::readFile(err);
+    EXPECT_NE(text.find("fault injected at main window controls made"), std::string::npos) << text;
+    EXPECT_NE(text.find("Quorvel: the main window could not be made; the program ends\n"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "support/ByPath.h"
 #include "support/ExsWriter.h"
 #include "support/FileSizeLimit.h"
+#include "support/Polyphone.h"
 #include "support/TempDir.h"
+#include "support/WavWriter.h"
 #include "ui/Modal.h"
 #include "ui/dialogs/dlgModalWait.h"
 
@@ -390,6 +392,47 @@ TEST_F(Export, ConvertedInstrumentIsExportedWithItsSamples) {
     EXPECT_EQ(readFile(dir / "Inst/Grand Samples/s1.wav"), "pcm 1");
     EXPECT_TRUE(hand.seen.empty());
     EXPECT_TRUE(cmdtest::quitRequested());
+}
+
+// The copy option ticked in "...no path offset", then the next instrument,
+// one of whose two samples is missing: that run takes the tick away, and one
+// more cycle writes the text again without the sample folder, which the
+// export does not make. The exported file finds the sample beside it, as a
+// player reads it.
+TEST_F(Export, ClearedCopyTickLeavesNoSampleFolderInTheExportedText) {
+    const std::string polyphone = exstest::findProgram("polyphone");
+    ASSERT_FALSE(polyphone.empty()) << "polyphone is not installed (scripts/install-deps.sh --tests installs it)";
+    dir.write("a.wav", exstest::wav(261.6, 4410, 22050));
+    dir.write("b1.wav", exstest::wav(329.6, 4410, 22050));
+    exstest::ExsBuilder first;
+    first.sample({.name = "a.wav", .path = "/Nowhere"}).zone({.rootKey = 60, .sample = 0});
+    instrument = dir.write("Alpha.exs", first.build());
+    exstest::ExsBuilder next;
+    next.sample({.name = "b1.wav", .path = "/Nowhere"}).sample({.name = "b2.wav", .path = "/Nowhere"});
+    next.zone({.rootKey = 60, .keyLow = 0, .keyHigh = 63, .sample = 0});
+    next.zone({.rootKey = 72, .keyLow = 64, .keyHigh = 127, .sample = 1});
+    dir.write("Beta.exs", next.build());
+
+    application->globalfolderitem = platform::FileItem::fromPath(instrument);
+    window->RadioButton1()->click();
+    window->chkBoxCopySFZSamples()->click();
+    ASSERT_TRUE(window->chkBoxCopySFZSamples()->isChecked());
+    ASSERT_NE(window->textfilestring.find("default_path=Alpha Samples/"), std::string::npos);
+    const int cycles = window->conversionCycles();
+    window->btn_Next()->click();
+    ASSERT_EQ(application->globalfolderitem->name(), "Beta.exs");
+    EXPECT_EQ(window->conversionCycles(), cycles + 2);
+    EXPECT_FALSE(window->chkBoxCopySFZSamples()->isChecked());
+    pushExport();
+
+    const std::string sfz = readFile(dir / "Beta.sfz");
+    EXPECT_EQ(sfz.find("default_path"), std::string::npos) << sfz;
+    EXPECT_FALSE(fs::exists(dir / "Beta Samples"));
+    exstest::ProcessRun run;
+    const fs::path back = exstest::roundTripThroughPolyphone(dir / "Beta.sfz", dir / "out", dir.path(), run);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_FALSE(back.empty()) << run.output;
+    EXPECT_EQ(exstest::regionLines(readFile(back)), 1u) << run.output << readFile(back);
 }
 
 }  // namespace

@@ -214,6 +214,7 @@ std::string runtimeFolderIn(const exstest::TempDir& tmp) {
 TEST(SingleInstance, EntriesOfOthersInTheTemporaryFolderDoNotMatter) {
     exstest::TempDir tmp;
     const ScopedEnv tmpdir("TMPDIR", tmp.path()), runtime("XDG_RUNTIME_DIR", std::nullopt);
+    const ScopedEnv noDisplay("DISPLAY", std::nullopt);
     const std::string old = "quorvel-" + std::to_string(::getuid()) + ".socket";
     if (::getuid() == 0) {
         ASSERT_EQ(::chown(tmp.write(old + ".lock", "1\nquorvel\n\n").c_str(), 65534, 65534), 0);
@@ -275,6 +276,36 @@ TEST(SingleInstance, RuntimeFolderNotOursRunsAloneWithANote) {
             << err;
         EXPECT_TRUE(exstest::namesIn(folder).empty());
     }
+}
+
+// One instance per user and display: a launch on another display becomes
+// an instance of its own there instead of handing its file to a window it
+// cannot see; a display with or without its screen number is one display.
+TEST(SingleInstance, KeyedByUserAndDisplay) {
+    exstest::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path());
+    const auto nameOn = [](const char* display) {
+        const ScopedEnv set("DISPLAY", display ? std::optional<std::string>(display) : std::nullopt);
+        return platform::qt::SingleInstance::defaultServerName().toStdString();
+    };
+    EXPECT_EQ(nameOn(nullptr), dir / "quorvel.socket");
+    EXPECT_EQ(nameOn(":0"), dir / "quorvel-:0.socket");
+    EXPECT_EQ(nameOn(":0.0"), nameOn(":0"));
+    EXPECT_EQ(nameOn("host:10.1"), dir / "quorvel-host:10.socket");
+    EXPECT_EQ(nameOn("/tmp/launch-x/org.x:0"), dir / "quorvel-_tmp_launch-x_org.x:0.socket");
+
+    std::optional<platform::qt::SingleInstance> first, second;
+    {
+        const ScopedEnv set("DISPLAY", ":0");
+        first.emplace();
+    }
+    {
+        const ScopedEnv set("DISPLAY", ":1");
+        second.emplace();
+    }
+    EXPECT_EQ(first->start({}), Start::Listening) << first->aloneReason().toStdString();
+    EXPECT_EQ(second->start({"/a/Piano.exs"}, 3000), Start::Listening) << second->aloneReason().toStdString();
 }
 
 // ---- real launches of the program ----------------------------------------

@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "appshared/FileTypes.h"
 #include "appshared/MenuBar1.h"
+#include "support/TempDir.h"
 #include "ui/main_window/Window1.h"
 
 #include <QAction>
@@ -302,19 +303,27 @@ TEST_F(MainWindowLayout, ReturnPressesTheCurrentDefaultButton) {
 }
 
 TEST_F(MainWindowLayout, AcceptsDropsOfInstrumentFilesInAnyLetterCase) {
+    exstest::TempDir dir;
+    const auto local = [&dir](const char* name) {
+        return QUrl::fromLocalFile(QString::fromStdString(dir.write(name, "instrument bytes"))).toString();
+    };
     struct Case {
-        const char* url;
+        QString url;
         bool accepted;
     };
     const Case cases[] = {
-        {"file:///tmp/Piano.exs", true},      {"file:///tmp/Piano.EXS", true},
-        {"file:///tmp/Piano.Exs", true},      {"file:///tmp/Piano.sfz", false},
-        {"file:///tmp/Piano.exs.txt", false}, {"https://example.org/Piano.exs", false},
+        {local("Piano.exs"), true},
+        {local("Piano.EXS"), true},
+        {local("Piano.Exs"), true},
+        {local("Piano.sfz"), false},
+        {local("Piano.exs.txt"), false},
+        {QUrl::fromLocalFile(QString::fromStdString(dir / "Missing.exs")).toString(), false},
+        {QStringLiteral("https://example.org/Piano.exs"), false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.url);
+        SCOPED_TRACE(c.url.toStdString());
         QMimeData data;
-        data.setUrls({QUrl(QString::fromUtf8(c.url))});
+        data.setUrls({QUrl(c.url)});
         QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         enter.setAccepted(false);
         QApplication::sendEvent(window, &enter);

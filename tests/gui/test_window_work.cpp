@@ -39,6 +39,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -92,17 +93,21 @@ protected:
         return dir.write(name, instrumentBytes(dir.path(), zones));
     }
 
-    // Drops the files on the window as the desktop does.
-    void drop(const std::vector<std::string>& paths) {
+    // Drops the files on the window as the desktop does; whether the drag
+    // was accepted when it entered and when it was dropped.
+    std::pair<bool, bool> drop(const std::vector<std::string>& paths) {
         QMimeData data;
         QList<QUrl> urls;
         for (const auto& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
         data.setUrls(urls);
         const QPoint at = window->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
         QApplication::sendEvent(window, &enter);
         QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        dropped.ignore();
         QApplication::sendEvent(window, &dropped);
+        return {enter.isAccepted(), dropped.isAccepted()};
     }
 
     std::string current() const {
@@ -198,6 +203,7 @@ TEST_F(WindowWork, DropTakesTheFirstExistingInstrumentFileInAnyLetterCase) {
     const std::string blank = instrument("Organ.Exs ");
     const std::string notes = dir.write("Piano.exs.txt", "text");
     const std::string folder = dir.mkdir("Strings.exs");
+    const std::string wave = dir.write("C3.wav", "RIFF");
     struct Case {
         const char* what;
         std::vector<std::string> dropped;
@@ -208,6 +214,7 @@ TEST_F(WindowWork, DropTakesTheFirstExistingInstrumentFileInAnyLetterCase) {
         {"blank after the extension", {blank}, blank},
         {"first of several", {piano, blank}, piano},
         {"other file first", {notes, piano}, ""},
+        {"a sample before an instrument", {wave, piano}, ""},
         {"a folder named like an instrument", {folder}, ""},
         {"a file that does not exist", {dir / "Gone.exs"}, ""},
     };
@@ -217,7 +224,8 @@ TEST_F(WindowWork, DropTakesTheFirstExistingInstrumentFileInAnyLetterCase) {
         window->LoadButton()->setDefault(true);
         window->btn_AutoQuit()->setChecked(true);
         const int cycles = window->conversionCycles();
-        drop(c.dropped);
+        // The drag is accepted exactly when the drop loads it.
+        EXPECT_EQ(drop(c.dropped), std::make_pair(!c.taken.empty(), !c.taken.empty()));
         EXPECT_EQ(current(), c.taken);
         EXPECT_EQ(window->conversionCycles(), cycles + (c.taken.empty() ? 0 : 1));
         EXPECT_EQ(window->LoadButton()->isDefault(), c.taken.empty());
@@ -505,22 +513,38 @@ TEST_F(WindowWork, PathButtonConvertsOnlyWhenAClickSelectsIt) {
     }
 }
 
-TEST_F(WindowWork, CopyOptionClearedByTheConversionStartsNothing) {
-    const std::string piano = instrument("Piano.exs");
+// A run that takes away the copy tick its text was written for (the
+// sample folder in default_path) is followed by one more cycle, which
+// writes the text as the export will use it, repeats no loop-tune warning
+// and is followed by nothing. Clearing the tick from code starts nothing.
+TEST_F(WindowWork, CopyTickClearedByARunIsFollowedByOneCycle) {
+    dir.write("C3.wav", "RIFF");
+    const std::string piano = dir.write("Piano.exs", instrumentBytes(dir.path(), 3, 5));
     drop({piano});
     window->RadioButton1()->click();
     window->chkBoxCopySFZSamples()->click();
     ASSERT_TRUE(window->chkBoxCopySFZSamples()->isEnabled());
     ASSERT_TRUE(window->chkBoxCopySFZSamples()->isChecked());
+    ASSERT_NE(window->textfilestring.find("default_path=Piano Samples/"), std::string::npos);
     fs::remove(dir / "C3.wav");
+    hand.seen.clear();
     const int cycles = window->conversionCycles();
     window->PushButton1()->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->conversionCycles(), cycles + 1);
+    EXPECT_EQ(window->conversionCycles(), cycles + 2);
+    EXPECT_EQ(hand.messages(), std::vector<QString>{QString::fromUtf8(conversion::kLoopTuneMessage)});
     EXPECT_FALSE(window->chkBoxCopySFZSamples()->isEnabled());
     EXPECT_FALSE(window->chkBoxCopySFZSamples()->isChecked());
     EXPECT_EQ(window->chkBoxCopySFZSamples()->text(),
               QStringLiteral("Copy Samples to SFZ-Directory (3 files not found!)"));
+    EXPECT_EQ(window->textfilestring.find("default_path"), std::string::npos) << window->textfilestring;
+    conversion::ConversionOptions o = designOptions();
+    o.pathMode = conversion::SamplePathMode::NoPathOffset;
+    expectShowsEngineResult(o);
+    // A run in which nothing is cleared has no follow-up.
+    window->PushButton1()->click();
+    EXPECT_EQ(window->conversionCycles(), cycles + 3);
+    expectIdle();
 }
 
 TEST_F(WindowWork, ClipboardOnlyWhileCopyToClipboardIsTicked) {
@@ -955,13 +979,18 @@ TEST_F(WindowWork, CopyOptionToggledDuringARunIsKeptForTheQueuedRun) {
     window->setPassInterval(0);
     const int before = window->conversionCycles();
     bool inRegions = false;
-    // The first pass is the busy state's; the next one comes between regions.
-    QTimer::singleShot(0, [&] {
-        QTimer::singleShot(0, [&] {
-            inRegions = window->isWorking() && window->ListBox1()->count() > 0 && window->textfilestring.empty();
-            window->SettingsCopysamplestoSFZdirectory()->trigger();
-        });
-    });
+    // The first pass is the busy state's; the first after it that finds the
+    // listing shown comes between regions.
+    std::function<void()> watch = [&] {
+        if (!window->isWorking()) return;
+        if (window->ListBox1()->count() == 0) {
+            QTimer::singleShot(0, watch);
+            return;
+        }
+        inRegions = window->textfilestring.empty();
+        window->SettingsCopysamplestoSFZdirectory()->trigger();
+    };
+    QTimer::singleShot(0, [&] { QTimer::singleShot(0, watch); });
     window->textfilestring.clear();
     window->PushButton1()->click();
     ASSERT_TRUE(inRegions);
@@ -1065,51 +1094,70 @@ TEST_F(WindowWork, ListsAreDrawnNoLaterThanTheNewCounts) {
     EXPECT_EQ(*watch.rowsDrawnAtCounts, (std::vector<bool>{true, true}));
 }
 
-// A close of the window while a run writes its regions ends the run at the
-// next pass: the run shows nothing, nothing that waited runs, and the
-// application quits.
-TEST_F(WindowWork, CloseDuringARunEndsItAtTheNextPassAndQuits) {
-    const std::string piano = instrument("Piano.exs", 2000);
+// The run makes its passes in every stretch: while the file is read and
+// listed (no rows shown yet), while the records are read and the samples
+// searched for (rows, no survey), and between the regions. A close of the
+// window in any of them ends the run at that pass: the run shows nothing,
+// nothing that waited runs, and the application quits.
+TEST_F(WindowWork, CloseInAnyStretchEndsTheRunAtThatPassAndQuits) {
+    const std::string piano = instrument("Piano.exs", 5000);  // more than 4096 chunks and zones
     drop({piano});
     window->CheckBoxCopySFZToClipboard()->setChecked(true);
-    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     window->setPassInterval(0);
-    const int before = window->conversionCycles();
-    QObject scope;  // what it has queued goes with it
-    int passesAfterClose = 0;
-    bool cycleReturned = false;
-    // Counts each pass of the event loop after the close while the window
-    // works.
-    std::function<void()> countPass = [&] {
-        if (!window->isWorking()) return;
-        ++passesAfterClose;
-        QTimer::singleShot(0, &scope, countPass);
+    enum Stage { ReadAndListed, RecordsAndSearch, Regions };
+    const auto stageNow = [&] {
+        if (window->ListBox1()->count() == 0) return ReadAndListed;
+        return window->EditField3()->text().isEmpty() ? RecordsAndSearch : Regions;
     };
-    // The first pass is the busy state's, the second one comes between
-    // regions.
-    QTimer::singleShot(0, &scope, [&] {
-        QTimer::singleShot(0, &scope, [&] {
-            QTimer::singleShot(0, &scope, [&] {
-                ASSERT_GT(window->ListBox1()->count(), 0);
+    for (const Stage closeIn : {ReadAndListed, RecordsAndSearch, Regions}) {
+        SCOPED_TRACE(int(closeIn));
+        window->show();  // the close before hid it
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        window->EditField3()->clear();
+        const int before = window->conversionCycles();
+        QObject scope;  // what it has queued goes with it
+        std::map<Stage, int> passes;
+        int passesAfterClose = 0;
+        bool closed = false, cycleReturned = false;
+        // Each pass of the event loop while the window works, after the
+        // busy state's.
+        std::function<void()> watch = [&] {
+            if (!window->isWorking()) return;
+            if (closed) {
+                ++passesAfterClose;
+            } else if (const Stage stage = stageNow(); ++passes[stage] && stage == closeIn) {
                 window->RadioButton3()->click();  // waits, and never runs
                 window->close();
-                QTimer::singleShot(0, &scope, countPass);
-            });
+                closed = true;
+            }
+            QTimer::singleShot(0, &scope, watch);
+        };
+        QTimer::singleShot(0, &scope, [&] {
+            QTimer::singleShot(0, &scope, [&] { QTimer::singleShot(0, &scope, watch); });
+            window->PushButton1()->click();
+            cycleReturned = true;
         });
-        window->PushButton1()->click();
-        cycleReturned = true;
-    });
-    EXPECT_EQ(guitest::execUntilQuit(20000), 0);
-    EXPECT_TRUE(cycleReturned);
-    // No pass of the run follows the close: only the two of leaving the busy
-    // state.
-    EXPECT_EQ(passesAfterClose, 2);
-    EXPECT_EQ(window->conversionCycles(), before + 1);
-    EXPECT_TRUE(window->textfilestring.empty());
-    EXPECT_TRUE(window->EditField2()->toPlainText().isEmpty());
-    EXPECT_EQ(window->ListBox1()->count(), 0);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-    expectIdle();
+        EXPECT_EQ(guitest::execUntilQuit(20000), 0);
+        EXPECT_TRUE(cycleReturned);
+        EXPECT_TRUE(closed);
+        // The read and the listing pass at least once each, so do the
+        // records and the region order.
+        if (closeIn > ReadAndListed) {
+            EXPECT_GE(passes[ReadAndListed], 2);
+        }
+        if (closeIn > RecordsAndSearch) {
+            EXPECT_GE(passes[RecordsAndSearch], 2);
+        }
+        // No pass of the run follows the close: only the two of leaving the
+        // busy state.
+        EXPECT_EQ(passesAfterClose, 2);
+        EXPECT_EQ(window->conversionCycles(), before + 1);
+        EXPECT_TRUE(window->textfilestring.empty());
+        EXPECT_TRUE(window->EditField2()->toPlainText().isEmpty());
+        EXPECT_EQ(window->ListBox1()->count(), 0);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        expectIdle();
+    }
 }
 
 // ---- the open dialog and the about box ---------------------------------------

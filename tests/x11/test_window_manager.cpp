@@ -23,11 +23,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -35,10 +38,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +92,44 @@ QString windowProperty(unsigned long id, const char* property) {
 bool viewable(unsigned long id) {
     const auto info = x11test::run(QStringLiteral("xwininfo"), {"-id", QString::number(id)});
     return info && info->contains(QStringLiteral("IsViewable"));
+}
+
+// A window's pixels as the X server holds them, read by xwd from outside
+// the program: 32 bits per pixel, in the server's byte order.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> values;
+    std::uint32_t at(int x, int y) const { return values[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+};
+
+std::optional<Pixels> pixelsOf(unsigned long id) {
+    QProcess xwd;
+    xwd.start(QStringLiteral("xwd"), {"-silent", "-id", QString::number(id)});
+    if (!xwd.waitForFinished(10000) || xwd.exitCode() != 0) return std::nullopt;
+    const QByteArray b = xwd.readAllStandardOutput();
+    if (b.size() < 100) return std::nullopt;
+    // The file header: 25 big-endian 32-bit fields, the window's name, then
+    // the colour table (12 bytes an entry) and the rows.
+    const auto field = [&b](int i) { return qFromBigEndian<quint32>(b.constData() + 4 * i); };
+    const quint32 headerSize = field(0), width = field(4), height = field(5), lsbFirst = field(7) == 0;
+    const quint32 bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+    const qsizetype rows = qsizetype(headerSize) + qsizetype(colours) * 12;
+    if (bitsPerPixel != 32 || b.size() < rows + qsizetype(bytesPerLine) * height) return std::nullopt;
+    Pixels p{int(width), int(height), {}};
+    for (quint32 y = 0; y < height; ++y)
+        for (quint32 x = 0; x < width; ++x) {
+            const char* at = b.constData() + rows + qsizetype(y) * bytesPerLine + qsizetype(x) * 4;
+            p.values.push_back(lsbFirst ? qFromLittleEndian<quint32>(at) : qFromBigEndian<quint32>(at));
+        }
+    return p;
+}
+
+// How many pixels of `area` (in the window) differ between two readings.
+int differing(const Pixels& a, const Pixels& b, const QRect& area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) n += a.at(x, y) != b.at(x, y) ? 1 : 0;
+    return n;
 }
 
 // The place of window `id` on the screen, as X tells it (xwininfo: the
@@ -233,6 +276,51 @@ TEST_F(UnderAWindowManager, CopyOptionCaptionWithAFiveDigitCountFits) {
     QCheckBox* box = window->chkBoxCopySFZSamples();
     ASSERT_EQ(box->text(), QStringLiteral("Copy Samples to SFZ-Directory (10000 files not found!)"));
     EXPECT_LE(box->sizeHint().width(), box->width());
+}
+
+// The wait window is drawn as soon as the window manager has put it on
+// screen, while the run still reads and lists the instrument: its picture
+// and text, read from the X server, are those it shows when nothing runs,
+// not what lay beneath it.
+TEST_F(UnderAWindowManager, WaitWindowIsDrawnOnceOnScreen) {
+    dlgModalWait* wait = dlgModalWait::instance(window);
+    const auto areaOf = [wait](const QWidget* w) { return QRect(w->mapTo(wait, QPoint(0, 0)), w->size()); };
+    const QRect picture = areaOf(wait->ImageWell1()), text = areaOf(wait->PleaseWaitText());
+    wait->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewable(wait->winId()); }, 5000));
+    QTest::qWait(300);
+    const std::optional<Pixels> drawn = pixelsOf(wait->winId());
+    ASSERT_TRUE(drawn);
+    wait->putAway();
+    QTest::qWait(300);
+
+    window->setPassInterval(0);  // a pass at every call of the engine's hooks
+    QObject scope;
+    int passesSinceOnScreen = -1;
+    std::optional<Pixels> seen;
+    bool seenWhileListing = false;
+    // Each pass after the busy state's: once the wait window is on screen,
+    // two more passes, then its pixels are read.
+    std::function<void()> watch = [&] {
+        if (!window->isWorking() || seen) return;
+        dlgModalWait* open = dlgModalWait::openInstance();
+        if (open && passesSinceOnScreen < 0 && viewable(open->winId())) passesSinceOnScreen = 0;
+        if (passesSinceOnScreen >= 0 && ++passesSinceOnScreen > 2) {
+            seenWhileListing = window->ListBox1()->count() == 0;
+            seen = pixelsOf(open->winId());
+            return;
+        }
+        QTimer::singleShot(0, &scope, watch);
+    };
+    QTimer::singleShot(0, &scope, [&] { QTimer::singleShot(0, &scope, watch); });
+    window->PushButton1()->click();
+    window->setPassInterval(ui::kPassIntervalMs);
+    ASSERT_TRUE(seen) << "the wait window was not on screen during the run";
+    EXPECT_TRUE(seenWhileListing) << "no pass came while the instrument was read and listed";
+    ASSERT_EQ(seen->width, drawn->width);
+    ASSERT_EQ(seen->height, drawn->height);
+    EXPECT_EQ(differing(*seen, *drawn, picture), 0);
+    EXPECT_EQ(differing(*seen, *drawn, text), 0);
 }
 
 // The wait window asks for no taskbar button, at its first show and again

@@ -1,7 +1,9 @@
 #include "platform/qt/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -76,7 +78,28 @@ QString SingleInstance::defaultServerName() {
     // place anything in that folder, unlike in the temporary folder itself.
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty()) return {};
-    return dir + QStringLiteral("/quorvel.socket");
+    // One instance per user and display: the runtime folder is the user's,
+    // and a launch on another display gets a window on its own display.
+    const QString display = displayKey();
+    return dir + QStringLiteral("/quorvel") + (display.isEmpty() ? QString() : QLatin1Char('-') + display) +
+           QStringLiteral(".socket");
+}
+
+QString SingleInstance::displayKey() {
+    const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
+    QString display = qEnvironmentVariable(wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
+    if (!wayland) {
+        // "host:0" and "host:0.1" name one display: the screen number goes.
+        const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+        const qsizetype dot = display.indexOf(QLatin1Char('.'), colon + 1);
+        if (colon >= 0 && dot > colon) display.truncate(dot);
+    }
+    // A display named by a path stays one name in the runtime folder, and
+    // a long one keeps the socket's path within its limit.
+    display.replace(QLatin1Char('/'), QLatin1Char('_'));
+    if (display.size() > 32)
+        display = QString::fromLatin1(QCryptographicHash::hash(display.toUtf8(), QCryptographicHash::Sha1).toHex());
+    return display;
 }
 
 SingleInstance::Start SingleInstance::alone(QString reason) {

@@ -1,5 +1,5 @@
 #pragma once
-// One running instance per user. The instance holds a per-user lock file
+// One running instance per user and display. The instance holds a per-user lock file
 // beside its socket, so of several launches at the same moment exactly one
 // runs; every later launch hands its file arguments to that instance over
 // the socket, waits for its one-byte acknowledgement and ends. The running
@@ -28,7 +28,13 @@ public:
     // The socket path in this user's runtime folder; the lock file is this
     // path + ".lock". Empty when there is no runtime folder of the user's
     // own (one of another user's, a link, a file): `start` then runs alone.
+    // The socket is "quorvel-<display>.socket", or "quorvel.socket" where no
+    // display is named.
     static QString defaultServerName();
+    // The display the application shows its windows on, as a name: the
+    // Wayland display under Wayland, else the X display without its screen
+    // number ("" when none is set).
+    static QString displayKey();
     QString lockFileName() const { return name_ + QStringLiteral(".lock"); }
 
     enum class Start {

@@ -3,6 +3,8 @@
 #include "appshared/AppServices.h"
 #include "appshared/FileTypes.h"
 #include "appshared/MenuBar1.h"
+#include "platform/Memory.h"
+#include "platform/TempName.h"
 #include "ui/Guard.h"
 
 #include <QAction>
@@ -40,11 +42,22 @@ Window1* Window1::shared() {
 
 Window1* Window1::existing() { return g_mainWindow; }
 
-Window1::Window1() : QMainWindow(nullptr) {
+Window1::Window1()
+    : QMainWindow(nullptr),
+      work_({.pass = [this] { pendingEventPass(); },
+             .quit = [] { QCoreApplication::quit(); },
+             .giveBackMemory = [] { platform::giveBackFreedMemory(); }}) {
     g_mainWindow = this;
-    Layout();
-    CreateControls();
-    AddMenuHandlers();
+    try {
+        Layout();
+        CreateControls();
+        platform::faultPoint("main window controls made");
+        AddMenuHandlers();
+    } catch (...) {
+        // No half-built window is ever reached.
+        g_mainWindow = nullptr;
+        throw;
+    }
     qApp->installEventFilter(this);
 }
 
@@ -201,10 +214,9 @@ void Window1::keyPressEvent(QKeyEvent* event) {
 }
 
 void Window1::closeEvent(QCloseEvent* event) {
-    if (working_) {
+    if (work_.quitAfterWork()) {
         // The window stays until the running work has returned, then the
         // application quits.
-        quitAfterWork_ = true;
         event->ignore();
         return;
     }
@@ -213,10 +225,7 @@ void Window1::closeEvent(QCloseEvent* event) {
 }
 
 bool Window1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Quit && watched == qApp && working_) {
-        quitAfterWork_ = true;
-        return true;
-    }
+    if (event->type() == QEvent::Quit && watched == qApp && work_.quitAfterWork()) return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -226,12 +235,9 @@ void Window1::changeEvent(QEvent* event) {
         guarded("Window1 Maximize", [this] { Event_Maximize(); });
 }
 
+// The drag is answered by the drop's own test: what is accepted is loaded.
 bool Window1::acceptsDrop(const QMimeData* mime) const {
-    if (acceptedFileType_.empty() || !mime || !mime->hasUrls()) return false;
-    for (const QUrl& url : mime->urls()) {
-        if (url.isLocalFile() && app::FileTypes::matches(acceptedFileType_, url.fileName().toStdString())) return true;
-    }
-    return false;
+    return !acceptedFileType_.empty() && droppedInstrument(mime).has_value();
 }
 
 void Window1::dragEnterEvent(QDragEnterEvent* event) {

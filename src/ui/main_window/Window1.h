@@ -18,12 +18,12 @@
 #include "ui/ListBox.h"
 #include "ui/PlainTextView.h"
 #include "ui/SharedText.h"
+#include "ui/WorkQueue.h"
 #include "ui/main_window/Window1Design.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,9 +32,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,15 +163,16 @@ public:
     // no main window.
     static void whenIdle(const char* where, std::function<void()> work);
     // Whether work started through `runWhenIdle` is running.
-    bool isWorking() const { return working_; }
-    // One pass of the event loop inside long work (the conversion's, at most
-    // once per pass interval, the export's at most every 15 ms during the
-    // copy): draws the window and dispatches what is pending, user input
-    // included.
+    bool isWorking() const { return work_.working(); }
+    // One pass of the event loop inside long work (the conversion's at most
+    // once per pass interval, the export's at most once per kPassIntervalMs
+    // during the copy): draws the window and dispatches what is pending, user
+    // input included.
     void pendingEventPass();
     // The least time between two passes of a conversion, in milliseconds
-    // (15 unless set; 0 makes a pass at every call of the engine's hook).
-    void setPassInterval(qint64 milliseconds) { passIntervalMs_ = milliseconds; }
+    // (kPassIntervalMs unless set; 0 makes a pass at every call of the
+    // engine's hooks).
+    void setPassInterval(qint64 milliseconds) { work_.setPassInterval(milliseconds); }
     // "Handle keyboard input": the one-letter command dispatcher.
     // The one-letter commands of the menu: pushes the button or toggles the
     // check box of the letter ("q", "h", "o", "p", "n", "c", "i", "e", any
@@ -255,9 +256,16 @@ private:
     void CreateControls();
     void AddMenuHandlers();
     bool acceptsDrop(const QMimeData* data) const;
+    // The instrument file a drop loads: the first dropped item, when it is
+    // an existing file (no folder) whose name ends with ".exs" in any letter
+    // case, blanks after it allowed.
+    static std::optional<platform::FileItem> droppedInstrument(const QMimeData* mime);
 
-    // Conversion cycle and loads, run inside `runWhenIdle`.
+    // Conversion cycle and loads, run inside `runWhenIdle`: `cycleNow` is
+    // one cycle (`runCycle`), and its follow-up when the run took away a
+    // copy tick that its text was written for.
     void cycleNow();
+    void runCycle();
     conversion::ConversionOptions conversionOptions() const;
     // The pieces of DoTheConversion: the views emptied for a new run, the
     // engine's hooks, and the result shown (a converted one, or none).
@@ -265,44 +273,27 @@ private:
     conversion::ConversionHooks conversionHooks();
     void showConversion(conversion::ConversionResult&& r);
     void showNoInstrument();
-    // The pending-event pass of the conversion's hooks: skipped when the
-    // last pass was less than the pass interval ago. Answers Stop when a
-    // quit or a close of the window waits: the run ends there.
-    conversion::HookAnswer conversionPass();
     void loadFromFolderList(const platform::FileItem& folder, const std::string& fileName);
     void loadNeighbour(bool next);
     // After the busy state: the focus back where the busy state took it from.
     void restoreFocusAfterBusy();
 
-    struct PendingWork {
-        std::string where;
-        std::function<void()> work;
-        bool conversionCycle = false;  // a `ConversionCycle`
-    };
-    void runWhenIdle(PendingWork item);
-    bool working_ = false;
-    // A quit (Ctrl+Q, File > Exit, closing the window) came while work ran:
-    // a conversion ends at its next pass, showing nothing; other work (the
-    // export's sample copy) runs to its end. The application quits once that
-    // work has returned, and nothing that waited for it runs.
-    bool quitAfterWork_ = false;
-    std::deque<PendingWork> pending_;
-    QElapsedTimer lastConversionPass_;
-    // While the engine converts, its hooks give the event loop a pass at
-    // most once per this many milliseconds, counted from the pass that
-    // showed the wait window: a pass per region would cost more than the
-    // regions, and the window needs no higher rate to keep painting and
-    // taking input.
-    qint64 passIntervalMs_ = 15;
-    // The control that had the keyboard focus when the busy state began
-    // (null when the user moved the focus during it); the busy state
-    // disables controls, and a disabled control hands the focus on.
-    QPointer<QWidget> focusBeforeBusy_;
-    bool focusRecorded_ = false;
-    // A large instrument was shown by the last run, or replaced by it: the
-    // memory freed gets handed back once the cycle ends.
-    bool largeInstrumentShown_ = false;
-    bool giveBackMemory_ = false;
+    // The work queue, the quit after work, the pacing of the conversion's
+    // passes and the memory hand-back. A quit (Ctrl+Q, File > Exit, closing
+    // the window) that comes while work runs ends a conversion at its next
+    // pass, showing nothing; other work (the export's sample copy) runs to
+    // its end. The application quits once that work has returned, and
+    // nothing that waited for it runs.
+    WorkQueue work_;
+    // While the busy state lasts: the control that had the keyboard focus
+    // when it began (null when the user moved the focus during it); the busy
+    // state disables controls, and a disabled control hands the focus on.
+    std::optional<QPointer<QWidget>> focusBeforeBusy_;
+
+    // The last run cleared a copy tick that its text was written for; the
+    // run under way is that follow-up.
+    bool textWantsFollowUp_ = false;
+    bool followUpRun_ = false;
 
     DesignSurface* surface_ = nullptr;
     std::string acceptedFileType_;

@@ -1,13 +1,12 @@
 // The conversion cycle of the main window: the busy state with its wait
 // window, the window's step over the conversion engine (options read from the
-// controls, the result written back onto them), the guard that keeps the
-// window's work from nesting, and the option controls that convert again.
+// controls, the result written back onto them), and the option controls that
+// convert again. The window's work queue is ui/WorkQueue.
 
 #include "ui/main_window/Window1.h"
 
 #include "appshared/AppServices.h"
 #include "conversion/ConversionRun.h"
-#include "platform/Memory.h"
 #include "platform/qt/Clipboard.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
@@ -31,9 +30,8 @@
 namespace ui {
 namespace {
 
-// A run whose chunk listing has more rows than this (one per zone, group
-// and sample) leaves freed memory worth handing back to the system.
-constexpr std::size_t kLargeInstrumentRows = 100000;
+// The window's copy of a listing makes a pass before each this many rows.
+constexpr std::size_t kListingRowsPerPass = 65536;
 
 QString fromBytes(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
@@ -78,37 +76,12 @@ private:
 void Window1::pendingEventPass() {
     const QWidget* focus = focusWidget();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (focusRecorded_ && focusWidget() != focus) focusBeforeBusy_ = nullptr;
+    if (focusBeforeBusy_ && focusWidget() != focus) *focusBeforeBusy_ = nullptr;
 }
 
 // ---- Work that never nests ----
 
-void Window1::runWhenIdle(const char* where, std::function<void()> work) {
-    runWhenIdle(PendingWork{where, std::move(work)});
-}
-
-void Window1::runWhenIdle(PendingWork item) {
-    if (working_) {
-        // Cycles that wait one right behind the other are one cycle.
-        if (item.conversionCycle && !pending_.empty() && pending_.back().conversionCycle) return;
-        pending_.push_back(std::move(item));
-        return;
-    }
-    working_ = true;
-    guarded(item.where.c_str(), item.work);
-    while (!pending_.empty() && !quitAfterWork_) {
-        PendingWork next = std::move(pending_.front());
-        pending_.pop_front();
-        guarded(next.where.c_str(), next.work);
-    }
-    working_ = false;
-    if (quitAfterWork_) {
-        // The user asked to quit while the work ran: nothing that waited runs.
-        quitAfterWork_ = false;
-        pending_.clear();
-        QCoreApplication::quit();
-    }
-}
+void Window1::runWhenIdle(const char* where, std::function<void()> work) { work_.run(where, std::move(work)); }
 
 void Window1::whenIdle(const char* where, std::function<void()> work) {
     if (Window1* window = existing()) {
@@ -121,10 +94,24 @@ void Window1::whenIdle(const char* where, std::function<void()> work) {
 // ---- Conversion cycle ----
 
 void Window1::ConversionCycle() {
-    runWhenIdle(PendingWork{"Conversion cycle", [this] { cycleNow(); }, true});
+    work_.run(
+        "Conversion cycle", [this] { cycleNow(); }, true);
 }
 
 void Window1::cycleNow() {
+    runCycle();
+    // A run that cleared the copy option's tick wrote a text for a copy that
+    // the export will not make (its default_path names the sample folder):
+    // one more cycle makes the text agree with the export. It repeats no
+    // loop-tune warning, and it never asks for another.
+    if (std::exchange(textWantsFollowUp_, false) && !work_.quitWaiting()) {
+        followUpRun_ = true;
+        runCycle();
+        followUpRun_ = textWantsFollowUp_ = false;
+    }
+}
+
+void Window1::runCycle() {
     ++conversionCycles_;
     // The busy state is left on every way out: a failure inside never leaves
     // the window disabled or the wait window open.
@@ -135,12 +122,12 @@ void Window1::cycleNow() {
     guarded("Leaving the busy state", [this] { EingabeMoeglich(true); });
     // The memory a large instrument held goes back to the system (the C
     // library would keep most of it).
-    if (std::exchange(giveBackMemory_, false)) platform::giveBackFreedMemory();
+    work_.cycleEnds();
 }
 
 void Window1::EingabeMoeglich(bool inputPossible) {
     if (!inputPossible) {
-        if (!std::exchange(focusRecorded_, true)) focusBeforeBusy_ = focusWidget();
+        if (!focusBeforeBusy_) focusBeforeBusy_ = QPointer<QWidget>(focusWidget());
         // A window that has never been shown nor placed (a launch with an
         // instrument) takes its place now, centred on its screen: the wait
         // window is centred over that place, and the window manager, told
@@ -163,7 +150,7 @@ void Window1::EingabeMoeglich(bool inputPossible) {
         // This pass draws the change and the wait window, which comes up now.
         pendingEventPass();
         // The conversion's passes keep their distance from this one.
-        lastConversionPass_.start();
+        work_.passMade();
         return;
     }
     {
@@ -200,8 +187,8 @@ void Window1::EingabeMoeglich(bool inputPossible) {
 // takes input; otherwise the list of its column does, never a push button
 // (the next Space would press it). Focus that the user moved stays.
 void Window1::restoreFocusAfterBusy() {
-    if (!std::exchange(focusRecorded_, false)) return;
-    QWidget* before = std::exchange(focusBeforeBusy_, nullptr);
+    if (!focusBeforeBusy_) return;
+    QWidget* before = *std::exchange(focusBeforeBusy_, std::nullopt);
     if (!before || focusWidget() == before) return;
     if (before->isEnabled() && before->isVisibleTo(this)) {
         before->setFocus(Qt::OtherFocusReason);
@@ -212,17 +199,6 @@ void Window1::restoreFocusAfterBusy() {
         lstBoxFileList()->setFocus(Qt::OtherFocusReason);
     else
         ListBox1()->setFocus(Qt::OtherFocusReason);
-}
-
-conversion::HookAnswer Window1::conversionPass() {
-    using conversion::HookAnswer;
-    // A quit that came in the busy state's pass stops the run at its first
-    // call here.
-    if (quitAfterWork_) return HookAnswer::Stop;
-    if (lastConversionPass_.isValid() && lastConversionPass_.elapsed() < passIntervalMs_) return HookAnswer::Continue;
-    pendingEventPass();
-    lastConversionPass_.start();
-    return quitAfterWork_ ? HookAnswer::Stop : HookAnswer::Continue;
 }
 
 conversion::ConversionOptions Window1::conversionOptions() const {
@@ -252,8 +228,12 @@ void Window1::DoTheConversion() {
     const std::optional<platform::FileItem> instrument = app::services()->currentInstrument();
     if (!instrument) return;  // nothing changes
     startRun(*instrument);
-    conversion::ConversionResult r =
-        conversion::DoTheConversion(instrument->path(), conversionOptions(), conversionHooks());
+    const conversion::ConversionOptions options = conversionOptions();
+    conversion::ConversionResult r = conversion::DoTheConversion(instrument->path(), options, conversionHooks());
+    // The text was written for the sample folder, and the run took the tick
+    // away.
+    textWantsFollowUp_ = r.converted() && options.pathMode == conversion::SamplePathMode::NoPathOffset &&
+                         options.copyOptionEnabled && options.copyOptionTicked && !r.copyOptionTicked;
 
     using Outcome = conversion::ConversionResult::Outcome;
     switch (r.outcome) {
@@ -274,7 +254,7 @@ void Window1::DoTheConversion() {
 // refilled, the file name shown.
 void Window1::startRun(const platform::FileItem& instrument) {
     // A large instrument shown so far is freed by this run.
-    giveBackMemory_ = std::exchange(largeInstrumentShown_, false);
+    work_.runStarts();
     ListeMitSamples.clear();
     instrumentFolder = {};
     EditField2()->clear();
@@ -288,21 +268,38 @@ void Window1::startRun(const platform::FileItem& instrument) {
 conversion::ConversionHooks Window1::conversionHooks() {
     conversion::ConversionHooks hooks;
     hooks.listingReady = [this](const std::vector<std::string>& lines) {
-        if (lines.size() > kLargeInstrumentRows) largeInstrumentShown_ = giveBackMemory_ = true;
-        ListBox1()->setLines(lines);
+        work_.listingShown(lines.size());
+        // The view keeps rows of its own. A large listing's copy is made in
+        // pieces with the run's passes between them (a quit taken there
+        // ends the run at the engine's next pass).
+        std::vector<std::string> rows;
+        rows.reserve(lines.size());
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            if (n % kListingRowsPerPass == kListingRowsPerPass - 1) work_.conversionPass();
+            rows.push_back(lines[n]);
+        }
+        ListBox1()->setLines(std::move(rows));
         // Each new listing is shown from its first row.
         ListBox1()->scrollToTop();
         LoadButton()->setDefault(false);
         btn_Export()->setDefault(true);
     };
-    hooks.loopTuneWarning = [this] { showMessage(this, QString(), QString::fromUtf8(conversion::kLoopTuneMessage)); };
+    // The follow-up of a run that cleared the copy tick converts what the
+    // user has just seen, warning included.
+    if (!followUpRun_)
+        hooks.loopTuneWarning = [this] {
+            showMessage(this, QString(), QString::fromUtf8(conversion::kLoopTuneMessage));
+        };
     // The survey's folders and counts, shown before the regions are written.
     hooks.surveyReady = [this](const conversion::SampleSurvey& survey) {
         EditField3()->setText(fromBytes(survey.fullPath));
         EditField1()->setText(fromBytes(survey.topFolder));
         StaticText4()->setText(fromBytes(survey.statusText()));
     };
-    hooks.afterRegions = [this](std::uint32_t) { return conversionPass(); };
+    // The same pass inside every stretch of the run: the wait window is
+    // drawn once it is on screen, and a quit ends the run at any stage.
+    hooks.duringStretch = [this](conversion::Stretch) { return work_.conversionPass(); };
+    hooks.afterRegions = [this](std::uint32_t) { return work_.conversionPass(); };
     return hooks;
 }
 

@@ -19,7 +19,6 @@
 #include "ui/Modal.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMetaObject>
 
 #include <optional>
@@ -27,9 +26,6 @@
 
 namespace ui {
 namespace {
-
-// The least time between two pending-event passes of the sample copy.
-constexpr qint64 kCopyPassIntervalMs = 15;
 
 // Every message of the export comes up here: modal, as plain text (file
 // names may hold anything).
@@ -99,13 +95,13 @@ void exportNow(Window1& w) {
     conversion::ExportHooks hooks;
     hooks.copyStarts = [&] { busy.emplace(&w); };
     // The copy runs to its end: a quit that comes in a pass waits for it.
-    // The first entry's pass comes at once, then at most one every 15 ms.
-    QElapsedTimer sinceLastPass;
-    hooks.beforeEntry = [&w, &sinceLastPass] {
-        if (sinceLastPass.isValid() && sinceLastPass.elapsed() < kCopyPassIntervalMs)
-            return conversion::HookAnswer::Continue;
+    // The first entry's pass comes at once, then at most one per
+    // kPassIntervalMs.
+    PassPacing pacing;
+    hooks.beforeEntry = [&w, &pacing] {
+        if (!pacing.due()) return conversion::HookAnswer::Continue;
         w.pendingEventPass();
-        sinceLastPass.start();
+        pacing.passMade();
         return conversion::HookAnswer::Continue;
     };
     hooks.copyEnds = [&] { busy->leave(); };

@@ -28,6 +28,15 @@ std::string localPathOf(const QUrl& url) {
 
 }  // namespace
 
+std::optional<platform::FileItem> Window1::droppedInstrument(const QMimeData* mime) {
+    // Only the first dropped item counts.
+    if (!mime || !mime->hasUrls() || mime->urls().isEmpty()) return std::nullopt;
+    const auto file = platform::FileItem::fromPath(localPathOf(mime->urls().first()));
+    if (!file || !file->exists() || file->isFolder()) return std::nullopt;
+    if (!platform::endsWithAsciiIgnoringCase(platform::trim(file->name()), ".exs")) return std::nullopt;
+    return file;
+}
+
 void Window1::LoadButton_Action(QPushButton*) {
     runWhenIdle("Load EXS", [this] {
         {
@@ -54,12 +63,8 @@ void Window1::LoadButton_Action(QPushButton*) {
 }
 
 void Window1::DropFileOnWindow(QDropEvent* drop) {
-    // Only the first dropped item counts.
-    const QMimeData* mime = drop ? drop->mimeData() : nullptr;
-    if (!mime || !mime->hasUrls() || mime->urls().isEmpty()) return;
-    const auto file = platform::FileItem::fromPath(localPathOf(mime->urls().first()));
-    if (!file || !file->exists() || file->isFolder()) return;
-    if (!platform::endsWithAsciiIgnoringCase(platform::trim(file->name()), ".exs")) return;
+    const auto file = droppedInstrument(drop ? drop->mimeData() : nullptr);
+    if (!file) return;
     // The file as dropped; the load may have to wait for running work.
     runWhenIdle("Drop", [this, file = *file] {
         app::services()->setCurrentInstrument(file);
