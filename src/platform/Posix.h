@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace platform::posix {
 
@@ -116,6 +117,10 @@ extern const std::size_t kPathMax;
 // The absolute path with every link, "." and ".." resolved; "" (errno set)
 // when the path cannot be resolved.
 std::string realPath(const std::string& path);
+
+// Puts the names of `path` ("" and "." left out) on `rest`, a stack of the
+// names still to follow: the first name last.
+void pushNames(const std::string& path, std::vector<std::string>& rest);
 
 // The identity of what `st` describes.
 FileIdentity identityOf(const struct stat& st);
