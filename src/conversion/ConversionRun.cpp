@@ -61,18 +61,23 @@ void endWithoutInstrument(ConversionResult& r, Outcome outcome) {
     r.surveyWritten = false;
 }
 
-// The end of a run that threw: a failure of the input or the system ends
-// it as Failed, a fault of ours as InternalError, with the exception's text.
-// When there is no memory for the text, the run failed for want of memory,
-// told in a text that needs none.
-void endByFailure(ConversionResult& r, const platform::Failure& failure) noexcept {
-    endWithoutInstrument(r, failure.ours ? Outcome::InternalError : Outcome::Failed);
+// The failure's outcome and text. When there is no memory for the text,
+// the run failed for want of memory, told in a text that needs none.
+void endWithFailure(ConversionResult& r, Outcome outcome, const char* text) noexcept {
+    endWithoutInstrument(r, outcome);
     try {
-        r.failure = failure.text;
+        r.failure = text;
     } catch (...) {
         r.outcome = Outcome::Failed;
         r.failure = "out of memory";  // short enough to need no allocation
     }
+}
+
+// The end of a run that threw: a failure of the input or the system ends
+// it as Failed, a fault of ours as InternalError, with the exception's text.
+void endByFailure(ConversionResult& r, const platform::Failure& failure) noexcept {
+    endWithFailure(r, failure.ours ? Outcome::InternalError : Outcome::Failed, failure.text);
+}
 }
 
 // Runs `work`; an exception ends the run: a stop asked for by a pass as
@@ -300,12 +305,13 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
 }  // namespace
 
 ConversionResult ConvertBytes(const std::string& instrumentPath, std::string_view bytes,
-                              const ConversionOptions& options, const ConversionHooks& hooks) {
+                              const ConversionOptions& options,
+                              const ConversionHooks& hooks) noexcept(!platform::kFaultsEscape) {
     ConversionResult r;
-    const auto instrument = platform::FileItem::fromPath(instrumentPath);
-    if (!instrument) return r;  // no current instrument: nothing changes
-    r.fileName = instrument->name();
     runCatching(r, [&] {
+        const auto instrument = platform::FileItem::fromPath(instrumentPath);
+        if (!instrument) return;  // no current instrument: nothing changes
+        r.fileName = instrument->name();
         convert(r, *instrument, bytes, options, hooks);
         if (r.outcome == Outcome::NoInstrument) r.outcome = Outcome::Converted;
     });
@@ -313,24 +319,22 @@ ConversionResult ConvertBytes(const std::string& instrumentPath, std::string_vie
 }
 
 ConversionResult DoTheConversion(const std::string& instrumentPath, const ConversionOptions& options,
-                                 const ConversionHooks& hooks) {
-    const auto instrument = platform::FileItem::fromPath(instrumentPath);
-    if (!instrument) return {};
-    std::optional<std::string> bytes;
-    platform::BirthIdentity folder;
-    ConversionResult early;  // a run that ends before the instrument's bytes are read
-    early.fileName = instrument->name();
-    if (!runCatching(early, [&] {
-            bytes = instrument->readAllIf(exs::kMinimumFileSize, MayBeInstrument, &folder,
-                                          stretchPass(hooks, Stretch::Reading));
-        }))
-        return early;
-    if (!bytes) {
-        endWithoutInstrument(early, Outcome::NotAnInstrument);
-        return early;
-    }
-    ConversionResult r = ConvertBytes(instrumentPath, *bytes, options, hooks);
-    r.instrumentFolder = folder;
+                                 const ConversionHooks& hooks) noexcept(!platform::kFaultsEscape) {
+    ConversionResult r;
+    runCatching(r, [&] {
+        const auto instrument = platform::FileItem::fromPath(instrumentPath);
+        if (!instrument) return;  // no current instrument: nothing changes
+        r.fileName = instrument->name();
+        platform::BirthIdentity folder;
+        const std::optional<std::string> bytes = instrument->readAllIf(exs::kMinimumFileSize, MayBeInstrument, &folder,
+                                                                       stretchPass(hooks, Stretch::Reading));
+        if (!bytes) {
+            endWithoutInstrument(r, Outcome::NotAnInstrument);
+            return;
+        }
+        r = ConvertBytes(instrumentPath, *bytes, options, hooks);
+        r.instrumentFolder = folder;
+    });
     return r;
 }
 

@@ -6,6 +6,7 @@
 #include "conversion/ConversionOptions.h"
 #include "conversion/HookAnswer.h"
 #include "conversion/SamplePathModes.h"
+#include "platform/Failure.h"
 #include "platform/FileIdentity.h"
 
 #include <cstdint>
@@ -92,13 +93,16 @@ struct ConversionResult {
 // from start to end in the caller's thread. Only a regular file is read
 // (anything else ends the run as Failed), and only its first bytes when they
 // show that it is no instrument. Throws nothing: every exception, a hook's
-// included, ends the run as Failed or InternalError.
+// included, ends the run as Failed or InternalError (in the fuzzers' engine
+// a fault of ours leaves it, platform/Failure.h).
 ConversionResult DoTheConversion(const std::string& instrumentPath, const ConversionOptions& options,
-                                 const ConversionHooks& hooks = {});
+                                 const ConversionHooks& hooks = {}) noexcept(!platform::kFaultsEscape);
 
 // Converts instrument bytes already in memory; `instrumentPath` names the
-// file for the header, the sample search and the survey.
+// file for the header, the sample search and the survey. Throws nothing, as
+// DoTheConversion.
 ConversionResult ConvertBytes(const std::string& instrumentPath, std::string_view bytes,
-                              const ConversionOptions& options, const ConversionHooks& hooks = {});
+                              const ConversionOptions& options,
+                              const ConversionHooks& hooks = {}) noexcept(!platform::kFaultsEscape);
 
 }  // namespace conversion

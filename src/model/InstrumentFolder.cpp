@@ -16,7 +16,8 @@ namespace {
 bool isInstrumentName(std::string_view name) { return platform::endsWithAsciiIgnoringCase(name, kInstrumentExtension); }
 
 // The part of a name that its SFZ file shares: the name without its final
-// ".exs" (in any case) when it has one.
+// ".exs" (in any case) when it has one. kept-for-design: only SfzNameFor
+// calls it.
 std::string_view stemOf(std::string_view name) {
     return isInstrumentName(name) ? name.substr(0, name.size() - kInstrumentExtension.size()) : name;
 }

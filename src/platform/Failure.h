@@ -26,9 +26,17 @@ struct Failure {
 // from inside the handler (so `throw;` there passes it on). True when the
 // work ended without one.
 //
-// A build for fuzzing (QUORVEL_FAULTS_ESCAPE) catches no fault of ours
-// here: it leaves the program with the stack still at the throw, where the
-// fuzzer shows it.
+// A build for fuzzing (QUORVEL_FAULTS_ESCAPE, kFaultsEscape) catches no
+// fault of ours here: it leaves the program with the stack still at the
+// throw, where the fuzzer shows it. A function that throws nothing but
+// such a fault is noexcept(!kFaultsEscape): a noexcept function on the way
+// would unwind the stack down to itself before the program ends.
+#ifdef QUORVEL_FAULTS_ESCAPE
+inline constexpr bool kFaultsEscape = true;
+#else
+inline constexpr bool kFaultsEscape = false;
+#endif
+
 template <class Work, class Ended>
 bool catchFailures(Work&& work, Ended&& ended) {
     try {

@@ -18,6 +18,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -175,37 +176,52 @@ bool SingleInstance::listen() {
     return true;
 }
 
+// Both entries of the hand-over from the event loop run through this: no
+// failure may leave them; one ends that hand-over only, logged, and the
+// other launch gets no acknowledgement.
+template <class F>
+void caughtAtEntry(QLocalSocket* socket, F&& work) noexcept {
+    if (platform::catchFailures(std::forward<F>(work),
+                                [](const platform::Failure& failure) { logFailure("A hand-over", failure); }))
+        return;
+    if (socket) socket->abort();
+}
+
 void SingleInstance::serve() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        struct Received {
-            QByteArray bytes;
-            bool done = false;
-        };
-        auto received = std::make_shared<Received>();
-        // An entry from the event loop: no failure may leave it.
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, received]() noexcept {
-            try {
-                if (received->done) return;
-                received->bytes += socket->readAll();
-                const auto paths = parseMessage(received->bytes);
-                if (!paths) {
-                    if (received->bytes.size() > kMaxMessageBytes) socket->abort();
-                    return;
-                }
-                received->done = true;
-                logHandedOver(*paths);
-                // Acknowledged once read: the files are opened when the
-                // window is free, which may be later.
-                socket->write(&kAcknowledgement, 1);
-                socket->disconnectFromServer();
-                emit filesHandedOver(*paths);
-            } catch (...) {
-                logFailure("A hand-over", platform::currentFailure());
-                socket->abort();
+    // An entry from the event loop (a new connection).
+    caughtAtEntry(nullptr, [this] {
+        while (QLocalSocket* socket = server_->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            caughtAtEntry(socket, [this, socket] { receiveFrom(socket); });
+        }
+    });
+}
+
+void SingleInstance::receiveFrom(QLocalSocket* socket) {
+    struct Received {
+        QByteArray bytes;
+        bool done = false;
+    };
+    auto received = std::make_shared<Received>();
+    // An entry from the event loop (data arrived).
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, received]() noexcept {
+        caughtAtEntry(socket, [&] {
+            if (received->done) return;
+            received->bytes += socket->readAll();
+            const auto paths = parseMessage(received->bytes);
+            if (!paths) {
+                if (received->bytes.size() > kMaxMessageBytes) socket->abort();
+                return;
             }
+            received->done = true;
+            logHandedOver(*paths);
+            // Acknowledged once read: the files are opened when the
+            // window is free, which may be later.
+            socket->write(&kAcknowledgement, 1);
+            socket->disconnectFromServer();
+            emit filesHandedOver(*paths);
         });
-    }
+    });
 }
 
 }  // namespace platform::qt

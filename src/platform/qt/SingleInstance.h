@@ -15,6 +15,7 @@
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 class QLockFile;
 
 namespace platform::qt {
@@ -62,6 +63,7 @@ private:
     bool listen();
     Start alone(QString reason);
     void serve();
+    void receiveFrom(QLocalSocket* socket);
 
     QString name_;
     QString aloneReason_;
