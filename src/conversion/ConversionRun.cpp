@@ -78,7 +78,6 @@ void endWithFailure(ConversionResult& r, Outcome outcome, const char* text) noex
 void endByFailure(ConversionResult& r, const platform::Failure& failure) noexcept {
     endWithFailure(r, failure.ours ? Outcome::InternalError : Outcome::Failed, failure.text);
 }
-}
 
 // Runs `work`; an exception ends the run: a stop asked for by a pass as
 // Stopped, the rest as endByFailure tells. True when the work ended
