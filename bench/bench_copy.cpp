@@ -5,13 +5,18 @@
 // 4 KiB).
 //
 // Goal: the large folder is copied at least as fast as by `cp -r` (median
-// of the runs). The small files are measured for information only, with no
-// goal.
+// of the runs), the small files within 1.15 times `cp -r`'s time.
+//
+// Then a chain of 2,000 folders, each holding one file and the next, is
+// copied against a flat folder of as many folders of one file each: the
+// walk's time grows with the number of folders, not with their depth (goal:
+// the chain within 2 times the flat folder's time).
 //
 //   QUORVEL_BENCH_COPY_MB           large folder: total size in MiB (default 1024)
 //   QUORVEL_BENCH_COPY_FILES        large folder: number of files (default 200)
 //   QUORVEL_BENCH_COPY_SMALL_FILES  small files: number of files (default 20000)
 //   QUORVEL_BENCH_COPY_ITERATIONS   copies per method (default 5)
+//   QUORVEL_BENCH_COPY_LEVELS       chain: its depth (default 2000)
 //
 // The folders lie in $TMPDIR (default /tmp). At the end the median time of
 // each method is printed beside that of `cp -r`, with their ratio.
@@ -22,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,13 +66,46 @@ struct Setup {
     exstest::TempDir dir;
     Folder large{"large"};
     Folder small{"small files"};
+    Folder chain{"chain"};
+    Folder flat{"flat"};
 
     Setup() {
         fill(large, dir.mkdir("Strings"), envNumber("QUORVEL_BENCH_COPY_FILES", 200),
              std::int64_t{envNumber("QUORVEL_BENCH_COPY_MB", 1024)} << 20);
         const long smallFiles = envNumber("QUORVEL_BENCH_COPY_SMALL_FILES", 20000);
         fill(small, dir.mkdir("Percussion"), smallFiles, std::int64_t{smallFiles} * 4096);
+        const long levels = envNumber("QUORVEL_BENCH_COPY_LEVELS", 2000);
+        folders(chain, dir.mkdir("Chain"), levels, true);
+        folders(flat, dir.mkdir("Flat"), levels, false);
         ::sync();
+    }
+
+    // `count` folders of one small file each below `path`: each inside the
+    // one before (`nested`: a chain deeper than any path the system takes,
+    // made through descriptors) or side by side.
+    static void folders(Folder& folder, const std::string& path, long count, bool nested) {
+        folder.source = path;
+        folder.files = count;
+        folder.totalBytes = count * 4096;
+        const std::string bytes(4096, 'x');
+        int top = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (long i = 0; top >= 0 && i < count; ++i) {
+            const std::string name = nested ? "d" : "d" + std::to_string(i);
+            const int next =
+                ::mkdirat(top, name.c_str(), 0755) == 0 ? ::openat(top, name.c_str(), O_RDONLY | O_DIRECTORY) : -1;
+            const int file = next >= 0 ? ::openat(next, "take.wav", O_WRONLY | O_CREAT | O_CLOEXEC, 0644) : -1;
+            if (file < 0 || ::write(file, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+                throw std::runtime_error("cannot write " + path);
+            ::close(file);
+            if (nested) {
+                ::close(top);
+                top = next;
+            } else {
+                ::close(next);
+            }
+        }
+        if (top < 0) throw std::runtime_error("cannot make " + path);
+        ::close(top);
     }
 
     static void fill(Folder& folder, const std::string& path, long files, std::int64_t all) {
@@ -170,6 +209,14 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Setup& s = setup();
     std::vector<const Folder*> folders{&s.large, &s.small};
+    for (const Folder* f : {&s.chain, &s.flat}) {
+        const std::string ours = std::string("CopyFileOrFolder/") + f->name;
+        benchmark::RegisterBenchmark(ours.c_str(),
+                                     [f, ours](benchmark::State& st) { runCopies(st, ours, *f, runOurs, runOurs); })
+            ->Iterations(s.iterations)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
     for (const Folder* f : folders) {
         std::printf("%s: %ld files, %lld bytes in all, %ld times per method\n", f->name, f->files,
                     static_cast<long long>(f->totalBytes), s.iterations);
@@ -199,6 +246,13 @@ int main(int argc, char** argv) {
             "ours / cp -r time %.2f\n",
             f->name, s.iterations, ours * 1e3, mib / ours, cp * 1e3, mib / cp, ours / cp);
         if (f == &s.large) std::printf("goal (at least as fast as cp -r): %s\n", ours <= cp ? "met" : "NOT met");
+        if (f == &s.small) std::printf("goal (within 1.15 times cp -r): %s\n", ours <= 1.15 * cp ? "met" : "NOT met");
     }
+    const double chain = median(timesOf()["CopyFileOrFolder/chain"]);
+    const double flat = median(timesOf()["CopyFileOrFolder/flat"]);
+    if (chain > 0 && flat > 0)
+        std::printf(
+            "chain of %ld folders %8.1f ms, flat folder of as many %8.1f ms: chain / flat %.2f, goal (within 2): %s\n",
+            s.chain.files, chain * 1e3, flat * 1e3, chain / flat, chain <= 2 * flat ? "met" : "NOT met");
     return 0;
 }

@@ -6,7 +6,7 @@
 #   platform      our small platform layer (std + POSIX)       -
 #   model         the instrument records and the sample search  platform
 #   conversion    the engine                                    platform model
-#   platform/qt   the Qt-wrapping pieces of the platform layer  platform
+#   platform/qt   the Qt-wrapping pieces of the platform layer  platform (and Qt, POSIX)
 #   appshared     what the application shares with its windows  platform platform/qt
 #   ui            the windows                                   all of the above
 #   app           the application object and start-up, which create the windows: everything

@@ -10,7 +10,7 @@ set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev \
 libbenchmark-dev qt6-base-dev clang libclang-rt-14-dev fonts-liberation \
 shared-mime-info desktop-file-utils libxcb1-dev"
-TEST_PACKAGES="polyphone xvfb xauth xdotool openbox x11-utils x11-apps clang-format xdg-utils libfile-mimeinfo-perl"
+TEST_PACKAGES="polyphone xvfb xauth xdotool openbox x11-utils x11-apps clang-format xdg-utils libfile-mimeinfo-perl acl"
 for arg in "$@"; do
     case "$arg" in
         --tests) PACKAGES="$PACKAGES $TEST_PACKAGES" ;;

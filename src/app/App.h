@@ -81,8 +81,10 @@ public:
     // companion application of that desktop-entry identifier lies (none when
     // no entry names a usable program).
     std::optional<platform::FileItem> HoleAppFolderItemAusBundleID(const std::string& bundleID) override;
+    // kept-for-design: only ReadRegistry and WriteRegistry call these two.
     std::string LoadKeyUserDefaults(const std::string& key);
     void SaveKeyUserDefaults(const std::string& key, const std::string& value);
+
     // "Which system version is this?": the running kernel's version text
     // ("6.1.0").
     std::string WelcheMacOSVersionIstDas();

@@ -35,7 +35,8 @@ inline constexpr const char* kExsTypeName = "EXS-Sampler-Files";
 // Declares "text", then "EXS-Sampler-Files". A second call changes nothing.
 void Initialize();
 
-// None (nullptr) before Initialize.
+// None (nullptr) before Initialize. kept-for-design: the program finds its
+// types by name (byName, matches); nothing in it calls these three.
 const FileType* textfile();
 const FileType* exsfiles();
 // Every declared type, in the order of declaration.
@@ -44,6 +45,7 @@ const std::vector<const FileType*>& all();
 // The declared type of that name, or nullptr.
 const FileType* byName(std::string_view typeName);
 // Whether the file name (blanks at its ends ignored) is of the named type.
+// test-seam: the window tests its drops with Window1::droppedInstrument.
 bool matches(std::string_view typeName, std::string_view fileName);
 // The name filter of an open dialog for the named type, e.g.
 // "EXS-Sampler-Files (*.exs)"; the empty text for an unknown name.

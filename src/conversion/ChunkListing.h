@@ -17,7 +17,7 @@ namespace conversion {
 // called before each kChunksPerPass chunks; it may throw to end the listing.
 std::vector<std::string> ListingLines(std::string_view data, const ChunkChain& chain,
                                       const std::function<void()>& pass = {});
-std::vector<std::string> ListingLines(std::string_view data);
+std::vector<std::string> ListingLines(std::string_view data);  // test-seam: walks the chain itself
 
 // LiesEXSEin ("read the EXS in"): the same listing as one text, "\n"
 // between the rows; "" when the data is no EXS24 instrument.

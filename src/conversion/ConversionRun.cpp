@@ -61,29 +61,36 @@ void endWithoutInstrument(ConversionResult& r, Outcome outcome) {
     r.surveyWritten = false;
 }
 
+// The failure's outcome and text. When there is no memory for the text,
+// the run failed for want of memory, told in a text that needs none.
+void endWithFailure(ConversionResult& r, Outcome outcome, const char* text) noexcept {
+    endWithoutInstrument(r, outcome);
+    try {
+        r.failure = text;
+    } catch (...) {
+        r.outcome = Outcome::Failed;
+        r.failure = "out of memory";  // short enough to need no allocation
+    }
+}
+
 // The end of a run that threw; called inside a catch block. What the input
 // or the system caused is a failure; any other exception is a fault of ours
 // and is told apart from a damaged file.
-void endByException(ConversionResult& r) {
+void endByException(ConversionResult& r) noexcept {
     try {
         throw;
     } catch (const StopAsked&) {
         endWithoutInstrument(r, Outcome::Stopped);
     } catch (const platform::ReadOutsideData& e) {
-        endWithoutInstrument(r, Outcome::Failed);
-        r.failure = e.what();
+        endWithFailure(r, Outcome::Failed, e.what());
     } catch (const platform::FileError& e) {
-        endWithoutInstrument(r, Outcome::Failed);
-        r.failure = e.what();
+        endWithFailure(r, Outcome::Failed, e.what());
     } catch (const std::bad_alloc&) {
-        endWithoutInstrument(r, Outcome::Failed);
-        r.failure = "out of memory";
+        endWithFailure(r, Outcome::Failed, "out of memory");
     } catch (const std::exception& e) {
-        endWithoutInstrument(r, Outcome::InternalError);
-        r.failure = e.what();
+        endWithFailure(r, Outcome::InternalError, e.what());
     } catch (...) {
-        endWithoutInstrument(r, Outcome::InternalError);
-        r.failure = "an exception that is no std::exception";
+        endWithFailure(r, Outcome::InternalError, "an exception that is no std::exception");
     }
 }
 
@@ -292,12 +299,12 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
 }  // namespace
 
 ConversionResult ConvertBytes(const std::string& instrumentPath, std::string_view bytes,
-                              const ConversionOptions& options, const ConversionHooks& hooks) {
+                              const ConversionOptions& options, const ConversionHooks& hooks) noexcept {
     ConversionResult r;
-    const auto instrument = platform::FileItem::fromPath(instrumentPath);
-    if (!instrument) return r;  // no current instrument: nothing changes
-    r.fileName = instrument->name();
     try {
+        const auto instrument = platform::FileItem::fromPath(instrumentPath);
+        if (!instrument) return r;  // no current instrument: nothing changes
+        r.fileName = instrument->name();
         convert(r, *instrument, bytes, options, hooks);
         if (r.outcome == Outcome::NoInstrument) r.outcome = Outcome::Converted;
     } catch (...) {
@@ -307,29 +314,25 @@ ConversionResult ConvertBytes(const std::string& instrumentPath, std::string_vie
 }
 
 ConversionResult DoTheConversion(const std::string& instrumentPath, const ConversionOptions& options,
-                                 const ConversionHooks& hooks) {
-    const auto instrument = platform::FileItem::fromPath(instrumentPath);
-    if (!instrument) return {};
-    std::optional<std::string> bytes;
-    platform::FileIdentity folder;
+                                 const ConversionHooks& hooks) noexcept {
+    ConversionResult r;
     try {
-        bytes = instrument->readAllIf(exs::kMinimumFileSize, MayBeInstrument, &folder,
-                                      stretchPass(hooks, Stretch::Reading));
+        const auto instrument = platform::FileItem::fromPath(instrumentPath);
+        if (!instrument) return r;  // no current instrument: nothing changes
+        r.fileName = instrument->name();
+        platform::FileIdentity folder;
+        const std::optional<std::string> bytes = instrument->readAllIf(exs::kMinimumFileSize, MayBeInstrument, &folder,
+                                                                       stretchPass(hooks, Stretch::Reading));
+        if (!bytes) {
+            endWithoutInstrument(r, Outcome::NotAnInstrument);
+            return r;
+        }
+        r = ConvertBytes(instrumentPath, *bytes, options, hooks);
+        r.instrumentFolder = folder;
     } catch (...) {
         // A run that ends before the instrument's bytes are read.
-        ConversionResult r;
-        r.fileName = instrument->name();
         endByException(r);
-        return r;
     }
-    if (!bytes) {
-        ConversionResult r;
-        r.fileName = instrument->name();
-        endWithoutInstrument(r, Outcome::NotAnInstrument);
-        return r;
-    }
-    ConversionResult r = ConvertBytes(instrumentPath, *bytes, options, hooks);
-    r.instrumentFolder = folder;
     return r;
 }
 

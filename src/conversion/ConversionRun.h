@@ -94,11 +94,12 @@ struct ConversionResult {
 // show that it is no instrument. Throws nothing: every exception, a hook's
 // included, ends the run as Failed or InternalError.
 ConversionResult DoTheConversion(const std::string& instrumentPath, const ConversionOptions& options,
-                                 const ConversionHooks& hooks = {});
+                                 const ConversionHooks& hooks = {}) noexcept;
 
 // Converts instrument bytes already in memory; `instrumentPath` names the
-// file for the header, the sample search and the survey.
+// file for the header, the sample search and the survey. Throws nothing, as
+// DoTheConversion.
 ConversionResult ConvertBytes(const std::string& instrumentPath, std::string_view bytes,
-                              const ConversionOptions& options, const ConversionHooks& hooks = {});
+                              const ConversionOptions& options, const ConversionHooks& hooks = {}) noexcept;
 
 }  // namespace conversion

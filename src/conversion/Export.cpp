@@ -30,10 +30,13 @@ void copyEntries(const std::vector<std::string>& entries, int parentFd, const st
     platform::CopySession session;
     session.beforeEntry = [&hooks] { return !hooks.beforeEntry || hooks.beforeEntry() != HookAnswer::Stop; };
     std::unordered_set<std::string_view> met;
+    // Made in another user's folder, the sample folder takes no ACL of theirs.
+    const bool othersFolder = platform::isAnotherUsersFolder(parentFd);
     for (const std::string& entry : entries) {
         if (!met.insert(entry).second) continue;
         platform::IoStatus status;
-        platform::posix::UniqueFd destination(platform::openDestinationFolder(parentFd, folderName, status));
+        platform::posix::UniqueFd destination(
+            platform::openDestinationFolder(parentFd, folderName, status, 0777, nullptr, othersFolder));
         if (status.refused()) {
             result.samplesFolderRefused = true;
             result.samplesFolderStatus = status;

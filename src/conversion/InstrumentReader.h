@@ -17,6 +17,6 @@ namespace conversion {
 // the read.
 model::Instrument ReadInstrument(std::string_view bytes, const ChunkChain& chain,
                                  const std::function<void()>& pass = {});
-model::Instrument ReadInstrument(std::string_view bytes);
+model::Instrument ReadInstrument(std::string_view bytes);  // test-seam: walks the chain itself
 
 }  // namespace conversion

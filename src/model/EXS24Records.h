@@ -78,13 +78,13 @@ struct EXS24Sample {
 
     // Whether the file SamplePath + SampleName exists. A sample without a
     // name is never found (its path would name a folder).
-    bool IfFileExists() const;
+    bool IfFileExists() const;  // kept-for-design: the run passes its probe
     bool IfFileExists(FileProbe& probe) const;
 
     // Makes SamplePath end with "/" and, when the file is not there, looks
     // for it beside the instrument and in the sample folders beside it;
     // SamplePath then names the folder settled on.
-    void CorrectSamplePath(const platform::FileItem& instrument);
+    void CorrectSamplePath(const platform::FileItem& instrument);  // kept-for-design: as IfFileExists()
     void CorrectSamplePath(const platform::FileItem& instrument, FileProbe& probe);
 };
 

@@ -18,7 +18,8 @@ constexpr std::string_view kExs = ".exs";
 bool isInstrumentName(std::string_view name) { return platform::endsWithAsciiIgnoringCase(name, kExs); }
 
 // The part of a name that its SFZ file shares: the name without its final
-// ".exs" (in any case) when it has one.
+// ".exs" (in any case) when it has one. kept-for-design: only SfzNameFor
+// calls it.
 std::string_view stemOf(std::string_view name) {
     return isInstrumentName(name) ? name.substr(0, name.size() - kExs.size()) : name;
 }

@@ -17,7 +17,7 @@ namespace model {
 class FolderNames {
 public:
     FolderNames() = default;
-    FolderNames(std::initializer_list<std::string_view> names);
+    FolderNames(std::initializer_list<std::string_view> names);  // test-seam
 
     // Throws platform::FileError when the folder cannot be listed. With
     // `keep`, only the names for which it answers true are kept (and only
@@ -57,10 +57,11 @@ struct FolderListing {
     }
 };
 
+// kept-for-design: only Window1::GibtEsHierzuSFZFile and _Fast call these
+// two (the folder list finds SFZ files in ListInstrumentFolder).
 // The name of an instrument's SFZ file: the name lower-cased, without its
 // final ".exs" when it has one, then ".sfz" ("Drums.exs.exs" → "drums.exs.sfz").
 std::string SfzNameFor(std::string_view name);
-
 // Whether `names` hold the SFZ file of `name`: an entry whose lower-cased
 // name is SfzNameFor(name). Goes through the names one by one.
 bool HasSfzFile(const FolderNames& names, std::string_view name);

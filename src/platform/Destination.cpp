@@ -1,5 +1,6 @@
 #include "platform/Destination.h"
 
+#include "platform/AccessRights.h"
 #include "platform/Posix.h"
 
 #include <fcntl.h>
@@ -57,14 +58,7 @@ int openFolderUnderLinkRule(int startFd, const std::string& path, IoStatus& stat
     std::vector<std::string> rest;  // the names still to walk, the next one last
     // Puts the names of `text` before the rest; from the root when it is absolute.
     const auto walkNext = [&](const std::string& text) {
-        std::vector<std::string> names;
-        for (std::size_t pos = 0; pos <= text.size();) {
-            std::size_t end = text.find('/', pos);
-            if (end == std::string::npos) end = text.size();
-            if (end > pos && text.compare(pos, end - pos, ".") != 0) names.push_back(text.substr(pos, end - pos));
-            pos = end + 1;
-        }
-        rest.insert(rest.end(), names.rbegin(), names.rend());
+        posix::pushNames(text, rest);
         if (!text.empty() && text.front() == '/') current.reset(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     };
     walkNext(path);
@@ -103,8 +97,17 @@ int openFolderUnderLinkRule(int startFd, const std::string& path, IoStatus& stat
 
 }  // namespace
 
-int openDestinationFolder(int parentFd, const std::string& name, IoStatus& status, mode_t mode, bool* made) {
-    const bool madeHere = ::mkdirat(parentFd, name.c_str(), mode) == 0;
+bool isAnotherUsersFolder(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid();
+}
+
+int openDestinationFolder(int parentFd, const std::string& name, IoStatus& status, mode_t mode, bool* made,
+                          bool withoutAcl) {
+    // Under a default ACL the folder's named entries get rights only with
+    // its final bits, after the ACL is gone where it must be.
+    const bool inherits = hasDefaultAcl(parentFd);
+    const bool madeHere = ::mkdirat(parentFd, name.c_str(), inherits ? S_IRWXU : mode) == 0;
     if (made) *made = madeHere;
     if (!madeHere && errno != EEXIST) {
         status = IoStatus::fromErrno(errno);
@@ -117,6 +120,20 @@ int openDestinationFolder(int parentFd, const std::string& name, IoStatus& statu
         if (::fstat(folder.get(), &st) != 0) {
             status = IoStatus::fromErrno(errno);
             return -1;
+        }
+        if (madeHere && inherits) {
+            const mode_t bits = withoutAcl ? mode & ~currentUmask() & 07777 : bitsOfNewEntry(parentFd, mode);
+            if ((withoutAcl && !removeAcls(folder.get(), true)) ||
+                ::fchmod(folder.get(), bits | (st.st_mode & S_ISGID)) != 0) {
+                status = IoStatus::fromErrno(errno);
+                // Removed again while it is empty, and only when it is still the one made.
+                struct stat there;
+                if (::fstatat(parentFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == st.st_dev &&
+                    there.st_ino == st.st_ino)
+                    ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
+                if (made) *made = false;
+                return -1;
+            }
         }
         if (!mayUse(parentFd, st)) {
             status = IoStatus::refusedFolder();

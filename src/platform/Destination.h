@@ -38,14 +38,21 @@ bool mayFollowLink(uid_t linkOwner, uid_t user);
 // entry of it anyway).
 bool mayUseFolder(uid_t owner, uid_t parentOwner, mode_t parentMode, uid_t user);
 
+// Whether the open folder `fd` belongs to another user than the exporting
+// one (true when that cannot be told).
+bool isAnotherUsersFolder(int fd);
+
 // Opens the folder `name` inside the open folder `parentFd` for writing into
-// it, creating it with `mode` (the umask applied) when missing; an existing
-// folder stays as it is. A link in its place is followed, and an existing
+// it, creating it with `mode` (the umask or the folder's default ACL
+// applied) when missing; an existing folder stays as it is. In a folder with
+// a default ACL the new folder is made owner-only, then `withoutAcl` removes
+// the ACL it took (its bits are then `mode` less the umask), and only then
+// does it get its bits. A link in its place is followed, and an existing
 // folder used, only under the rules above. Gives the descriptor, or -1 with
 // `status` saying why; `made`, when given, tells whether this call made the
 // folder.
 int openDestinationFolder(int parentFd, const std::string& name, IoStatus& status, mode_t mode = 0777,
-                          bool* made = nullptr);
+                          bool* made = nullptr, bool withoutAcl = false);
 
 // The file that a write to `name` inside the open folder `folderFd` must
 // replace: follows links in its place under the link rule, hop by hop. On success

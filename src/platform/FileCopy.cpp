@@ -1,5 +1,6 @@
 #include "platform/FileCopy.h"
 
+#include "platform/AccessRights.h"
 #include "platform/FileItem.h"
 #include "platform/Posix.h"
 #include "platform/TempName.h"
@@ -13,7 +14,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -39,9 +43,10 @@ FileId idOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 constexpr const char* kNotRegular = "not a regular file";
 
-// Whether the open folder `fd` lies on a file system of the system's own,
-// whose folders are never walked: their links make webs without end
-// (sysfs), they show the whole system (proc), or their files are no data.
+// Whether the open file or folder `fd` lies on a file system of the
+// system's own, whose folders are never walked nor passed: their links make
+// webs without end (sysfs), they show the whole system and every other
+// mount namespace (proc), or their files are no data.
 bool onSystemsOwnFileSystem(int fd) {
     struct statfs fs;
     if (::fstatfs(fd, &fs) != 0) return false;
@@ -63,49 +68,59 @@ bool onSystemsOwnFileSystem(int fd) {
     }
 }
 
-constexpr mode_t kGroupAndOthers = S_IRWXG | S_IRWXO;
-
-// The rights that the folders from `holding` up to the root take from a
-// copy of the group `group`: those of others when one of them denies search
-// to others, those of the group when one denies search to that group (its
-// group bits when its group is `group`, else its bits for others). All of
-// them when the way up cannot be followed.
-mode_t hiddenByTheWayUp(int holding, gid_t group) {
-    mode_t hidden = 0;
-    UniqueFd current(::fcntl(holding, F_DUPFD_CLOEXEC, 0));
-    for (int depth = 0; current && depth < 4096 && hidden != kGroupAndOthers; ++depth) {
-        struct stat st, up;
-        if (::fstat(current.get(), &st) != 0) break;
-        if (!(st.st_mode & S_IXOTH)) hidden |= S_IRWXO;
-        if (!(st.st_mode & (st.st_gid == group ? S_IXGRP : S_IXOTH))) hidden |= S_IRWXG;
-        UniqueFd parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!parent || ::fstat(parent.get(), &up) != 0) break;
-        if (idOf(up) == idOf(st)) return hidden;  // the root
-        current = std::move(parent);
-    }
-    return kGroupAndOthers;
+// The same for `fd` (`st`) met in a folder on the device `holder`: only a
+// mount point can lie on another file system than its folder.
+bool onSystemsOwnFileSystem(int fd, const struct stat& st, dev_t holder) {
+    return st.st_dev != holder && onSystemsOwnFileSystem(fd);
 }
 
-// The folder that really holds the open file `fileFd` (`file`), whatever
-// links led to it; none when that cannot be told.
-UniqueFd holdingFolderOfFile(int fileFd, const struct stat& file) {
-    const std::string real = posix::realPath("/proc/self/fd/" + std::to_string(fileFd));
-    const auto slash = real.rfind('/');
-    if (real.empty() || slash == std::string::npos) return {};
-    const std::string folderPath = slash == 0 ? std::string("/") : real.substr(0, slash);
-    UniqueFd folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    struct stat st;
-    if (!folder || ::fstatat(folder.get(), real.substr(slash + 1).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        idOf(st) != idOf(file))
-        return {};
-    return folder;
+// Whether the system follows another user's link in a sticky folder that
+// all may write to only for that folder's owner (fs.protected_symlinks).
+bool protectedLinks() {
+    static const bool on = [] {
+        char value = '1';
+        const int fd = ::open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 && ::read(fd, &value, 1) != 1) value = '1';
+        if (fd >= 0) ::close(fd);
+        return value != '0';
+    }();
+    return on;
 }
 
-// Copies the first `size` bytes of `in` to `out`: the size the source had
-// when it was opened, so bytes past it are never copied, and a source that
-// ends sooner fails. Every method advances both file positions, so a later
-// method goes on where an earlier one gave up.
-IoStatus copyContents(int in, int out, off_t size) {
+// The way from the root to a folder: whether every user may pass all of it
+// (search for its group and for others alike on every folder, and no ACL
+// entry beyond the bits on any). A folder's way is its parent's and one
+// step; the nodes are shared.
+struct Way {
+    bool open;
+    FileId id;
+    std::shared_ptr<const Way> up;  // none above the root, nor above a folder whose way is not known
+};
+using WayPtr = std::shared_ptr<const Way>;
+
+// The way into the folder `st` (open as `fd`) from `up` (none: not known).
+WayPtr stepInto(const WayPtr& up, const struct stat& st, int fd) {
+    const bool open = up && up->open && (st.st_mode & S_IXOTH) && (st.st_mode & S_IXGRP) && !hasAclBeyondMode(fd);
+    return std::make_shared<const Way>(Way{open, idOf(st), up});
+}
+
+bool wayHolds(const Way* way, const FileId& id) {
+    for (; way; way = way->up.get())
+        if (way->id == id) return true;
+    return false;
+}
+
+// Whether every user may read the file `st` (open as `fd`) that lies at the
+// end of `way`: its group and others alike, and no ACL entry beyond its bits.
+bool openToAll(const WayPtr& way, const struct stat& st, int fd) {
+    return way && way->open && (st.st_mode & S_IROTH) && (st.st_mode & S_IRGRP) && !hasAclBeyondMode(fd);
+}
+
+// Copies `size` bytes of `in` to `out` from their file positions, so
+// bytes past them are never copied, and a source that ends sooner fails.
+// Every method advances both file positions, so a later method goes on
+// where an earlier one gave up.
+IoStatus copyBytes(int in, int out, off_t size) {
     constexpr off_t kChunk = off_t{1} << 30;
     off_t done = 0;
     const auto left = [&] { return static_cast<size_t>(std::min(size - done, kChunk)); };
@@ -153,22 +168,36 @@ IoStatus copyContents(int in, int out, off_t size) {
     return {};
 }
 
-std::string joined(const std::string& folder, const std::string& name) {
-    return folder.empty() || folder.back() != '/' ? folder + "/" + name : folder + name;
+// Copies the first `st.st_size` bytes of `in` to `out` (the size the source
+// had when it was opened). The holes of a sparse file stay holes: only its
+// data is copied, and the copy is given its size at the end.
+IoStatus copyContents(int in, int out, const struct stat& st) {
+    const off_t size = st.st_size;
+    if (st.st_blocks * 512 >= size) return copyBytes(in, out, size);
+    for (off_t at = 0; at < size;) {
+        const off_t data = ::lseek(in, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) break;  // holes to the end
+        if (data < 0 && at == 0) {              // holes not told here
+            if (::lseek(in, 0, SEEK_SET) != 0) return IoStatus::fromErrno(errno);
+            return copyBytes(in, out, size);
+        }
+        if (data < 0) return IoStatus::fromErrno(errno);
+        if (data >= size) break;
+        const off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0 || ::lseek(in, data, SEEK_SET) < 0 || ::lseek(out, data, SEEK_SET) < 0)
+            return IoStatus::fromErrno(errno);
+        if (const IoStatus copied = copyBytes(in, out, std::min(hole, size) - data); !copied.ok()) return copied;
+        at = hole;
+    }
+    struct stat now;
+    if (::fstat(in, &now) != 0) return IoStatus::fromErrno(errno);
+    if (now.st_size < size) return IoStatus::because(kShorterReason);
+    if (::ftruncate(out, size) != 0) return IoStatus::fromErrno(errno);
+    return {};
 }
 
-// Whether the open folder `folderFd` is the folder `id` or lies below it.
-bool isSameOrBelow(int folderFd, const FileId& id) {
-    UniqueFd current(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
-    for (int depth = 0; current && depth < 4096; ++depth) {
-        struct stat st, up;
-        if (::fstat(current.get(), &st) != 0) return false;
-        if (idOf(st) == id) return true;
-        UniqueFd parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!parent || ::fstat(parent.get(), &up) != 0 || idOf(up) == idOf(st)) return false;  // the root
-        current = std::move(parent);
-    }
-    return false;
+std::string joined(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() != '/' ? folder + "/" + name : folder + name;
 }
 
 // The key of a source that cannot be found: its path as a file item
@@ -178,20 +207,21 @@ std::string plainText(const std::string& path) {
     return item ? item->path() : path;
 }
 
-// A source path split into its open parent folder and its name.
-struct SourceAt {
-    UniqueFd parent;
-    std::string path;  // without final "/"
+// A source's path text: the absolute path without final "/" and the name
+// its copy gets.
+struct SourceText {
+    std::string path;
     std::string name;
-    bool root = false;  // the root folder, which holds every destination
-    int error = 0;      // why it could not be split or opened
+    bool root = false;        // the root folder, which holds every destination
+    bool folderOnly = false;  // a final "/" names a folder
+    int error = 0;            // why the text names nothing
 };
 
-SourceAt sourceAt(const std::string& text) {
-    SourceAt at;
+SourceText sourceText(const std::string& text) {
+    SourceText at;
     at.path = text;
     while (at.path.size() > 1 && at.path.back() == '/') at.path.pop_back();
-    bool folderOnly = at.path.size() < text.size();  // a final "/" names a folder
+    at.folderOnly = at.path.size() < text.size();
     if (at.path.empty() || at.path.front() != '/' || at.path.find('\0') != std::string::npos) {
         at.error = ENOENT;
         return at;
@@ -204,7 +234,7 @@ SourceAt sourceAt(const std::string& text) {
         while (at.path.size() > 1 && at.path.back() == '/') at.path.pop_back();
         if (at.path.empty()) at.path = "/";
         at.name = at.path.substr(at.path.rfind('/') + 1);
-        folderOnly = true;
+        at.folderOnly = true;
     }
     if (at.name == "..") {
         // As the system resolves it: ".../C3.wav/.." is no folder.
@@ -216,19 +246,58 @@ SourceAt sourceAt(const std::string& text) {
         at.path = real;
         at.name = at.path.substr(at.path.rfind('/') + 1);
     }
-    if (at.name.empty()) {
-        at.root = true;
-        return at;
-    }
-    const auto slash = at.path.rfind('/');
-    const std::string parent = slash == 0 ? std::string("/") : at.path.substr(0, slash);
-    at.parent.reset(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat st;
-    if (!at.parent)
-        at.error = errno;
-    else if (folderOnly && ::fstatat(at.parent.get(), at.name.c_str(), &st, 0) == 0 && !S_ISDIR(st.st_mode))
-        at.error = ENOTDIR;  // as the system's lookup of the text says
+    if (at.name.empty()) at.root = true;
     return at;
+}
+
+// The group a new entry of the folder `st` gets.
+gid_t groupOfNewEntries(const struct stat& st) { return (st.st_mode & S_ISGID) ? st.st_gid : ::getegid(); }
+
+// The rights of a copy of a source open to all (`source`) whose group is
+// `group`: the source's permission bits (and a folder's sticky bit), giving
+// the group no more than everyone when it is not the source's (a folder that
+// hands its own group down); a folder copy's owner may always fill it.
+mode_t openCopyRights(const struct stat& source, gid_t group) {
+    const bool folder = S_ISDIR(source.st_mode);
+    mode_t rights = source.st_mode & (folder ? 0777 | S_ISVTX : 0777);
+    if (group != source.st_gid) rights = (rights & ~S_IRWXG) | (rights & S_IRWXG & ((rights & S_IRWXO) << 3));
+    if (folder) rights |= S_IRWXU;
+    return rights;
+}
+
+// The rights of a private copy.
+mode_t privateRights(const struct stat& source) { return S_ISDIR(source.st_mode) ? S_IRWXU : S_IRUSR | S_IWUSR; }
+
+// Where a made copy stands: the system applied the umask or the folder's
+// default ACL to its rights. Where it gave the copy another group than
+// foreseen, or took its owner's rights to a folder, the copy is set right
+// here. False (errno set) when that fails.
+bool checkRights(int out, const struct stat& source, bool open, gid_t* group = nullptr) {
+    struct stat made;
+    if (::fstat(out, &made) != 0) return false;
+    if (group) *group = made.st_gid;
+    const mode_t rights = open ? openCopyRights(source, made.st_gid) : privateRights(source);
+    const mode_t beyond = made.st_mode & (S_IRWXG | S_IRWXO) & ~rights;
+    const bool ownerShort = S_ISDIR(made.st_mode) && (made.st_mode & S_IRWXU) != S_IRWXU;
+    if (!beyond && !ownerShort) return true;
+    return ::fchmod(out, ((made.st_mode & 07777) & ~beyond) | (S_ISDIR(made.st_mode) ? S_IRWXU : 0)) == 0;
+}
+
+// Reopens for reading the very file that the O_PATH descriptor `file`
+// (`st`, a regular file) holds, so that nothing swapped in its place is ever
+// opened: through `procFds` (/proc/self/fd). Without /proc, the name `name`
+// in the folder `holder` is opened without blocking and must still be that
+// file.
+UniqueFd openForReading(int procFds, int file, const struct stat& st, int holder, const std::string& name) {
+    if (procFds >= 0)
+        return UniqueFd(::openat(procFds, std::to_string(file).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    UniqueFd in(::openat(holder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    struct stat opened;
+    if (in && (::fstat(in.get(), &opened) != 0 || idOf(opened) != idOf(st))) {
+        errno = ENOENT;  // swapped since it was looked at
+        return {};
+    }
+    return in;
 }
 
 }  // namespace
@@ -236,52 +305,79 @@ SourceAt sourceAt(const std::string& text) {
 class Copier {
 public:
     // A destination folder: open as `fd` (-1 while only counting), its path
-    // in results, and its key (CopySession::Place).
+    // in results, and its key (CopySession::Place); and, when it is open,
+    // its device and inode, the group its new entries get and whether they
+    // take its default ACL.
     struct Into {
-        int fd;
+        int fd = -1;
         std::string path;
         FileId key;
+        FileId id{};
+        gid_t group = 0;
+        bool defaultAcl = false;
+        bool fresh = false;  // made by this session: nothing lies in it but its copies
+        // Whether a copy made in it was seen to get `group`, as every later one will.
+        mutable bool groupSeen = false;
     };
+
+    static Into intoFolder(int fd, const std::string& path, const FileId& key) {
+        Into into{fd, path, key};
+        struct stat st;
+        if (fd >= 0 && ::fstat(fd, &st) == 0) {
+            into.id = idOf(st);
+            into.group = groupOfNewEntries(st);
+            into.defaultAcl = hasDefaultAcl(fd);
+        }
+        return into;
+    }
 
     // `topFd`: the destination given by the caller, or the folder it would
     // lie in; -1 when there is none.
-    Copier(CopySession& session, CopyResult& result, int topFd) : session_(session), result_(result), topFd_(topFd) {}
-
-    // The source named by `at`, followed when it is a link.
-    void copyTop(const SourceAt& at, const Into& into) {
+    Copier(CopySession& session, CopyResult& result, int topFd) : session_(session), result_(result) {
+        if (procFdUsable()) procFds_.reset(::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        root_.reset(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!root_) root_.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat st;
-        if (::fstatat(at.parent.get(), at.name.c_str(), &st, 0) != 0) {
-            // missing, or a link that leads nowhere
-            failOne(at.path, nullptr, into, at.name, IoStatus::fromErrno(errno));
-        } else if (!S_ISDIR(st.st_mode)) {
-            copyEntry(at.parent.get(), at.path, at.name, DT_UNKNOWN, into);
-        } else if (holdsDestination(into, idOf(st))) {
-            failOne(at.path, &st, into, at.name, IoStatus::because(kIntoItselfReason));
+        if (root_ && ::fstat(root_.get(), &st) == 0) {
+            rootId_ = idOf(st);
+            const bool open = (st.st_mode & S_IXOTH) && (st.st_mode & S_IXGRP) && !hasAclBeyondMode(root_.get());
+            rootWay_ = std::make_shared<const Way>(Way{open, rootId_, nullptr});
+        }
+        findAbove(topFd);
+    }
+
+    // The source named by `text`, followed when it is a link.
+    void copyTop(const SourceText& at, const Into& into) {
+        Reached r = reach(root_.get(), rootWay_, at.path, true);
+        if (!r.fd) {
+            failOne(at.path, nullptr, into, at.name, r.status);
+        } else if (!S_ISDIR(r.st.st_mode)) {
+            if (at.folderOnly)
+                failOne(at.path, nullptr, into, at.name, IoStatus::fromErrno(ENOTDIR));
+            else
+                copyFile(r, at.path, at.name, into);
         } else {
-            copyFolder(at.parent.get(), at.path, at.name, into, true);
+            enterFolder(std::move(r.fd), r.st, r.way, at.path, at.name, into);
+            run();
         }
     }
 
     // Counts the source named by `at` as not copied into `into`: a folder
     // as the files the walk would find in it.
-    void countTop(const SourceAt& at, const Into& into, const IoStatus& why) {
-        struct stat st;
-        const bool found = ::fstatat(at.parent.get(), at.name.c_str(), &st, 0) == 0;
-        if (!found || !S_ISDIR(st.st_mode)) {
-            failOne(at.path, found ? &st : nullptr, into, at.name, why);
+    void countTop(const SourceText& at, const Into& into, const IoStatus& why) {
+        Reached r = reach(root_.get(), rootWay_, at.path, true);
+        if (!r.fd || !S_ISDIR(r.st.st_mode)) {
+            failOne(at.path, r.fd && !at.folderOnly ? &r.st : nullptr, into, at.name, why);
             return;
         }
-        if (holdsDestination(into, idOf(st))) {
-            failOne(at.path, &st, into, at.name, IoStatus::because(kIntoItselfReason));
+        if (holdsDestination(idOf(r.st))) {
+            failOne(at.path, &r.st, into, at.name, IoStatus::because(kIntoItselfReason));
             return;
         }
         const Counting counting{at.path, why};
         counting_ = &counting;
-        UniqueFd folder(::openat(at.parent.get(), at.name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!folder)
-            failOne(at.path, &st, into, at.name, why);
-        else if (mayWalk(folder.get(), st, at.path, into, at.name))
-            countFolder(folder.get(), st, into, at.name);
+        enterFolder(std::move(r.fd), r.st, r.way, at.path, at.name, into);
+        run();
         counting_ = nullptr;
     }
 
@@ -301,180 +397,213 @@ public:
     }
 
 private:
-    // An entry of a folder being walked. `type` as readdir gives it
-    // (DT_UNKNOWN when not known).
-    void copyEntry(int sourceDir, const std::string& sourcePath, const std::string& name, unsigned char type,
-                   const Into& into) {
-        if (type == DT_REG) {
-            copyFile(sourceDir, sourcePath, name, into, false);
+    // While a folder is counted: the path and reason each file counts with.
+    struct Counting {
+        std::string path;
+        IoStatus why;
+    };
+
+    // What a path leads to.
+    struct Reached {
+        UniqueFd fd;  // opened with O_PATH, the last link followed when asked
+        struct stat st {};
+        UniqueFd holder;   // the folder that holds it
+        std::string name;  // its name there
+        WayPtr way;        // the holder's way
+        IoStatus status;   // why nothing was reached
+    };
+
+    // Follows `text` from the open folder `startFd` (whose way is
+    // `startWay`), or from the root when it is absolute, one name at a
+    // time, links too (at most 40), so that the way is known and no folder
+    // of the system's own is passed: what lies on one counts as reached
+    // through it. `followLast`: a link at the end is followed too.
+    Reached reach(int startFd, const WayPtr& startWay, const std::string& text, bool followLast) {
+        Reached r;
+        UniqueFd current(::fcntl(startFd, F_DUPFD_CLOEXEC, 0));
+        WayPtr way = startWay;
+        struct stat here;
+        if (!current || ::fstat(current.get(), &here) != 0) {
+            r.status = IoStatus::fromErrno(errno);
+            return r;
+        }
+        std::vector<std::string> rest;  // the names still to follow, the next one last
+        const auto follow = [&](const std::string& path) {
+            posix::pushNames(path, rest);
+            if (!path.empty() && path.front() == '/') {
+                current.reset(::fcntl(root_.get(), F_DUPFD_CLOEXEC, 0));
+                way = rootWay_;
+                if (current) ::fstat(current.get(), &here);
+            }
+        };
+        // The text ends in the folder `current` itself ("/", "..").
+        const auto endHere = [&] {
+            r.st = here;
+            r.fd = std::move(current);
+            r.holder.reset(::openat(r.fd.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            r.way = way ? way->up : nullptr;
+        };
+        follow(text);
+        if (rest.empty()) endHere();
+        int links = 0;
+        while (current && !rest.empty()) {
+            const std::string name = std::move(rest.back());
+            rest.pop_back();
+            if (name == "..") {
+                if (idOf(here) != rootId_) {
+                    UniqueFd up(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                    if (!up || ::fstat(up.get(), &here) != 0) break;
+                    way = way && way->up && way->up->id == idOf(here)
+                              ? way->up
+                              : std::make_shared<const Way>(Way{false, idOf(here), nullptr});
+                    current = std::move(up);
+                }
+                if (rest.empty()) endHere();
+                continue;
+            }
+            UniqueFd fd(::openat(current.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            struct stat st;
+            if (!fd || ::fstat(fd.get(), &st) != 0) break;
+            if (S_ISLNK(st.st_mode) && (!rest.empty() || followLast)) {
+                // As the system's lookup, where links are protected: in a
+                // sticky folder that all may write to, only the links of its
+                // owner and the user's own.
+                const bool shared = protectedLinks() && (here.st_mode & S_ISVTX) && (here.st_mode & S_IWOTH);
+                if (shared && st.st_uid != here.st_uid && st.st_uid != ::geteuid()) {
+                    errno = EACCES;
+                    break;
+                }
+                std::vector<char> target(PATH_MAX + 1);
+                const ssize_t n =
+                    ++links > 40 ? (errno = ELOOP, -1) : ::readlinkat(fd.get(), "", target.data(), target.size());
+                if (n <= 0 || static_cast<size_t>(n) >= target.size()) {
+                    if (n >= 0) errno = n == 0 ? ENOENT : ENAMETOOLONG;
+                    break;
+                }
+                follow(std::string(target.data(), static_cast<size_t>(n)));
+                if (rest.empty()) endHere();
+                continue;
+            }
+            if (onSystemsOwnFileSystem(fd.get(), st, here.st_dev) && (!rest.empty() || !S_ISDIR(st.st_mode))) {
+                r.status = IoStatus::because(kThroughSystemReason);
+                return r;
+            }
+            if (rest.empty()) {
+                r.fd = std::move(fd);
+                r.st = st;
+                r.holder = std::move(current);
+                r.name = name;
+                r.way = way;
+                return r;
+            }
+            if (!S_ISDIR(st.st_mode)) {
+                errno = ENOTDIR;
+                break;
+            }
+            way = stepInto(way, st, fd.get());
+            current = std::move(fd);
+            here = st;
+        }
+        if (!r.fd) r.status = IoStatus::fromErrno(errno ? errno : ENOENT);
+        return r;
+    }
+
+    // A file reached (`r`), copied to `name` in `into`.
+    void copyFile(const Reached& r, const std::string& sourcePath, const std::string& name, const Into& into) {
+        copyFile(r.fd.get(), r.st, r.holder.get(), r.name, r.way, sourcePath, name, into);
+    }
+
+    // The file `st`, open with O_PATH as `file`, which lies under the name
+    // `nameThere` in the folder `holder` (whose way is `way`).
+    void copyFile(int file, const struct stat& st, int holder, const std::string& nameThere, const WayPtr& way,
+                  const std::string& sourcePath, const std::string& name, const Into& into) {
+        if (!S_ISREG(st.st_mode)) {
+            failOne(sourcePath, &st, into, name, IoStatus::because(kNotRegular));
             return;
         }
-        struct stat st;
-        if (::fstatat(sourceDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            failOne(sourcePath, nullptr, into, name, IoStatus::fromErrno(errno));
-        } else if (S_ISDIR(st.st_mode)) {
-            copyFolder(sourceDir, sourcePath, name, into, false);
-        } else if (S_ISREG(st.st_mode)) {
-            copyFile(sourceDir, sourcePath, name, into, false);
-        } else if (S_ISLNK(st.st_mode)) {
-            copyThroughLink(sourceDir, sourcePath, name, st, into);
-        } else {
-            failOne(sourcePath, &st, into, name, IoStatus::because(kNotRegular));  // devices, pipes, sockets
-        }
-    }
-
-    // Whether the folder `id` holds the destination `into` (or is it).
-    bool holdsDestination(const Into& into, const FileId& id) const {
-        const int fd = into.fd >= 0 ? into.fd : topFd_;
-        return fd >= 0 && isSameOrBelow(fd, id);
-    }
-
-    // Whether a link to the folder `id` in the open folder `sourceDir` would
-    // lead the walk into itself: to a folder that the walk is inside, to
-    // the folder that holds the link or one above it, or to a folder that
-    // holds the destination.
-    bool leadsIntoItself(int sourceDir, const Into& into, const FileId& id) const {
-        return ancestors_.count(id) || isSameOrBelow(sourceDir, id) || holdsDestination(into, id);
-    }
-
-    // The link `link` (its own status) inside a folder being walked.
-    void copyThroughLink(int sourceDir, const std::string& sourcePath, const std::string& name, const struct stat& link,
-                         const Into& into) {
-        struct stat target;
-        if (::fstatat(sourceDir, name.c_str(), &target, 0) != 0) return;  // leads nowhere: passed over
-        if (S_ISREG(target.st_mode)) {
-            copyFile(sourceDir, sourcePath, name, into, true);
-        } else if (!S_ISDIR(target.st_mode)) {
-            failOne(sourcePath, &target, into, name, IoStatus::because(kNotRegular));
-        } else if (leadsIntoItself(sourceDir, into, idOf(target))) {
-            failOne(sourcePath, &link, into, name, IoStatus::because(kIntoItselfReason));
-        } else {
-            copyFolder(sourceDir, sourcePath, name, into, true);
-        }
-    }
-
-    // The rights the way up from the open folder `holding` takes from a
-    // copy of the group `group` (all of them without a way up); worked out
-    // once per folder and group.
-    mode_t hiddenFrom(int holding, gid_t group) {
-        struct stat st;
-        if (holding < 0 || ::fstat(holding, &st) != 0) return kGroupAndOthers;
-        const auto key = std::make_pair(idOf(st), group);
-        const auto found = session_.hidden_.find(key);
-        if (found != session_.hidden_.end()) return found->second;
-        return session_.hidden_[key] = hiddenByTheWayUp(holding, group);
-    }
-
-    // The rights of a copy of `source`, which lies in the folder `holding`,
-    // when the copy's group is `group`: the source's permission bits, less
-    // what the way up to the source hides from others or from that group,
-    // and, when that group is not the source's (a folder that hands its own
-    // group down), giving it no more than everyone; a folder copy's owner may
-    // always fill it.
-    mode_t copyRights(const struct stat& source, int holding, gid_t group) {
-        mode_t rights = source.st_mode & 0777 & ~hiddenFrom(holding, group);
-        if (group != source.st_gid) rights = (rights & ~S_IRWXG) | (rights & S_IRWXG & ((rights & S_IRWXO) << 3));
-        if (S_ISDIR(source.st_mode)) rights |= S_IRWXU;
-        return rights;
-    }
-
-    // The group a new entry of the folder `into` gets.
-    static gid_t groupOfNewEntries(const struct stat& into) {
-        return (into.st_mode & S_ISGID) ? into.st_gid : ::getegid();
-    }
-
-    // A new copy is made with its rights (the system applies the umask or
-    // the folder's default ACL), so it is never more open than they allow,
-    // not even while it fills under a temporary name. Where the system gave
-    // it another group than foreseen, or took its owner's rights to a
-    // folder, it is set right here. False (errno set) when that fails.
-    bool checkRights(int out, const struct stat& source, int holding) {
-        struct stat made;
-        if (::fstat(out, &made) != 0) return false;
-        const mode_t rights = copyRights(source, holding, made.st_gid);
-        const mode_t beyond = made.st_mode & (S_IRWXG | S_IRWXO) & ~rights;
-        const bool ownerShort = S_ISDIR(made.st_mode) && (made.st_mode & S_IRWXU) != S_IRWXU;
-        if (!beyond && !ownerShort) return true;
-        return ::fchmod(out, ((made.st_mode & 07777) & ~beyond) | (S_ISDIR(made.st_mode) ? S_IRWXU : 0)) == 0;
-    }
-
-    // `follow`: `name` may be a link to the file.
-    void copyFile(int sourceDir, const std::string& sourcePath, const std::string& name, const Into& into,
-                  bool follow) {
-        struct stat src, dst;
-        if (::fstatat(sourceDir, name.c_str(), &src, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0 ||
-            ::fstat(into.fd, &dst) != 0) {
-            failOne(sourcePath, nullptr, into, name, IoStatus::fromErrno(errno));
-            return;
-        }
-        if (!follow && S_ISLNK(src.st_mode)) {  // changed into a link since it was listed
-            copyThroughLink(sourceDir, sourcePath, name, src, into);
-            return;
-        }
-        if (!S_ISREG(src.st_mode)) {
-            failOne(sourcePath, &src, into, name, IoStatus::because(kNotRegular));
-            return;
-        }
-        auto key = std::make_tuple(src.st_dev, src.st_ino, dst.st_dev, dst.st_ino, name);
+        auto key = std::make_tuple(st.st_dev, st.st_ino, into.id.first, into.id.second, name);
         if (session_.copied_.count(key)) return;  // copied before in this session
 
         // The entry itself, never what a link there leads to: a link is
         // replaced by the copy, whoever owns it and wherever it leads.
         struct stat existing;
-        if (::fstatat(into.fd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (idOf(existing) == idOf(src)) {  // the very file lies there already: kept, not opened
+        if (!into.fresh && ::fstatat(into.fd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (idOf(existing) == idOf(st)) {  // the very file lies there already: kept, not opened
                 session_.copied_.insert(std::move(key));
                 ++result_.copied;
                 return;
             }
             if (S_ISDIR(existing.st_mode)) {
-                failOne(sourcePath, &src, into, name, IoStatus::fromErrno(EISDIR));
+                failOne(sourcePath, &st, into, name, IoStatus::fromErrno(EISDIR));
                 return;
             }
         }
-        UniqueFd in(::openat(sourceDir, name.c_str(),
-                             O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW)));
-        struct stat opened;
-        if (!in || ::fstat(in.get(), &opened) != 0) {
-            failOne(sourcePath, &src, into, name, IoStatus::fromErrno(errno));
+        faultPoint("source checked");
+        const UniqueFd in = openForReading(procFds_.get(), file, st, holder, nameThere);
+        if (!in) {
+            failOne(sourcePath, &st, into, name, IoStatus::fromErrno(errno));
             return;
         }
-        if (!S_ISREG(opened.st_mode)) {  // swapped since it was looked at
-            failOne(sourcePath, &opened, into, name, IoStatus::because(kNotRegular));
-            return;
-        }
-        if (session_.cleaned_.insert(idOf(dst)).second) removeStaleTempFiles(into.fd);
-        // Through a link, the file may lie anywhere: its own folder counts.
-        const UniqueFd target = follow ? holdingFolderOfFile(in.get(), opened) : UniqueFd();
-        const int holding = follow ? target.get() : sourceDir;
-        const mode_t rights = copyRights(opened, holding, groupOfNewEntries(dst));
-        PendingFile out(into.fd, rights);
-        IoStatus status = out.valid() && checkRights(out.fd(), opened, holding)
-                              ? copyContents(in.get(), out.fd(), opened.st_size)
-                              : IoStatus::fromErrno(errno);
+        if (!into.fresh && session_.cleaned_.insert(into.id).second) removeStaleTempFiles(into.fd);
+        // Private unless all may read it. Under a default ACL every copy is
+        // made owner-only (its named entries get an empty mask): a private
+        // one loses the ACL, an open one gets its bits, as the ACL gives
+        // them, before anything is written.
+        const bool open = openToAll(way, st, in.get());
+        const mode_t rights = open ? openCopyRights(st, into.group) : privateRights(st);
+        PendingFile out(into.fd, into.defaultAcl ? privateRights(st) : rights);
+        const auto aclDone = [&] {
+            if (!into.defaultAcl) return true;
+            return open ? ::fchmod(out.fd(), bitsOfNewEntry(into.fd, rights)) == 0 : removeAcls(out.fd(), false);
+        };
+        // A private copy's bits are the system's at most; an open copy's
+        // group is looked at once per folder.
+        gid_t group = 0;
+        const bool ready =
+            out.valid() && aclDone() && (!open || into.groupSeen || checkRights(out.fd(), st, open, &group));
+        if (ready && open && !into.groupSeen) into.groupSeen = group == into.group;
+        IoStatus status = ready ? copyContents(in.get(), out.fd(), st) : IoStatus::fromErrno(errno);
         if (status.ok() && !out.commit(name, false)) status = IoStatus::fromErrno(errno);
         if (!status.ok()) {
-            failOne(sourcePath, &opened, into, name, status);
+            failOne(sourcePath, &st, into, name, status);
             return;
         }
         session_.copied_.insert(std::move(key));
         ++result_.copied;
     }
 
-    // Whether the folder `src` (open as `folder`), met at `name` in `into`,
-    // is walked now. A folder of the system's own, one the walk is inside
-    // and one walked into another place before count as one file not
-    // copied; one walked into this very place before, and a folder copy
-    // this session made, add nothing.
-    bool mayWalk(int folder, const struct stat& src, const std::string& path, const Into& into,
+    // One folder of the walk: the source, open for reading, its copy and
+    // the entries still to copy.
+    struct Frame {
+        UniqueFd source;
+        struct stat st {};
+        WayPtr way;
+        std::string path;  // "" while counting
+        std::vector<std::pair<std::string, unsigned char>> entries;
+        std::size_t next = 0;
+        UniqueFd copy;                       // closed while a deeper copy holds the way back to it
+        bool copyAbove = false;              // ... which is then ".." of the deeper copy
+        IoStatus lost;                       // why the copy could not be opened again
+        Into inside;                         // where the entries go
+        std::unique_ptr<Counting> counting;  // the reason its files count with, when its copy failed
+        const Counting* countingBefore = nullptr;
+    };
+
+    // Whether the folder `src` (open as `folder`), met at `name` in `into`
+    // in a folder on the device `holder`, is walked now. A folder that the
+    // walk is inside or that holds the destination, a folder of the
+    // system's own and one walked into another place before count as one
+    // file not copied; one walked into this very place before, and a folder
+    // copy this session made, add nothing.
+    bool mayWalk(int folder, const struct stat& src, dev_t holder, const std::string& path, const Into& into,
                  const std::string& name) {
         const FileId id = idOf(src);
         if (session_.own_.count(id)) return false;
-        if (ancestors_.count(id)) {  // a loop of mounts
+        if (ancestors_.count(id) || holdsDestination(id)) {
             failOne(path, &src, into, name, IoStatus::because(kIntoItselfReason));
             return false;
         }
-        if (onSystemsOwnFileSystem(folder)) {
+        if (onSystemsOwnFileSystem(folder, src, holder)) {
             failOne(path, &src, into, name, IoStatus::because(kSystemFolderReason));
             return false;
         }
@@ -485,127 +614,220 @@ private:
         return false;
     }
 
-    // `follow`: `name` may be a link to the folder.
-    void copyFolder(int sourceDir, const std::string& sourcePath, const std::string& name, const Into& into,
-                    bool follow) {
-        UniqueFd source(
-            ::openat(sourceDir, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW)));
-        struct stat src;
-        if (!source || ::fstat(source.get(), &src) != 0) {
-            failOne(sourcePath, nullptr, into, name, IoStatus::fromErrno(errno));
-            return;
-        }
-        if (!S_ISDIR(src.st_mode)) {  // swapped since it was looked at
-            failOne(sourcePath, &src, into, name, IoStatus::fromErrno(ENOTDIR));
-            return;
-        }
-        if (!mayWalk(source.get(), src, sourcePath, into, name)) return;
-        ancestors_.insert(idOf(src));
-        copyFolderContents(source.get(), src, sourcePath, name, into);
-        ancestors_.erase(idOf(src));
-    }
-
-    // `source`: the folder, opened with O_PATH.
-    void copyFolderContents(int source, const struct stat& src, const std::string& sourcePath, const std::string& name,
-                            const Into& into) {
-        const std::string copyPath = joined(into.path, name);
-        // The folder copy comes first: a folder that cannot be read leaves it
-        // empty. A new one gets the source's permission bits (the umask
-        // applied), narrowed as a file copy's are, and its owner may always
-        // write into it, so that the copy can be made.
-        IoStatus status;
-        bool made = false;
-        const UniqueFd holding(::openat(source, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        struct stat intoSt;
-        const mode_t rights =
-            ::fstat(into.fd, &intoSt) == 0 ? copyRights(src, holding.get(), groupOfNewEntries(intoSt)) : S_IRWXU;
-        UniqueFd copy(openDestinationFolder(into.fd, name, status, rights, &made));
-        struct stat madeSt;
-        if (copy && ::fstat(copy.get(), &madeSt) == 0 && idOf(madeSt) == idOf(src)) return;  // its own copy
-        if (copy && made && !checkRights(copy.get(), src, holding.get())) {
-            // Removed again while it is empty, and only when it is still the one made.
-            const int error = errno;
-            struct stat there;
-            const bool same = ::fstat(copy.get(), &madeSt) == 0 &&
-                              ::fstatat(into.fd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-                              idOf(there) == idOf(madeSt);
-            copy.reset();
-            if (same) ::unlinkat(into.fd, name.c_str(), AT_REMOVEDIR);
-            errno = error;
-        }
-        if (!copy || ::fstat(copy.get(), &madeSt) != 0) {
-            if (status.ok()) status = IoStatus::fromErrno(errno);
-            // A refused folder is named by where the copy would have gone.
-            const Counting counting{status.refused() ? copyPath : sourcePath, status};
-            const Counting* outer = counting_;
-            if (!outer) counting_ = &counting;
-            countFolder(source, src, into, name);
-            counting_ = outer;
-            return;
-        }
-        session_.own_.insert(idOf(madeSt));
-
-        std::vector<std::pair<std::string, unsigned char>> entries;
-        UniqueFd readable(::openat(source, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!readable || !posix::listFolder(readable.get(), [&](const char* n, unsigned char type) {
-                entries.emplace_back(n, type);
-            })) {
-            failOne(sourcePath, &src, into, name, IoStatus::fromErrno(errno));
-            return;
-        }
-        const Into inside{copy.get(), copyPath, idOf(src)};
-        for (const auto& [entry, type] : entries) {
-            if (!session_.goOn()) return;
-            copyEntry(readable.get(), joined(sourcePath, entry), entry, type, inside);
-        }
-    }
-
-    // Counts as not copied the files inside the folder `folder` (`self`,
-    // any open descriptor of it, let in by mayWalk) as the walk would find
-    // them, its copy being `name` in `into`. A folder that cannot be read
-    // counts as one file. Only while counting_ is set.
-    void countFolder(int folder, const struct stat& self, const Into& into, const std::string& name) {
-        if (!session_.goOn()) return;
-        UniqueFd readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        std::vector<std::string> names;
-        if (!readable ||
-            !posix::listFolder(readable.get(), [&](const char* n, unsigned char) { names.emplace_back(n); })) {
-            failOne({}, &self, into, name, {});
-            return;
-        }
-        ancestors_.insert(idOf(self));
-        const Into inside{-1, {}, idOf(self)};
-        for (const std::string& entry : names) {
-            if (session_.stopped_) break;
-            struct stat link, st;
-            if (::fstatat(readable.get(), entry.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            st = link;
-            if (S_ISLNK(link.st_mode) && ::fstatat(readable.get(), entry.c_str(), &st, 0) != 0) continue;  // nowhere
-            if (!S_ISDIR(st.st_mode)) {
-                failOne({}, &st, inside, entry, {});
-            } else if (S_ISLNK(link.st_mode) && leadsIntoItself(readable.get(), inside, idOf(st))) {
-                failOne({}, &link, inside, entry, {});  // a loop: not followed
+    // The folder `src`, open with O_PATH as `folder`, whose holder's way is
+    // `holderWay`: its copy is made as `name` in `into` (counted only, when
+    // `into` is not open), and it goes on the walk's stack.
+    void enterFolder(UniqueFd folder, const struct stat& src, const WayPtr& holderWay, const std::string& sourcePath,
+                     const std::string& name, const Into& into) {
+        const dev_t holder = holderWay ? holderWay->id.first : dev_t(-1);
+        if (!mayWalk(folder.get(), src, holder, sourcePath, into, name)) return;
+        Frame f;
+        f.st = src;
+        f.way = stepInto(holderWay, src, folder.get());
+        f.countingBefore = counting_;
+        bool counting = into.fd < 0;
+        if (!counting) {
+            // The folder copy comes first: a folder that cannot be read
+            // leaves it empty. Private unless all may pass it; its owner may
+            // always write into it, so that the copy can be made.
+            const std::string copyPath = joined(into.path, name);
+            IoStatus status;
+            bool made = false;
+            const bool open = f.way->open;
+            UniqueFd copy(openDestinationFolder(
+                into.fd, name, status, open ? openCopyRights(src, into.group) : privateRights(src), &made, !open));
+            struct stat madeSt;
+            if (copy && ::fstat(copy.get(), &madeSt) == 0 && idOf(madeSt) == idOf(src)) return;  // its own copy
+            if (copy && made && !checkRights(copy.get(), src, open)) {
+                // Removed again while it is empty, and only when it is still the one made.
+                const int error = errno;
+                struct stat there;
+                const bool same = ::fstat(copy.get(), &madeSt) == 0 &&
+                                  ::fstatat(into.fd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                  idOf(there) == idOf(madeSt);
+                copy.reset();
+                if (same) ::unlinkat(into.fd, name.c_str(), AT_REMOVEDIR);
+                errno = error;
+            }
+            if (!copy || ::fstat(copy.get(), &madeSt) != 0) {
+                if (status.ok()) status = IoStatus::fromErrno(errno);
+                // A refused folder is named by where the copy would have gone.
+                f.counting = std::make_unique<Counting>(Counting{status.refused() ? copyPath : sourcePath, status});
+                if (!counting_) counting_ = f.counting.get();
+                counting = true;
             } else {
-                UniqueFd sub(::openat(readable.get(), entry.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-                if (!sub)
-                    failOne({}, &st, inside, entry, {});
-                else if (mayWalk(sub.get(), st, {}, inside, entry))
-                    countFolder(sub.get(), st, inside, entry);
+                session_.own_.insert(idOf(madeSt));
+                f.copy = std::move(copy);
+                // A folder made here takes a default ACL only from its
+                // folder, and keeps it only when open.
+                f.inside = Into{f.copy.get(),
+                                copyPath,
+                                idOf(src),
+                                idOf(madeSt),
+                                groupOfNewEntries(madeSt),
+                                made ? into.defaultAcl && open : hasDefaultAcl(f.copy.get()),
+                                made};
+                f.path = sourcePath;
             }
         }
-        ancestors_.erase(idOf(self));
+        if (counting) {
+            f.inside = Into{-1, {}, idOf(src)};
+            if (!session_.goOn()) {
+                counting_ = f.countingBefore;
+                return;
+            }
+        }
+        f.source.reset(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        folder.reset();
+        if (!f.source || !posix::listFolder(f.source.get(), [&](const char* n, unsigned char type) {
+                f.entries.emplace_back(n, type);
+            })) {
+            if (counting)
+                failOne({}, &src, into, name, {});
+            else
+                failOne(sourcePath, &src, into, name, IoStatus::fromErrno(errno));
+            counting_ = f.countingBefore;
+            return;
+        }
+        // At most one descriptor a level: the copy above is closed while
+        // this one fills when it is this one's "..", and opened from there
+        // again.
+        if (f.copy && !stack_.empty() && stack_.back().copy) {
+            Frame& above = stack_.back();
+            struct stat up;
+            if (::fstatat(f.copy.get(), "..", &up, 0) == 0 && idOf(up) == above.inside.id) {
+                above.copy.reset();
+                above.inside.fd = -1;
+                above.copyAbove = true;
+            }
+        }
+        ancestors_.insert(idOf(src));
+        stack_.push_back(std::move(f));
     }
 
-    // While a folder is counted: the path and reason each file counts with.
-    struct Counting {
-        std::string path;
-        IoStatus why;
-    };
+    // Leaves the deepest folder of the walk.
+    void leaveFolder() {
+        Frame& f = stack_.back();
+        ancestors_.erase(idOf(f.st));
+        counting_ = f.countingBefore;
+        if (stack_.size() >= 2) {
+            Frame& above = stack_[stack_.size() - 2];
+            if (above.copyAbove) {
+                UniqueFd up(::openat(f.copy.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                struct stat st;
+                if (up && ::fstat(up.get(), &st) == 0 && idOf(st) == above.inside.id) {
+                    above.copy = std::move(up);
+                    above.inside.fd = above.copy.get();
+                } else {
+                    above.lost = IoStatus::fromErrno(up ? ENOENT : errno);
+                }
+                above.copyAbove = false;
+            }
+        }
+        stack_.pop_back();
+    }
+
+    // Walks the folders on the stack, deepest first, until it is empty.
+    void run() {
+        const Counting* base = counting_;
+        while (!stack_.empty()) {
+            Frame& f = stack_.back();
+            if (session_.stopped_) {
+                stack_.clear();
+                ancestors_.clear();
+                break;
+            }
+            if (f.next == f.entries.size()) {
+                leaveFolder();
+                continue;
+            }
+            const bool counting = !f.copy && !f.lost.error;
+            if (!counting && !session_.goOn()) continue;
+            const std::string name = f.entries[f.next].first;
+            ++f.next;
+            const std::string path = counting ? std::string() : joined(f.path, name);
+            if (f.lost.error) {
+                failOne(path, nullptr, f.inside, name, f.lost);
+                continue;
+            }
+            entry(f, name, path);
+        }
+        counting_ = base;
+    }
+
+    // An entry of the folder `f`.
+    void entry(Frame& f, const std::string& name, const std::string& path) {
+        const bool counting = path.empty();
+        UniqueFd fd(::openat(f.source.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st;
+        if (!fd || ::fstat(fd.get(), &st) != 0) {
+            if (!counting) failOne(path, nullptr, f.inside, name, IoStatus::fromErrno(errno));
+            return;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            throughLink(f, name, path, st);
+        } else if (S_ISDIR(st.st_mode)) {
+            enterFolder(std::move(fd), st, f.way, path, name, f.inside);
+        } else if (counting) {
+            failOne({}, &st, f.inside, name, {});
+        } else if (onSystemsOwnFileSystem(fd.get(), st, f.st.st_dev)) {
+            failOne(path, &st, f.inside, name, IoStatus::because(kThroughSystemReason));
+        } else {
+            copyFile(fd.get(), st, f.source.get(), name, f.way, path, name, f.inside);  // devices, pipes, sockets too
+        }
+    }
+
+    // The link `link` (its own status) inside the folder `f`. One that
+    // leads nowhere is passed over.
+    void throughLink(Frame& f, const std::string& name, const std::string& path, const struct stat& link) {
+        const bool counting = path.empty();
+        Reached r = reach(f.source.get(), f.way, name, true);
+        if (!r.fd) {
+            if (r.status.note == kThroughSystemReason) failOne(path, &link, f.inside, name, r.status);
+            return;
+        }
+        if (S_ISDIR(r.st.st_mode)) {
+            // A link to a folder that the walk is inside, to the folder that
+            // holds the link or one above it, or to one that holds the
+            // destination: the copy would never end.
+            const FileId id = idOf(r.st);
+            if (ancestors_.count(id) || wayHolds(f.way.get(), id) || holdsDestination(id))
+                failOne(path, &link, f.inside, name, IoStatus::because(kIntoItselfReason));
+            else
+                enterFolder(std::move(r.fd), r.st, r.way, path, name, f.inside);
+        } else if (counting) {
+            failOne({}, &r.st, f.inside, name, {});
+        } else {
+            copyFile(r, path, name, f.inside);
+        }
+    }
+
+    // Works out the folders above the open folder `fd` (and it) once per
+    // session: a walk enters none of them.
+    void findAbove(int fd) {
+        struct stat st;
+        if (fd < 0 || ::fstat(fd, &st) != 0) return;
+        const auto [found, first] = session_.above_.try_emplace(idOf(st));
+        above_ = &found->second;
+        if (!first) return;
+        UniqueFd current(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+        while (current && ::fstat(current.get(), &st) == 0 && found->second.insert(idOf(st)).second)
+            current.reset(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+
+    // The folders that hold the destination.
+    bool holdsDestination(const FileId& id) const { return above_->count(id) > 0; }
 
     CopySession& session_;
     CopyResult& result_;
-    int topFd_;
+    UniqueFd procFds_;  // /proc/self/fd, where /proc is mounted
+    UniqueFd root_;
+    FileId rootId_{};
+    WayPtr rootWay_;
     std::set<FileId> ancestors_;  // the folders the walk is inside
+    const std::set<FileId> none_;
+    const std::set<FileId>* above_ = &none_;
+    std::deque<Frame> stack_;
     const Counting* counting_ = nullptr;
 };
 
@@ -623,8 +845,8 @@ CopySession::FileId CopySession::topKey(const std::string& destinationPath) {
 CopyResult CopySession::copyInto(const std::string& source, int destinationFd, const std::string& destinationPath) {
     CopyResult result;
     Copier copier(*this, result, destinationFd);
-    const Copier::Into into{destinationFd, destinationPath, topKey(destinationPath)};
-    const SourceAt at = sourceAt(source);
+    const Copier::Into into = Copier::intoFolder(destinationFd, destinationPath, topKey(destinationPath));
+    const SourceText at = sourceText(source);
     struct stat root;
     if (at.root && ::stat("/", &root) == 0)  // the folder that holds every destination
         copier.failOne(at.path, &root, into, "/", IoStatus::because(kIntoItselfReason));
@@ -642,7 +864,7 @@ CopyResult CopySession::notCopied(const std::string& source, int destinationPare
     CopyResult result;
     Copier copier(*this, result, destinationParentFd);
     const Copier::Into into{-1, destinationPath, topKey(destinationPath)};
-    const SourceAt at = sourceAt(source);
+    const SourceText at = sourceText(source);
     struct stat root;
     if (at.root && ::stat("/", &root) == 0)
         copier.failOne(at.path, &root, into, "/", IoStatus::because(kIntoItselfReason));

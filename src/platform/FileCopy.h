@@ -21,6 +21,7 @@ inline constexpr const char* kIntoItselfReason = "a folder cannot be copied into
 inline constexpr const char* kShorterReason = "the file became shorter while it was copied";
 inline constexpr const char* kCopiedOnceReason = "a folder copied once already in this export";
 inline constexpr const char* kSystemFolderReason = "a folder of the system's own, not copied";
+inline constexpr const char* kThroughSystemReason = "reached through a folder of the system's own";
 
 struct CopyResult {
     std::size_t copied = 0;     // files that arrived complete
@@ -81,15 +82,18 @@ private:
     std::map<FileId, Place> walked_;  // source folders walked, and into which place
     std::set<FileId> own_;            // folder copies made or used: never walked as sources
     std::set<FileId> cleaned_;
-    std::map<std::pair<FileId, gid_t>, mode_t> hidden_;  // by holding folder and copy group, see Copier
     std::map<std::string, FileId> tops_;
+    // By the folder that destinations lie in or would lie in: it and every
+    // folder above it, worked out once.
+    std::map<FileId, std::set<FileId>> above_;
 };
 
 // Copies `source` into the existing folder `destinationFolder` (a path the
-// user chose: links in it are followed) under the source's own name.
+// user chose: links in it are followed) under the source's own name. The
+// same, true when everything arrived complete.
+// kept-for-design: only Window1::CopyFileOrFolder calls these two (the first
+// through the second), and nothing calls that.
 CopyResult copyFileOrFolder(const std::string& source, const std::string& destinationFolder);
-// The same, true when everything arrived complete.
-// kept-for-design: only Window1::CopyFileOrFolder calls it, and nothing calls that.
 bool copyFileOrFolder(const FileItem& source, const FileItem& destinationFolder);
 
 }  // namespace platform

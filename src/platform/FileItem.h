@@ -43,7 +43,7 @@ public:
     // folder of this name is refused at once. Throws FileError when the item
     // cannot be opened or read, is no regular file or is larger than
     // kLargestInstrument.
-    std::string readAll() const;
+    std::string readAll() const;  // test-seam
 
     // As readAll, but reads the first `headSize` bytes first (fewer when the
     // file is shorter) and the rest only when `wanted` accepts them; nothing

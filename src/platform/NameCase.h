@@ -12,14 +12,16 @@ namespace platform {
 // The simple lower-case mapping of one character (itself when it has none).
 char32_t lowerCodePoint(char32_t c);
 
+// kept-for-design: the next three serve only the kept SFZ-file lookups
+// (model::SfzNameFor, model::HasSfzFile); the folder list orders and
+// compares names by their keys (orderKeyIgnoringCase), and the tests hold
+// the keys to them.
 // The whole name lower-cased (the system's `Lowercase` for file names).
 std::string lowerName(std::string_view name);
-
 // An order of names without regard to letter case: by their lower-cased
 // characters, a byte outside well-formed UTF-8 after every character.
 // Negative, 0 or positive like strcmp.
 int compareIgnoringCase(std::string_view a, std::string_view b);
-
 // lowerName(a) == lowerName(b): compareIgnoringCase(a, b) == 0.
 bool equalIgnoringCase(std::string_view a, std::string_view b);
 

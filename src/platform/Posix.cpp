@@ -126,6 +126,17 @@ Found lookUp(const char* path) {
     return foundBy(result, st);
 }
 
+void pushNames(const std::string& path, std::vector<std::string>& rest) {
+    std::vector<std::string> names;
+    for (std::size_t pos = 0; pos <= path.size();) {
+        std::size_t end = path.find('/', pos);
+        if (end == std::string::npos) end = path.size();
+        if (end > pos && path.compare(pos, end - pos, ".") != 0) names.push_back(path.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    rest.insert(rest.end(), names.rbegin(), names.rend());
+}
+
 std::string realPath(const std::string& path) {
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (!resolved) return {};

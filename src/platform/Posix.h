@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace platform::posix {
 
@@ -65,7 +66,7 @@ public:
     // A stream over the folder `folderFd` names; `folderFd` stays open and
     // owned by the caller (the stream reads a duplicate of it).
     static DirStream fromFd(int folderFd);
-    static DirStream open(const std::string& path);
+    static DirStream open(const std::string& path);  // test-seam
 
     DIR* get() const { return dir_; }
     bool valid() const { return dir_ != nullptr; }
@@ -89,7 +90,7 @@ using FolderVisitor = std::function<void(const char* name, unsigned char type)>;
 // except "." and "..", in the order the file system gives them. False (with
 // errno set) when the folder cannot be opened or read.
 bool listFolder(int folderFd, const FolderVisitor& visit);
-bool listFolder(const std::string& path, const FolderVisitor& visit);
+bool listFolder(const std::string& path, const FolderVisitor& visit);  // test-seam
 
 // What a listing tells of an entry without a look at it: a folder, no folder
 // (a file, device, pipe or socket), or unknown (a link, or a file system
@@ -116,6 +117,10 @@ extern const std::size_t kPathMax;
 // The absolute path with every link, "." and ".." resolved; "" (errno set)
 // when the path cannot be resolved.
 std::string realPath(const std::string& path);
+
+// Puts the names of `path` ("" and "." left out) on `rest`, a stack of the
+// names still to follow: the first name last.
+void pushNames(const std::string& path, std::vector<std::string>& rest);
 
 // The identity of what `st` describes.
 FileIdentity identityOf(const struct stat& st);

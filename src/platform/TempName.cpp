@@ -1,5 +1,7 @@
 #include "platform/TempName.h"
 
+#include "platform/AccessRights.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,14 +23,6 @@ namespace {
 
 constexpr std::string_view kPrefix = ".quorvel-";
 constexpr std::string_view kSuffix = ".tmp";
-
-// Whether files without a name can be made and named later here.
-bool procFdUsable() {
-    static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
-    return usable;
-}
-
-std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 }  // namespace
 
@@ -59,10 +53,12 @@ bool isTempName(std::string_view name) {
 void removeStaleTempFiles(int folderFd) {
     std::vector<std::string> stale;
     const std::time_t now = std::time(nullptr);
+    const uid_t user = ::geteuid();
     posix::listFolder(folderFd, [&](const char* name, unsigned char type) {
         if ((type != DT_REG && type != DT_UNKNOWN) || !isTempName(name)) return;
         struct stat st;
-        if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > 60)
+        if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == user &&
+            now - st.st_mtime > 60)
             stale.emplace_back(name);
     });
     for (const std::string& name : stale) ::unlinkat(folderFd, name.c_str(), 0);
@@ -91,7 +87,7 @@ PendingFile::~PendingFile() {
 }
 
 bool PendingFile::linkUnderTempName(std::string& tempName) {
-    const std::string source = procPath(fd_.get());
+    const std::string source = procFdPath(fd_.get());
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempName = makeTempName();
         if (::linkat(AT_FDCWD, source.c_str(), folderFd_, tempName.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
@@ -105,7 +101,7 @@ bool PendingFile::commit(const std::string& name, bool syncNew) {
     if (syncNew && ::fsync(fd_.get()) != 0) return false;
     if (tempName_.empty()) {
         // Anonymous: a new name is linked directly.
-        if (::linkat(AT_FDCWD, procPath(fd_.get()).c_str(), folderFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        if (::linkat(AT_FDCWD, procFdPath(fd_.get()).c_str(), folderFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return fd_.close();
         if (errno != EEXIST) return false;
         // Replaces a file: complete on the disk before its name moves over.

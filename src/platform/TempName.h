@@ -15,22 +15,25 @@ std::string makeTempName();
 // Whether `name` has that form.
 bool isTempName(std::string_view name);
 
-// Removes the temporary files of that form older than a minute from the
-// open folder `folderFd` (left by a kill); younger ones may be in use.
+// Removes this user's own temporary files of that form older than a minute
+// from the open folder `folderFd` (left by a kill); younger ones may be in
+// use, and other users' are theirs.
 void removeStaleTempFiles(int folderFd);
 
-// Test seam: when set, called at fixed points of a write ("content written"
+// test-seam: when set, called at fixed points of a write ("content written"
 // once the content is complete and before it is named, "linked under
 // temporary name" before the rename over an existing file, "copy chunk"
-// after each chunk of a file copy, "main window controls made" while the
-// main window is built). Unset in the program.
+// after each chunk of a file copy, "source checked" when a source to copy
+// has been opened without being read and found a regular file, before it
+// is opened for reading, "main window controls made" while the main window
+// is built). Unset in the program.
 using FaultHook = void (*)(const char* point);
 extern FaultHook faultHook;
 inline void faultPoint(const char* point) {
     if (faultHook) faultHook(point);
 }
 
-// Test seam: false makes every file named from the start, as where the
+// test-seam: false makes every file named from the start, as where the
 // kernel has no O_TMPFILE. True in the program.
 extern bool anonymousTempFiles;
 

@@ -40,15 +40,15 @@ public:
     // Removes every row.
     void clear();
 
-    int count() const;
+    int count() const;  // test-seam
     // The text and the face of row `row`, as the view shows them.
-    QString rowText(int row) const;
-    bool rowBold(int row) const;
+    QString rowText(int row) const;  // test-seam
+    bool rowBold(int row) const;     // test-seam
     // The selected row, -1 when none is; the list's text, "" when none is.
     int selectedRow() const;
-    QString text() const;
+    QString text() const;  // test-seam
     // Makes `row` the selected and current row; -1 selects none.
-    void selectRow(int row);
+    void selectRow(int row);  // test-seam
 
 private:
     class Model : public QAbstractListModel {

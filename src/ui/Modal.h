@@ -16,8 +16,8 @@ namespace ui {
 
 using ModalAnswerer = std::function<int(QDialog& box)>;
 
-// Puts `answerer` in place (an empty one gives the boxes back to the user);
-// gives the one it replaces.
+// test-seam: puts `answerer` in place (an empty one gives the boxes back to
+// the user); gives the one it replaces.
 ModalAnswerer setModalAnswerer(ModalAnswerer answerer);
 
 // Runs `box` modally and gives its result: QDialog::exec, or the answerer's

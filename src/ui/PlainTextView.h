@@ -33,7 +33,7 @@ public:
     // changes bytes that anyone else holds.
     std::shared_ptr<const std::string> utf8Text() const;
     void setPlainText(const QString& text);
-    void appendText(const QString& text);  // added at the end as it is
+    void appendText(const QString& text);  // added at the end as it is; test-seam
     // The whole text, made on each call.
     QString toPlainText() const { return QString::fromUtf8(text().data(), qsizetype(text().size())); }
     // Empties the view.
@@ -41,14 +41,14 @@ public:
 
     // The view never edits its text; the flag is kept for callers that ask.
     void setReadOnly(bool) {}
-    bool isReadOnly() const { return true; }
+    bool isReadOnly() const { return true; }  // test-seam
 
     int lineCount() const { return static_cast<int>(lineStarts_.size()); }
     QString selectedText() const;
     void selectAll();
     void copy() const;
     // Whether the selection is drawn now: only while the view has the focus.
-    bool showsSelection() const { return selectionShown_; }
+    bool showsSelection() const { return selectionShown_; }  // test-seam
 
 protected:
     void paintEvent(QPaintEvent* event) override;

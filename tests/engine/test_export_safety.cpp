@@ -15,6 +15,7 @@
 
 #include "support/ByPath.h"
 #include "support/ExsWriter.h"
+#include "support/InChild.h"
 #include "support/TempDir.h"
 
 #include <fcntl.h>
@@ -22,7 +23,9 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +34,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -43,6 +47,7 @@ using conversion::ExportResult;
 using exstest::namesIn;
 using exstest::patterned;
 using exstest::readFile;
+using exstest::treeOf;
 
 std::vector<std::string> tempFilesIn(const std::string& folder) {
     std::vector<std::string> names;
@@ -648,6 +653,329 @@ TEST(SpecialSamples, PipeNeverBlocksTheCopy) {
     EXPECT_EQ(r.copy.status.reason(), "not a regular file");
     EXPECT_EQ(readFile(dir / "Piano Samples/C3.wav"), "pcm C3");
     EXPECT_EQ(namesIn(dir / "Piano Samples/Strings"), std::vector<std::string>{"A4.wav"});
+}
+
+// ---- what a copy reveals ----------------------------------------------------
+
+// Runs a shell command; true when it ended with 0.
+bool shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// What getfacl reads of `path`: its entries, one a line, without comments.
+std::string aclOf(const std::string& path) {
+    std::string out;
+    if (FILE* p = ::popen(("getfacl -cp '" + path + "' 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+// Whether an ACL of `path` names a user or group: "user:nobody:rwx".
+bool hasNamedEntry(const std::string& path) {
+    const std::string acl = aclOf(path);
+    for (const char* kind : {"\nuser:", "\ngroup:", "\ndefault:user:", "\ndefault:group:"})
+        for (size_t at = ("\n" + acl).find(kind); at != std::string::npos; at = ("\n" + acl).find(kind, at + 1))
+            if (("\n" + acl)[at + std::strlen(kind)] != ':') return true;
+    return false;
+}
+
+// Sets the ACL entries `spec` on `path` ("-m u:nobody:rwx", "-d -m ...")
+// and reads them back: false when ACLs cannot be set here.
+bool setAcl(const std::string& spec, const std::string& path, const std::string& readBack) {
+    return shell("setfacl " + spec + " '" + path + "'") && aclOf(path).find(readBack) != std::string::npos;
+}
+
+// Whether the user nobody may open any of `paths` (for reading, or as
+// `flags` say); -1 when the child cannot become that user.
+int nobodyOpensAny(uid_t nobody, const std::vector<std::string>& paths, int flags = O_RDONLY) {
+    const struct passwd* pw = ::getpwuid(nobody);
+    if (!pw) return -1;
+    const int code = asUser(nobody, pw->pw_gid, [&] {
+        for (const std::string& path : paths) {
+            const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+            if (fd >= 0) {
+                ::close(fd);
+                return false;
+            }
+        }
+        return true;
+    });
+    return code == 3 ? -1 : code != 0;
+}
+
+// Files that other users may not read, each kept so in its own way: by its
+// bits (0640 of root's group), by its folder (0750), by a named ACL entry
+// or by bits that deny its group (the other user's group) what they give
+// everyone; in folders of the same kinds, too.
+class HiddenSources : public PlantedLinks {
+protected:
+    void SetUp() override {
+        PlantedLinks::SetUp();
+        if (IsSkipped()) return;
+        const struct group* nogroup = ::getgrnam("nogroup");
+        if (!nogroup) GTEST_SKIP() << "no group nogroup";
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        const std::pair<std::string, mode_t> entries[] = {{"open/shadow.wav", 0640},     {"closed/take.wav", 0644},
+                                                          {"closed/band/x.wav", 0644},   {"open/acl.wav", 0644},
+                                                          {"open/aclband/y.wav", 0644},  {"open/group.wav", 0604},
+                                                          {"open/groupband/z.wav", 0644}};
+        for (const auto& [entry, mode] : entries) ASSERT_EQ(::chmod(dir.write(entry, entry).c_str(), mode), 0);
+        const std::pair<std::string, mode_t> folders[] = {
+            {"open", 0755}, {"closed", 0750}, {"closed/band", 0755}, {"open/aclband", 0755}, {"open/groupband", 0705}};
+        for (const auto& [folder, mode] : folders) ASSERT_EQ(::chmod((dir / folder).c_str(), mode), 0);
+        for (const char* entry : {"open/group.wav", "open/groupband"})
+            ASSERT_EQ(::chown((dir / entry).c_str(), 0, nogroup->gr_gid), 0);
+        if (!setAcl("-m u:nobody:---", dir / "open/acl.wav", "user:nobody:---") ||
+            !setAcl("-m u:nobody:---", dir / "open/aclband", "user:nobody:---"))
+            GTEST_SKIP() << "no ACLs here (setfacl and getfacl from the package acl)";
+        sources = {dir / "open/shadow.wav", dir / "closed/take.wav", dir / "closed/band",   dir / "open/acl.wav",
+                   dir / "open/aclband",    dir / "open/group.wav",  dir / "open/groupband"};
+        const std::vector<std::string> files = {
+            dir / "open/shadow.wav",    dir / "closed/take.wav", dir / "closed/band/x.wav",   dir / "open/acl.wav",
+            dir / "open/aclband/y.wav", dir / "open/group.wav",  dir / "open/groupband/z.wav"};
+        if (nobodyOpensAny(nobodyId, files) != 0) GTEST_SKIP() << "the user nobody reads a source already";
+        ASSERT_EQ(::chmod(dir.write("open/public.wav", "public").c_str(), 0644), 0);
+        sources.push_back(dir / "open/public.wav");
+        theirs = dir.mkdir("theirs");
+        exs = dir.write("theirs/E.exs", "instrument bytes");
+        for (const std::string& path : {theirs, exs}) ASSERT_EQ(::chown(path.c_str(), nobodyId, nobodyId), 0);
+    }
+
+    // The copies the export makes in the other user's folder.
+    std::vector<std::string> copies() const {
+        const std::string in = theirs + "/E Samples/";
+        return {in + "shadow.wav",    in + "take.wav",  in + "band/x.wav",     in + "acl.wav",
+                in + "aclband/y.wav", in + "group.wav", in + "groupband/z.wav"};
+    }
+
+    std::vector<std::string> sources;
+    std::string theirs, exs;
+};
+
+// The other user reads no copy, whatever its bits, ACLs and groups kept
+// from it: the four kinds of denial, and a default ACL of that user's on
+// its instrument folder or on a sample folder it made there, under umask
+// 022 and 077. No copy carries a named entry, nor does the sample folder
+// the export makes there, which that user may not write to; the copy of a
+// source that all may read, which takes the ACL, is not writable to them.
+TEST_F(HiddenSources, StayHiddenInTheirCopies) {
+    for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
+        for (const char* aclOn : {"", "folder", "sample folder"}) {
+            const std::string what = std::string("umask ") + std::to_string(mask) + ", default ACL on: " + aclOn;
+            fs::remove_all(theirs + "/E Samples");
+            shell("setfacl -b '" + theirs + "'");
+            if (std::string(aclOn) == "folder" && !setAcl("-d -m u:nobody:rwx", theirs, "default:user:nobody:rwx"))
+                GTEST_SKIP() << "no default ACLs here";
+            if (std::string(aclOn) == "sample folder") {
+                const std::string planted = dir.mkdir("theirs/E Samples");
+                ASSERT_EQ(::chown(planted.c_str(), nobodyId, nobodyId), 0);
+                if (!setAcl("-d -m u:nobody:rwx", planted, "default:user:nobody:rwx"))
+                    GTEST_SKIP() << "no default ACLs here";
+            }
+            const mode_t umaskBefore = ::umask(mask);
+            const ExportResult r = conversion::exportInstrument(exportOf(exs, text, sources));
+            ::umask(umaskBefore);
+            ASSERT_TRUE(r.complete()) << what << ": " << r.copy.failedPath << ": " << r.copy.status.reason();
+            EXPECT_EQ(readFile(copies()[0]), "open/shadow.wav") << what;
+            EXPECT_EQ(nobodyOpensAny(nobodyId, copies()), 0) << what;
+            // A copy of what all may read stays read-only to them.
+            const std::string open = theirs + "/E Samples/public.wav";
+            EXPECT_EQ(readFile(open), "public") << what;
+            EXPECT_EQ(nobodyOpensAny(nobodyId, {open}, O_WRONLY), 0) << what;
+            for (const auto& copy : treeOf(theirs + "/E Samples")) {
+                if (copy == "public.wav") continue;  // open to all: it may take the ACL
+                EXPECT_FALSE(hasNamedEntry(theirs + "/E Samples/" + copy)) << what << ": " << copy;
+            }
+            if (std::string(aclOn) != "sample folder") {
+                struct stat st;
+                ASSERT_EQ(::stat((theirs + "/E Samples").c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0777 & ~mask) << what;
+                EXPECT_FALSE(hasNamedEntry(theirs + "/E Samples")) << what;
+            }
+        }
+    }
+}
+
+// Another user's process in a mount namespace of its own shows, at an open
+// place, a folder that is private here; its place is named through that
+// process's root in /proc, by an entry and by a link inside a copied
+// folder: nothing of it is copied.
+TEST_F(PlantedLinks, AnotherMountNamespaceIsNotReachedThroughProc) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string hidden = dir.mkdir("hidden");
+    dir.write("hidden/secret.txt", "secret");
+    dir.write("hidden/sub/inner.txt", "inner");
+    ASSERT_EQ(::chmod(hidden.c_str(), 0700), 0);
+    const std::string place = dir.mkdir("place");
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        ::close(done[1]);
+        const bool bound =
+            exstest::ownMounts() && ::mount(hidden.c_str(), place.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        if (::write(ready[1], bound ? "y" : "n", 1) != 1) ::_exit(1);
+        char c;
+        while (::read(done[0], &c, 1) > 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    char bound = 'n';
+    const bool told = ::read(ready[0], &bound, 1) == 1;
+    const std::string through = "/proc/" + std::to_string(pid) + "/root" + place;
+    struct stat st;
+    const bool inPlace = told && bound == 'y' && ::stat((through + "/secret.txt").c_str(), &st) == 0 &&
+                         ::stat((place + "/secret.txt").c_str(), &st) != 0;
+    ExportResult r;
+    std::vector<std::string> tree;
+    if (inPlace) {
+        dir.mkdir("withlink");
+        fs::create_directory_symlink(through, dir / "withlink/door");
+        const mode_t umaskBefore = ::umask(022);
+        r = conversion::exportInstrument(
+            exportOf(instrument, text, {through + "/secret.txt", through + "/sub", dir / "withlink"}));
+        ::umask(umaskBefore);
+        tree = treeOf(shared + "/Piano Samples");
+    }
+    ::close(done[1]);
+    ::waitpid(pid, nullptr, 0);
+    ::close(ready[0]);
+    if (!inPlace) GTEST_SKIP() << "no mount namespace with a bind can be made here";
+    EXPECT_EQ(r.copy.copied, 0u);
+    EXPECT_EQ(r.copy.notCopied, 3u);
+    EXPECT_EQ(r.copy.status.reason(), platform::kThroughSystemReason);
+    EXPECT_EQ(tree, std::vector<std::string>{"withlink/"});
+}
+
+// The folder that holds the instrument's folder, bound inside a folder that
+// is copied: the walk meets it and does not copy the sample folder into
+// itself.
+TEST(ExportFolder, ItsParentBoundInsideACopiedFolderIsNotWalked) {
+    if (::geteuid() != 0) GTEST_SKIP() << "binding a folder needs root";
+    exstest::TempDir dir;
+    const std::string instrument = dir.write("lib/inst/E.exs", "instrument bytes");
+    dir.write("samples/a.wav", "a");
+    const std::string mount = dir.mkdir("samples/mnt");
+    const auto got = exstest::inChild(
+        [&] {
+            struct stat st;
+            if (!exstest::ownMounts() ||
+                ::mount((dir / "lib").c_str(), mount.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                ::stat((mount + "/inst/E.exs").c_str(), &st) != 0)
+                return std::string("skip");
+            const ExportResult r =
+                conversion::exportInstrument(exportOf(instrument, "// E\n<region> sample=a.wav\n", {dir / "samples"}));
+            return std::to_string(r.copy.copied) + " " + std::to_string(r.copy.notCopied) + " " +
+                   r.copy.status.reason();
+        },
+        std::chrono::minutes(1));
+    ASSERT_TRUE(got);
+    if (*got == "skip") GTEST_SKIP() << "no bind mount of our own can be made here";
+    EXPECT_EQ(*got, std::string("1 1 ") + platform::kIntoItselfReason);
+    EXPECT_EQ(treeOf(dir / "lib/inst/E Samples"), (std::vector<std::string>{"samples/", "samples/a.wav"}));
+}
+
+// The sweep of what a kill left removes this user's stale temporary files
+// only: another user's in a shared folder stay.
+TEST_F(PlantedLinks, OtherUsersStaleTemporaryFilesAreKept) {
+    const std::string theirs = shared + "/.quorvel-00000000000000aa.tmp";
+    const std::string mine = shared + "/.quorvel-00000000000000bb.tmp";
+    dir.write("shared/.quorvel-00000000000000aa.tmp", "theirs");
+    dir.write("shared/.quorvel-00000000000000bb.tmp", "mine");
+    ASSERT_EQ(::chown(theirs.c_str(), nobodyId, nobodyId), 0);
+    ageFile(theirs);
+    ageFile(mine);
+    EXPECT_TRUE(conversion::exportInstrument(exportOf(instrument, text)).complete());
+    EXPECT_TRUE(fs::exists(theirs));
+    EXPECT_FALSE(fs::exists(mine));
+}
+
+// A source swapped for a pipe between its check and its opening (a link
+// aimed elsewhere, as entry and inside a folder): the pipe is never opened,
+// at a fixed point and in a real race.
+class SwappedSources : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pipe = dir / "pipe.wav";
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+        watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, pipe.c_str(), IN_OPEN), 0);
+        const int path = ::open(pipe.c_str(), O_PATH | O_CLOEXEC);
+        ::close(path);
+        if (opens() != 0) GTEST_SKIP() << "this kernel reports opens without reading (O_PATH)";
+        instrument = dir.write("Piano.exs", "instrument bytes");
+        dir.write("samples/C3.wav", "pcm C3");
+        fs::create_symlink("C3.wav", dir / "samples/link.wav");
+        fs::create_directory_symlink("samples", dir / "Strings");
+    }
+    void TearDown() override {
+        if (watch >= 0) ::close(watch);
+    }
+    // The opens of the pipe since the last call.
+    int opens() const {
+        int count = 0;
+        alignas(struct inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+            for (char* at = buffer; at < buffer + n;
+                 at += sizeof(struct inotify_event) + reinterpret_cast<struct inotify_event*>(at)->len)
+                ++count;
+        return count;
+    }
+    // Aims the link at the pipe (or back at the sample).
+    static void aim(const std::string& link, bool atPipe) {
+        const std::string next = link + ".next";
+        ::unlink(next.c_str());
+        if (::symlink(atPipe ? "../pipe.wav" : "C3.wav", next.c_str()) != 0 ||
+            ::rename(next.c_str(), link.c_str()) != 0)
+            std::abort();
+    }
+
+    exstest::TempDir dir;
+    std::string pipe, instrument;
+    int watch = -1;
+};
+
+std::string swapLink;
+
+TEST_F(SwappedSources, APipeIsNeverOpened) {
+    swapLink = dir / "samples/link.wav";
+    platform::faultHook = [](const char* point) {
+        if (std::string(point) == "source checked") aim(swapLink, true);
+    };
+    const std::string text = "// Piano\n<region> sample=C3.wav\n";
+    const ExportResult atPoint = conversion::exportInstrument(exportOf(instrument, text, {swapLink}));
+    aim(swapLink, false);
+    const ExportResult inFolder = conversion::exportInstrument(exportOf(instrument, text, {dir / "Strings"}));
+    platform::faultHook = nullptr;
+    aim(swapLink, false);
+    EXPECT_EQ(atPoint.copy.copied, 1u);
+    EXPECT_EQ(readFile(dir / "Piano Samples/link.wav"), "pcm C3");
+    EXPECT_EQ(inFolder.copy.copied, 2u);
+    EXPECT_EQ(readFile(dir / "Piano Samples/Strings/link.wav"), "pcm C3");
+    EXPECT_EQ(opens(), 0);
+
+    // The race: another process aims the link back and forth meanwhile.
+    const pid_t swapper = ::fork();
+    if (swapper == 0) {
+        for (bool atPipe = true;; atPipe = !atPipe) aim(swapLink, atPipe);
+    }
+    std::size_t copied = 0, notCopied = 0;
+    for (int i = 0; i < 300; ++i) {
+        fs::remove_all(dir / "Piano Samples");
+        const ExportResult r = conversion::exportInstrument(exportOf(instrument, text, {swapLink, dir / "Strings"}));
+        copied += r.copy.copied;
+        notCopied += r.copy.notCopied;
+    }
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+    std::printf("[ race     ] 300 exports: %zu copied, %zu not copied\n", copied, notCopied);
+    EXPECT_EQ(opens(), 0);
 }
 
 }  // namespace

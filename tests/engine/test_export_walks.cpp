@@ -159,7 +159,7 @@ TEST_P(EndlessWalks, EndNormallyUnderAMemoryLimit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, EndlessWalks,
-    ::testing::Values(WalkCase{"SystemFolderCopy", systemFolder, false, 0, 1, platform::kSystemFolderReason},
+    ::testing::Values(WalkCase{"SystemFolderCopy", systemFolder, false, 0, 1, platform::kThroughSystemReason},
                       WalkCase{"SystemFolderCount", systemFolder, true, 0, 1, "Not a directory"},
                       WalkCase{"LinkToTheRootCopy", linkToTheRoot, false, 0, 1, platform::kIntoItselfReason},
                       WalkCase{"LinkToTheRootCount", linkToTheRoot, true, 0, 1, platform::kIntoItselfReason},

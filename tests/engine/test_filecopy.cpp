@@ -1,19 +1,27 @@
 #include "platform/FileCopy.h"
 #include "platform/FileItem.h"
 #include "platform/Posix.h"
+#include "platform/TempName.h"
+#include "support/InChild.h"
 #include "support/TempDir.h"
 
 #include "support/ExsWriter.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <pwd.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -340,30 +348,61 @@ TEST_F(FileCopy, PartialFailureIsReportedAndWalkGoesOn) {
     EXPECT_EQ(readFile(to + "/Strings/m.wav/blocker"), "a folder where a file must go");
 }
 
-// A copy takes the size its source had when it was opened: a file of size
-// 0 with content without end (as /proc gives them) arrives empty at once,
-// and one that holds less than its size (as /sys gives them) is not copied.
+// A copy takes the size its source had when it was opened: bytes added
+// after that are not copied, and a source that ends sooner is not copied.
 TEST_F(FileCopy, TakesTheSizeTheSourceHadWhenOpened) {
+    const std::string grows = dir.write("src/grows.wav", "pcm");
+    const std::string shrinks = dir.write("src/shrinks.wav", patterned(200000, 3));
     const auto to = dest();
-    struct stat st;
-    ASSERT_EQ(::stat("/proc/self/status", &st), 0);
-    ASSERT_EQ(st.st_size, 0);
-    const platform::CopyResult status = platform::copyFileOrFolder("/proc/self/status", to);
-    EXPECT_EQ(status.copied, 1u);
-    EXPECT_EQ(readFile(to + "/status"), "");
-
-    const std::string shorter = "/sys/devices/system/cpu/online";
-    if (::stat(shorter.c_str(), &st) != 0 || st.st_size <= static_cast<off_t>(readFile(shorter).size()))
-        GTEST_SKIP() << "no file at hand that holds less than its size";
-    const platform::CopyResult online = platform::copyFileOrFolder(shorter, to);
-    EXPECT_EQ(online.notCopied, 1u);
-    EXPECT_EQ(online.status.reason(), platform::kShorterReason);
-    EXPECT_EQ(treeOf(to), std::vector<std::string>{"status"});
+    static std::string changing;
+    platform::faultHook = [](const char* point) {
+        if (std::string(point) != "source checked") return;
+        if (changing.find("grows") != std::string::npos)
+            std::ofstream(changing, std::ios::binary | std::ios::app) << "more bytes";
+        else if (::truncate(changing.c_str(), 10) != 0)
+            std::abort();
+    };
+    changing = grows;
+    const platform::CopyResult grown = platform::copyFileOrFolder(grows, to);
+    changing = shrinks;
+    const platform::CopyResult shrunk = platform::copyFileOrFolder(shrinks, to);
+    platform::faultHook = nullptr;
+    EXPECT_EQ(grown.copied, 1u);
+    EXPECT_EQ(readFile(to + "/grows.wav"), "pcm");
+    EXPECT_EQ(shrunk.notCopied, 1u);
+    EXPECT_EQ(shrunk.status.reason(), platform::kShorterReason);
+    EXPECT_EQ(treeOf(to), std::vector<std::string>{"grows.wav"});
 }
 
-// A folder copy gets its source's permission bits (the umask applied), as a
-// file copy does, so a private folder stays private; its owner may always
-// write into it.
+// Nothing is copied from the system's own file systems, nor through them:
+// a file of /proc, a file reached through /proc's links to a process's
+// root (here this process's own), listed or met inside a folder, each count
+// as one file not copied.
+TEST_F(FileCopy, NothingIsReachedThroughTheSystemsOwnFolders) {
+    struct statfs proc;
+    if (::statfs("/proc/self", &proc) != 0 || proc.f_type != 0x9fa0) GTEST_SKIP() << "no /proc here";
+    const std::string plain = dir.write("src/plain.wav", "pcm");
+    dir.write("src/inner/a.wav", "a");
+    fs::create_directory_symlink("/proc/self/root" + dir.path() + "/src", dir / "src/inner/round");
+    fs::create_symlink("/proc/self/status", dir / "src/inner/status");
+    const auto to = dest();
+    const platform::CopyResult status = platform::copyFileOrFolder("/proc/self/status", to);
+    const platform::CopyResult around = platform::copyFileOrFolder("/proc/self/root" + plain, to);
+    const platform::CopyResult inner = platform::copyFileOrFolder(dir / "src/inner", to);
+    for (const platform::CopyResult* r : {&status, &around}) {
+        EXPECT_EQ(r->copied, 0u);
+        EXPECT_EQ(r->notCopied, 1u);
+        EXPECT_EQ(r->status.reason(), platform::kThroughSystemReason);
+    }
+    EXPECT_EQ(inner.copied, 1u);
+    EXPECT_EQ(inner.notCopied, 2u);
+    EXPECT_EQ(inner.status.reason(), platform::kThroughSystemReason);
+    EXPECT_EQ(treeOf(to), (std::vector<std::string>{"inner/", "inner/a.wav"}));
+}
+
+// A folder copy gets its source's permission bits (the umask applied) when
+// all may pass it, as a file copy does, and is private (0700) otherwise; its
+// owner may always write into it.
 TEST_F(FileCopy, FolderCopyKeepsThePermissionBits) {
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // the way to the sources hides nothing
     dir.write("Open/key", "secret");
@@ -385,17 +424,17 @@ TEST_F(FileCopy, FolderCopyKeepsThePermissionBits) {
     };
     EXPECT_EQ(modeOf("Open"), 0755u);
     EXPECT_EQ(modeOf("Open/key"), 0600u);
-    EXPECT_EQ(modeOf("Open/Group"), 0750u);
+    EXPECT_EQ(modeOf("Open/Group"), 0700u);  // others may not pass it
     EXPECT_EQ(modeOf("Open/ReadOnly"), 0755u);
     EXPECT_EQ(modeOf("Open/Private"), 0700u);
     EXPECT_EQ(modeOf("Open/Private/c.wav"), 0600u);  // its folder lets only its owner in
     EXPECT_EQ(readFile(to + "/Open/ReadOnly/b.wav"), "b");
 }
 
-// A copy hides from others, and from its group, what a folder on the way to
-// its source (the real way: links followed) hides from them: a file that
-// only its folders guard does not become readable through its copy.
-TEST_F(FileCopy, ACopyHidesWhatTheWayToItsSourceHides) {
+// A copy keeps its source's bits only when every user may reach and read
+// the source: when a folder on the way to it (the real way: links
+// followed) denies search to others or to its group, the copy is private.
+TEST_F(FileCopy, ACopyIsPrivateUnlessTheWayToItsSourceIsOpenToAll) {
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     struct Case {
         mode_t folder;  // of the folder that holds the file (0644) and the folder (0755)
@@ -403,7 +442,7 @@ TEST_F(FileCopy, ACopyHidesWhatTheWayToItsSourceHides) {
     };
     // The folders' group is the copies' (made by this user, as the copies are).
     const Case cases[] = {
-        {0755, 0644, 0755}, {0711, 0644, 0755}, {0750, 0640, 0750}, {0705, 0604, 0705}, {0700, 0600, 0700}};
+        {0755, 0644, 0755}, {0711, 0644, 0755}, {0750, 0600, 0700}, {0705, 0600, 0700}, {0700, 0600, 0700}};
     const mode_t umaskBefore = ::umask(022);
     for (const Case& c : cases) {
         const std::string name = "in" + std::to_string(c.folder);
@@ -446,8 +485,8 @@ TEST_F(FileCopy, ACopyInAnotherGroupGivesItNoMoreThanEveryone) {
     if (!other) GTEST_SKIP() << "no group nogroup";
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     dir.write("samples/band/take.wav", "x");
-    const std::pair<const char*, mode_t> cases[] = {
-        {"shadow", 0640}, {"open.wav", 0644}, {"own.wav", 0600}, {"band", 0770}, {"band/take.wav", 0660}};
+    const std::pair<const char*, mode_t> cases[] = {{"shadow", 0640},  {"open.wav", 0644}, {"shared.wav", 0664},
+                                                    {"own.wav", 0600}, {"band", 0770},     {"band/take.wav", 0660}};
     for (const auto& [name, mode] : cases) {
         const auto src =
             name == std::string("band") ? dir / "samples/band" : dir.write(std::string("samples/") + name, "x");
@@ -461,15 +500,161 @@ TEST_F(FileCopy, ACopyInAnotherGroupGivesItNoMoreThanEveryone) {
     const mode_t umaskBefore = ::umask(0);
     const platform::CopyResult r = platform::copyFileOrFolder(dir / "samples", to);
     ::umask(umaskBefore);
-    EXPECT_EQ(r.copied, 4u);
-    const std::pair<const char*, mode_t> expected[] = {
-        {"shadow", 0600}, {"open.wav", 0644}, {"own.wav", 0600}, {"band", 0700}, {"band/take.wav", 0600}};
+    EXPECT_EQ(r.copied, 5u);
+    const std::pair<const char*, mode_t> expected[] = {{"shadow", 0600},  {"open.wav", 0644}, {"shared.wav", 0644},
+                                                       {"own.wav", 0600}, {"band", 0700},     {"band/take.wav", 0600}};
     for (const auto& [name, mode] : expected) {
         struct stat st;
         ASSERT_EQ(::stat((to + "/samples/" + name).c_str(), &st), 0) << name;
         EXPECT_EQ(st.st_gid, other->gr_gid) << name;
         EXPECT_EQ(st.st_mode & 0777, mode) << name;
     }
+}
+
+// The copy of an open folder keeps its sticky bit; a private one is 0700.
+TEST_F(FileCopy, AnOpenFoldersCopyKeepsItsStickyBit) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    dir.write("shared/drop/take.wav", "pcm");
+    dir.mkdir("shared/crew");
+    ASSERT_EQ(::chmod((dir / "shared/drop").c_str(), 01777), 0);
+    ASSERT_EQ(::chmod((dir / "shared/crew").c_str(), 01770), 0);
+    ASSERT_EQ(::chmod((dir / "shared").c_str(), 0755), 0);
+    const auto to = dest();
+    const mode_t umaskBefore = ::umask(0);
+    const platform::CopyResult r = platform::copyFileOrFolder(dir / "shared", to);
+    ::umask(umaskBefore);
+    EXPECT_TRUE(r.ok());
+    struct stat drop, crew;
+    ASSERT_EQ(::stat((to + "/shared/drop").c_str(), &drop), 0);
+    ASSERT_EQ(::stat((to + "/shared/crew").c_str(), &crew), 0);
+    EXPECT_EQ(drop.st_mode & 07777, 01777u);
+    EXPECT_EQ(crew.st_mode & 07777, 0700u);
+}
+
+// A chain of folders deeper than any path the system takes, made and read
+// through descriptors.
+void makeChain(const std::string& top, int levels, const std::string& file) {
+    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; fd >= 0 && i < levels; ++i) {
+        const int next = ::mkdirat(fd, "d", 0755) == 0 ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        ::close(fd);
+        fd = next;
+    }
+    ASSERT_GE(fd, 0);
+    const int out = ::openat(fd, "deep.wav", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::write(out, file.data(), file.size()), static_cast<ssize_t>(file.size()));
+    ::close(out);
+    ::close(fd);
+}
+
+// How deep the chain `top` goes, and the file at its end.
+std::pair<int, std::string> chainOf(const std::string& top) {
+    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int depth = 0;
+    for (int next; fd >= 0 && (next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0; ++depth) {
+        ::close(fd);
+        fd = next;
+    }
+    std::string bytes(64, '\0');
+    const int in = fd >= 0 ? ::openat(fd, "deep.wav", O_RDONLY | O_CLOEXEC) : -1;
+    const ssize_t n = in >= 0 ? ::read(in, bytes.data(), bytes.size()) : -1;
+    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    if (in >= 0) ::close(in);
+    if (fd >= 0) ::close(fd);
+    return {depth, bytes};
+}
+
+// The walk keeps its own stack and at most one descriptor a level: 3,000
+// levels copy whole on a 1 MiB stack with the open-files limit at its hard
+// limit; past a lower limit the folder that cannot be opened counts as one
+// file not copied, with the system's reason.
+TEST_F(FileCopy, DepthIsBoundOnlyByTheOpenFilesLimit) {
+    struct Case {
+        int levels;
+        rlim_t filesLimit;  // 0: the hard limit
+        std::size_t copied, notCopied;
+        std::string reason;
+    };
+    const Case cases[] = {{3000, 0, 1, 0, ""}, {200, 64, 0, 1, "Too many open files"}};
+    for (const Case& c : cases) {
+        const std::string top = dir.mkdir("chain" + std::to_string(c.levels));
+        makeChain(top, c.levels, "deep");
+        const std::string to = dir.mkdir("copy" + std::to_string(c.levels));
+        const auto got = exstest::inChild(
+            [&] {
+                rlimit files;
+                ::getrlimit(RLIMIT_NOFILE, &files);
+                files.rlim_cur = c.filesLimit ? c.filesLimit : files.rlim_max;
+                if (files.rlim_cur < static_cast<rlim_t>(c.filesLimit ? 0 : c.levels + 64) ||
+                    ::setrlimit(RLIMIT_NOFILE, &files) != 0)
+                    return std::string("skip");
+                pthread_attr_t attr;
+                ::pthread_attr_init(&attr);
+                ::pthread_attr_setstacksize(&attr, 1 << 20);
+                struct Work {
+                    std::string from, into;
+                    platform::CopyResult result;
+                } work{top, to, {}};
+                pthread_t thread;
+                const auto body = [](void* w) -> void* {
+                    auto* job = static_cast<Work*>(w);
+                    job->result = platform::copyFileOrFolder(job->from, job->into);
+                    return nullptr;
+                };
+                if (::pthread_create(&thread, &attr, body, &work) != 0) return std::string("skip");
+                ::pthread_join(thread, nullptr);
+                return std::to_string(work.result.copied) + " " + std::to_string(work.result.notCopied) + " " +
+                       work.result.status.reason();
+            },
+            std::chrono::minutes(2));
+        ASSERT_TRUE(got) << "the copy of " << c.levels << " levels did not end normally";
+        if (*got == "skip") GTEST_SKIP() << "the open-files limit cannot be set to what the case needs";
+        EXPECT_EQ(*got, std::to_string(c.copied) + " " + std::to_string(c.notCopied) + " " + c.reason);
+        const auto [depth, bytes] = chainOf(to + "/chain" + std::to_string(c.levels));
+        if (c.copied) {
+            EXPECT_EQ(depth, c.levels);
+            EXPECT_EQ(bytes, "deep");
+        } else {
+            EXPECT_GT(depth, 10);
+            EXPECT_LT(depth, c.levels);
+        }
+    }
+}
+
+// A sparse file keeps its holes: 64 GiB with three bits of data copy
+// whole, at once, into a file system of 2 GiB.
+TEST_F(FileCopy, HolesStayHoles) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    constexpr off_t kSize = off_t{64} << 30;
+    const std::string sparse = dir / "sparse.wav";
+    {
+        const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        for (const off_t at : {off_t{0}, kSize / 2, kSize - 4})
+            ASSERT_EQ(::pwrite(fd, "data", 4, at), 4) << "no sparse file of 64 GiB here";
+        ::close(fd);
+    }
+    const std::string small = dir.mkdir("small");
+    const auto got = exstest::inChild(
+        [&] {
+            if (!exstest::ownMounts() || ::mount("small", small.c_str(), "tmpfs", 0, "size=2g") != 0)
+                return std::string("skip");
+            const platform::CopyResult r = platform::copyFileOrFolder(sparse, small);
+            struct stat st;
+            std::string out = r.ok() ? "copied" : r.failedPath + ": " + r.status.reason();
+            if (::stat((small + "/sparse.wav").c_str(), &st) == 0)
+                out += " " + std::to_string(st.st_size) + " " + std::to_string(st.st_blocks * 512 < (off_t{1} << 20));
+            const int fd = ::open((small + "/sparse.wav").c_str(), O_RDONLY | O_CLOEXEC);
+            char bytes[12] = {};
+            const bool read = fd >= 0 && ::pread(fd, bytes, 4, 0) == 4 && ::pread(fd, bytes + 4, 4, kSize / 2) == 4 &&
+                              ::pread(fd, bytes + 8, 4, kSize - 4) == 4;
+            out += read ? std::string(" ") + std::string(bytes, 12) : " unread";
+            return out;
+        },
+        std::chrono::minutes(1));
+    ASSERT_TRUE(got);
+    if (*got == "skip") GTEST_SKIP() << "no tmpfs of our own can be mounted here";
+    EXPECT_EQ(*got, "copied " + std::to_string(kSize) + " 1 datadatadata");
 }
 
 TEST_F(FileCopy, AcrossFileSystems) {

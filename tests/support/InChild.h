@@ -15,4 +15,9 @@ namespace exstest {
 // ended within `deadline` (it is killed then).
 std::optional<std::string> inChild(const std::function<std::string()>& work, std::chrono::milliseconds deadline);
 
+// In a child process: gives it mounts of its own, which no other process
+// sees (a mount namespace whose mounts propagate nowhere). False when that
+// cannot be made here (not root, no namespaces).
+bool ownMounts();
+
 }  // namespace exstest

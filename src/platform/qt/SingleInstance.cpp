@@ -15,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -172,40 +173,57 @@ bool SingleInstance::listen() {
     return true;
 }
 
-void SingleInstance::serve() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        struct Received {
-            QByteArray bytes;
-            bool done = false;
-        };
-        auto received = std::make_shared<Received>();
-        // An entry from the event loop: no failure may leave it.
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, received]() noexcept {
-            try {
-                if (received->done) return;
-                received->bytes += socket->readAll();
-                const auto paths = parseMessage(received->bytes);
-                if (!paths) {
-                    if (received->bytes.size() > kMaxMessageBytes) socket->abort();
-                    return;
-                }
-                received->done = true;
-                logHandedOver(*paths);
-                // Acknowledged once read: the files are opened when the
-                // window is free, which may be later.
-                socket->write(&kAcknowledgement, 1);
-                socket->disconnectFromServer();
-                emit filesHandedOver(*paths);
-            } catch (const std::exception& e) {
-                qWarning("a hand-over failed: %s", e.what());
-                socket->abort();
-            } catch (...) {
-                qWarning("a hand-over failed");
-                socket->abort();
-            }
-        });
+// Both entries of the hand-over from the event loop run through this: no
+// failure may leave them; one ends that hand-over only, logged, and the
+// other launch gets no acknowledgement.
+template <class F>
+void caughtAtEntry(QLocalSocket* socket, F&& work) noexcept {
+    try {
+        std::forward<F>(work)();
+        return;
+    } catch (const std::exception& e) {
+        qWarning("a hand-over failed: %s", e.what());
+    } catch (...) {
+        qWarning("a hand-over failed");
     }
+    if (socket) socket->abort();
+}
+
+void SingleInstance::serve() {
+    // An entry from the event loop (a new connection).
+    caughtAtEntry(nullptr, [this] {
+        while (QLocalSocket* socket = server_->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            caughtAtEntry(socket, [this, socket] { receiveFrom(socket); });
+        }
+    });
+}
+
+void SingleInstance::receiveFrom(QLocalSocket* socket) {
+    struct Received {
+        QByteArray bytes;
+        bool done = false;
+    };
+    auto received = std::make_shared<Received>();
+    // An entry from the event loop (data arrived).
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, received]() noexcept {
+        caughtAtEntry(socket, [&] {
+            if (received->done) return;
+            received->bytes += socket->readAll();
+            const auto paths = parseMessage(received->bytes);
+            if (!paths) {
+                if (received->bytes.size() > kMaxMessageBytes) socket->abort();
+                return;
+            }
+            received->done = true;
+            logHandedOver(*paths);
+            // Acknowledged once read: the files are opened when the
+            // window is free, which may be later.
+            socket->write(&kAcknowledgement, 1);
+            socket->disconnectFromServer();
+            emit filesHandedOver(*paths);
+        });
+    });
 }
 
 }  // namespace platform::qt

@@ -16,6 +16,7 @@
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 class QLockFile;
 
 namespace platform::qt {
@@ -63,6 +64,7 @@ private:
     bool listen();
     Start alone(QString reason);
     void serve();
+    void receiveFrom(QLocalSocket* socket);
 
     QString name_;
     QString aloneReason_;

@@ -5,6 +5,7 @@
 namespace platform::qt {
 namespace {
 
+// kept-for-design: a helper of load and save.
 QString keyOf(std::string_view key) { return QString::fromUtf8(key.data(), qsizetype(key.size())).toLower(); }
 
 }  // namespace

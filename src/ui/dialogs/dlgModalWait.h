@@ -49,9 +49,10 @@ public:
     void CreateControls0();
 
     // The content area that holds the controls.
-    ui::DesignSurface* surface() const { return surface_; }
+    ui::DesignSurface* surface() const { return surface_; }  // test-seam
 
     // Control accessors: looked up by design name at every call.
+    // kept-for-design: nothing in the program calls them; the tests do.
     QProgressBar* ChasingArrows1() const;
     QLabel* PleaseWaitText() const;
     QLabel* ImageWell1() const;

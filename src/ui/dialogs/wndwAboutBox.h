@@ -31,7 +31,7 @@ public:
     // again. A new box belongs to `parent` (the main window) and is placed
     // staggered from it.
     static wndwAboutBox* instance(QWidget* parent = nullptr);
-    // The open about box, or nullptr; builds nothing.
+    // test-seam: the open about box, or nullptr; builds nothing.
     static wndwAboutBox* openInstance();
 
     // Where each newly opened box takes its title line from (the
@@ -39,7 +39,7 @@ public:
     // keeps its design text.
     static void setNameAndVersionSource(std::function<QString()> source);
     // How a web address is handed to the browser; by default
-    // QDesktopServices::openUrl. Tests put a recorder here.
+    // QDesktopServices::openUrl. test-seam: tests put a recorder here.
     static void setUrlOpener(std::function<void(const QUrl&)> opener);
 
     // Shows the box modally; returns when it has been closed. The box is
@@ -52,16 +52,17 @@ public:
     void CreateControls0();
 
     // The content area that holds the controls.
-    ui::DesignSurface* surface() const { return surface_; }
+    ui::DesignSurface* surface() const { return surface_; }  // test-seam
 
     // Control accessors, in tab order: looked up by design name at every call.
-    QLabel* Canvas1() const;           // the picture above the address
+    // Nothing in the program calls those marked at the end of their line.
+    QLabel* Canvas1() const;           // the picture above the address; kept-for-design
     QLabel* StaticText1() const;       // title line (the name and version)
-    QLabel* StaticText2() const;       // edition, authors and web address: a click opens it
+    QLabel* StaticText2() const;       // edition, authors and web address (a click opens it); kept-for-design
     QPushButton* PushButton1() const;  // the "Close" button
-    QFrame* Separator1() const;        // line under the title
-    QLabel* StaticText3() const;       // what the program does and the trademark notes
-    QLabel* Canvas2() const;           // the program icon
+    QFrame* Separator1() const;        // line under the title; kept-for-design
+    QLabel* StaticText3() const;       // what the program does and the trademark notes; kept-for-design
+    QLabel* Canvas2() const;           // the program icon; kept-for-design
 
     ~wndwAboutBox() override;
 

@@ -71,28 +71,28 @@ public:
     std::string fllist_PreviousFilename;
     std::string fllist_NextFilename;
 
-    DesignSurface* surface() const { return surface_; }
+    DesignSurface* surface() const { return surface_; }  // test-seam
 
-    // Control accessors, in tab order.
-    // kept-for-design: Separator2(), which nothing in the program calls.
+    // Control accessors, in tab order. Nothing in the program calls those
+    // marked at the end of their line.
     QLineEdit* FileName() const;
     ListBox* ListBox1() const;          // chunk listing of the instrument ("EXS Mapping")
     PlainTextView* EditField2() const;  // SFZ preview ("SFZ Mapping Preview")
-    QLabel* StaticText1() const;        // caption "EXS Mapping" above the chunk listing
-    QLabel* StaticText2() const;        // caption "SFZ Mapping Preview" above the preview
+    QLabel* StaticText1() const;        // caption "EXS Mapping" above the chunk listing; kept-for-design
+    QLabel* StaticText2() const;        // caption "SFZ Mapping Preview" above the preview; kept-for-design
     QCheckBox* CheckBoxLoopInfos() const;
     QCheckBox* chkBoxCopySFZSamples() const;
     QPushButton* LoadButton() const;
     QPushButton* btn_Export() const;
-    QPushButton* btnAbout() const;
+    QPushButton* btnAbout() const;    // kept-for-design
     QCheckBox* btn_AutoQuit() const;  // "Quit after export..." (a check box)
-    QFrame* Separator1() const;       // line left of the instrument folder column
+    QFrame* Separator1() const;       // line left of the instrument folder column; kept-for-design
     ListBox* lstBoxFileList() const;  // instrument folder list
-    QLabel* StaticText3() const;      // caption "List View" above the folder list
+    QLabel* StaticText3() const;      // caption "List View" above the folder list; kept-for-design
     QPushButton* btn_Prev() const;
     QPushButton* btn_Next() const;
     QCheckBox* btnIgnoreConvertedFiles() const;  // "Hide converted files" (a check box)
-    QFrame* Separator2() const;                  // line above the sample path options
+    QFrame* Separator2() const;                  // line above the sample path options; kept-for-design
     QRadioButton* RadioButton1() const;          // sample paths "...no path offset"
     QRadioButton* RadioButton2() const;          // sample paths "...top folder"
     QRadioButton* RadioButton3() const;          // sample paths "...full path"
@@ -101,7 +101,7 @@ public:
     QLabel* StaticText4() const;                 // status: samples found and missing, or where they are copied
     QRadioButton* RadioButton4() const;          // sample paths "...free text"
     QLineEdit* EditField4() const;               // the free-text sample folder
-    QPushButton* PushButton1() const;            // the "refresh" button: converts again
+    QPushButton* PushButton1() const;            // the "refresh" button: converts again; kept-for-design
     QCheckBox* CheckBoxCopySFZToClipboard() const;
     QCheckBox* CheckBoxUsePitchKeycenter() const;
 
@@ -166,7 +166,7 @@ public:
     static void whenIdle(const char* where, std::function<void()> work);
     // Whether work of the window's queue (`runWhenIdle`, a conversion
     // cycle) is running.
-    bool isWorking() const { return work_.working(); }
+    bool isWorking() const { return work_.working(); }  // test-seam
     // One pass of the event loop inside long work (the conversion's at most
     // once per pass interval, the export's at most once per kPassIntervalMs
     // during the copy): draws the window and dispatches what is pending, user
@@ -175,7 +175,7 @@ public:
     // The least time between two passes of a conversion, in milliseconds
     // (kPassIntervalMs unless set; 0 makes a pass at every call of the
     // engine's hooks).
-    void setPassInterval(qint64 milliseconds) { work_.setPassInterval(milliseconds); }
+    void setPassInterval(qint64 milliseconds) { work_.setPassInterval(milliseconds); }  // test-seam
     // "Handle keyboard input": the one-letter command dispatcher.
     // The one-letter commands of the menu: pushes the button or toggles the
     // check box of the letter ("q", "h", "o", "p", "n", "c", "i", "e", any
@@ -188,10 +188,10 @@ public:
     bool CopyFileOrFolder(const platform::FileItem& source, const platform::FileItem& destinationFolder);
 
     // The file type whose files may be dropped on the window ("" none).
-    const std::string& acceptedFileType() const { return acceptedFileType_; }
+    const std::string& acceptedFileType() const { return acceptedFileType_; }  // test-seam
 
     // How many conversion cycles this window has started.
-    int conversionCycles() const { return conversionCycles_; }
+    int conversionCycles() const { return conversionCycles_; }  // test-seam
 
 private:
     // Control handlers, bound to the control events in `CreateControls`.

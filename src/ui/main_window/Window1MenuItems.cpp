@@ -15,6 +15,7 @@
 namespace ui {
 namespace {
 
+// kept-for-design: the helpers of the menu item accessors below.
 QAction* findItem(const QList<QAction*>& actions, const QString& name) {
     for (QAction* a : actions) {
         if (a->objectName() == name) return a;
@@ -25,7 +26,6 @@ QAction* findItem(const QList<QAction*>& actions, const QString& name) {
     }
     return nullptr;
 }
-
 QAction* menuItem(const QMainWindow* window, const char* name) {
     const auto* bar = qobject_cast<const QMenuBar*>(window->menuWidget());
     if (!bar) throw DesignError(std::string("no menu bar to find ") + name + " in");
