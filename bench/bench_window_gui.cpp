@@ -189,12 +189,12 @@ void BM_ThreadsAndMemoryAfterLargeConversion(benchmark::State& state) {
 
 void BM_StretchesWithoutAPass(benchmark::State& state) {
     const std::string& path = benchInstrument(largestZones()).path;
-    std::vector<double> toBusyPass, toFirstRegionPass, readOnly, readAndList, toSurvey, toFirstRegions;
+    std::vector<double> toBusyPass, toListingShownPass, readOnly, readAndList, toSurvey, toFirstRegions;
     std::vector<double> longestGaps, passCounts;
     for (auto _ : state) {
         convertThroughTheWindow(1000);
         app::app()->globalfolderitem = platform::FileItem::fromPath(path);
-        Clock::time_point busyPass{}, regionPass{};
+        Clock::time_point busyPass{}, listingShownPass{};
         Clock::time_point lastPass{};
         QObject scope;  // what the passes have queued goes with it
         double longestGap = 0;
@@ -210,17 +210,18 @@ void BM_StretchesWithoutAPass(benchmark::State& state) {
             else if (!shown || shown->empty())  // the run has not yet shown its text
                 longestGap = std::max(longestGap, std::chrono::duration<double, std::milli>(now - lastPass).count());
             lastPass = now;
-            if (passes > 1 && window()->ListBox1()->count() > 0 && regionPass == Clock::time_point{}) regionPass = now;
+            if (passes > 1 && window()->ListBox1()->count() > 0 && listingShownPass == Clock::time_point{})
+                listingShownPass = now;
             if (window()->isWorking()) QTimer::singleShot(0, &scope, eachPass);
         };
         QTimer::singleShot(0, &scope, eachPass);
         const auto t0 = Clock::now();
         window()->PushButton1()->click();
         toBusyPass.push_back(std::chrono::duration<double, std::milli>(busyPass - t0).count());
-        toFirstRegionPass.push_back(std::chrono::duration<double, std::milli>(regionPass - busyPass).count());
+        toListingShownPass.push_back(std::chrono::duration<double, std::milli>(listingShownPass - busyPass).count());
         longestGaps.push_back(longestGap);
         passCounts.push_back(passes);
-        state.SetIterationTime(std::chrono::duration<double>(regionPass - t0).count());
+        state.SetIterationTime(std::chrono::duration<double>(listingShownPass - t0).count());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         Clock::time_point listed{}, surveyed{}, firstRegions{};
@@ -243,7 +244,7 @@ void BM_StretchesWithoutAPass(benchmark::State& state) {
         toFirstRegions.push_back(std::chrono::duration<double, std::milli>(firstRegions - surveyed).count());
     }
     state.counters["window_click_to_busy_pass_ms"] = median(toBusyPass);
-    state.counters["window_busy_pass_to_listing_shown_pass_ms"] = median(toFirstRegionPass);
+    state.counters["window_busy_pass_to_listing_shown_pass_ms"] = median(toListingShownPass);
     state.counters["window_longest_without_a_pass_ms"] = median(longestGaps);
     state.counters["window_passes"] = median(passCounts);
     state.counters["engine_read_ms"] = median(readOnly);

@@ -1032,11 +1032,12 @@ TEST_F(WindowWork, CopyOptionToggledDuringARunIsKeptForTheQueuedRun) {
     window->setPassInterval(0);
     const int before = window->conversionCycles();
     bool inRegions = false;
-    // The first pass is the busy state's; the first after it that finds the
-    // listing shown comes between regions.
+    // The first pass is the busy state's; the run's passes before its regions
+    // find the listing shown or not, and the sample search's folders not yet
+    // shown; the first after the survey comes between regions.
     std::function<void()> watch = [&] {
         if (!window->isWorking()) return;
-        if (window->ListBox1()->count() == 0) {
+        if (window->ListBox1()->count() == 0 || window->EditField3()->text().isEmpty()) {
             QTimer::singleShot(0, watch);
             return;
         }
@@ -1045,6 +1046,7 @@ TEST_F(WindowWork, CopyOptionToggledDuringARunIsKeptForTheQueuedRun) {
     };
     QTimer::singleShot(0, [&] { QTimer::singleShot(0, watch); });
     window->textfilestring.clear();
+    window->EditField3()->clear();
     window->PushButton1()->click();
     ASSERT_TRUE(inRegions);
     EXPECT_EQ(window->conversionCycles(), before + 2);

@@ -1,8 +1,9 @@
 #pragma once
-// One running instance per user and display. The instance holds a per-user lock file
-// beside its socket, so of several launches at the same moment exactly one
-// runs; every later launch hands its file arguments to that instance over
-// the socket, waits for its one-byte acknowledgement and ends. The running
+// One running instance per user and display. The instance holds a lock file
+// beside its socket (both of the user and the display), so of several
+// launches on a display at the same moment exactly one runs; every later
+// launch hands its file arguments to that instance over the socket, waits
+// for its one-byte acknowledgement and ends. The running
 // instance receives them as open-document requests. Socket and lock lie in
 // the user's own runtime folder; without one the launch runs alone. Only
 // their owner may use them. File paths travel as bytes, whatever their

@@ -137,9 +137,11 @@ public:
     void FuelleFileListe(const platform::FileItem& folder);
     void DropFileOnWindow(QDropEvent* drop);
     // Busy state on, DoTheConversion, busy state off; the busy state is left
-    // also when the conversion fails. Runs through `runWhenIdle`; a cycle
-    // that would wait right behind another waiting cycle is that cycle (both
-    // read the controls when they start, so the first would show nothing).
+    // also when the conversion fails. A run that took away a copy tick its
+    // text was written for is followed by one more. Runs in the window's
+    // work queue, as `runWhenIdle` does; a cycle that would wait right behind
+    // another waiting cycle is that cycle (both read the controls when they
+    // start, so the first would show nothing).
     void ConversionCycle();
     // "Is there an SFZ file for this?"
     // While "Hide converted files" is ticked: whether `folder` holds the SFZ
@@ -162,7 +164,8 @@ public:
     // The same for callers outside the window; runs at once when there is
     // no main window.
     static void whenIdle(const char* where, std::function<void()> work);
-    // Whether work started through `runWhenIdle` is running.
+    // Whether work of the window's queue (`runWhenIdle`, a conversion
+    // cycle) is running.
     bool isWorking() const { return work_.working(); }  // test-seam
     // One pass of the event loop inside long work (the conversion's at most
     // once per pass interval, the export's at most once per kPassIntervalMs
@@ -261,7 +264,7 @@ private:
     // case, blanks after it allowed.
     static std::optional<platform::FileItem> droppedInstrument(const QMimeData* mime);
 
-    // Conversion cycle and loads, run inside `runWhenIdle`: `cycleNow` is
+    // Conversion cycle and loads, run inside the work queue: `cycleNow` is
     // one cycle (`runCycle`), and its follow-up when the run took away a
     // copy tick that its text was written for.
     void cycleNow();
