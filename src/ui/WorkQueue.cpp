@@ -56,3 +56,9 @@ void WorkQueue::cycleEnds() {
 }
 
 }  // namespace ui
+
+// The queue is driven by tests without an application object, so nothing it
+// includes, directly or not, may bring in a widget header.
+#ifdef QTWIDGETSGLOBAL_H
+#error "ui/WorkQueue includes a QtWidgets header"
+#endif
