@@ -34,7 +34,8 @@ std::optional<platform::FileItem> Window1::droppedInstrument(const QMimeData* mi
     if (!mime || !mime->hasUrls() || mime->urls().isEmpty()) return std::nullopt;
     const auto file = platform::FileItem::fromPath(localPathOf(mime->urls().first()));
     if (!file || !file->exists() || file->isFolder()) return std::nullopt;
-    if (!platform::endsWithAsciiIgnoringCase(platform::trim(file->name()), model::kInstrumentExtension)) return std::nullopt;
+    if (!platform::endsWithAsciiIgnoringCase(platform::trim(file->name()), model::kInstrumentExtension))
+        return std::nullopt;
     return file;
 }
 
