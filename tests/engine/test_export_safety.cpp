@@ -760,10 +760,10 @@ bool hasNamedEntry(const std::string& path) {
     return false;
 }
 
-// Sets the ACL entries `spec` on `path` ("-m u:nobody:rwx", "-d -m ...")
+// Sets the ACL entries `entries` on `path` ("-m u:nobody:rwx", "-d -m ...")
 // and reads them back: false when ACLs cannot be set here.
-bool setAcl(const std::string& spec, const std::string& path, const std::string& readBack) {
-    return shell("setfacl " + spec + " '" + path + "'") && aclOf(path).find(readBack) != std::string::npos;
+bool setAcl(const std::string& entries, const std::string& path, const std::string& readBack) {
+    return shell("setfacl " + entries + " '" + path + "'") && aclOf(path).find(readBack) != std::string::npos;
 }
 
 // Whether the user nobody may open any of `paths` (for reading, or as
