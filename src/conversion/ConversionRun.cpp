@@ -104,28 +104,19 @@ bool runCatching(ConversionResult& r, Work&& work) {
 // deleted.
 std::vector<const model::EXS24Zone*> orderRegions(const model::Instrument& inst, const std::function<void()>& pass) {
     const auto groups = static_cast<std::int64_t>(inst.groups.size());
-    // The zones written, in file order, counted per group (no group first):
-    // `start[g + 1]` becomes where group g begins, and each zone goes to the
-    // next place of its group, so the order inside a group stays the file's.
-    std::vector<const model::EXS24Zone*> written;
-    written.reserve(inst.zones.size());
-    std::vector<std::size_t> start(static_cast<std::size_t>(groups) + 2, 0);
+    std::vector<const model::EXS24Zone*> regions;
+    regions.reserve(inst.zones.size());
     for (std::size_t n = 0; n < inst.zones.size(); ++n) {
         if (pass && n % kZonesPerPass == kZonesPerPass - 1) pass();
         const model::EXS24Zone& z = inst.zones[n];
-        const bool writes = z.GroupNumber >= -1 && z.GroupNumber < groups && z.SampleNumber >= 0 &&
-                            static_cast<std::size_t>(z.SampleNumber) < inst.samples.size() &&
-                            !inst.samples[static_cast<std::size_t>(z.SampleNumber)].Deleted;
-        if (!writes) continue;
-        written.push_back(&z);
-        ++start[static_cast<std::size_t>(z.GroupNumber + 2)];
+        const bool written = z.GroupNumber >= -1 && z.GroupNumber < groups && z.SampleNumber >= 0 &&
+                             static_cast<std::size_t>(z.SampleNumber) < inst.samples.size() &&
+                             !inst.samples[static_cast<std::size_t>(z.SampleNumber)].Deleted;
+        if (written) regions.push_back(&z);
     }
-    for (std::size_t g = 1; g < start.size(); ++g) start[g] += start[g - 1];
-    std::vector<const model::EXS24Zone*> regions(written.size());
-    for (std::size_t n = 0; n < written.size(); ++n) {
-        if (pass && n % kZonesPerPass == kZonesPerPass - 1) pass();
-        regions[start[static_cast<std::size_t>(written[n]->GroupNumber + 1)]++] = written[n];
-    }
+    std::stable_sort(regions.begin(), regions.end(), [](const model::EXS24Zone* a, const model::EXS24Zone* b) {
+        return a->GroupNumber < b->GroupNumber;
+    });
     return regions;
 }
 

@@ -28,8 +28,8 @@ enum class Stretch { Reading, Listing, Records, SampleSearch };
 struct ConversionHooks {
     // The pending-event pass of the stretches before the regions, called
     // now and then inside each: before each MiB of the file read after its
-    // head, before each 4096 chunks listed and read, each 4096 zones in the
-    // two steps that put the regions in order, at the start of the sample
+    // head, before each 4096 chunks listed and read, each 4096 zones looked
+    // at for the regions they make, at the start of the sample
     // search and each 256 samples of its two steps. Answering Stop ends the
     // run there as Stopped.
     std::function<HookAnswer(Stretch stretch)> duringStretch;

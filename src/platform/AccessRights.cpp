@@ -26,8 +26,8 @@ struct AclEntry {
 };
 
 // The attribute `name` of `fd`: through the descriptor, or (for an O_PATH
-// descriptor, which older kernels refuse) through its /proc path. Empty
-// with errno ENODATA when there is none.
+// descriptor, which older kernels refuse) through its /proc path. False
+// (errno ENODATA, or the failure's) when there is none.
 bool readAttribute(int fd, const char* name, std::vector<unsigned char>& bytes) {
     bytes.resize(256);
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -111,7 +111,7 @@ mode_t currentUmask() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    const mode_t mask = ::umask(022);
+    const mode_t mask = ::umask(077);  // no /proc: read it by setting it back at once
     ::umask(mask);
     return mask;
 }

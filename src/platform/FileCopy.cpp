@@ -302,6 +302,16 @@ UniqueFd openForReading(int procFds, int file, const struct stat& st, int holder
 
 }  // namespace
 
+struct CopySession::Start {
+    UniqueFd procFds;  // /proc/self/fd, where /proc is mounted
+    UniqueFd root;
+    FileId rootId{};
+    WayPtr rootWay;
+    // The way into a folder, by the way into its parent and the folder:
+    // each folder's answer is worked out once per session.
+    std::map<std::pair<const Way*, FileId>, WayPtr> ways;
+};
+
 class Copier {
 public:
     // A destination folder: open as `fd` (-1 while only counting), its path
@@ -333,16 +343,14 @@ public:
 
     // `topFd`: the destination given by the caller, or the folder it would
     // lie in; -1 when there is none.
-    Copier(CopySession& session, CopyResult& result, int topFd) : session_(session), result_(result) {
-        if (procFdUsable()) procFds_.reset(::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        root_.reset(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!root_) root_.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        struct stat st;
-        if (root_ && ::fstat(root_.get(), &st) == 0) {
-            rootId_ = idOf(st);
-            const bool open = (st.st_mode & S_IXOTH) && (st.st_mode & S_IXGRP) && !hasAclBeyondMode(root_.get());
-            rootWay_ = std::make_shared<const Way>(Way{open, rootId_, nullptr});
-        }
+    Copier(CopySession& session, CopyResult& result, int topFd)
+        : session_(session),
+          result_(result),
+          start_(startOf(session)),
+          procFds_(start_.procFds),
+          root_(start_.root),
+          rootId_(start_.rootId),
+          rootWay_(start_.rootWay) {
         findAbove(topFd);
     }
 
@@ -433,7 +441,7 @@ private:
             if (!path.empty() && path.front() == '/') {
                 current.reset(::fcntl(root_.get(), F_DUPFD_CLOEXEC, 0));
                 way = rootWay_;
-                if (current) ::fstat(current.get(), &here);
+                if (current && ::fstat(current.get(), &here) != 0) current.reset();
             }
         };
         // The text ends in the folder `current` itself ("/", "..").
@@ -500,7 +508,7 @@ private:
                 errno = ENOTDIR;
                 break;
             }
-            way = stepInto(way, st, fd.get());
+            way = step(way, st, fd.get());
             current = std::move(fd);
             here = st;
         }
@@ -623,7 +631,7 @@ private:
         if (!mayWalk(folder.get(), src, holder, sourcePath, into, name)) return;
         Frame f;
         f.st = src;
-        f.way = stepInto(holderWay, src, folder.get());
+        f.way = step(holderWay, src, folder.get());
         f.countingBefore = counting_;
         bool counting = into.fd < 0;
         if (!counting) {
@@ -818,12 +826,40 @@ private:
     // The folders that hold the destination.
     bool holdsDestination(const FileId& id) const { return above_->count(id) > 0; }
 
+    // The session's start, made at its first copy.
+    static CopySession::Start& startOf(CopySession& session) {
+        if (!session.start_) {
+            auto start = std::make_shared<CopySession::Start>();
+            if (procFdUsable()) start->procFds.reset(::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            start->root.reset(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!start->root) start->root.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            struct stat st;
+            if (start->root && ::fstat(start->root.get(), &st) == 0) {
+                start->rootId = idOf(st);
+                const bool open =
+                    (st.st_mode & S_IXOTH) && (st.st_mode & S_IXGRP) && !hasAclBeyondMode(start->root.get());
+                start->rootWay = std::make_shared<const Way>(Way{open, start->rootId, nullptr});
+            }
+            session.start_ = std::move(start);
+        }
+        return *session.start_;
+    }
+
+    // The way into the folder `st` (open as `fd`) from `up`, once per session.
+    WayPtr step(const WayPtr& up, const struct stat& st, int fd) {
+        if (!up) return stepInto(up, st, fd);
+        WayPtr& way = start_.ways[{up.get(), idOf(st)}];
+        if (!way) way = stepInto(up, st, fd);
+        return way;
+    }
+
     CopySession& session_;
     CopyResult& result_;
-    UniqueFd procFds_;  // /proc/self/fd, where /proc is mounted
-    UniqueFd root_;
-    FileId rootId_{};
-    WayPtr rootWay_;
+    CopySession::Start& start_;
+    const UniqueFd& procFds_;
+    const UniqueFd& root_;
+    const FileId& rootId_;
+    const WayPtr& rootWay_;
     std::set<FileId> ancestors_;  // the folders the walk is inside
     const std::set<FileId> none_;
     const std::set<FileId>* above_ = &none_;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -86,6 +87,10 @@ private:
     // By the folder that destinations lie in or would lie in: it and every
     // folder above it, worked out once.
     std::map<FileId, std::set<FileId>> above_;
+    // What every copy of the session starts from (the root, /proc/self/fd)
+    // and the ways into the folders met, made at the first copy.
+    struct Start;
+    std::shared_ptr<Start> start_;
 };
 
 // Copies `source` into the existing folder `destinationFolder` (a path the

@@ -231,7 +231,7 @@ TEST(ConversionHooks, EveryStretchPassesAndAStopInAnyEndsTheRun) {
     const std::map<std::string, int> expected{
         {"Reading", int((bytes.size() - 100 + mib - 1) / mib)},
         {"Listing", int((kChunks - 1) / 4096)},
-        {"Records", int((kChunks - 1) / 4096 + 2 * (kZones / 4096))},
+        {"Records", int((kChunks - 1) / 4096 + kZones / 4096)},
         {"SampleSearch", 1 + 2 * (kSamples / 256)},
     };
     const char* names[] = {"Reading", "Listing", "Records", "SampleSearch"};
