@@ -45,7 +45,6 @@ const std::vector<const FileType*>& all();
 // The declared type of that name, or nullptr.
 const FileType* byName(std::string_view typeName);
 // Whether the file name (blanks at its ends ignored) is of the named type.
-// test-seam: the window tests its drops with Window1::droppedInstrument.
 bool matches(std::string_view typeName, std::string_view fileName);
 // The name filter of an open dialog for the named type, e.g.
 // "EXS-Sampler-Files (*.exs)"; the empty text for an unknown name.

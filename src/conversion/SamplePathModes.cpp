@@ -64,12 +64,16 @@ void CountSamples(SampleSurvey& survey, const std::vector<model::EXS24Sample>& s
     }
 }
 
+bool NamesSamplesFolder(const ConversionOptions& options) {
+    return options.pathMode == SamplePathMode::NoPathOffset && options.copyOptionEnabled && options.copyOptionTicked;
+}
+
 void AppendControlSection(std::string& sfz, const SampleSurvey& survey, const std::string& baseName,
                           const ConversionOptions& options) {
     std::string path;
     switch (options.pathMode) {
     case SamplePathMode::NoPathOffset:
-        if (!(options.copyOptionEnabled && options.copyOptionTicked)) return;
+        if (!NamesSamplesFolder(options)) return;
         path = model::SamplesFolderName(baseName) + "/";
         break;
     case SamplePathMode::TopFolder: path = survey.topFolder; break;

@@ -33,6 +33,10 @@ void AddSurveyPlaces(std::vector<std::string>& places, const SampleSurvey& surve
 void CountSamples(SampleSurvey& survey, const std::vector<model::EXS24Sample>& samples,
                   const std::vector<model::FileProbe::Answer>& answers);
 
+// Whether "...no path offset" names the sample folder the export fills
+// (the copy option enabled and ticked).
+bool NamesSamplesFolder(const ConversionOptions& options);
+
 // The <control> section with default_path=, when the mode gives a folder.
 void AppendControlSection(std::string& sfz, const SampleSurvey& survey, const std::string& baseName,
                           const ConversionOptions& options);

@@ -236,9 +236,7 @@ void Window1::changeEvent(QEvent* event) {
 }
 
 // The drag is answered by the drop's own test: what is accepted is loaded.
-bool Window1::acceptsDrop(const QMimeData* mime) const {
-    return !acceptedFileType_.empty() && droppedInstrument(mime).has_value();
-}
+bool Window1::acceptsDrop(const QMimeData* mime) const { return droppedInstrument(mime).has_value(); }
 
 void Window1::dragEnterEvent(QDragEnterEvent* event) {
     guarded("Window1 drag enter", [&] {

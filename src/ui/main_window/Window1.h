@@ -262,7 +262,7 @@ private:
     // The instrument file a drop loads: the first dropped item, when it is
     // an existing file (no folder) whose name ends with ".exs" in any letter
     // case, blanks after it allowed.
-    static std::optional<platform::FileItem> droppedInstrument(const QMimeData* mime);
+    std::optional<platform::FileItem> droppedInstrument(const QMimeData* mime) const;
 
     // Conversion cycle and loads, run inside the work queue: `cycleNow` is
     // one cycle (`runCycle`), and its follow-up when the run took away a

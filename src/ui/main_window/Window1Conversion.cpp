@@ -7,6 +7,7 @@
 
 #include "appshared/AppServices.h"
 #include "conversion/ConversionRun.h"
+#include "conversion/SamplePathModes.h"
 #include "platform/qt/Clipboard.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
@@ -232,8 +233,7 @@ void Window1::DoTheConversion() {
     conversion::ConversionResult r = conversion::DoTheConversion(instrument->path(), options, conversionHooks());
     // The text was written for the sample folder, and the run took the tick
     // away.
-    textWantsFollowUp_ = r.converted() && options.pathMode == conversion::SamplePathMode::NoPathOffset &&
-                         options.copyOptionEnabled && options.copyOptionTicked && !r.copyOptionTicked;
+    textWantsFollowUp_ = r.converted() && conversion::NamesSamplesFolder(options) && !r.copyOptionTicked;
 
     using Outcome = conversion::ConversionResult::Outcome;
     switch (r.outcome) {

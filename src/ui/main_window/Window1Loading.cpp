@@ -4,9 +4,6 @@
 
 #include "appshared/AppServices.h"
 #include "appshared/FileTypes.h"
-#include "model/SampleLocator.h"
-#include "platform/NameCase.h"
-#include "platform/Text.h"
 #include "ui/Modal.h"
 
 #include <QFile>
@@ -29,13 +26,12 @@ std::string localPathOf(const QUrl& url) {
 
 }  // namespace
 
-std::optional<platform::FileItem> Window1::droppedInstrument(const QMimeData* mime) {
+std::optional<platform::FileItem> Window1::droppedInstrument(const QMimeData* mime) const {
     // Only the first dropped item counts.
     if (!mime || !mime->hasUrls() || mime->urls().isEmpty()) return std::nullopt;
     const auto file = platform::FileItem::fromPath(localPathOf(mime->urls().first()));
     if (!file || !file->exists() || file->isFolder()) return std::nullopt;
-    if (!platform::endsWithAsciiIgnoringCase(platform::trim(file->name()), model::kInstrumentExtension))
-        return std::nullopt;
+    if (!app::FileTypes::matches(acceptedFileType_, file->name())) return std::nullopt;
     return file;
 }
 
