@@ -1,7 +1,8 @@
 #!/bin/sh
 # Live code and kept code, told apart by the linker.
 #
-# The build makes the program once more (target quorvel_gc): unoptimized,
+# The program is made once more (target quorvel_gc, built by the ctest
+# build.keptCodeLink, not by the default build): unoptimized,
 # each function in a section of its own, every object of ours linked, with
 # --gc-sections. The linker drops each function that nothing reached from
 # main calls and names it (--print-gc-sections); scripts/linker-output.sh
@@ -69,10 +70,23 @@ sed -n -e "s/.*removing unused section '\([^']*\)' in file '\([^']*\)'.*/\1 \2/p
     grep -E ' (.*/)?quorvel_gc\.dir/.*\.o$' |
     sed -n 's/^\.text\.\(unlikely\.\|hot\.\|startup\.\)\{0,1\}\(_Z[^ ]*\) /\2 /p' |
     sed 's/\.cold / /' | sort -u >"$work/sections"
-cut -d ' ' -f 2 "$work/sections" | sort -u | while read -r object; do
+# An unoptimized link of the program always drops functions of ours (the
+# kept ones): none found means the linker's output was not understood.
+[ -s "$work/sections" ] || {
+    echo "$gc: no dropped function of ours found in it; the linker's output was not understood" >&2
+    exit 2
+}
+cut -d ' ' -f 2 "$work/sections" | sort -u >"$work/objects"
+: >"$work/symbols"
+while read -r object; do
     case $object in /*) path=$object ;; *) path=$folder/$object ;; esac
-    nm --defined-only "$path" | awk -v o="$object" '$2 == "T" || $2 == "t" { print $3 " " o }'
-done | sort -u >"$work/written"
+    nm --defined-only "$path" >"$work/nm" || {
+        echo "$path: its symbols cannot be read; build the target quorvel_gc again" >&2
+        exit 2
+    }
+    awk -v o="$object" '$2 == "T" || $2 == "t" { print $3 " " o }' "$work/nm" >>"$work/symbols"
+done <"$work/objects"
+sort -u "$work/symbols" >"$work/written"
 comm -12 "$work/sections" "$work/written" | cut -d ' ' -f 1 | sort -u >"$work/mangled"
 
 # 2. Each one demangled, then reduced to the function it belongs to
@@ -192,6 +206,10 @@ list)
     list
     ;;
 update)
+    grep -q '<!-- kept-code list: begin -->' "$map" && grep -q '<!-- kept-code list: end -->' "$map" || {
+        echo "$map: the kept-code list's begin and end comments are missing" >&2
+        exit 2
+    }
     list >"$work/list"
     awk -v list="$work/list" '
         /<!-- kept-code list: end -->/ { skip = 0 }
