@@ -10,8 +10,8 @@
 #include "model/SampleLocator.h"
 #include "platform/ByteBuffer.h"
 #include "platform/Failure.h"
+#include "platform/FaultPoint.h"
 #include "platform/FileItem.h"
-#include "platform/TempName.h"
 #include "platform/Text.h"
 
 #include <algorithm>

@@ -102,6 +102,15 @@ bool isAnotherUsersFolder(int fd) {
     return ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid();
 }
 
+void removeMadeFolder(int parentFd, const std::string& name, const struct stat& made) {
+    const int error = errno;
+    struct stat there;
+    if (::fstatat(parentFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == made.st_dev &&
+        there.st_ino == made.st_ino)
+        ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
+    errno = error;
+}
+
 int openDestinationFolder(int parentFd, const std::string& name, IoStatus& status, mode_t mode, bool* made,
                           bool withoutAcl) {
     // Under a default ACL the folder's named entries get rights only with
@@ -126,11 +135,8 @@ int openDestinationFolder(int parentFd, const std::string& name, IoStatus& statu
             if ((withoutAcl && !removeAcls(folder.get(), true)) ||
                 ::fchmod(folder.get(), bits | (st.st_mode & S_ISGID)) != 0) {
                 status = IoStatus::fromErrno(errno);
-                // Removed again while it is empty, and only when it is still the one made.
-                struct stat there;
-                if (::fstatat(parentFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == st.st_dev &&
-                    there.st_ino == st.st_ino)
-                    ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
+                folder.reset();
+                removeMadeFolder(parentFd, name, st);
                 if (made) *made = false;
                 return -1;
             }

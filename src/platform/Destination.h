@@ -1,6 +1,7 @@
 #pragma once
 // Where the export may write (links, folders): docs/architecture.md, "The export's safety".
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -41,6 +42,10 @@ bool mayUseFolder(uid_t owner, uid_t parentOwner, mode_t parentMode, uid_t user)
 // Whether the open folder `fd` belongs to another user than the exporting
 // one (true when that cannot be told).
 bool isAnotherUsersFolder(int fd);
+
+// Removes the folder `name` of the open folder `parentFd` again while it is
+// empty, and only when it is still the one made (`made`); errno is kept.
+void removeMadeFolder(int parentFd, const std::string& name, const struct stat& made);
 
 // Opens the folder `name` inside the open folder `parentFd` for writing into
 // it, creating it with `mode` (the umask or the folder's default ACL

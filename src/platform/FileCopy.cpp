@@ -1,6 +1,7 @@
 #include "platform/FileCopy.h"
 
 #include "platform/AccessRights.h"
+#include "platform/FaultPoint.h"
 #include "platform/FileItem.h"
 #include "platform/Posix.h"
 #include "platform/TempName.h"
@@ -647,14 +648,10 @@ private:
             struct stat madeSt;
             if (copy && ::fstat(copy.get(), &madeSt) == 0 && idOf(madeSt) == idOf(src)) return;  // its own copy
             if (copy && made && !checkRights(copy.get(), src, open)) {
-                // Removed again while it is empty, and only when it is still the one made.
                 const int error = errno;
-                struct stat there;
-                const bool same = ::fstat(copy.get(), &madeSt) == 0 &&
-                                  ::fstatat(into.fd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                  idOf(there) == idOf(madeSt);
+                const bool known = ::fstat(copy.get(), &madeSt) == 0;
                 copy.reset();
-                if (same) ::unlinkat(into.fd, name.c_str(), AT_REMOVEDIR);
+                if (known) removeMadeFolder(into.fd, name, madeSt);
                 errno = error;
             }
             if (!copy || ::fstat(copy.get(), &madeSt) != 0) {

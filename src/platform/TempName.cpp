@@ -1,6 +1,7 @@
 #include "platform/TempName.h"
 
 #include "platform/AccessRights.h"
+#include "platform/FaultPoint.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +17,6 @@
 
 namespace platform {
 
-FaultHook faultHook = nullptr;
 bool anonymousTempFiles = true;
 
 namespace {

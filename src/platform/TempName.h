@@ -20,20 +20,6 @@ bool isTempName(std::string_view name);
 // use, and other users' are theirs.
 void removeStaleTempFiles(int folderFd);
 
-// test-seam: when set, called at fixed points of a write ("content written"
-// once the content is complete and before it is named, "linked under
-// temporary name" before the rename over an existing file, "copy chunk"
-// after each chunk of a file copy, "source checked" when a source to copy
-// has been opened without being read and found a regular file, before it
-// is opened for reading, "main window controls made" while the main window
-// is built, and in a conversion "survey shown" once the sample survey has
-// been handed to its hook). Unset in the program.
-using FaultHook = void (*)(const char* point);
-extern FaultHook faultHook;
-inline void faultPoint(const char* point) {
-    if (faultHook) faultHook(point);
-}
-
 // test-seam: false makes every file named from the start, as where the
 // kernel has no O_TMPFILE. True in the program.
 extern bool anonymousTempFiles;

@@ -396,13 +396,16 @@ void applyWindowDesign(QWidget* window, DesignSurface* surface, const WindowDesi
     if (d.fullScreen) window->setWindowState(Qt::WindowFullScreen);
 }
 
+void centreOver(QWidget* window, const QRect& over) {
+    if (over.isValid()) window->move(over.center() - QPoint(window->width() / 2, window->height() / 2));
+}
+
 void placeAtDefaultLocation(QWidget* window, const WindowDesign& d) {
     QWidget* other = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     if (other == window) other = nullptr;
     if (d.defaultLocation == 1) {
-        const QRect over =
-            other ? other->frameGeometry() : (window->screen() ? window->screen()->availableGeometry() : QRect());
-        if (over.isValid()) window->move(over.center() - QPoint(window->width() / 2, window->height() / 2));
+        centreOver(window, other ? other->frameGeometry()
+                                 : (window->screen() ? window->screen()->availableGeometry() : QRect()));
     } else if (d.defaultLocation == 4 && other) {
         window->move(other->pos() + QPoint(24, 24));
     }

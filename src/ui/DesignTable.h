@@ -29,6 +29,7 @@
 
 #include <QAbstractButton>
 #include <QPixmap>
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -254,6 +255,10 @@ QFont designFont(const FontDesign& font);
 // a main window: the menu bar's height), so that the surface gets the design
 // size. Call after the surface is in place.
 void applyWindowDesign(QWidget* window, DesignSurface* surface, const WindowDesign& design, QSize frame = QSize(0, 0));
+
+// Moves a window so that its centre is that of `over` (nothing when `over`
+// is not valid).
+void centreOver(QWidget* window, const QRect& over);
 
 // Moves a window to its design's default location (centred over its parent
 // window or, without one, the screen; staggered from its parent window; or

@@ -4,6 +4,7 @@
 
 #include "conversion/ConversionRun.h"
 #include "conversion/Export.h"
+#include "platform/FaultPoint.h"
 #include "platform/FileItem.h"
 #include "platform/TempName.h"
 

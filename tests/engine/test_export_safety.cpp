@@ -9,6 +9,7 @@
 #include "conversion/ConversionRun.h"
 #include "conversion/Export.h"
 #include "platform/Destination.h"
+#include "platform/FaultPoint.h"
 #include "platform/FileCopy.h"
 #include "platform/FileItem.h"
 #include "platform/TempName.h"

@@ -1,3 +1,4 @@
+#include "platform/FaultPoint.h"
 #include "platform/FileCopy.h"
 #include "platform/FileItem.h"
 #include "platform/Posix.h"

@@ -2,6 +2,7 @@
 // as `gui_tests --quorvel-with-fault <point>`, it runs the program itself
 // instead, with a std::logic_error thrown at that fault point.
 #include "app/Startup.h"
+#include "platform/FaultPoint.h"
 #include "platform/TempName.h"
 
 #include <gtest/gtest.h>

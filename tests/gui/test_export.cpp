@@ -6,6 +6,7 @@
 
 #include "test_commands_helpers.h"
 
+#include "platform/FaultPoint.h"
 #include "platform/TempName.h"
 #include "platform/TextOutput.h"
 

@@ -8,6 +8,7 @@
 #include "app/Startup.h"
 #include "appshared/FileTypes.h"
 #include "conversion/ConversionRun.h"
+#include "platform/FaultPoint.h"
 #include "platform/LineIndex.h"
 #include "platform/TempName.h"
 #include "support/ExsWriter.h"

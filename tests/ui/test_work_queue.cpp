@@ -88,7 +88,7 @@ TEST(WorkQueue, ConversionPassesArePacedAndStopForAQuit) {
     Recorder quitInPass;
     quitInPass.queue.run("conversion", [&] {
         quitInPass.queue.setPassInterval(0);
-        // The pass itself takes the quit.
+        // A quit asked between two passes: the next one answers Stop.
         ui::WorkQueue& q = quitInPass.queue;
         int passesBefore = quitInPass.passes;
         EXPECT_EQ(q.conversionPass(), HookAnswer::Continue);

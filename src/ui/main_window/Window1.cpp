@@ -3,8 +3,8 @@
 #include "appshared/AppServices.h"
 #include "appshared/FileTypes.h"
 #include "appshared/MenuBar1.h"
+#include "platform/FaultPoint.h"
 #include "platform/Memory.h"
-#include "platform/TempName.h"
 #include "ui/Guard.h"
 
 #include <QAction>

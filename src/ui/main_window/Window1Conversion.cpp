@@ -134,7 +134,7 @@ void Window1::EingabeMoeglich(bool inputPossible) {
         // window is centred over that place, and the window manager, told
         // where the window goes, shows it there.
         if (!isVisible() && !testAttribute(Qt::WA_Moved)) {
-            if (const QScreen* s = screen()) move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+            if (const QScreen* s = screen()) centreOver(this, s->availableGeometry());
         }
         // A wait window that is shown now comes up in front; one that is
         // open already is brought there.
