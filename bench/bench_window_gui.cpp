@@ -14,7 +14,8 @@
 //   pass, from there to the first pass that finds the listing shown, the
 //   longest time between two passes of the cycle and their number; beside them the engine's own stretches up to
 //   its first regions, without the window: reading (also alone), reading and listing, the records
-//   to the sample search, and the first regions. Medians of 3;
+//   to the sample search, and the first regions, and the longest time between two of its hook calls.
+//   Medians of 3;
 // - start-up: this program started anew until the main window has painted,
 //   next to the same with a bare QMainWindow of that size (goal: as fast),
 //   and with that window showing one label;
@@ -190,7 +191,7 @@ void BM_ThreadsAndMemoryAfterLargeConversion(benchmark::State& state) {
 void BM_StretchesWithoutAPass(benchmark::State& state) {
     const std::string& path = benchInstrument(largestZones()).path;
     std::vector<double> toBusyPass, toListingShownPass, readOnly, readAndList, toSurvey, toFirstRegions;
-    std::vector<double> longestGaps, passCounts;
+    std::vector<double> longestGaps, passCounts, longestBetweenHookCalls;
     for (auto _ : state) {
         convertThroughTheWindow(1000);
         app::app()->globalfolderitem = platform::FileItem::fromPath(path);
@@ -225,15 +226,33 @@ void BM_StretchesWithoutAPass(benchmark::State& state) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         Clock::time_point listed{}, surveyed{}, firstRegions{};
+        // The longest time between two hook calls of the engine, from the
+        // start of the run to its last call.
+        Clock::time_point lastCall{};
+        double longestBetweenCalls = 0;
+        const auto called = [&] {
+            const auto now = Clock::now();
+            longestBetweenCalls =
+                std::max(longestBetweenCalls, std::chrono::duration<double, std::milli>(now - lastCall).count());
+            lastCall = now;
+            return now;
+        };
         conversion::ConversionHooks hooks;
-        hooks.listingReady = [&](const std::vector<std::string>&) { listed = Clock::now(); };
-        hooks.surveyReady = [&](const conversion::SampleSurvey&) { surveyed = Clock::now(); };
+        hooks.duringStretch = [&](conversion::Stretch) {
+            called();
+            return conversion::HookAnswer::Continue;
+        };
+        hooks.listingReady = [&](const std::vector<std::string>&) { listed = called(); };
+        hooks.surveyReady = [&](const conversion::SampleSurvey&) { surveyed = called(); };
         hooks.afterRegions = [&](std::uint32_t) {
-            if (firstRegions == Clock::time_point{}) firstRegions = Clock::now();
+            const auto now = called();
+            if (firstRegions == Clock::time_point{}) firstRegions = now;
             return conversion::HookAnswer::Continue;
         };
         const auto t1 = Clock::now();
+        lastCall = t1;
         benchmark::DoNotOptimize(conversion::DoTheConversion(path, defaultOptions(), hooks));
+        longestBetweenHookCalls.push_back(longestBetweenCalls);
         readAndList.push_back(std::chrono::duration<double, std::milli>(listed - t1).count());
         // The read alone, as the run reads the file.
         const auto t2 = Clock::now();
@@ -251,6 +270,7 @@ void BM_StretchesWithoutAPass(benchmark::State& state) {
     state.counters["engine_read_and_listing_ms"] = median(readAndList);
     state.counters["engine_records_to_sample_search_ms"] = median(toSurvey);
     state.counters["engine_first_regions_ms"] = median(toFirstRegions);
+    state.counters["engine_longest_between_hook_calls_ms"] = median(longestBetweenHookCalls);
 }
 
 // Start-up as a user meets it: this program started anew (exec) until its
