@@ -58,6 +58,21 @@ for icon in apps/quorvel.png mimetypes/application-x-exs24-instrument.png; do
         fail "installed icon $icon differs from resources/quorvel_64_64.png"
 done
 
+# What the README asks a user to do to uninstall: its list names every file
+# that the install wrote, and once they are removed the desktop knows
+# neither the instrument type nor the program.
+sed -n "s|^$prefix/||p" "$build/install_manifest.txt" > "$work/installed"
+[ -s "$work/installed" ] || fail "install_manifest.txt names no file below $prefix"
+while IFS= read -r file || [ -n "$file" ]; do  # the list ends without a line break
+    grep -qF "~/.local/$file" "$source/README.md" || fail "the README's uninstall list lacks ~/.local/$file"
+    rm -f "$prefix/$file"
+done < "$work/installed"
+update-mime-database "$prefix/share/mime"
+update-desktop-database "$prefix/share/applications"
+expect_type "Little Piano.exs" text/x-elixir
+got=$(xdg-mime query default application/x-exs24-instrument 2>&1) || true
+[ -z "$got" ] || fail "xdg-mime query default after the uninstall: '$got', expected none"
+
 # A prefix with blanks and characters the Exec line must escape.
 odd='odd prefix $HOME "q" 100%'
 "$cmake" --install "$build" --prefix "$work/$odd" >/dev/null
