@@ -28,8 +28,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 code=$work/code
 roots=$(for d in src tests bench fuzz tools; do if [ -d "$d" ]; then echo "$d"; fi; done)
-find $roots -type f \( -name '*.h' -o -name '*.cpp' \) | sort |
-    while IFS= read -r file; do sed "s|//.*||; s|^|$file	|" "$file"; done > "$code"
+find $roots -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
+    xargs -0 awk '{ line = $0; sub(/\/\/.*/, "", line); print FILENAME "\t" line }' > "$code"
 tab=$(printf '\t')
 
 fail() {
@@ -68,12 +68,21 @@ check_file_name() {
     [ -n "$(find $tops -name "$1" -print -quit 2>/dev/null)" ] || fail "$1" "names no file of the tree"
 }
 
-# Whether the lines on stdin declare `name`: as a function, field, variable
-# or parameter after its type, as an enum value, or by one of our macros
-# (QUORVEL_DESIGN_NAME(FileName)).
+# Whether the lines of code on stdin declare `name`: as a function, field,
+# variable or parameter after its type, as an enum value, or by one of our
+# macros (QUORVEL_DESIGN_NAME(FileName)).
 declares() {
-    cut -f2- | grep -vE "\b(return|throw|else|case|new|delete|goto|sizeof|using)[[:space:]]+[*&]*$1\b" |
+    grep -vE "\b(return|throw|else|case|new|delete|goto|sizeof|using)[[:space:]]+[*&]*$1\b" |
         grep -qE -- "[A-Za-z0-9_>*&][[:space:]]+[*&]*$1[[:space:]]*([][(;={:,]|$)|\benum\b.*\b$1\b|^[[:space:]]*$1[[:space:]]*(=[^=].*)?,?[[:space:]]*$|QUORVEL_[A-Z_]+\([[:space:]]*$1[[:space:]]*[,)]"
+}
+
+# The code of the files that declare the scope, gathered once per scope.
+code_beside() {
+    beside=$work/beside.$1
+    [ -e "$beside" ] && return 0
+    grep -E "\b(namespace|class|struct|enum( class)?)[[:space:]]+([A-Za-z0-9_]+::)*$1\b" "$code" |
+        cut -f1 | sort -u | sed "s/\$/$tab/" > "$work/files"
+    grep -F -f "$work/files" "$code" | cut -f2- > "$beside"
 }
 
 check_qualified() {
@@ -101,9 +110,8 @@ check_qualified() {
     # Code that names it with its scope compiles: it exists.
     grep -qE -- "\b$owner::~?$last\b" "$code" && return 0
     # Else a file that declares the scope declares the name.
-    grep -E "\b(namespace|class|struct|enum( class)?)[[:space:]]+([A-Za-z0-9_]+::)*$owner\b" "$code" |
-        cut -f1 | sort -u | sed "s/\$/$tab/" > "$work/files"
-    grep -F -f "$work/files" "$code" | declares "$last" && return 0
+    code_beside "$owner"
+    declares "$last" < "$beside" && return 0
     fail "$1" "is declared nowhere beside its scope $scopes"
 }
 
