@@ -1,10 +1,12 @@
 #pragma once
 // Makes `Accessible` the accessibility interface of every `View`: installed
-// once, at the first view's construction.
+// once, at the first view's construction. And the interface that views of
+// read-only text share.
 
 #include "ui/Guard.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QString>
 
 namespace ui {
@@ -23,5 +25,30 @@ void installAccessibleFactory() {
     }();
     Q_UNUSED(installed);
 }
+
+// A widget heard as text that can be read, selected and walked, never typed
+// in; the subclass gives the text and the offsets.
+class ReadOnlyTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit ReadOnlyTextAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        s.selectableText = true;
+        return s;
+    }
+
+    // Plain text: no attributes.
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = offset;
+        return QString();
+    }
+};
 
 }  // namespace ui

@@ -107,6 +107,9 @@ struct WindowDesign {
     bool menuBarVisible = true;
     bool liveResize = true;
     std::span<const ControlDesign> controls{};  // in tab order
+    // The name assistive technology reads for the group that the window's
+    // radio buttons form ("" none: each stands on its own).
+    const char* radioGroupName = "";
 };
 
 // The events a control can have bound.

@@ -1,5 +1,6 @@
 #include "ui/DesignTable.h"
 
+#include "ui/AccessibleControls.h"
 #include "ui/ListBox.h"
 #include "ui/PlainTextView.h"
 
@@ -82,6 +83,7 @@ QFont designFont(const FontDesign& f) {
 }
 
 DesignSurface::DesignSurface(const WindowDesign& design, QWidget* parent) : QWidget(parent), design_(design) {
+    installControlAccessibility();
     resize(design.width, design.height);
 }
 
@@ -91,9 +93,10 @@ QWidget* DesignSurface::makeControl(const ControlDesign& d) {
     QWidget* w = nullptr;
     switch (d.cls) {
     case ControlClass::TextField: {
-        auto* e = new QLineEdit(this);
+        // A field that its design disables only shows a value.
+        QLineEdit* e = d.enabled ? new QLineEdit(this) : new DisplayField(this);
         e->setFrame(d.hasBorder);
-        e->setReadOnly(d.readOnly);
+        e->setReadOnly(d.readOnly || !d.enabled);
         e->setText(QString::fromUtf8(d.caption));
         e->setAlignment(horizontal(d.alignment) | Qt::AlignVCenter);
         w = e;
@@ -140,8 +143,9 @@ QWidget* DesignSurface::makeControl(const ControlDesign& d) {
         break;
     }
     case ControlClass::RadioButton: {
-        // Radio buttons of one parent form one group.
-        auto* r = new QRadioButton(QString::fromUtf8(d.caption), this);
+        // Radio buttons of one parent form one group: the window's all stand
+        // in its named group, when it names one.
+        auto* r = new QRadioButton(QString::fromUtf8(d.caption), radioParent());
         r->setChecked(d.value);
         w = r;
         break;
@@ -275,6 +279,7 @@ void DesignSurface::createControls(std::span<const EventBinding> bindings, QObje
         if (previous) QWidget::setTabOrder(previous, w);
         previous = w;
     }
+    if (radioGroup_) radioGroup_->fit();
     nameForAssistiveTechnology();
     // Open events, in tab order, once every control exists.
     for (const Open& o : opens_) guarded(o.where.c_str(), o.call);
@@ -293,6 +298,15 @@ void DesignSurface::nameForAssistiveTechnology() {
         label->setBuddy(target);
         target->setAccessibleName(label->text());
     }
+}
+
+QWidget* DesignSurface::radioParent() {
+    if (!*design_.radioGroupName) return this;
+    if (!radioGroup_) {
+        radioGroup_ = new ControlGroup(this);
+        radioGroup_->setAccessibleName(QString::fromUtf8(design_.radioGroupName));
+    }
+    return radioGroup_;
 }
 
 QWidget* DesignSurface::control(std::string_view name) const {
@@ -329,6 +343,7 @@ void DesignSurface::placeAll() {
             y += dh;
         controls_[i]->setGeometry(x, y, std::max(w, 0), std::max(h, 0));
     }
+    if (radioGroup_) radioGroup_->fit();
 }
 
 void DesignSurface::resizeEvent(QResizeEvent* event) {

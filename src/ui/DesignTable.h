@@ -45,6 +45,8 @@ class QDropEvent;
 
 namespace ui {
 
+class ControlGroup;
+
 class DesignError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -64,7 +66,8 @@ public:
     // controls made before it stay. `bindings` must name controls of the
     // design, in tab order (else nothing is made); their handlers are called
     // on `handlers`. A label that stands for a control names it for
-    // assistive technology.
+    // assistive technology; the radio buttons stand in the group that the
+    // design names (an invisible ControlGroup).
     void createControls(std::span<const EventBinding> bindings = {}, QObject* handlers = nullptr);
 
     // What the rows of EventBinding connect; each call runs guarded and is
@@ -109,6 +112,9 @@ private:
     void applyValues(QWidget* w, const ControlDesign& d);
     void placeAll();
     void nameForAssistiveTechnology();
+    // Where a radio button is made: the window's named group (made with the
+    // first of them), or the surface itself.
+    QWidget* radioParent();
 
     // The events that reach a control through the surface's event filter.
     struct Filtered {
@@ -130,6 +136,7 @@ private:
     std::vector<const ControlDesign*> designs_;
     std::vector<Filtered> filtered_;
     std::vector<Open> opens_;
+    ControlGroup* radioGroup_ = nullptr;
 };
 
 // The control of a binding as the class its handler takes.

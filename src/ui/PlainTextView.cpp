@@ -30,22 +30,15 @@ constexpr int kMargin = 4;
 // them. Where each line starts in those units is found the first time it is
 // needed after the text changed (the lines of plain ASCII are not decoded);
 // a range asked for converts only the lines it spans.
-class PlainTextViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class PlainTextViewAccessible : public ReadOnlyTextAccessible {
 public:
-    explicit PlainTextViewAccessible(PlainTextView* view) : QAccessibleWidget(view, QAccessible::EditableText) {}
+    explicit PlainTextViewAccessible(PlainTextView* view) : ReadOnlyTextAccessible(view) {}
 
     PlainTextView* view() const { return static_cast<PlainTextView*>(widget()); }
 
-    void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
-
     QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.readOnly = true;
+        QAccessible::State s = ReadOnlyTextAccessible::state();
         s.multiLine = true;
-        s.selectableText = true;
         return s;
     }
 
@@ -160,11 +153,6 @@ public:
             const int l = posOf(startIndex).line;
             if (l < bar->value() || l >= bar->value() + bar->pageStep()) bar->setValue(l);
         });
-    }
-
-    QString attributes(int offset, int* startOffset, int* endOffset) const override {
-        *startOffset = *endOffset = offset;
-        return QString();
     }
 
     int offsetOf(PlainTextView::Pos p) const {

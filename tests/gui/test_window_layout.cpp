@@ -72,7 +72,7 @@ struct ControlRow {
 #define ACC(Name) [](ui::Window1& w) -> QWidget* { return w.Name(); }
 
 const ControlRow kControls[] = {
-    {"FileName", "QLineEdit", "", 12, true, false, NoTick, false, ACC(FileName)},
+    {"FileName", "ui::DisplayField", "", 12, true, false, NoTick, false, ACC(FileName)},
     {"ListBox1", "ui::ListBox", "", 10, false, true, NoTick, false, ACC(ListBox1)},
     {"EditField2", "ui::PlainTextView", "", 10, false, true, NoTick, false, ACC(EditField2)},
     {"StaticText1", "QLabel", "EXS Mapping", 12, false, true, NoTick, false, ACC(StaticText1)},
@@ -97,8 +97,8 @@ const ControlRow kControls[] = {
     {"RadioButton1", "QRadioButton", "...no path offset", 12, false, true, Unticked, false, ACC(RadioButton1)},
     {"RadioButton2", "QRadioButton", "...top folder", 12, false, true, Ticked, false, ACC(RadioButton2)},
     {"RadioButton3", "QRadioButton", "...full path", 12, false, true, Unticked, false, ACC(RadioButton3)},
-    {"EditField1", "QLineEdit", "", 12, false, false, NoTick, false, ACC(EditField1)},
-    {"EditField3", "QLineEdit", "", 12, false, false, NoTick, false, ACC(EditField3)},
+    {"EditField1", "ui::DisplayField", "", 12, false, false, NoTick, false, ACC(EditField1)},
+    {"EditField3", "ui::DisplayField", "", 12, false, false, NoTick, false, ACC(EditField3)},
     {"StaticText4", "QLabel", "", 12, false, true, NoTick, false, ACC(StaticText4)},
     {"RadioButton4", "QRadioButton", "...free text", 12, false, true, Unticked, false, ACC(RadioButton4)},
     {"EditField4", "QLineEdit", "", 12, false, true, NoTick, false, ACC(EditField4)},
@@ -138,11 +138,15 @@ TEST_F(MainWindowLayout, ControlsInTabOrderWithTheirDesign) {
             EXPECT_EQ(b->isDefault(), row.isDefault);
         }
     }
-    // Read-only views, the editable free-text field, empty lists.
+    // Read-only views, the editable free-text field, empty lists. The
+    // fields that only show a value take no focus.
     EXPECT_TRUE(window->EditField2()->isReadOnly());
     EXPECT_TRUE(window->EditField1()->isReadOnly());
     EXPECT_TRUE(window->EditField3()->isReadOnly());
     EXPECT_FALSE(window->EditField4()->isReadOnly());
+    EXPECT_TRUE(window->FileName()->isReadOnly());
+    for (const QWidget* shown : {window->FileName(), window->EditField1(), window->EditField3()})
+        EXPECT_EQ(shown->focusPolicy(), Qt::NoFocus) << shown->objectName().toStdString();
     EXPECT_EQ(window->ListBox1()->count(), 0);
     EXPECT_EQ(window->lstBoxFileList()->count(), 0);
     // The window's own properties start empty.
@@ -230,7 +234,13 @@ TEST_F(MainWindowLayout, ControlsFollowTheirLocksOnResize) {
         for (const GeometryRow& row : kGeometry) {
             SCOPED_TRACE(row.name);
             const Rect r = row.*(s.rect);
-            EXPECT_EQ(window->surface()->control(row.name)->geometry(), QRect(r.x, r.y, r.w, r.h));
+            QWidget* control = window->surface()->control(row.name);
+            EXPECT_EQ(control->geometry(), QRect(r.x, r.y, r.w, r.h));
+            // A click at its centre reaches it: the invisible group of the
+            // sample-path buttons covers no other control.
+            QWidget* hit = window->surface()->childAt(QRect(r.x, r.y, r.w, r.h).center());
+            EXPECT_TRUE(hit == control || control->isAncestorOf(hit))
+                << "reached " << (hit ? hit->objectName().toStdString() : "nothing");
         }
     }
 }

@@ -25,6 +25,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -1219,10 +1220,45 @@ TEST_F(WindowWork, CloseInAnyStretchEndsTheRunAtThatPassAndQuits) {
 // ---- the open dialog and the about box ---------------------------------------
 
 TEST_F(WindowWork, OpenDialogStartsInDocumentsAndMatchesExsInAnyCase) {
+    // The documents folder where it exists, as the desktop's user-dirs name
+    // it (else "Documents"), and the home folder where it does not; never a
+    // file name typed in.
+    struct Case {
+        const char* what;
+        const char* userDirs;  // the documents line of user-dirs.dirs; nullptr none
+        const char* made;      // the folder made in the home folder; nullptr none
+        const char* start;     // where the dialog starts, in the home folder ("" the home folder)
+    };
+    const Case cases[] = {
+        {"Documents", nullptr, "Documents", "Documents"},
+        {"no Documents", nullptr, nullptr, ""},
+        {"user-dirs name one", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", "Papers", "Papers"},
+        {"user-dirs name one that is missing", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", "Documents", ""},
+    };
+    QString startFolder, fileName;
+    hand.openDialog = [&](QFileDialog* d) {
+        startFolder = d->directory().absolutePath();
+        auto* nameField = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        fileName = nameField ? nameField->text() : QStringLiteral("(no file name field)");
+        d->reject();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const exstest::TempDir homeDir;
+        const std::string& home = homeDir.path();
+        const exstest::ScopedEnv env{{"HOME", home}, {"XDG_CONFIG_HOME", home + "/.config"}};
+        if (c.userDirs) homeDir.write(".config/user-dirs.dirs", c.userDirs);
+        if (c.made) homeDir.mkdir(c.made);
+        startFolder = fileName = QStringLiteral("(no dialog)");
+        window->LoadButton()->click();
+        EXPECT_EQ(startFolder.toStdString(), *c.start ? home + "/" + c.start : home);
+        EXPECT_EQ(fileName.toStdString(), "");
+    }
+
     const exstest::ScopedEnv home{{"HOME", dir.path()}};
     dir.mkdir("Documents");
     QStringList shown;
-    QString title, startFolder;
+    QString title;
     hand.openDialog = [&](QFileDialog* d) {
         title = d->windowTitle();
         startFolder = d->directory().absolutePath();

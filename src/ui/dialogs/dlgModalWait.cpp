@@ -1,10 +1,12 @@
 #include "ui/dialogs/dlgModalWait.h"
 
 #include "platform/qt/WindowHints.h"
+#include "ui/AccessibleFactory.h"
 #include "ui/DesignTable.h"
 #include "ui/Guard.h"
 #include "ui/dialogs/ResourcePictures.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPointer>
@@ -25,13 +27,14 @@ QUORVEL_DESIGN_NAME(ImageWell1);
 // clang-format off
 constexpr ControlDesign kControls[] = {
     {.cls = ControlClass::ProgressWheel, .name = ChasingArrows1,
-     .left = 364, .top = 26, .width = 48, .height = 16},
+     .left = 364, .top = 26, .width = 48, .height = 16, .accessibleName = "Working"},
     {.cls = ControlClass::Label, .name = PleaseWaitText,
      .left = 106, .top = 20, .width = 246, .height = 28,
      .caption = "Please wait... Quorvel is working...",
      .font = {.name = "System", .size = 12}},
     {.cls = ControlClass::ImageWell, .name = ImageWell1,
-     .left = 30, .top = 2, .width = 64, .height = 64, .picture = quorvel_64_64},
+     .left = 30, .top = 2, .width = 64, .height = 64, .picture = quorvel_64_64,
+     .accessibleName = "Quorvel"},
 };
 // clang-format on
 
@@ -58,6 +61,13 @@ const ui::WindowDesign& dlgModalWaitDesign() { return waitWindow::kDesign; }
 }  // namespace dialogs
 
 namespace {
+// Heard as a notice that takes no focus: assistive technology announces it
+// when it shows, at the start of the busy state.
+class WaitWindowAccessible : public QAccessibleWidget {
+public:
+    explicit WaitWindowAccessible(dlgModalWait* window) : QAccessibleWidget(window, QAccessible::Notification) {}
+};
+
 // The one open wait window; cleared the moment it closes.
 QPointer<dlgModalWait> registered;
 // The window put away last, not open, for the next instance().
@@ -83,6 +93,7 @@ dlgModalWait* dlgModalWait::instance(QWidget* parent) {
 dlgModalWait* dlgModalWait::openInstance() { return registered; }
 
 dlgModalWait::dlgModalWait(QWidget* parent) : QDialog(parent) {
+    ui::installAccessibleFactory<dlgModalWait, WaitWindowAccessible>();
     registered = this;
     setAttribute(Qt::WA_DeleteOnClose);
     // Closing it never ends the application, also when it closes before the

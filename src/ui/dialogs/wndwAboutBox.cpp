@@ -47,7 +47,8 @@ constexpr auto kCredits = [] {
 constexpr ControlDesign kControls[] = {
     {.cls = ControlClass::Canvas, .name = Canvas1,
      .left = 77, .top = 233, .width = 200, .height = 151,
-     .locks = LockLeft | LockBottom, .allowFocus = false, .picture = imagevx},
+     .locks = LockLeft | LockBottom, .allowFocus = false, .picture = imagevx,
+     .accessibleName = "Sound waves over a keyboard"},
     {.cls = ControlClass::Label, .name = StaticText1,
      .left = 15, .top = 7, .width = 248, .height = 44,
      .locks = LockLeft | LockTop | LockRight, .caption = "Quorvel",
@@ -77,7 +78,8 @@ constexpr ControlDesign kControls[] = {
      .font = {.name = "System", .size = 10}, .multiline = true},
     {.cls = ControlClass::Canvas, .name = Canvas2,
      .left = 275, .top = 20, .width = 64, .height = 64,
-     .locks = LockTop | LockRight, .allowFocus = false, .picture = quorvel_64_64},
+     .locks = LockTop | LockRight, .allowFocus = false, .picture = quorvel_64_64,
+     .accessibleName = "Quorvel"},
 };
 // clang-format on
 

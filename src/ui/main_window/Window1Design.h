@@ -154,6 +154,7 @@ inline constexpr WindowDesign kDesign{
     .menuBarVisible = true,
     .liveResize = true,
     .controls = kControls,
+    .radioGroupName = "Sample paths",
 };
 
 // The 25 events the window binds, by control and event: the binding table

@@ -6,8 +6,10 @@
 #include "appshared/FileTypes.h"
 #include "ui/Modal.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QUrl>
@@ -22,6 +24,15 @@ std::string localPathOf(const QUrl& url) {
     if (!url.isLocalFile()) return {};
     if (!url.host().isEmpty() && url.host() != QStringLiteral("localhost")) return {};
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
+
+// Where the open dialog starts: the user's documents folder (as the desktop's
+// user-dirs name it) where it exists, else the home folder. A folder that
+// does not exist would be typed into the dialog as a file name.
+QString openDialogFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
 }
 
 }  // namespace
@@ -40,8 +51,7 @@ void Window1::LoadButton_Action(QPushButton*) {
         {
             // The desktop's own dialog filters by letter case; Qt's matches
             // "*.exs" in any case.
-            QFileDialog dialog(this, QStringLiteral("Select a EXS24 file"),
-                               QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+            QFileDialog dialog(this, QStringLiteral("Select a EXS24 file"), openDialogFolder(),
                                app::FileTypes::dialogFilter(app::FileTypes::kExsTypeName));
             dialog.setOption(QFileDialog::DontUseNativeDialog);
             dialog.setAcceptMode(QFileDialog::AcceptOpen);
