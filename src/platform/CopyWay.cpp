@@ -17,6 +17,8 @@ namespace platform::copying {
 
 using posix::UniqueFd;
 
+// autofs is not among them: a way through an automount point (homes, a
+// library on a share) is an ordinary way.
 bool onSystemsOwnFileSystem(int fd) {
     struct statfs fs;
     if (::fstatfs(fd, &fs) != 0) return false;
@@ -33,6 +35,13 @@ bool onSystemsOwnFileSystem(int fd) {
     case 0xcafe4a11u:  // bpf
     case 0xde5e81e4u:  // efivarfs
     case 0x00001cd1u:  // devpts
+    case 0x42494e4du:  // binfmt_misc
+    case 0x19800202u:  // mqueue
+    case 0x65735543u:  // fusectl
+    case 0x6e736673u:  // nsfs
+    case 0xf97cff8cu:  // selinuxfs
+    case 0x67596969u:  // rpc_pipefs
+    case 0x6e667364u:  // nfsd
         return true;
     default: return false;
     }

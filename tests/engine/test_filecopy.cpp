@@ -401,6 +401,40 @@ TEST_F(FileCopy, NothingIsReachedThroughTheSystemsOwnFolders) {
     EXPECT_EQ(treeOf(to), (std::vector<std::string>{"inner/", "inner/a.wav"}));
 }
 
+// The system's file systems of another kind, mounted inside a copied
+// folder (a child's own mounts): each folder counts as one file not copied,
+// and binfmt_misc's write-only "register" is not opened even when named as
+// an entry. A namespace file bound onto a file (nsfs) is reached through
+// them. The plain file beside them is copied.
+TEST_F(FileCopy, OtherSystemFileSystemsAreNotWalked) {
+    const std::string src = dir.mkdir("src");
+    dir.write("src/plain.wav", "pcm");
+    for (const char* kind : {"mqueue", "binfmt_misc", "fusectl"}) dir.mkdir(std::string("src/") + kind);
+    const std::string ns = dir.write("src/ns.wav", "");
+    const auto to = dest();
+    const auto got = exstest::inChild(
+        [&] {
+            if (!exstest::ownMounts()) return std::string("skip");
+            std::string mounted;
+            for (const char* kind : {"mqueue", "binfmt_misc", "fusectl"})
+                if (::mount(kind, (src + "/" + kind).c_str(), kind, 0, nullptr) == 0)
+                    mounted += kind + std::string(" ");
+            if (::mount("/proc/self/ns/net", ns.c_str(), nullptr, MS_BIND, nullptr) == 0) mounted += "nsfs ";
+            const platform::CopyResult folder = platform::copyFileOrFolder(src, to);
+            const platform::CopyResult reg = platform::copyFileOrFolder(src + "/binfmt_misc/register", to);
+            std::ostringstream out;
+            out << mounted << "| " << folder.copied << ' ' << folder.notCopied << " | " << reg.notCopied << ' '
+                << reg.status.reason() << " | ";
+            for (const std::string& entry : treeOf(to)) out << entry << ' ';
+            return out.str();
+        },
+        std::chrono::minutes(1));
+    ASSERT_TRUE(got);
+    if (*got == "skip") GTEST_SKIP() << "no mounts of our own can be made here";
+    EXPECT_EQ(*got, std::string("mqueue binfmt_misc fusectl nsfs | 1 4 | 1 ") + platform::kThroughSystemReason +
+                        " | src/ src/plain.wav ");
+}
+
 // A folder copy gets its source's permission bits (the umask applied) when
 // all may pass it, as a file copy does, and is private (0700) otherwise; its
 // owner may always write into it.
