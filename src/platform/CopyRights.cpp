@@ -19,6 +19,16 @@ Into Into::folder(int fd, const std::string& path, const FileId& key) {
     return into;
 }
 
+namespace {
+
+// fchmod, also on a folder open with O_PATH (through its /proc path).
+bool changeMode(int fd, mode_t mode) {
+    if (::fchmod(fd, mode) == 0) return true;
+    return errno == EBADF && procFdUsable() && ::chmod(procFdPath(fd).c_str(), mode) == 0;
+}
+
+}  // namespace
+
 gid_t groupOfNewEntries(const struct stat& st) { return (st.st_mode & S_ISGID) ? st.st_gid : ::getegid(); }
 
 mode_t openCopyRights(const struct stat& source, gid_t group) {
@@ -39,7 +49,7 @@ bool checkRights(int out, const struct stat& source, bool open, gid_t* group) {
     const mode_t beyond = made.st_mode & (S_IRWXG | S_IRWXO) & ~rights;
     const bool ownerShort = S_ISDIR(made.st_mode) && (made.st_mode & S_IRWXU) != S_IRWXU;
     if (!beyond && !ownerShort) return true;
-    return ::fchmod(out, ((made.st_mode & 07777) & ~beyond) | (S_ISDIR(made.st_mode) ? S_IRWXU : 0)) == 0;
+    return changeMode(out, ((made.st_mode & 07777) & ~beyond) | (S_ISDIR(made.st_mode) ? S_IRWXU : 0));
 }
 
 mode_t madeFileRights(const Into& into, const struct stat& st, bool open) {

@@ -286,7 +286,7 @@ void Copier::leaveFolder() {
     if (stack_.size() >= 2) {
         Frame& above = stack_[stack_.size() - 2];
         if (above.copyAbove) {
-            UniqueFd up(::openat(f.copy.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            UniqueFd up(openFolderToFill(f.copy.get(), ".."));
             struct stat st;
             if (up && ::fstat(up.get(), &st) == 0 && idOf(st) == above.inside.id) {
                 above.copy = std::move(up);

@@ -84,7 +84,7 @@ int openFolderUnderLinkRule(int startFd, const std::string& path, IoStatus& stat
             walkNext(target);
             continue;
         }
-        const int next = ::openat(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next = openFolderToFill(current.get(), name.c_str(), O_NOFOLLOW);
         if (next < 0) break;
         current.reset(next);
     }
@@ -96,6 +96,14 @@ int openFolderUnderLinkRule(int startFd, const std::string& path, IoStatus& stat
 }
 
 }  // namespace
+
+int openFolderToFill(int parentFd, const char* name, int flags) {
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+    if (fd >= 0 || errno != EACCES) return fd;
+    return ::openat(parentFd, name, O_PATH | O_DIRECTORY | O_CLOEXEC | flags);
+}
+
+int openFolderToFill(const std::string& path) { return openFolderToFill(AT_FDCWD, path.c_str()); }
 
 bool isAnotherUsersFolder(int fd) {
     struct stat st;
@@ -122,7 +130,7 @@ int openDestinationFolder(int parentFd, const std::string& name, IoStatus& statu
         status = IoStatus::fromErrno(errno);
         return -1;
     }
-    int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = openFolderToFill(parentFd, name.c_str(), O_NOFOLLOW);
     if (fd >= 0) {
         posix::UniqueFd folder(fd);
         struct stat st;

@@ -43,6 +43,14 @@ bool mayUseFolder(uid_t owner, uid_t parentOwner, mode_t parentMode, uid_t user)
 // one (true when that cannot be told).
 bool isAnotherUsersFolder(int fd);
 
+// Opens the folder `name` of the open folder `parentFd` (with the further
+// open flags `flags`) to make entries in it: for reading, or, where it may
+// be written and searched but not listed (0311), with O_PATH, which every
+// call relative to a folder takes. -1 (errno set) when neither opens.
+int openFolderToFill(int parentFd, const char* name, int flags = 0);
+// The same for the folder at `path` (links followed).
+int openFolderToFill(const std::string& path);
+
 // Removes the folder `name` of the open folder `parentFd` again while it is
 // empty, and only when it is still the one made (`made`); errno is kept.
 void removeMadeFolder(int parentFd, const std::string& name, const struct stat& made);

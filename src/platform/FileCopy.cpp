@@ -74,7 +74,7 @@ CopyResult CopySession::notCopied(const std::string& source, int destinationPare
 }
 
 CopyResult copyFileOrFolder(const std::string& source, const std::string& destinationFolder) {
-    UniqueFd destination(::open(destinationFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd destination(openFolderToFill(destinationFolder));
     if (!destination) {
         CopyResult result;
         result.fail(source, IoStatus::fromErrno(destinationFolder.empty() ? ENOENT : errno));
