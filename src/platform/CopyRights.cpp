@@ -58,12 +58,11 @@ mode_t madeFileRights(const Into& into, const struct stat& st, bool open) {
 }
 
 bool giveFileRights(int out, const Into& into, const struct stat& st, bool open) {
-    if (into.defaultAcl) {
-        const bool aclDone =
-            open ? ::fchmod(out, bitsOfNewEntry(into.fd, openCopyRights(st, into.group))) == 0 : removeAcls(out, false);
-        if (!aclDone) return false;
-    }
-    if (!open || into.groupSeen) return true;
+    // What was made decides: a private copy loses whatever ACL it took, also
+    // from a default ACL given to its folder after that folder was looked at.
+    if (!open) return removeAcls(out, false);
+    if (into.defaultAcl && ::fchmod(out, bitsOfNewEntry(into.fd, openCopyRights(st, into.group))) != 0) return false;
+    if (into.groupSeen) return true;
     gid_t group = 0;
     if (!checkRights(out, st, open, &group)) return false;
     into.groupSeen = group == into.group;

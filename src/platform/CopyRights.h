@@ -54,7 +54,8 @@ bool checkRights(int out, const struct stat& source, bool open, gid_t* group = n
 mode_t madeFileRights(const Into& into, const struct stat& st, bool open);
 
 // Gives the file copy `out`, just made in `into` with madeFileRights(), its
-// rights before anything is written: a private one loses the ACL, an open
+// rights before anything is written: a private one loses any ACL it took
+// (looked at on the copy itself, whatever `into` was seen to hold), an open
 // one gets its bits, as the ACL gives them. A private copy's bits are the
 // system's at most; an open copy's group is looked at once per folder.
 // False (errno set) when that fails.

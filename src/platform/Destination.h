@@ -58,8 +58,9 @@ void removeMadeFolder(int parentFd, const std::string& name, const struct stat& 
 // Opens the folder `name` inside the open folder `parentFd` for writing into
 // it, creating it with `mode` (the umask or the folder's default ACL
 // applied) when missing; an existing folder stays as it is. In a folder with
-// a default ACL the new folder is made owner-only, then `withoutAcl` removes
-// the ACL it took (its bits are then `mode` less the umask), and only then
+// a default ACL, and wherever `withoutAcl` asks for none, the new folder is
+// made owner-only; `withoutAcl` then removes any ACL it took, seen on the
+// new folder itself (its bits are then `mode` less the umask), and only then
 // does it get its bits. A link in its place is followed, and an existing
 // folder used, only under the rules above. Gives the descriptor, or -1 with
 // `status` saying why; `made`, when given, tells whether this call made the

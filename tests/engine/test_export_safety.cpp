@@ -29,6 +29,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -876,6 +877,90 @@ TEST_F(HiddenSources, StayHiddenInTheirCopies) {
             }
         }
     }
+}
+
+// The default ACL stored in "system.posix_acl_default" that gives `user`
+// all rights: version 2, then entries of tag, rights and id, sorted by tag.
+std::string defaultAclNaming(uid_t user) {
+    std::string bytes;
+    const auto u16 = [&](unsigned v) {
+        bytes += static_cast<char>(v & 0xff);
+        bytes += static_cast<char>((v >> 8) & 0xff);
+    };
+    const auto u32 = [&](unsigned v) {
+        u16(v & 0xffff);
+        u16(v >> 16);
+    };
+    constexpr unsigned kNone = 0xffffffffu;
+    u32(2);
+    const unsigned entries[][3] = {
+        {0x01, 7, kNone}, {0x02, 7, user}, {0x04, 7, kNone}, {0x10, 7, kNone}, {0x20, 5, kNone}};
+    for (const auto& [tag, perm, id] : entries) {
+        u16(tag);
+        u16(perm);
+        u32(id);
+    }
+    return bytes;
+}
+
+bool carriesAcl(const std::string& path, const char* which = "system.posix_acl_access") {
+    return ::getxattr(path.c_str(), which, nullptr, 0) > 0;
+}
+
+// The other user flips a default ACL that names it on its folder, and on a
+// sample folder it made there, as fast as it can while root exports again
+// and again: no private copy (files and folders) and no sample folder the
+// export makes there ever carries an ACL, nor may that user write into the
+// sample folder.
+TEST_F(HiddenSources, AFlippingDefaultAclReachesNoPrivateCopy) {
+    const struct passwd* nobody = ::getpwuid(nobodyId);
+    ASSERT_NE(nobody, nullptr);
+    const std::string samples = theirs + "/E Samples";
+    const std::string acl = defaultAclNaming(nobodyId);
+    if (::setxattr(theirs.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "no default ACLs here";
+    ::removexattr(theirs.c_str(), "system.posix_acl_default");
+    const pid_t flipper = ::fork();
+    if (flipper == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobodyId) != 0) ::_exit(3);
+        for (;;) {
+            for (const std::string& folder : {theirs, samples})
+                ::setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0);
+            for (const std::string& folder : {theirs, samples})
+                ::removexattr(folder.c_str(), "system.posix_acl_default");
+        }
+    }
+    const mode_t umaskBefore = ::umask(022);
+    int folderAcls = 0, folderBits = 0, copyAcls = 0, exports = 0;
+    for (const bool theirSampleFolder : {false, true}) {
+        for (int i = 0; i < 200; ++i, ++exports) {
+            if (!theirSampleFolder || i == 0) fs::remove_all(samples);
+            if (theirSampleFolder && i == 0) {
+                dir.mkdir("theirs/E Samples");
+                ASSERT_EQ(::chown(samples.c_str(), nobodyId, nobodyId), 0);
+            }
+            const ExportResult r = conversion::exportInstrument(exportOf(exs, text, sources));
+            ASSERT_TRUE(r.complete()) << r.copy.failedPath << ": " << r.copy.status.reason();
+            struct stat st;
+            if (!theirSampleFolder && ::stat(samples.c_str(), &st) == 0) {
+                folderAcls += carriesAcl(samples) || carriesAcl(samples, "system.posix_acl_default");
+                folderBits += (st.st_mode & 07777) != 0755;
+            }
+            for (const std::string& copy : copies()) copyAcls += carriesAcl(copy);
+            for (const char* folder : {"/band", "/aclband", "/groupband"})
+                copyAcls += carriesAcl(samples + folder) || carriesAcl(samples + folder, "system.posix_acl_default");
+        }
+    }
+    ::umask(umaskBefore);
+    ::kill(flipper, SIGKILL);
+    int status = 0;
+    ::waitpid(flipper, &status, 0);
+    ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "could not become the user nobody";
+    std::printf("[ race     ] %d exports: %d sample folders and %d private copies with an ACL\n", exports, folderAcls,
+                copyAcls);
+    EXPECT_EQ(folderAcls, 0);
+    EXPECT_EQ(folderBits, 0);
+    EXPECT_EQ(copyAcls, 0);
 }
 
 // Another user's process in a mount namespace of its own shows, at an open
