@@ -1,6 +1,7 @@
 #include "platform/CopyRights.h"
 
 #include "platform/AccessRights.h"
+#include "platform/FileCopy.h"
 
 #include <unistd.h>
 
@@ -15,6 +16,8 @@ Into Into::folder(int fd, const std::string& path, const FileId& key) {
         into.id = idOf(st);
         into.group = groupOfNewEntries(st);
         into.defaultAcl = hasDefaultAcl(fd);
+        struct stat up;
+        into.amongOthers = ::fstatat(fd, "..", &up, 0) != 0 || up.st_uid != ::geteuid();
     }
     return into;
 }
@@ -82,6 +85,26 @@ posix::UniqueFd makeFolderCopy(const Into& into, const std::string& name, const 
         errno = error;
     }
     return copy;
+}
+
+bool hiddenCopy(const WayPtr& way, const struct stat& src) {
+    return !(way && way->open && (src.st_mode & S_IRGRP) && (src.st_mode & S_IROTH));
+}
+
+bool mayHoldCopy(int copy, const Into& into, const struct stat& src, bool open, bool hidden, IoStatus& status) {
+    if (!hidden) return true;
+    struct stat st;
+    if (::fstat(copy, &st) != 0) {
+        status = IoStatus::fromErrno(errno);
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        status = IoStatus::because(kOthersFolderReason);
+        return false;
+    }
+    if (!into.amongOthers || ((open || removeAcls(copy, true)) && checkRights(copy, src, open))) return true;
+    status = IoStatus::fromErrno(errno);
+    return false;
 }
 
 }  // namespace platform::copying

@@ -24,6 +24,10 @@ struct Into {
     gid_t group = 0;
     bool defaultAcl = false;
     bool fresh = false;  // made by this session: nothing lies in it but its copies
+    // Whether it lies in, or below, a folder of another user (the sample
+    // folder in another user's instrument folder): an own folder used there
+    // for a hidden copy is narrowed to that copy's rights.
+    bool amongOthers = false;
     // Whether a copy made in it was seen to get `group`, as every later one will.
     mutable bool groupSeen = false;
 
@@ -68,5 +72,18 @@ bool giveFileRights(int out, const Into& into, const struct stat& st, bool open)
 // it was made here; an empty descriptor has `status` or errno say why.
 posix::UniqueFd makeFolderCopy(const Into& into, const std::string& name, const struct stat& src, bool open,
                                IoStatus& status, bool& made);
+
+// Whether the copy of the folder `src` would hide its entries from others:
+// not every user may list the source (read and search for its group and for
+// others, every folder on its way `way` passable by all, no ACL entry).
+bool hiddenCopy(const WayPtr& way, const struct stat& src);
+
+// Whether the existing folder `copy` (not made by this copy) may hold the
+// copy of `src` in `into`. A hidden copy (`hidden`) goes only into a
+// folder of the user's own; another user's folder is not used for it
+// (`status` then says so). An own folder where `into` lies among another
+// user's folders is first narrowed to the copy's rights (private: 0700, no
+// ACL); elsewhere it keeps its bits. False with `status` saying why.
+bool mayHoldCopy(int copy, const Into& into, const struct stat& src, bool open, bool hidden, IoStatus& status);
 
 }  // namespace platform::copying

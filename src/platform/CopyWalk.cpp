@@ -243,10 +243,13 @@ bool Copier::makeCopy(Frame& f, const struct stat& src, const std::string& sourc
     UniqueFd copy = makeFolderCopy(into, name, src, open, status, made);
     struct stat madeSt;
     if (copy && ::fstat(copy.get(), &madeSt) == 0 && idOf(madeSt) == idOf(src)) return false;
+    if (copy && !made && !mayHoldCopy(copy.get(), into, src, open, hiddenCopy(f.way, src), status)) copy.reset();
     if (!copy || ::fstat(copy.get(), &madeSt) != 0) {
         if (status.ok()) status = IoStatus::fromErrno(errno);
-        // A refused folder is named by where the copy would have gone.
-        f.counting = std::make_unique<Counting>(Counting{status.refused() ? copyPath : sourcePath, status});
+        // A refused folder, and another user's, is named by where the copy
+        // would have gone.
+        const bool there = status.refused() || status.note == kOthersFolderReason;
+        f.counting = std::make_unique<Counting>(Counting{there ? copyPath : sourcePath, status});
         if (!counting_) counting_ = f.counting.get();
         return true;
     }
@@ -260,7 +263,8 @@ bool Copier::makeCopy(Frame& f, const struct stat& src, const std::string& sourc
                     idOf(madeSt),
                     groupOfNewEntries(madeSt),
                     made ? into.defaultAcl && open : hasDefaultAcl(f.copy.get()),
-                    made};
+                    made,
+                    into.amongOthers};
     f.path = sourcePath;
     return true;
 }

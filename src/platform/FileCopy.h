@@ -27,6 +27,8 @@ inline constexpr const char* kShorterReason = "the file became shorter while it 
 inline constexpr const char* kCopiedOnceReason = "a folder copied once already in this export";
 inline constexpr const char* kSystemFolderReason = "a folder of the system's own, not copied";
 inline constexpr const char* kThroughSystemReason = "reached through a folder of the system's own";
+inline constexpr const char* kOthersFolderReason =
+    "a folder of another user, not used for a copy that not everyone may read";
 
 struct CopyResult {
     std::size_t copied = 0;     // files that arrived complete
