@@ -80,7 +80,7 @@ void exportInto(ExportResult& result, const ExportRequest& request, const Export
     // The folder is looked up by its path once; everything is written
     // through this descriptor, and only when it is the very folder that the
     // conversion read the instrument through.
-    const platform::posix::UniqueFd folderFd = platform::posix::openFolder(result.folderPath);
+    const platform::posix::UniqueFd folderFd(platform::openFolderToFill(result.folderPath));
     if (!folderFd) {
         result.sfzStatus = platform::IoStatus::fromErrno(errno);
         result.sfz = ExportResult::Sfz::Failed;

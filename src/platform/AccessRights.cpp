@@ -102,7 +102,10 @@ mode_t bitsOfNewEntry(int parentFd, mode_t mode) {
 bool removeAcls(int fd, bool folder) {
     for (const char* name : {kAccessAcl, kDefaultAcl}) {
         if (name == kDefaultAcl && !folder) break;
-        if (::fremovexattr(fd, name) != 0 && !noAttribute()) return false;
+        if (::fremovexattr(fd, name) == 0) continue;
+        // An O_PATH descriptor (a folder that may not be listed), through its /proc path.
+        if (errno == EBADF && procFdUsable() && ::removexattr(procFdPath(fd).c_str(), name) == 0) continue;
+        if (!noAttribute()) return false;
     }
     return true;
 }

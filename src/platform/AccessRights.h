@@ -24,8 +24,8 @@ bool hasDefaultAcl(int fd);
 mode_t bitsOfNewEntry(int parentFd, mode_t mode);
 
 // Removes the access ACL (and the default ACL, for a folder) of the open
-// file or folder `fd`: what is left are its permission bits. False (errno
-// set) when an ACL stays.
+// file or folder `fd` (an O_PATH one through its /proc path): what is left
+// are its permission bits. False (errno set) when an ACL stays.
 bool removeAcls(int fd, bool folder);
 
 // The process's file mode creation mask, read without changing it where

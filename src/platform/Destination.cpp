@@ -84,7 +84,7 @@ int openFolderUnderLinkRule(int startFd, const std::string& path, IoStatus& stat
             walkNext(target);
             continue;
         }
-        const int next = ::openat(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next = openFolderToFill(current.get(), name.c_str(), O_NOFOLLOW);
         if (next < 0) break;
         current.reset(next);
     }
@@ -95,7 +95,27 @@ int openFolderUnderLinkRule(int startFd, const std::string& path, IoStatus& stat
     return current.release();
 }
 
+// Gives the folder `fd` (`st`), made owner-only in `parentFd`, its bits
+// from `mode`. Where it must carry no ACL (`withoutAcl`), what was made
+// decides: an ACL it took, from a default ACL seen before (`inherits`) or
+// given to `parentFd` since, is removed first.
+bool giveMadeFolderBits(int fd, int parentFd, const struct stat& st, mode_t mode, bool inherits, bool withoutAcl) {
+    if (!withoutAcl) return ::fchmod(fd, bitsOfNewEntry(parentFd, mode) | (st.st_mode & S_ISGID)) == 0;
+    const bool took = inherits || hasAclBeyondMode(fd) || hasDefaultAcl(fd);
+    if (took && !removeAcls(fd, true)) return false;
+    if (!took && (mode & 07777) == S_IRWXU) return true;  // made with its bits already
+    return ::fchmod(fd, (mode & ~currentUmask() & 07777) | (st.st_mode & S_ISGID)) == 0;
+}
+
 }  // namespace
+
+int openFolderToFill(int parentFd, const char* name, int flags) {
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+    if (fd >= 0 || errno != EACCES) return fd;
+    return ::openat(parentFd, name, O_PATH | O_DIRECTORY | O_CLOEXEC | flags);
+}
+
+int openFolderToFill(const std::string& path) { return openFolderToFill(AT_FDCWD, path.c_str()); }
 
 bool isAnotherUsersFolder(int fd) {
     struct stat st;
@@ -113,16 +133,18 @@ void removeMadeFolder(int parentFd, const std::string& name, const struct stat& 
 
 int openDestinationFolder(int parentFd, const std::string& name, IoStatus& status, mode_t mode, bool* made,
                           bool withoutAcl) {
-    // Under a default ACL the folder's named entries get rights only with
-    // its final bits, after the ACL is gone where it must be.
+    // Under a default ACL, or where it must carry none, the folder is made
+    // owner-only: its named entries get rights only with its final bits,
+    // after the ACL is gone where it must be.
     const bool inherits = hasDefaultAcl(parentFd);
-    const bool madeHere = ::mkdirat(parentFd, name.c_str(), inherits ? S_IRWXU : mode) == 0;
+    const bool ownerOnly = inherits || withoutAcl;
+    const bool madeHere = ::mkdirat(parentFd, name.c_str(), ownerOnly ? S_IRWXU : mode) == 0;
     if (made) *made = madeHere;
     if (!madeHere && errno != EEXIST) {
         status = IoStatus::fromErrno(errno);
         return -1;
     }
-    int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = openFolderToFill(parentFd, name.c_str(), O_NOFOLLOW);
     if (fd >= 0) {
         posix::UniqueFd folder(fd);
         struct stat st;
@@ -130,16 +152,12 @@ int openDestinationFolder(int parentFd, const std::string& name, IoStatus& statu
             status = IoStatus::fromErrno(errno);
             return -1;
         }
-        if (madeHere && inherits) {
-            const mode_t bits = withoutAcl ? mode & ~currentUmask() & 07777 : bitsOfNewEntry(parentFd, mode);
-            if ((withoutAcl && !removeAcls(folder.get(), true)) ||
-                ::fchmod(folder.get(), bits | (st.st_mode & S_ISGID)) != 0) {
-                status = IoStatus::fromErrno(errno);
-                folder.reset();
-                removeMadeFolder(parentFd, name, st);
-                if (made) *made = false;
-                return -1;
-            }
+        if (madeHere && ownerOnly && !giveMadeFolderBits(folder.get(), parentFd, st, mode, inherits, withoutAcl)) {
+            status = IoStatus::fromErrno(errno);
+            folder.reset();
+            removeMadeFolder(parentFd, name, st);
+            if (made) *made = false;
+            return -1;
         }
         if (!mayUse(parentFd, st)) {
             status = IoStatus::refusedFolder();

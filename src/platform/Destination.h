@@ -43,6 +43,14 @@ bool mayUseFolder(uid_t owner, uid_t parentOwner, mode_t parentMode, uid_t user)
 // one (true when that cannot be told).
 bool isAnotherUsersFolder(int fd);
 
+// Opens the folder `name` of the open folder `parentFd` (with the further
+// open flags `flags`) to make entries in it: for reading, or, where it may
+// be written and searched but not listed (0311), with O_PATH, which every
+// call relative to a folder takes. -1 (errno set) when neither opens.
+int openFolderToFill(int parentFd, const char* name, int flags = 0);
+// The same for the folder at `path` (links followed).
+int openFolderToFill(const std::string& path);
+
 // Removes the folder `name` of the open folder `parentFd` again while it is
 // empty, and only when it is still the one made (`made`); errno is kept.
 void removeMadeFolder(int parentFd, const std::string& name, const struct stat& made);
@@ -50,8 +58,9 @@ void removeMadeFolder(int parentFd, const std::string& name, const struct stat& 
 // Opens the folder `name` inside the open folder `parentFd` for writing into
 // it, creating it with `mode` (the umask or the folder's default ACL
 // applied) when missing; an existing folder stays as it is. In a folder with
-// a default ACL the new folder is made owner-only, then `withoutAcl` removes
-// the ACL it took (its bits are then `mode` less the umask), and only then
+// a default ACL, and wherever `withoutAcl` asks for none, the new folder is
+// made owner-only; `withoutAcl` then removes any ACL it took, seen on the
+// new folder itself (its bits are then `mode` less the umask), and only then
 // does it get its bits. A link in its place is followed, and an existing
 // folder used, only under the rules above. Gives the descriptor, or -1 with
 // `status` saying why; `made`, when given, tells whether this call made the

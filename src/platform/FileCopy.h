@@ -17,12 +17,18 @@
 namespace platform {
 
 class FileItem;
+namespace copying {
+class Copier;
+struct Start;
+}  // namespace copying
 
 inline constexpr const char* kIntoItselfReason = "a folder cannot be copied into itself";
 inline constexpr const char* kShorterReason = "the file became shorter while it was copied";
 inline constexpr const char* kCopiedOnceReason = "a folder copied once already in this export";
 inline constexpr const char* kSystemFolderReason = "a folder of the system's own, not copied";
 inline constexpr const char* kThroughSystemReason = "reached through a folder of the system's own";
+inline constexpr const char* kOthersFolderReason =
+    "a folder of another user, not used for a copy that not everyone may read";
 
 struct CopyResult {
     std::size_t copied = 0;     // files that arrived complete
@@ -64,7 +70,7 @@ public:
                          const IoStatus& why);
 
 private:
-    friend class Copier;
+    friend class copying::Copier;
     using FileId = std::pair<dev_t, ino_t>;
     // Where a copy lies: the key of its destination folder, and its name.
     // The folder that a walk fills is keyed by the source folder walked
@@ -89,8 +95,7 @@ private:
     std::map<FileId, std::set<FileId>> above_;
     // What every copy of the session starts from (the root, /proc/self/fd)
     // and the ways into the folders met, made at the first copy.
-    struct Start;
-    std::shared_ptr<Start> start_;
+    std::shared_ptr<copying::Start> start_;
 };
 
 // Copies `source` into the existing folder `destinationFolder` (a path the

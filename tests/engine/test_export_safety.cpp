@@ -29,6 +29,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -875,6 +876,183 @@ TEST_F(HiddenSources, StayHiddenInTheirCopies) {
                 EXPECT_FALSE(hasNamedEntry(theirs + "/E Samples")) << what;
             }
         }
+    }
+}
+
+// The default ACL stored in "system.posix_acl_default" that gives `user`
+// all rights: version 2, then entries of tag, rights and id, sorted by tag.
+std::string defaultAclNaming(uid_t user) {
+    std::string bytes;
+    const auto u16 = [&](unsigned v) {
+        bytes += static_cast<char>(v & 0xff);
+        bytes += static_cast<char>((v >> 8) & 0xff);
+    };
+    const auto u32 = [&](unsigned v) {
+        u16(v & 0xffff);
+        u16(v >> 16);
+    };
+    constexpr unsigned kNone = 0xffffffffu;
+    u32(2);
+    const unsigned entries[][3] = {
+        {0x01, 7, kNone}, {0x02, 7, user}, {0x04, 7, kNone}, {0x10, 7, kNone}, {0x20, 5, kNone}};
+    for (const auto& [tag, perm, id] : entries) {
+        u16(tag);
+        u16(perm);
+        u32(id);
+    }
+    return bytes;
+}
+
+bool carriesAcl(const std::string& path, const char* which = "system.posix_acl_access") {
+    return ::getxattr(path.c_str(), which, nullptr, 0) > 0;
+}
+
+// The other user flips a default ACL that names it on its folder, and on a
+// sample folder it made there, as fast as it can while root exports again
+// and again: no private copy (files and folders) and no sample folder the
+// export makes there ever carries an ACL, nor may that user write into the
+// sample folder.
+TEST_F(HiddenSources, AFlippingDefaultAclReachesNoPrivateCopy) {
+    const struct passwd* nobody = ::getpwuid(nobodyId);
+    ASSERT_NE(nobody, nullptr);
+    const std::string samples = theirs + "/E Samples";
+    const std::string acl = defaultAclNaming(nobodyId);
+    if (::setxattr(theirs.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "no default ACLs here";
+    ::removexattr(theirs.c_str(), "system.posix_acl_default");
+    const pid_t flipper = ::fork();
+    if (flipper == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobodyId) != 0) ::_exit(3);
+        for (;;) {
+            for (const std::string& folder : {theirs, samples})
+                ::setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0);
+            for (const std::string& folder : {theirs, samples})
+                ::removexattr(folder.c_str(), "system.posix_acl_default");
+        }
+    }
+    const mode_t umaskBefore = ::umask(022);
+    int folderAcls = 0, folderBits = 0, copyAcls = 0, exports = 0;
+    for (const bool theirSampleFolder : {false, true}) {
+        for (int i = 0; i < 200; ++i, ++exports) {
+            if (!theirSampleFolder || i == 0) fs::remove_all(samples);
+            if (theirSampleFolder && i == 0) {
+                dir.mkdir("theirs/E Samples");
+                ASSERT_EQ(::chown(samples.c_str(), nobodyId, nobodyId), 0);
+            }
+            const ExportResult r = conversion::exportInstrument(exportOf(exs, text, sources));
+            ASSERT_TRUE(r.complete()) << r.copy.failedPath << ": " << r.copy.status.reason();
+            struct stat st;
+            if (!theirSampleFolder && ::stat(samples.c_str(), &st) == 0) {
+                folderAcls += carriesAcl(samples) || carriesAcl(samples, "system.posix_acl_default");
+                folderBits += (st.st_mode & 07777) != 0755;
+            }
+            for (const std::string& copy : copies()) copyAcls += carriesAcl(copy);
+            for (const char* folder : {"/band", "/aclband", "/groupband"})
+                copyAcls += carriesAcl(samples + folder) || carriesAcl(samples + folder, "system.posix_acl_default");
+        }
+    }
+    ::umask(umaskBefore);
+    ::kill(flipper, SIGKILL);
+    int status = 0;
+    ::waitpid(flipper, &status, 0);
+    ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "could not become the user nobody";
+    std::printf("[ race     ] %d exports: %d sample folders and %d private copies with an ACL\n", exports, folderAcls,
+                copyAcls);
+    EXPECT_EQ(folderAcls, 0);
+    EXPECT_EQ(folderBits, 0);
+    EXPECT_EQ(copyAcls, 0);
+}
+
+// ---- folders that another user made beforehand -------------------------------
+
+struct PreMadeCase {
+    const char* what;
+    mode_t mode;  // of the folder kept, which holds a.wav and b.wav (0644)
+    bool deep;    // listed inside the open folder pub (which holds d.wav), not itself
+    std::size_t copied, notCopied;
+};
+void PrintTo(const PreMadeCase& c, std::ostream* os) { *os << c.what; }
+
+class PreMadeFolders : public PlantedLinks, public ::testing::WithParamInterface<PreMadeCase> {};
+
+// The other user makes the sample folder and, inside it, the folder where
+// a folder entry's copy goes (one level deep, or two: inside the copy of an
+// open folder) before root exports from its folder. A folder whose names
+// are not open to everyone (0700, 0711) is not copied into that user's
+// folder: it stays empty, and the files count as not copied, named by that
+// folder, with the reason. An open folder's copy lands in it.
+TEST_P(PreMadeFolders, HoldNoCopyThatNotEveryoneMayRead) {
+    const PreMadeCase& c = GetParam();
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    for (const char* file : {"pub/kept/a.wav", "pub/kept/b.wav", "pub/d.wav"})
+        ASSERT_EQ(::chmod(dir.write(file, file).c_str(), 0644), 0);
+    ASSERT_EQ(::chmod((dir / "pub").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((dir / "pub/kept").c_str(), c.mode), 0);
+    const std::string theirs = dir.mkdir("theirs");
+    const std::string exs = dir.write("theirs/E.exs", "instrument bytes");
+    const std::string planted = dir.mkdir(c.deep ? "theirs/E Samples/pub/kept" : "theirs/E Samples/kept");
+    for (const std::string& path : {theirs, exs, theirs + "/E Samples", planted})
+        ASSERT_EQ(::chown(path.c_str(), nobodyId, nobodyId), 0);
+    if (c.deep) {
+        ASSERT_EQ(::chown((theirs + "/E Samples/pub").c_str(), nobodyId, nobodyId), 0);
+    }
+    const ExportResult r = conversion::exportInstrument(exportOf(exs, text, {dir / (c.deep ? "pub" : "pub/kept")}));
+    EXPECT_EQ(r.copy.copied, c.copied);
+    EXPECT_EQ(r.copy.notCopied, c.notCopied);
+    if (c.notCopied > 0) {
+        EXPECT_TRUE(namesIn(planted).empty());
+        EXPECT_EQ(r.copy.failedPath, planted);
+        EXPECT_EQ(r.copy.status.reason(), platform::kOthersFolderReason);
+    } else {
+        EXPECT_EQ(namesIn(planted), (std::vector<std::string>{"a.wav", "b.wav"}));
+    }
+    if (c.deep) {
+        EXPECT_EQ(readFile(theirs + "/E Samples/pub/d.wav"), "pub/d.wav");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PreMadeFolders,
+                         ::testing::Values(PreMadeCase{"Private", 0700, false, 0, 2},
+                                           PreMadeCase{"SearchOnly", 0711, false, 0, 2},
+                                           PreMadeCase{"PrivateTwoLevelsDeep", 0700, true, 1, 2},
+                                           PreMadeCase{"SearchOnlyTwoLevelsDeep", 0711, true, 1, 2},
+                                           PreMadeCase{"OpenTwoLevelsDeep", 0755, true, 3, 0}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.what); });
+
+// Root's own folders standing where hidden copies go (left by an earlier
+// export: 0755, one with an ACL entry for the other user) are narrowed to
+// the copies' rights first where the instrument lies in the other user's
+// folder: 0700 without ACL for a private folder, 0711 for one that hides
+// only its names. In root's own folder they keep their bits.
+TEST_F(PlantedLinks, OwnFolderForAHiddenCopyIsNarrowedInAnotherUsersFolder) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    for (const char* file : {"src/private/a.wav", "src/search/b.wav"})
+        ASSERT_EQ(::chmod(dir.write(file, file).c_str(), 0644), 0);
+    ASSERT_EQ(::chmod((dir / "src").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((dir / "src/private").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod((dir / "src/search").c_str(), 0711), 0);
+    for (const bool inTheirs : {true, false}) {
+        const std::string folder = dir.mkdir(inTheirs ? "theirs" : "mine");
+        const std::string exs = dir.write((inTheirs ? "theirs" : "mine") + std::string("/E.exs"), "instrument bytes");
+        if (inTheirs) {
+            for (const std::string& path : {folder, exs}) ASSERT_EQ(::chown(path.c_str(), nobodyId, nobodyId), 0);
+        }
+        const std::string priv = folder + "/E Samples/private", search = folder + "/E Samples/search";
+        for (const std::string& path : {priv, search}) {
+            fs::create_directories(path);
+            ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+        }
+        if (!setAcl("-m u:nobody:r-x", priv, "user:nobody:r-x")) GTEST_SKIP() << "no ACLs here";
+        const ExportResult r =
+            conversion::exportInstrument(exportOf(exs, text, {dir / "src/private", dir / "src/search"}));
+        ASSERT_TRUE(r.complete()) << r.copy.failedPath << ": " << r.copy.status.reason();
+        EXPECT_EQ(readFile(priv + "/a.wav"), "src/private/a.wav");
+        struct stat st;
+        ASSERT_EQ(::stat(priv.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, inTheirs ? 0700u : 0755u) << folder;
+        EXPECT_EQ(hasNamedEntry(priv), !inTheirs) << folder;
+        ASSERT_EQ(::stat(search.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, inTheirs ? 0711u : 0755u) << folder;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "conversion/Export.h"
 #include "platform/FaultPoint.h"
 #include "platform/FileCopy.h"
 #include "platform/FileItem.h"
@@ -6,6 +7,7 @@
 #include "support/InChild.h"
 #include "support/TempDir.h"
 
+#include "support/ByPath.h"
 #include "support/ExsWriter.h"
 
 #include <fcntl.h>
@@ -19,6 +21,7 @@
 #include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -399,6 +402,40 @@ TEST_F(FileCopy, NothingIsReachedThroughTheSystemsOwnFolders) {
     EXPECT_EQ(inner.notCopied, 2u);
     EXPECT_EQ(inner.status.reason(), platform::kThroughSystemReason);
     EXPECT_EQ(treeOf(to), (std::vector<std::string>{"inner/", "inner/a.wav"}));
+}
+
+// The system's file systems of another kind, mounted inside a copied
+// folder (a child's own mounts): each folder counts as one file not copied,
+// and binfmt_misc's write-only "register" is not opened even when named as
+// an entry. A namespace file bound onto a file (nsfs) is reached through
+// them. The plain file beside them is copied.
+TEST_F(FileCopy, OtherSystemFileSystemsAreNotWalked) {
+    const std::string src = dir.mkdir("src");
+    dir.write("src/plain.wav", "pcm");
+    for (const char* kind : {"mqueue", "binfmt_misc", "fusectl"}) dir.mkdir(std::string("src/") + kind);
+    const std::string ns = dir.write("src/ns.wav", "");
+    const auto to = dest();
+    const auto got = exstest::inChild(
+        [&] {
+            if (!exstest::ownMounts()) return std::string("skip");
+            std::string mounted;
+            for (const char* kind : {"mqueue", "binfmt_misc", "fusectl"})
+                if (::mount(kind, (src + "/" + kind).c_str(), kind, 0, nullptr) == 0)
+                    mounted += kind + std::string(" ");
+            if (::mount("/proc/self/ns/net", ns.c_str(), nullptr, MS_BIND, nullptr) == 0) mounted += "nsfs ";
+            const platform::CopyResult folder = platform::copyFileOrFolder(src, to);
+            const platform::CopyResult reg = platform::copyFileOrFolder(src + "/binfmt_misc/register", to);
+            std::ostringstream out;
+            out << mounted << "| " << folder.copied << ' ' << folder.notCopied << " | " << reg.notCopied << ' '
+                << reg.status.reason() << " | ";
+            for (const std::string& entry : treeOf(to)) out << entry << ' ';
+            return out.str();
+        },
+        std::chrono::minutes(1));
+    ASSERT_TRUE(got);
+    if (*got == "skip") GTEST_SKIP() << "no mounts of our own can be made here";
+    EXPECT_EQ(*got, std::string("mqueue binfmt_misc fusectl nsfs | 1 4 | 1 ") + platform::kThroughSystemReason +
+                        " | src/ src/plain.wav ");
 }
 
 // A folder copy gets its source's permission bits (the umask applied) when
@@ -799,5 +836,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileCopyLocked,
                                         "",
                                         ""}),
                          [](const auto& testInfo) { return std::string(testInfo.param.what); });
+
+// Whether `path` carries an access ACL (entries beyond its bits).
+bool carriesAcl(const std::string& path) { return ::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) > 0; }
+
+// The instrument's folder, the sample folder and the folder copy inside it
+// may be written to and searched but not listed (0311) by the exporting
+// user: they are used, and the folders' default ACL still reaches an open
+// copy while a private copy (a 0700 folder and what it holds) carries none.
+TEST_F(FileCopy, DestinationThatCannotBeListedIsUsed) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // the way to the sources hides nothing
+    ASSERT_EQ(::chmod(dir.write("Strings/open.wav", "open").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(dir.write("Strings/closed/secret.wav", "secret").c_str(), 0600), 0);
+    ASSERT_EQ(::chmod((dir / "Strings").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((dir / "Strings/closed").c_str(), 0700), 0);
+    const std::string instrument = dir.write("Piano.exs", "instrument bytes");
+    const std::string samples = dest(), strings = dir.mkdir("Piano Samples/Strings");
+    const bool acl = std::system(("setfacl -d -m u:root:rwx '" + samples + "' 2>/dev/null").c_str()) == 0 &&
+                     std::system(("setfacl -d -m u:root:rwx '" + strings + "' 2>/dev/null").c_str()) == 0;
+    for (const std::string& folder : {samples, strings}) ASSERT_EQ(::chmod(folder.c_str(), 0311), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0311), 0);
+    const std::string text = "// Piano\n<region> sample=open.wav\n";
+    const ChildCopy r = copyAsAnotherUser(dir, [&] {
+        conversion::ExportRequest request;
+        request.instrumentPath = instrument;
+        request.instrumentFolder = exstest::identityOf(dir.path());  // as a conversion by this user records it
+        request.sfzText = text;
+        request.copySamples = true;
+        request.copyList = {dir / "Strings"};
+        const conversion::ExportResult result = conversion::exportInstrument(request);
+        platform::CopyResult copy = result.copy;
+        if (!result.written()) copy.fail(result.sfzPath, result.sfzStatus);
+        return copy;
+    });
+    for (const std::string& folder : {dir.path(), samples, strings}) ::chmod(folder.c_str(), 0755);
+    if (!r.ran) GTEST_SKIP() << r.skipReason;
+    EXPECT_EQ(readFile(dir / "Piano.sfz"), text);
+    EXPECT_EQ(r.copied, 2u) << r.failedPath << ": " << r.reason;
+    EXPECT_EQ(r.notCopied, 0u);
+    EXPECT_EQ(treeOf(samples), (std::vector<std::string>{"Strings/", "Strings/closed/", "Strings/closed/secret.wav",
+                                                         "Strings/open.wav"}));
+    if (!acl) GTEST_SKIP() << "no default ACLs here (setfacl from the package acl)";
+    EXPECT_TRUE(carriesAcl(strings + "/open.wav"));
+    EXPECT_FALSE(carriesAcl(strings + "/closed"));
+    EXPECT_FALSE(carriesAcl(strings + "/closed/secret.wav"));
+}
 
 }  // namespace
