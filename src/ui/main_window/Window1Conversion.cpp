@@ -258,15 +258,21 @@ void Window1::DoTheConversion() {
 }
 
 // Every run starts from nothing: empty views and copy list, the folder list
-// refilled, the file name shown.
+// refilled, the file name shown. What the last run showed is freed in
+// pieces, with the run's passes between them: a large instrument's rows take
+// longer to free than the wait window that has just come up may wait for its
+// paint.
 void Window1::startRun(const platform::FileItem& instrument) {
+    const std::function<void()> pass = [this] { work_.conversionPass(); };
     // A large instrument shown so far is freed by this run.
     work_.runStarts();
-    ListeMitSamples.clear();
+    std::vector<std::string> copyList = std::exchange(ListeMitSamples, {});
     instrumentFolder = {};
     EditField2()->clear();
-    ListBox1()->clear();
+    ListBox1()->clear(pass);
+    freeInPieces(copyList, pass);
     if (const auto folder = instrument.parent()) FuelleFileListe(*folder);
+    pass();
     FileName()->setText(QFile::decodeName(QByteArray::fromStdString(instrument.name())));
 }
 
