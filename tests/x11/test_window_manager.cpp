@@ -624,7 +624,7 @@ TEST_F(UnderAWindowManager, WaitWindowIsMadeAnewForEachBusyState) {
 }
 
 // The wait window asks for no taskbar button, at its first show and again
-// at the next, when the window put away after the first comes up again.
+// at the next busy state's.
 TEST_F(UnderAWindowManager, WaitWindowStaysOffTheTaskbar) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
@@ -688,14 +688,25 @@ TEST_F(UnderAWindowManager, MinimiseDuringARunTakesDownOnlyThatWindow) {
     }
 }
 
+// The application of a launch on `instrument`, before its main window is
+// made (Event_NewDocument makes it, converts and shows it); and its end.
+std::unique_ptr<app::App> launchedOn(const std::string& instrument) {
+    app::FileTypes::Initialize();
+    auto application = std::make_unique<app::App>();
+    application->globalfolderitem = platform::FileItem::fromPath(instrument);
+    return application;
+}
+void endLaunch(std::unique_ptr<app::App>& application) {
+    delete ui::Window1::existing();
+    application.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // A launch with an instrument: the wait window comes up before the main
 // window, centred over the place where the main window then shows.
 TEST(AtALaunch, WaitWindowStandsCentredOverTheMainWindow) {
     exstest::TempDir dir;
-    const std::string instrument = exstest::writeBenchInstrument(dir, 10000);
-    app::FileTypes::Initialize();
-    auto application = std::make_unique<app::App>();
-    application->globalfolderitem = platform::FileItem::fromPath(instrument);
+    std::unique_ptr<app::App> application = launchedOn(exstest::writeBenchInstrument(dir, 10000));
     QRect wait;
     QTimer::singleShot(0, [&] {
         ASSERT_TRUE(untilTheWindowManagerHasTheWaitWindow());
@@ -711,18 +722,13 @@ TEST(AtALaunch, WaitWindowStandsCentredOverTheMainWindow) {
     ASSERT_FALSE(main.isEmpty());
     EXPECT_LE(std::abs(main.center().x() - wait.center().x()), 2) << main.center().x() << " " << wait.center().x();
     EXPECT_LE(std::abs(main.center().y() - wait.center().y()), 2) << main.center().y() << " " << wait.center().y();
-    delete window;
-    application.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    endLaunch(application);
 }
 
 // At a launch the wait window is painted within 50 ms of its mapping too.
 TEST(AtALaunch, WaitWindowIsPaintedSoonAfterItsMapping) {
     exstest::TempDir dir;
-    const std::string instrument = exstest::writeBenchInstrument(dir, 100000);
-    app::FileTypes::Initialize();
-    auto application = std::make_unique<app::App>();
-    application->globalfolderitem = platform::FileItem::fromPath(instrument);
+    std::unique_ptr<app::App> application = launchedOn(exstest::writeBenchInstrument(dir, 100000));
     const MapWatch watch;
     ASSERT_TRUE(watch.running());
     {
@@ -731,9 +737,7 @@ TEST(AtALaunch, WaitWindowIsPaintedSoonAfterItsMapping) {
         QTest::qWait(300);
         expectPaintedSoonAfterMapping(watch, times);
     }
-    delete ui::Window1::existing();
-    application.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    endLaunch(application);
 }
 
 // The program started on an instrument of 400,000 zones: while it converts
