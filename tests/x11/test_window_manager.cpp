@@ -367,9 +367,14 @@ void expectPaintedSoonAfterMapping(const MapWatch& watch, const PassTimes& times
         }
         const auto paints = times.textPaints.find(wait);
         ASSERT_NE(paints, times.textPaints.end()) << "the wait window's text was never painted";
+        const std::vector<Clock::time_point> unmaps = watch.unmaps(wait);
         for (const Clock::time_point mapped : maps) {
             const auto pass = std::lower_bound(times.passes.begin(), times.passes.end(), mapped);
-            const auto paint = std::lower_bound(paints->second.begin(), paints->second.end(), mapped);
+            // The program may paint the window before this client has heard
+            // of its mapping: the first paint since it was last unmapped.
+            const auto unmapped = std::lower_bound(unmaps.begin(), unmaps.end(), mapped);
+            const Clock::time_point since = unmapped == unmaps.begin() ? Clock::time_point{} : *std::prev(unmapped);
+            const auto paint = std::lower_bound(paints->second.begin(), paints->second.end(), since);
             ASSERT_NE(pass, times.passes.end()) << "no pass after the mapping";
             ASSERT_NE(paint, paints->second.end()) << "no paint after the mapping";
             EXPECT_LT(msBetween(mapped, *pass), 50.0);
@@ -608,11 +613,18 @@ TEST_F(UnderAWindowManager, WaitWindowIsMadeAnewForEachBusyState) {
             const unsigned long id = dlgModalWait::openInstance()->winId();
             ids.push_back(id);
             functions.push_back(windowProperty(id, "_MOTIF_WM_HINTS"));
+            QString state;
             if (ids.size() == 1) {
                 ASSERT_TRUE(askTheWindowManager(id, "_NET_WM_STATE", {1, "_NET_WM_STATE_SHADED"}));
+                QElapsedTimer t;
+                t.start();
+                while (t.elapsed() < 5000 &&
+                       !(state = windowProperty(id, "_NET_WM_STATE")).contains(QStringLiteral("SHADED")))
+                    QThread::msleep(20);
+            } else {
+                state = windowProperty(id, "_NET_WM_STATE");
             }
-            QThread::msleep(300);
-            states.push_back(windowProperty(id, "_NET_WM_STATE"));
+            states.push_back(state);
         });
         window->PushButton1()->click();
     }
