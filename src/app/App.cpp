@@ -67,6 +67,8 @@ void App::rebuildNameAndVersion() { strAppNameAndVersion = nameAndVersion(versio
 
 void App::showMainWindow() {
     ui::Window1* window = ui::Window1::shared();
+    // "Exit" during the conversion at opening: the program ends unseen.
+    if (window->quitAfterWorkCalled()) return;
     const bool wasShown = window->isVisible();
     window->show();
     if (wasShown) {

@@ -5,7 +5,7 @@
 
 namespace conversion {
 
-ChunkChain WalkChunks(std::string_view bytes) {
+ChunkChain WalkChunks(std::string_view bytes, const std::function<void()>& pass) {
     platform::ByteBuffer b(bytes);
     if (bytes.size() >= exs::kByteOrderMark + 4 && bytes.substr(exs::kByteOrderMark, 4) == "SOBT")
         b.setLittleEndian(false);
@@ -16,6 +16,7 @@ ChunkChain WalkChunks(std::string_view bytes) {
     while (start + exs::kSmallestChainStep <= b.size()) {
         const std::int64_t length = std::int64_t{b.int32(start + exs::kDataSize)} + exs::kChunkHeaderSize;
         if (length < exs::kChunkHeaderSize) break;
+        if (pass && !chain.starts.empty() && chain.starts.size() % kChunksPerPass == 0) pass();
         chain.starts.push_back(start);
         start += length;
     }

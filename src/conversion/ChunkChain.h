@@ -6,6 +6,7 @@
 // their chunks from it.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -21,7 +22,8 @@ struct ChunkChain {
 inline constexpr std::size_t kChunksPerPass = 4096;
 
 // The sizes are read in the byte order of the mark at offset 16 ("SOBT":
-// big-endian, else little-endian).
-ChunkChain WalkChunks(std::string_view bytes);
+// big-endian, else little-endian). `pass`, when given, is called before
+// each kChunksPerPass chunks after the first; it may throw to end the walk.
+ChunkChain WalkChunks(std::string_view bytes, const std::function<void()>& pass = {});
 
 }  // namespace conversion

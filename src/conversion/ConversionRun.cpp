@@ -238,9 +238,12 @@ constexpr std::size_t kUsualRegionLine = 160;
 
 void convert(ConversionResult& r, const platform::FileItem& instrument, std::string_view bytes,
              const ConversionOptions& options, const ConversionHooks& hooks) {
-    // The listing, which also tells whether the data are an instrument.
-    const ChunkChain chain = WalkChunks(bytes);
-    r.listingLines = ListingLines(bytes, chain, stretchPass(hooks, Stretch::Listing));
+    // The listing, which also tells whether the data are an instrument. The
+    // walk makes its passes too: data that are no instrument may hold a
+    // long chain all the same.
+    const std::function<void()> listingPass = stretchPass(hooks, Stretch::Listing);
+    const ChunkChain chain = WalkChunks(bytes, listingPass);
+    r.listingLines = ListingLines(bytes, chain, listingPass);
     if (r.listingLines.empty()) {
         endWithoutInstrument(r, Outcome::NotAnInstrument);
         return;

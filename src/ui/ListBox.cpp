@@ -12,19 +12,30 @@
 #include <optional>
 
 namespace ui {
-namespace {
+
+void freeInPieces(std::vector<std::string>& rows, const std::function<void()>& between) {
+    constexpr std::size_t kRowsPerPiece = 65536;
+    while (rows.size() > kRowsPerPiece) {
+        rows.resize(rows.size() - kRowsPerPiece);
+        if (between) between();
+    }
+    std::vector<std::string>().swap(rows);
+}
 
 // Lines of text, each a plain row.
-class LineRows final : public ListBox::Rows {
+class ListBox::LineRows final : public ListBox::Rows {
 public:
     explicit LineRows(std::vector<std::string> lines) : lines_(std::move(lines)) {}
     int count() const override { return int(lines_.size()); }
     QString text(int row) const override { return QString::fromStdString(lines_[std::size_t(row)]); }
     bool bold(int) const override { return false; }
+    void freeInPieces(const std::function<void()>& between) { ui::freeInPieces(lines_, between); }
 
 private:
     std::vector<std::string> lines_;
 };
+
+namespace {
 
 // The style's rows, made taller where the font's glyphs reach beyond its
 // ascent or descent, in the plain face or the bold one: the style centres the
@@ -74,13 +85,24 @@ ListBox::ListBox(QWidget* parent) : QListView(parent) {
 // loop: the viewport is then drawn with the rest of the window that changed
 // with it, never one paint later.
 void ListBox::setRows(std::shared_ptr<const Rows> rows) {
+    lines_.reset();
     model_.setRows(std::move(rows));
     doItemsLayout();
 }
 
-void ListBox::setLines(std::vector<std::string> lines) { setRows(std::make_shared<const LineRows>(std::move(lines))); }
+void ListBox::setLines(std::vector<std::string> lines) {
+    auto rows = std::make_shared<LineRows>(std::move(lines));
+    setRows(rows);
+    lines_ = std::move(rows);
+}
 
 void ListBox::clear() { setRows(nullptr); }
+
+void ListBox::clear(const std::function<void()>& between) {
+    std::shared_ptr<LineRows> shown = std::move(lines_);
+    setRows(nullptr);
+    if (shown && shown.use_count() == 1) shown->freeInPieces(between);
+}
 
 int ListBox::count() const { return model_.rowCount(); }
 

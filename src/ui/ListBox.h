@@ -11,12 +11,18 @@
 #include <QListView>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace ui {
+
+// Empties `rows` from its end, in pieces of 65536 rows, with `between`
+// called after each piece but the last: a million rows take longer to free
+// than a window may wait for its next pass.
+void freeInPieces(std::vector<std::string>& rows, const std::function<void()>& between);
 
 class ListBox : public QListView {
     Q_OBJECT
@@ -39,6 +45,9 @@ public:
     void setLines(std::vector<std::string> lines);
     // Removes every row.
     void clear();
+    // The same; rows of lines that only the view held are freed in pieces
+    // after it, with `between` called after each piece.
+    void clear(const std::function<void()>& between);
 
     int count() const;  // test-seam
     // The text and the face of row `row`, as the view shows them.
@@ -51,6 +60,10 @@ public:
     void selectRow(int row);  // test-seam
 
 private:
+    class LineRows;
+    // The rows shown, when they are lines.
+    std::shared_ptr<LineRows> lines_;
+
     class Model : public QAbstractListModel {
     public:
         int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -16,17 +16,30 @@ void WorkQueue::run(const char* where, std::function<void()> work, bool cycle) {
     }
     working_ = true;
     guarded(where, work);
-    while (!pending_.empty() && !quitWaiting_) {
-        Pending next = std::move(pending_.front());
-        pending_.pop_front();
-        guarded(next.where.c_str(), next.work);
+    for (;;) {
+        while (!pending_.empty() && !quitWaiting_) {
+            Pending next = std::move(pending_.front());
+            pending_.pop_front();
+            guarded(next.where.c_str(), next.work);
+        }
+        // The busy state that the work left running ends now; work that
+        // comes in its passes runs next, in a busy state of its own.
+        if (!std::exchange(leavingPutOff_, false) || !actions_.leaveBusy) break;
+        guarded("Leaving the busy state", actions_.leaveBusy);
     }
     working_ = false;
     if (std::exchange(quitWaiting_, false)) {
         // The user asked to quit while the work ran: nothing that waited runs.
         pending_.clear();
+        quitCalled_ = true;
         if (actions_.quit) actions_.quit();
     }
+}
+
+bool WorkQueue::putOffLeaving(bool moreOfThisWork) {
+    if (!working_ || quitWaiting_ || (!moreOfThisWork && pending_.empty())) return false;
+    leavingPutOff_ = true;
+    return true;
 }
 
 bool WorkQueue::quitAfterWork() {

@@ -48,6 +48,7 @@ public:
         std::function<void()> pass;            // one pending-event pass
         std::function<void()> quit;            // the application's quit
         std::function<void()> giveBackMemory;  // freed memory back to the system
+        std::function<void()> leaveBusy;       // the busy state left, when it was put off
     };
     explicit WorkQueue(Actions actions);
 
@@ -64,6 +65,18 @@ public:
     // true then. False when no work runs: the caller quits at once.
     bool quitAfterWork();
     bool quitWaiting() const { return quitWaiting_; }
+    // Whether the queue has quit the application after its work.
+    bool quitCalled() const { return quitCalled_; }
+
+    // Work that waits runs in the busy state of the work before it: leaving
+    // the busy state while more work comes (work that waits, or, with
+    // `moreOfThisWork`, more of the running work) is put off, and true tells
+    // the caller to leave nothing now. The queue leaves it (`leaveBusy`) once
+    // the last work has run, unless that work left it itself (`busyLeft`).
+    // Nothing is put off once a quit waits.
+    bool putOffLeaving(bool moreOfThisWork = false);
+    bool leavingPutOff() const { return leavingPutOff_; }
+    void busyLeft() { leavingPutOff_ = false; }
 
     // The pass inside a conversion: made when due (counted from the last
     // pass, or from `passMade`), answering Stop when a quit waits.
@@ -91,6 +104,8 @@ private:
     Actions actions_;
     bool working_ = false;
     bool quitWaiting_ = false;
+    bool quitCalled_ = false;
+    bool leavingPutOff_ = false;
     std::deque<Pending> pending_;
     PassPacing pacing_;
     bool largeInstrumentShown_ = false;

@@ -210,8 +210,8 @@ TEST(ConversionHooks, FaultsOfOursAndStopsAreToldApartFromFailures) {
 }
 
 // The stretches before the regions make their passes too, in order: the
-// read before each MiB after the file's head, the listing and the records
-// before each 4096 chunks, the region order before each 4096 zones (twice
+// read before each MiB after the file's head, the walk of the chunk chain,
+// the listing and the records before each 4096 chunks, the region order before each 4096 zones (twice
 // over them), the sample search at its start and before each 256 samples
 // (twice over them). A Stop in any
 // stretch ends the run there as Stopped: no hook is called after it.
@@ -230,7 +230,7 @@ TEST(ConversionHooks, EveryStretchPassesAndAStopInAnyEndsTheRun) {
 
     const std::map<std::string, int> expected{
         {"Reading", int((bytes.size() - 100 + mib - 1) / mib)},
-        {"Listing", int((kChunks - 1) / 4096)},
+        {"Listing", int(2 * ((kChunks - 1) / 4096))},  // the walk, then the rows
         {"Records", int((kChunks - 1) / 4096 + kZones / 4096)},
         {"SampleSearch", 1 + 2 * (kSamples / 256)},
     };
@@ -272,5 +272,32 @@ TEST(ConversionHooks, EveryStretchPassesAndAStopInAnyEndsTheRun) {
         ASSERT_FALSE(told.empty());
         EXPECT_EQ(told.back(), stretch);
         EXPECT_EQ(passes[stretch], 1);
+    }
+}
+
+// Data that are no instrument may still hold a long chain of chunks (here
+// its header counts no zones): the walk over it makes its passes, and a Stop
+// in one ends the run there as Stopped.
+TEST(ConversionHooks, WalkOfDataThatAreNoInstrumentPasses) {
+    exstest::TempDir dir;
+    constexpr int kZones = 9000;
+    exstest::ExsBuilder b;
+    b.group({.name = "G"}).sample({.name = "S.wav", .path = dir.path()});
+    for (int z = 0; z < kZones; ++z) b.zone({.name = "z", .group = 0, .sample = 0});
+    b.counts(0, 1, 1);
+    const std::string path = dir.write("NoZones.exs", b.build());
+    constexpr int kWalkPasses = (1 + 1 + 1 + kZones - 1) / 4096;  // 2
+    for (const int stopAt : {0, 1}) {
+        SCOPED_TRACE(stopAt);
+        int passes = 0;
+        ConversionHooks hooks;
+        hooks.duringStretch = [&](Stretch s) {
+            if (s != Stretch::Listing) return HookAnswer::Continue;  // the read's
+            return ++passes == stopAt ? HookAnswer::Stop : HookAnswer::Continue;
+        };
+        const ConversionResult r = DoTheConversion(path, options(), hooks);
+        EXPECT_EQ(r.outcome, stopAt ? ConversionResult::Outcome::Stopped : ConversionResult::Outcome::NotAnInstrument);
+        EXPECT_EQ(passes, stopAt ? stopAt : kWalkPasses);
+        EXPECT_TRUE(r.listingLines.empty());
     }
 }

@@ -120,15 +120,40 @@ TEST_F(WaitWindow, ShowsWithoutBlockingAndOnlyOnce) {
     EXPECT_EQ(shown, 1);
 }
 
+// Beside its window on screen the wait window takes no keys and refuses to
+// close. Built while its window is not on screen yet (a launch), it is the
+// program's only window: it takes the keyboard focus, and the window
+// manager's close request, refused all the same, ends the program as "Exit"
+// does (the application's quit).
 TEST_F(WaitWindow, EscapeAndWindowManagerDoNotCloseIt) {
-    dlgModalWait* w = dlgModalWait::instance();
-    w->show();
-    QTest::keyClick(w, Qt::Key_Escape);
-    EXPECT_TRUE(w->isVisible());
-    EXPECT_FALSE(windowManagerClose(w));
-    flushDeletes();
-    ASSERT_EQ(dlgModalWait::openInstance(), w);
-    EXPECT_TRUE(w->isVisible());
+    QWidget main;
+    main.show();
+    for (const bool mainShown : {true, false}) {
+        SCOPED_TRACE(mainShown);
+        main.setVisible(mainShown);
+        QPointer<dlgModalWait> w = dlgModalWait::instance(&main);
+        EXPECT_EQ(w->standsAlone(), !mainShown);
+        EXPECT_EQ(w->testAttribute(Qt::WA_ShowWithoutActivating), mainShown);
+        EXPECT_EQ(bool(w->windowFlags() & Qt::WindowDoesNotAcceptFocus), mainShown);
+        w->show();
+        QTest::keyClick(w, Qt::Key_Escape);
+        EXPECT_TRUE(w->isVisible());
+        bool accepted = true;
+        QTimer::singleShot(0, [&] { accepted = windowManagerClose(w); });
+        QTimer rescue;
+        rescue.setSingleShot(true);
+        QObject::connect(&rescue, &QTimer::timeout, [] { QCoreApplication::exit(42); });
+        rescue.start(mainShown ? 300 : 20000);
+        EXPECT_EQ(QApplication::exec(), mainShown ? 42 : 0) << "the close request quit the application or not";
+        EXPECT_FALSE(accepted);
+        flushDeletes();
+        if (mainShown) {
+            ASSERT_EQ(dlgModalWait::openInstance(), w);
+            EXPECT_TRUE(w->isVisible());
+        }
+        if (w) w->close();  // (the application's quit closes its windows)
+        flushDeletes();
+    }
 }
 
 TEST_F(WaitWindow, CloseEndsItAndNextFetchBuildsAnother) {
@@ -371,53 +396,31 @@ TEST_F(DialogPlacement, WaitWindowIsCentredOverItsWindowNotTheActiveOne) {
     EXPECT_LE(std::abs(off.y()), 1) << off.y();
 }
 
-// The busy state puts its wait window away and shows it again: it comes back
-// as a new one would, at its default place over where its window is now
-// (moved by the user or not); while put away it is not the open window, and
-// it goes with its window.
-TEST_F(DialogPlacement, PutAwayWaitWindowComesBackAsANewOne) {
-    auto* owner = new QWidget;
-    owner->setGeometry(100, 80, 700, 500);
-    owner->show();
-    const auto defaultPlace = [owner](const QWidget* w) {
-        return owner->frameGeometry().center() - QPoint(w->width() / 2, w->height() / 2);
+// Each wait window after a close is a new window, never the one closed: it
+// comes up at its default place over where its window is now, whether the
+// user moved that one or the wait window before.
+TEST_F(DialogPlacement, WaitWindowAfterACloseIsANewOneAtItsDefaultPlace) {
+    QWidget owner;
+    owner.setGeometry(100, 80, 700, 500);
+    owner.show();
+    const auto defaultPlace = [&owner](const QWidget* w) {
+        return owner.frameGeometry().center() - QPoint(w->width() / 2, w->height() / 2);
     };
-    QPointer<dlgModalWait> w = dlgModalWait::instance(owner);
-    w->show();
+    QPointer<dlgModalWait> first = dlgModalWait::instance(&owner);
+    first->show();
     QCoreApplication::processEvents();
-    w->move(w->pos() + QPoint(150, 90));  // by the user
-    owner->move(owner->pos() + QPoint(40, 30));
-    w->putAway();
-    EXPECT_FALSE(w->isVisible());
+    first->move(first->pos() + QPoint(150, 90));  // by the user
+    owner.move(owner.pos() + QPoint(40, 30));
+    first->close();
     EXPECT_EQ(dlgModalWait::openInstance(), nullptr);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_FALSE(w.isNull());
+    flushDeletes();
+    EXPECT_TRUE(first.isNull());
 
-    ASSERT_EQ(dlgModalWait::instance(owner), w.data());
-    EXPECT_EQ(dlgModalWait::openInstance(), w.data());
-    EXPECT_EQ(w->pos(), defaultPlace(w));
-    w->show();
-    EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->windowTitle(), "Please wait...");
-    w->close();  // ends it: the next one is new
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(w.isNull());
-
-    dlgModalWait* fresh = dlgModalWait::instance(owner);
-    EXPECT_EQ(fresh->pos(), defaultPlace(fresh));
-    fresh->show();
-
-    // Put away for one window, it is not given to another; put away, it goes
-    // with its window.
-    fresh->putAway();
-    dlgModalWait* forMain = dlgModalWait::instance(&main);
-    EXPECT_NE(forMain, fresh);
-    EXPECT_EQ(forMain->parentWidget(), &main);
-    forMain->close();
-    QPointer<dlgModalWait> last = dlgModalWait::instance(owner);
-    last->putAway();
-    delete owner;
-    EXPECT_TRUE(last.isNull());
+    dlgModalWait* second = dlgModalWait::instance(&owner);
+    EXPECT_EQ(second->pos(), defaultPlace(second));
+    second->show();
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(second->windowTitle(), "Please wait...");
 }
 
 TEST_F(DialogPlacement, AboutBoxIsStaggeredFromItsWindowNotTheActiveOne) {

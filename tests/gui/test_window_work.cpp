@@ -46,6 +46,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -973,6 +974,81 @@ TEST_F(WindowWork, WaitingConversionsOneBehindTheOtherRunOnce) {
     conversion::ConversionOptions expected = designOptions();
     expected.pathMode = conversion::SamplePathMode::FullPath;
     expectShowsEngineResult(expected);
+}
+
+// Work that waits for a run runs in that run's busy state: between the two
+// the window shows nothing of the first run's result, enables no control and
+// keeps its wait window (the same one) up. A refill of the folder list, which
+// has no busy state of its own, ends the busy state when it has run. The
+// result is drawn once, after the last work, with the controls enabled.
+TEST_F(WindowWork, WorkQueuedBehindARunStaysInItsBusyState) {
+    const std::string a = instrument("A.exs", 300);
+    const std::string b = instrument("B.exs", 300);
+    struct Case {
+        const char* what;
+        std::function<void()> trigger;
+        int runs;
+    };
+    const Case cases[] = {
+        {"refresh, three times",
+         [this] {
+             for (int n = 0; n < 3; ++n) window->PushButton1()->click();
+         },
+         2},
+        {"drop", [&] { drop({b}); }, 2},
+        {"hide converted files", [this] { window->btnIgnoreConvertedFiles()->click(); }, 1},
+    };
+    window->setPassInterval(0);  // a pass at every call of the engine's hooks
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drop({a});
+        const int before = window->conversionCycles();
+        const void* shownBefore = window->EditField2()->utf8Text().get();
+        struct Watch : QObject {
+            ui::Window1* window = nullptr;
+            const void* shownBefore = nullptr;
+            int lastRun = 0;
+            bool resultDrawnEarly = false, controlEnabledInBetween = false, waitWindowOff = false;
+            std::set<dlgModalWait*> waitWindows;
+            void pass() {
+                if (!window->isWorking()) return;
+                const bool lastRunsEnd = window->conversionCycles() == lastRun && window->LoadButton()->isEnabled();
+                if (!lastRunsEnd) {
+                    controlEnabledInBetween |= window->LoadButton()->isEnabled() || window->btn_Export()->isEnabled();
+                    dlgModalWait* wait = dlgModalWait::openInstance();
+                    waitWindowOff |= !wait || !wait->isVisible();
+                    if (wait) waitWindows.insert(wait);
+                }
+                QTimer::singleShot(0, this, [this] { pass(); });
+            }
+            bool eventFilter(QObject*, QEvent* event) override {
+                // A result of this work, drawn before the last run's end.
+                const auto shown = window->EditField2()->utf8Text();
+                if (event->type() == QEvent::Paint && shown && !shown->empty() && shown.get() != shownBefore &&
+                    window->isWorking())
+                    resultDrawnEarly |= !(window->conversionCycles() == lastRun && window->LoadButton()->isEnabled());
+                return false;
+            }
+        } watch;
+        watch.window = window;
+        watch.shownBefore = shownBefore;
+        watch.lastRun = before + c.runs;
+        window->EditField2()->viewport()->installEventFilter(&watch);
+        QTimer::singleShot(0, [&] {
+            c.trigger();
+            watch.pass();
+        });
+        window->PushButton1()->click();
+        EXPECT_EQ(window->conversionCycles(), before + c.runs);
+        EXPECT_FALSE(watch.resultDrawnEarly);
+        EXPECT_FALSE(watch.controlEnabledInBetween);
+        EXPECT_FALSE(watch.waitWindowOff);
+        EXPECT_EQ(watch.waitWindows.size(), 1u);
+        expectIdle();
+        window->EditField2()->viewport()->removeEventFilter(&watch);
+        window->btnIgnoreConvertedFiles()->setChecked(false);
+    }
+    window->setPassInterval(ui::kPassIntervalMs);
 }
 
 // The busy state disables controls, and Qt hands the focus of a disabled

@@ -1,10 +1,12 @@
 // The main window's work queue without any window or application object:
 // work that never nests, the quit that waits for the running work, the
-// pacing of the conversion's passes and the memory hand-back.
+// pacing of the conversion's passes, the busy state that work waiting for
+// other work shares with it, and the memory hand-back.
 #include "ui/WorkQueue.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,9 +17,18 @@ using conversion::HookAnswer;
 
 struct Recorder {
     std::vector<std::string> done;
-    int passes = 0, quits = 0, handBacks = 0;
-    ui::WorkQueue queue{
-        {.pass = [this] { ++passes; }, .quit = [this] { ++quits; }, .giveBackMemory = [this] { ++handBacks; }}};
+    int passes = 0, quits = 0, handBacks = 0, leaves = 0;
+    ui::WorkQueue queue{{.pass = [this] { ++passes; },
+                         .quit = [this] { ++quits; },
+                         .giveBackMemory = [this] { ++handBacks; },
+                         .leaveBusy = [this] { leave(); }}};
+    // The busy state's leaving, as the window's: put off while work waits.
+    void leave() {
+        if (queue.putOffLeaving()) return;
+        queue.busyLeft();
+        ++leaves;
+        done.push_back("left");
+    }
 };
 
 // Work that comes while work runs waits for it and runs in arrival order; a
@@ -109,6 +120,79 @@ TEST(WorkQueue, ConversionPassesArePacedAndStopForAQuit) {
     self = &q;
     q.run("conversion", [&] { EXPECT_EQ(q.conversionPass(), HookAnswer::Stop); });
     EXPECT_EQ(passes, 1);
+}
+
+// Leaving the busy state while work waits is put off to the end of the last
+// work, which leaves it once, whether that work has a busy state of its own or
+// not; more of the running work puts it off too. Nothing is put off outside
+// work or once a quit waits.
+TEST(WorkQueue, WaitingWorkSharesTheBusyStateOfTheWorkBeforeIt) {
+    struct Case {
+        const char* what;
+        std::function<void(Recorder&)> work;
+        std::vector<std::string> done;
+        int quits;
+    };
+    const Case cases[] = {
+        {"a cycle, then another",
+         [](Recorder& r) {
+             r.queue.run("cycle 2", [&r] {
+                 r.done.push_back("cycle 2");
+                 r.leave();
+             });
+             r.done.push_back("cycle 1");
+             r.leave();
+         },
+         {"cycle 1", "cycle 2", "left"},
+         0},
+        {"a cycle, then a refill without a busy state",
+         [](Recorder& r) {
+             r.queue.run("refill", [&r] { r.done.push_back("refill"); });
+             r.done.push_back("cycle");
+             r.leave();
+         },
+         {"cycle", "refill", "left"},
+         0},
+        {"a cycle with its follow-up",
+         [](Recorder& r) {
+             r.done.push_back("cycle");
+             EXPECT_TRUE(r.queue.putOffLeaving(true));
+             r.done.push_back("follow-up");
+             r.leave();
+         },
+         {"cycle", "follow-up", "left"},
+         0},
+        {"a quit in the first cycle",
+         [](Recorder& r) {
+             r.queue.run("cycle 2", [&r] { r.done.push_back("cycle 2"); });
+             EXPECT_TRUE(r.queue.quitAfterWork());
+             r.done.push_back("cycle 1");
+             r.leave();
+         },
+         {"cycle 1", "left"},
+         1},
+        {"work that comes after the leaving was put off",
+         [](Recorder& r) {
+             r.queue.run("refill", [&r] { r.done.push_back("refill"); });
+             r.done.push_back("cycle");
+             r.leave();
+             EXPECT_TRUE(r.queue.leavingPutOff());
+             r.queue.run("cycle 2", [&r] { r.done.push_back("cycle 2"); });
+         },
+         {"cycle", "refill", "cycle 2", "left"},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Recorder r;
+        r.queue.run("first", [&] { c.work(r); });
+        EXPECT_EQ(r.done, c.done);
+        EXPECT_EQ(r.leaves, 1);
+        EXPECT_EQ(r.quits, c.quits);
+        EXPECT_FALSE(r.queue.leavingPutOff());
+    }
+    Recorder idle;
+    EXPECT_FALSE(idle.queue.putOffLeaving(true));
 }
 
 // Freed memory goes back at the end of a cycle that showed a large listing,

@@ -3,8 +3,10 @@
 // the menu's keys while the wait window is up, the focus after the busy
 // state, clicks that pile up during a run, the copy option's caption in
 // the program's own font, and the wait window as the window manager sees it
-// (off the taskbar, minimised with the main window, placed over it at a
-// launch), read from outside the program.
+// (off the taskbar, made anew for each busy state and minimised on its own,
+// placed over it at a launch, painted soon after the window manager has
+// mapped it), read from outside the program; and the wait window as the
+// program's only window at a launch, whose Exit and close end the program.
 //
 // Runs under `xvfb-run` with the xcb platform (tests/CMakeLists.txt). This
 // program starts openbox itself and makes its application only once the
@@ -34,17 +36,29 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -86,6 +100,42 @@ bool untilTheWindowManagerHasTheWaitWindow() {
 // and WM_STATE, as xprop prints them ("" when it has none).
 QString windowProperty(unsigned long id, const char* property) {
     return x11test::run(QStringLiteral("xprop"), {"-id", QString::number(id), property}).value_or(QString());
+}
+
+// Sends the window manager a client message about window `id` as a pager
+// does (`type`, then up to three values, atoms named or numbers); false when
+// the X connection failed.
+struct MessageValue {
+    long number = 0;
+    const char* atom = nullptr;
+    MessageValue(long n) : number(n) {}
+    MessageValue(const char* a) : atom(a) {}
+};
+bool askTheWindowManager(unsigned long id, const char* type, std::initializer_list<MessageValue> values) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    };
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = xcb_window_t(id);
+    m.type = atom(type);
+    int i = 0;
+    for (const MessageValue& v : values) m.data.data32[i++] = v.atom ? atom(v.atom) : std::uint32_t(v.number);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&m));
+    xcb_flush(c);
+    xcb_disconnect(c);
+    return true;
 }
 
 // Whether X shows window `id` on screen (mapped, and its parents too).
@@ -145,6 +195,215 @@ QRect placeOnScreen(unsigned long id) {
     };
     return {field(QStringLiteral("Absolute upper-left X")), field(QStringLiteral("Absolute upper-left Y")),
             field(QStringLiteral("Width")), field(QStringLiteral("Height"))};
+}
+
+using Clock = std::chrono::steady_clock;
+
+double msBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The thread that runs the program's window (the test's main thread).
+pthread_t g_windowThread;
+
+// A moment of a test: when it was, and how much processor time the window's
+// thread had used by then. Ordered by the clock.
+struct Moment {
+    Clock::time_point wall;
+    double cpuMs = 0;
+    bool operator<(const Moment& other) const { return wall < other.wall; }
+};
+
+Moment now() {
+    clockid_t clock;
+    timespec used{};
+    if (pthread_getcpuclockid(g_windowThread, &clock) == 0) clock_gettime(clock, &used);
+    return {Clock::now(), double(used.tv_sec) * 1e3 + double(used.tv_nsec) / 1e6};
+}
+
+// When the applications' windows are mapped and unmapped, as another client
+// of the X server sees it: a thread with a connection of its own watches each
+// window from the moment it is created at the top of the display, and counts
+// those that name their application (WM_CLASS), not the window manager's
+// frames.
+class MapWatch {
+public:
+    MapWatch() : c_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(c_)) return;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root, XCB_CW_EVENT_MASK,
+                                     &mask);
+        xcb_flush(c_);
+        thread_ = std::thread([this] { watch(); });
+    }
+    ~MapWatch() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        xcb_disconnect(c_);
+    }
+    MapWatch(const MapWatch&) = delete;
+    MapWatch& operator=(const MapWatch&) = delete;
+
+    bool running() const { return thread_.joinable(); }
+    // The windows mapped other than `window`.
+    std::vector<unsigned long> mapsBesides(unsigned long window) const {
+        const std::lock_guard lock(mutex_);
+        std::vector<unsigned long> others;
+        for (const auto& [id, times] : maps_)
+            if (id != window) others.push_back(id);
+        return others;
+    }
+    std::vector<Moment> maps(unsigned long window) const { return seen(maps_, window); }
+    std::vector<Moment> unmaps(unsigned long window) const { return seen(unmaps_, window); }
+
+private:
+    using Times = std::map<unsigned long, std::vector<Moment>>;
+    std::vector<Moment> seen(const Times& times, unsigned long window) const {
+        const std::lock_guard lock(mutex_);
+        const auto at = times.find(window);
+        return at == times.end() ? std::vector<Moment>{} : at->second;
+    }
+    // A window's mapping is noted once, by whichever of its notices comes
+    // first; its unmapping likewise.
+    void note(bool mapped, unsigned long window) {
+        const std::lock_guard lock(mutex_);
+        if (mapped == (mapped_.count(window) > 0)) return;
+        if (mapped)
+            mapped_.insert(window);
+        else
+            mapped_.erase(window);
+        (mapped ? maps_ : unmaps_)[window].push_back(now());
+    }
+    void watch() {
+        pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
+        while (!stop_) {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+                handle(e);
+                std::free(e);
+            }
+            poll(&fd, 1, 20);
+        }
+    }
+    void handle(const xcb_generic_event_t* e) {
+        switch (e->response_type & 0x7f) {
+        case XCB_CREATE_NOTIFY: {
+            // From now on the window's own map and unmap reach this client,
+            // wherever the window manager puts it.
+            const xcb_window_t w = reinterpret_cast<const xcb_create_notify_event_t*>(e)->window;
+            const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            xcb_change_window_attributes(c_, w, XCB_CW_EVENT_MASK, &mask);
+            xcb_flush(c_);
+            break;
+        }
+        case XCB_MAP_NOTIFY: {
+            // The window itself, or the window manager's frame around it
+            // (whose mapping shows it on screen; the window's own notice may
+            // have come before this client watched it).
+            const auto* m = reinterpret_cast<const xcb_map_notify_event_t*>(e);
+            for (const xcb_window_t w : withDescendants(m->window))
+                if (namesItsApplication(w)) note(true, w);
+            break;
+        }
+        case XCB_UNMAP_NOTIFY: {
+            const auto* u = reinterpret_cast<const xcb_unmap_notify_event_t*>(e);
+            if (u->event == u->window) note(false, u->window);
+            break;
+        }
+        default: break;
+        }
+    }
+    std::vector<xcb_window_t> withDescendants(xcb_window_t w) {
+        std::vector<xcb_window_t> all{w};
+        for (std::size_t i = 0; i < all.size() && all.size() < 64; ++i) {
+            xcb_query_tree_reply_t* r = xcb_query_tree_reply(c_, xcb_query_tree(c_, all[i]), nullptr);
+            if (!r) continue;
+            const xcb_window_t* children = xcb_query_tree_children(r);
+            all.insert(all.end(), children, children + xcb_query_tree_children_length(r));
+            std::free(r);
+        }
+        return all;
+    }
+    bool namesItsApplication(xcb_window_t w) {
+        xcb_get_property_reply_t* r =
+            xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+        const bool named = r && xcb_get_property_value_length(r) > 0;
+        std::free(r);
+        return named;
+    }
+
+    xcb_connection_t* c_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    Times maps_, unmaps_;
+    std::set<unsigned long> mapped_;
+};
+
+// The program's passes of pending events, each noted in the pass itself,
+// and the paints of the wait windows' text, with the wait windows seen.
+class PassTimes : public QObject {
+public:
+    PassTimes() {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] { note(); });
+    }
+    ~PassTimes() override { qApp->removeEventFilter(this); }
+
+    std::vector<Moment> passes;
+    std::map<unsigned long, std::vector<Moment>> textPaints;  // by wait window
+    std::vector<unsigned long> waitWindows;                   // in the order seen
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+        auto* wait = qobject_cast<dlgModalWait*>(static_cast<QWidget*>(watched)->window());
+        if (wait && watched == wait->PleaseWaitText()) textPaints[seen(wait)].push_back(now());
+        return false;
+    }
+
+private:
+    unsigned long seen(const dlgModalWait* wait) {
+        const unsigned long id = wait->winId();
+        if (std::find(waitWindows.begin(), waitWindows.end(), id) == waitWindows.end()) waitWindows.push_back(id);
+        return id;
+    }
+    void note() {
+        passes.push_back(now());
+        if (const dlgModalWait* wait = dlgModalWait::openInstance(); wait && wait->isVisible()) seen(wait);
+        QTimer::singleShot(0, this, [this] { note(); });
+    }
+};
+
+// Each wait window seen was mapped (once, when `once`), and the program made
+// a pass and painted the window's text within 50 ms of each mapping. The
+// time is the processor time of the window's thread: on a machine busy with
+// other programs the thread may wait for a processor, which no schedule of
+// passes can help (the clock's time is told beside it).
+void expectPaintedSoonAfterMapping(const MapWatch& watch, const PassTimes& times, bool once = false) {
+    ASSERT_FALSE(times.waitWindows.empty()) << "no wait window was seen";
+    for (const unsigned long wait : times.waitWindows) {
+        const std::vector<Moment> maps = watch.maps(wait);
+        ASSERT_FALSE(maps.empty()) << "the wait window was not seen mapped";
+        if (once) {
+            EXPECT_EQ(maps.size(), 1u) << "the wait window went off the screen between two runs";
+            EXPECT_LE(watch.unmaps(wait).size(), 1u);
+        }
+        const auto paints = times.textPaints.find(wait);
+        ASSERT_NE(paints, times.textPaints.end()) << "the wait window's text was never painted";
+        const std::vector<Moment> unmaps = watch.unmaps(wait);
+        for (const Moment& mapped : maps) {
+            const auto pass = std::lower_bound(times.passes.begin(), times.passes.end(), mapped);
+            // The program may paint the window before this client has heard
+            // of its mapping: the first paint since it was last unmapped.
+            const auto unmapped = std::lower_bound(unmaps.begin(), unmaps.end(), mapped);
+            const Moment since = unmapped == unmaps.begin() ? Moment{} : *std::prev(unmapped);
+            const auto paint = std::lower_bound(paints->second.begin(), paints->second.end(), since);
+            ASSERT_NE(pass, times.passes.end()) << "no pass after the mapping";
+            ASSERT_NE(paint, paints->second.end()) << "no paint after the mapping";
+            EXPECT_LT(pass->cpuMs - mapped.cpuMs, 50.0) << "by the clock " << msBetween(mapped.wall, pass->wall);
+            EXPECT_LT(paint->cpuMs - mapped.cpuMs, 50.0) << "by the clock " << msBetween(mapped.wall, paint->wall);
+        }
+    }
 }
 
 class UnderAWindowManager : public ::testing::Test {
@@ -291,7 +550,7 @@ TEST_F(UnderAWindowManager, WaitWindowIsDrawnOnceOnScreen) {
     QTest::qWait(300);
     const std::optional<Pixels> drawn = pixelsOf(wait->winId());
     ASSERT_TRUE(drawn);
-    wait->putAway();
+    wait->close();
     QTest::qWait(300);
 
     window->setPassInterval(0);  // a pass at every call of the engine's hooks
@@ -323,8 +582,84 @@ TEST_F(UnderAWindowManager, WaitWindowIsDrawnOnceOnScreen) {
     EXPECT_EQ(differing(*seen, *drawn, text), 0);
 }
 
+// The wait window is painted within 50 ms of the window manager's mapping in
+// every run: after a click that replaces an instrument of 100,000 zones
+// (whose rows the run frees first), in a run that waited for the one before
+// (the same wait window stays on screen for both), and for a file that is no
+// instrument but holds a long chain of chunks.
+TEST_F(UnderAWindowManager, WaitWindowIsPaintedSoonAfterItsMappingInEveryRun) {
+    exstest::ExsBuilder b;
+    b.group({.name = "G"}).sample({.name = "S.wav", .path = "/nowhere"});
+    for (int z = 0; z < 100000; ++z) b.zone({.name = "z", .group = 0, .sample = 0});
+    b.counts(0, 1, 1);  // no zones: no instrument
+    const std::string noInstrument = dir->write("Other/NoZones.exs", b.build());
+    struct Case {
+        const char* what;
+        std::string file;
+        int moreClicks;  // during the run
+        int runs;
+    };
+    const Case cases[] = {
+        {"a click", *instrument, 0, 1},
+        {"a run queued behind another", *instrument, 2, 2},
+        {"a file that is no instrument", noInstrument, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MapWatch watch;
+        ASSERT_TRUE(watch.running());
+        application->globalfolderitem = platform::FileItem::fromPath(c.file);
+        const int before = window->conversionCycles();
+        {
+            const PassTimes times;
+            QTimer::singleShot(0, window, [&] {
+                for (int n = 0; n < c.moreClicks; ++n) window->PushButton1()->click();
+            });
+            window->PushButton1()->click();
+            QTest::qWait(300);  // the last passes, and the X server's events
+            EXPECT_EQ(window->conversionCycles(), before + c.runs);
+            expectPaintedSoonAfterMapping(watch, times, true);
+        }
+    }
+}
+
+// The wait window is made anew for each busy state: what the window manager
+// did to one (here: shaded it to its title bar) never reaches the next. It
+// asks for no close, minimise or maximise button (the Motif hints' functions:
+// move and resize only), which openbox does not follow.
+TEST_F(UnderAWindowManager, WaitWindowIsMadeAnewForEachBusyState) {
+    std::vector<QString> states, functions;
+    std::vector<unsigned long> ids;
+    for (int run = 0; run < 2; ++run) {
+        QTimer::singleShot(0, window, [&] {
+            ASSERT_TRUE(untilTheWindowManagerHasTheWaitWindow());
+            const unsigned long id = dlgModalWait::openInstance()->winId();
+            ids.push_back(id);
+            functions.push_back(windowProperty(id, "_MOTIF_WM_HINTS"));
+            QString state;
+            if (ids.size() == 1) {
+                ASSERT_TRUE(askTheWindowManager(id, "_NET_WM_STATE", {1, "_NET_WM_STATE_SHADED"}));
+                QElapsedTimer t;
+                t.start();
+                while (t.elapsed() < 5000 &&
+                       !(state = windowProperty(id, "_NET_WM_STATE")).contains(QStringLiteral("SHADED")))
+                    QThread::msleep(20);
+            } else {
+                state = windowProperty(id, "_NET_WM_STATE");
+            }
+            states.push_back(state);
+        });
+        window->PushButton1()->click();
+    }
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_NE(ids[0], ids[1]);
+    ASSERT_TRUE(states[0].contains(QStringLiteral("_NET_WM_STATE_SHADED"))) << states[0].toStdString();
+    EXPECT_FALSE(states[1].contains(QStringLiteral("_NET_WM_STATE_SHADED"))) << states[1].toStdString();
+    for (const QString& f : functions) EXPECT_TRUE(f.contains(QStringLiteral("= 0x1, 0x6,"))) << f.toStdString();
+}
+
 // The wait window asks for no taskbar button, at its first show and again
-// at the next, when the window put away after the first comes up again.
+// at the next busy state's.
 TEST_F(UnderAWindowManager, WaitWindowStaysOffTheTaskbar) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
@@ -340,44 +675,73 @@ TEST_F(UnderAWindowManager, WaitWindowStaysOffTheTaskbar) {
     EXPECT_FALSE(windowProperty(window->winId(), "_NET_WM_STATE").contains(QStringLiteral("SKIP_TASKBAR")));
 }
 
-// Minimise pressed on the wait window during a run: the window manager
-// takes the main window down with it, and the end of the run shows the
-// main window again; the next run's wait window comes up as usual.
-TEST_F(UnderAWindowManager, MinimisingTheWaitWindowLeavesTheMainWindowShownAfterTheRun) {
-    bool mainWentDown = false;
-    QTimer::singleShot(0, window, [&] {
-        ASSERT_TRUE(untilTheWindowManagerHasTheWaitWindow());
-        // What the window manager's minimise button and key do: ask for the
-        // window to be iconified.
-        const QString wait = QString::number(dlgModalWait::openInstance()->winId());
-        ASSERT_TRUE(xdotool({"windowminimize", "--sync", wait}));
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 2000 && viewable(window->winId())) QThread::msleep(20);
-        mainWentDown = !viewable(window->winId());
-    });
-    window->PushButton1()->click();
-    ASSERT_TRUE(mainWentDown) << "the window manager kept the main window up";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return viewable(window->winId()); }, 3000));
-    EXPECT_FALSE(window->isMinimized());
-    EXPECT_TRUE(windowProperty(window->winId(), "WM_STATE").contains(QStringLiteral("Normal")));
-    EXPECT_FALSE(windowProperty(window->winId(), "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
+// A minimise during a run takes down only the window it was asked for: the
+// wait window stands for the whole program, not for the main window alone.
+// The main window stays up while the wait window is down, and the next run's
+// wait window comes up as a new one; a main window that the user minimised
+// stays minimised after the run, with the wait window on screen meanwhile.
+TEST_F(UnderAWindowManager, MinimiseDuringARunTakesDownOnlyThatWindow) {
+    struct Case {
+        const char* what;
+        bool waitWindow;  // which one is minimised
+    };
+    for (const Case c : {Case{"wait window", true}, Case{"main window", false}}) {
+        SCOPED_TRACE(c.what);
+        bool otherStayedUp = false;
+        unsigned long waitId = 0;
+        QTimer::singleShot(0, window, [&] {
+            ASSERT_TRUE(untilTheWindowManagerHasTheWaitWindow());
+            waitId = dlgModalWait::openInstance()->winId();
+            const unsigned long down = c.waitWindow ? waitId : window->winId();
+            const unsigned long other = c.waitWindow ? window->winId() : waitId;
+            // What the window manager's minimise button and key do: ask for
+            // the window to be iconified.
+            ASSERT_TRUE(xdotool({"windowminimize", "--sync", QString::number(down)}));
+            QThread::msleep(300);
+            otherStayedUp = viewable(other);
+        });
+        window->PushButton1()->click();
+        EXPECT_TRUE(otherStayedUp) << "the window manager took the other window down too";
+        QTest::qWait(300);
+        EXPECT_EQ(viewable(window->winId()), c.waitWindow);
+        EXPECT_EQ(window->isMinimized(), !c.waitWindow);
+        EXPECT_EQ(windowProperty(window->winId(), "WM_STATE").contains(QStringLiteral("Iconic")), !c.waitWindow);
 
-    bool waitShown = false;
-    QTimer::singleShot(0, window, [&] { waitShown = untilTheWindowManagerHasTheWaitWindow(); });
-    window->PushButton1()->click();
-    EXPECT_TRUE(waitShown);
-    EXPECT_TRUE(viewable(window->winId()));
+        bool waitShown = false;
+        unsigned long nextWaitId = 0;
+        window->showNormal();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return viewable(window->winId()); }, 3000));
+        QTimer::singleShot(0, window, [&] {
+            waitShown = untilTheWindowManagerHasTheWaitWindow();
+            nextWaitId = dlgModalWait::openInstance()->winId();
+        });
+        window->PushButton1()->click();
+        EXPECT_TRUE(waitShown);
+        EXPECT_NE(nextWaitId, waitId) << "the wait window was not made anew";
+        EXPECT_TRUE(viewable(window->winId()));
+    }
+}
+
+// The application of a launch on `instrument`, before its main window is
+// made (Event_NewDocument makes it, converts and shows it); and its end.
+std::unique_ptr<app::App> launchedOn(const std::string& instrument) {
+    app::FileTypes::Initialize();
+    auto application = std::make_unique<app::App>();
+    application->globalfolderitem = platform::FileItem::fromPath(instrument);
+    return application;
+}
+void endLaunch(std::unique_ptr<app::App>& application) {
+    delete ui::Window1::existing();
+    application.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A launch with an instrument: the wait window comes up before the main
 // window, centred over the place where the main window then shows.
 TEST(AtALaunch, WaitWindowStandsCentredOverTheMainWindow) {
     exstest::TempDir dir;
-    const std::string instrument = exstest::writeBenchInstrument(dir, 10000);
-    app::FileTypes::Initialize();
-    auto application = std::make_unique<app::App>();
-    application->globalfolderitem = platform::FileItem::fromPath(instrument);
+    std::unique_ptr<app::App> application = launchedOn(exstest::writeBenchInstrument(dir, 10000));
     QRect wait;
     QTimer::singleShot(0, [&] {
         ASSERT_TRUE(untilTheWindowManagerHasTheWaitWindow());
@@ -393,9 +757,57 @@ TEST(AtALaunch, WaitWindowStandsCentredOverTheMainWindow) {
     ASSERT_FALSE(main.isEmpty());
     EXPECT_LE(std::abs(main.center().x() - wait.center().x()), 2) << main.center().x() << " " << wait.center().x();
     EXPECT_LE(std::abs(main.center().y() - wait.center().y()), 2) << main.center().y() << " " << wait.center().y();
-    delete window;
-    application.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    endLaunch(application);
+}
+
+// At a launch the wait window is painted within 50 ms of its mapping too.
+TEST(AtALaunch, WaitWindowIsPaintedSoonAfterItsMapping) {
+    exstest::TempDir dir;
+    std::unique_ptr<app::App> application = launchedOn(exstest::writeBenchInstrument(dir, 100000));
+    const MapWatch watch;
+    ASSERT_TRUE(watch.running());
+    {
+        const PassTimes times;
+        application->Event_NewDocument();  // converts, then shows the window
+        QTest::qWait(300);
+        expectPaintedSoonAfterMapping(watch, times);
+    }
+    endLaunch(application);
+}
+
+// The program started on an instrument of 400,000 zones: while it converts
+// it, the wait window is its only window and takes the focus, and Ctrl+Q
+// (Exit) or the window manager's close (openbox: Alt+F4) ends the program
+// at once, with status 0, before the main window was ever shown.
+TEST(AtALaunch, ExitOrCloseEndsTheFirstRun) {
+    exstest::TempDir dir;
+    const std::string instrument = exstest::writeBenchInstrument(dir, 400000);
+    for (const char* key : {"ctrl+q", "alt+F4"}) {
+        SCOPED_TRACE(key);
+        const MapWatch watch;
+        ASSERT_TRUE(watch.running());
+        QProcess program;
+        program.start(QStringLiteral(QUORVEL_PROGRAM), {QString::fromStdString(instrument)});
+        ASSERT_TRUE(program.waitForStarted());
+        std::optional<QString> found;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20000 && !(found = x11test::run(QStringLiteral("xdotool"),
+                                                             {"search", "--onlyvisible", "--name", "^Please wait"})))
+            QThread::msleep(20);
+        ASSERT_TRUE(found) << "the wait window was not seen";
+        const unsigned long wait = found->trimmed().toULong();
+        t.start();
+        while (t.elapsed() < 2000 && activeWindow() != wait) QThread::msleep(20);
+        EXPECT_EQ(activeWindow(), wait) << "the wait window did not take the focus";
+        ASSERT_TRUE(xdotool({"key", key}));
+        ASSERT_TRUE(program.waitForFinished(10000)) << "the program went on";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_FALSE(program.readAllStandardError().contains("Conversion"));
+        EXPECT_EQ(watch.maps(wait).size(), 1u);
+        EXPECT_TRUE(watch.mapsBesides(wait).empty()) << "another window of the program was shown";
+    }
 }
 
 // Starts openbox on the display of this program; its process id, or -1.
@@ -426,6 +838,7 @@ bool untilTheWindowManagerRuns() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    g_windowThread = pthread_self();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     const pid_t wm = startWindowManager();
     if (wm < 0 || !untilTheWindowManagerRuns()) {

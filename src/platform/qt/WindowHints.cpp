@@ -35,12 +35,17 @@ bool holds(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_at
     return false;
 }
 
+// The X connection of the application, or none (offscreen, Wayland; the
+// offscreen platform answers too, without a connection).
+xcb_connection_t* connection() {
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
 }  // namespace
 
 void keepOffTheTaskbar(QWidget* window) {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    // (The offscreen platform answers too, without a connection.)
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = connection();
     if (!c || !window) return;
     const auto id = xcb_window_t(window->winId());
     // Atoms are the X server's: asked for once.
@@ -51,6 +56,17 @@ void keepOffTheTaskbar(QWidget* window) {
     // its own states to what it finds there when it maps the window.
     if (!holds(c, id, property, skipTaskbar))
         xcb_change_property(c, XCB_PROP_MODE_APPEND, id, property, XCB_ATOM_ATOM, 32, 1, &skipTaskbar);
+    xcb_flush(c);
+}
+
+void standForTheWholeProgram(QWidget* window) {
+    xcb_connection_t* c = connection();
+    if (!c || !window) return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen) return;
+    const xcb_window_t root = screen->root;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &root);
     xcb_flush(c);
 }
 

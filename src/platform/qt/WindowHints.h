@@ -14,4 +14,12 @@ namespace platform::qt {
 // the window is hidden, so it is asked for again at every show.
 void keepOffTheTaskbar(QWidget* window);
 
+// Makes the shown `window` a dialog of the whole program rather than of one
+// of its windows: transient for the root window, which the desktop's hints
+// take as transient for every window of its group. The window manager keeps
+// it in front of each of them and minimises it on its own and none of them
+// with it. For a window that has just been shown: Qt names its parent
+// window as it maps it, and the window manager reads the change at once.
+void standForTheWholeProgram(QWidget* window);
+
 }  // namespace platform::qt

@@ -8,6 +8,7 @@
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -70,29 +71,16 @@ public:
 
 // The one open wait window; cleared the moment it closes.
 QPointer<dlgModalWait> registered;
-// The window put away last, not open, for the next instance().
-QPointer<dlgModalWait> putAwayWindow;
 }  // namespace
 
 dlgModalWait* dlgModalWait::instance(QWidget* parent) {
     if (registered) return registered;
-    if (dlgModalWait* kept = putAwayWindow) {
-        putAwayWindow = nullptr;
-        if (kept->parentWidget() == parent) {
-            // Where a new one would be: the window it stands in front of, or
-            // the user, may have moved since.
-            ui::placeAtDefaultLocation(kept, dialogs::dlgModalWaitDesign());
-            registered = kept;
-            return kept;
-        }
-        kept->deleteLater();
-    }
     return new dlgModalWait(parent);
 }
 
 dlgModalWait* dlgModalWait::openInstance() { return registered; }
 
-dlgModalWait::dlgModalWait(QWidget* parent) : QDialog(parent) {
+dlgModalWait::dlgModalWait(QWidget* parent) : QDialog(parent), standsAlone_(!parent || !parent->isVisible()) {
     ui::installAccessibleFactory<dlgModalWait, WaitWindowAccessible>();
     registered = this;
     setAttribute(Qt::WA_DeleteOnClose);
@@ -107,29 +95,19 @@ dlgModalWait::~dlgModalWait() {
     if (registered == this) registered = nullptr;
 }
 
-void dlgModalWait::putAway() {
-    if (registered == this) registered = nullptr;
-    hide();
-    // A minimised window would come up minimised at its next show.
-    if (wasMinimised_) {
-        deleteLater();
-        return;
-    }
-    if (putAwayWindow && putAwayWindow != this) putAwayWindow->deleteLater();
-    putAwayWindow = this;
-}
-
 void dlgModalWait::Layout() {
     surface_ = ui::layOutDialog(this, dialogs::dlgModalWaitDesign());
     // Shown while the work runs on this same thread: show() returns at once
     // and the window keeps no input from the main window, whose busy state
     // switches its own controls off.
     setWindowModality(Qt::NonModal);
-    // It comes up without taking the keyboard focus, and the window manager
-    // is told not to give it one: the keys stay with the main window, whose
-    // menu shortcuts work only while it has the focus.
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    // Beside the main window it comes up without taking the keyboard focus,
+    // and the window manager is told not to give it one: the keys stay with
+    // the main window, whose menu shortcuts work only while it has the focus.
+    if (!standsAlone_) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    }
 }
 
 void dlgModalWait::CreateControls() { CreateControls0(); }
@@ -151,25 +129,26 @@ void dlgModalWait::showEvent(QShowEvent* event) {
     ui::guarded("dlgModalWait show", [&] {
         QDialog::showEvent(event);
         // Sent before the window is mapped, every time it is.
-        if (!event->spontaneous()) {
-            wasMinimised_ = false;
-            platform::qt::keepOffTheTaskbar(this);
-        }
+        if (!event->spontaneous()) platform::qt::keepOffTheTaskbar(this);
     });
 }
 
-void dlgModalWait::changeEvent(QEvent* event) {
-    ui::guarded("dlgModalWait change", [&] {
-        QDialog::changeEvent(event);
-        if (event->type() == QEvent::WindowStateChange && isMinimized()) wasMinimised_ = true;
-    });
+// It stands in front of every window of the program, not of the main window
+// alone: a window manager that minimises a dialog with the window it is
+// transient for (openbox) then minimises neither with the other.
+void dlgModalWait::setVisible(bool visible) {
+    QDialog::setVisible(visible);
+    if (visible) ui::guarded("dlgModalWait shown", [this] { platform::qt::standForTheWholeProgram(this); });
 }
 
 void dlgModalWait::closeEvent(QCloseEvent* event) {
     // A close from the window manager (or the user's key for it) arrives as
-    // a spontaneous event: the work is still running, so it is refused.
+    // a spontaneous event: the work is still running, so it is refused. The
+    // program's only window passes it on as the program's Exit: the work
+    // ends at its next pass and the program with it.
     if (event->spontaneous()) {
         event->ignore();
+        if (standsAlone_) QCoreApplication::quit();
         return;
     }
     if (registered == this) registered = nullptr;

@@ -1,10 +1,14 @@
 #pragma once
 // The wait window: shown without blocking while long work runs, closed by
-// the program when the work ends. The user cannot close it: it has no close
-// button, and Escape and the window manager's close request are refused. It
-// never takes the keyboard focus, so the main window keeps its keys, and it
-// stays off the taskbar: it is a part of the main window's work, not a window
-// of its own.
+// the program when the work ends. The user cannot close it: it offers no
+// close, minimise or maximise button (a window manager may show some all the
+// same), and Escape and the window manager's close request are refused. It
+// stays off the taskbar: it is a part of the program's work, not a window of
+// its own, and the window manager keeps it in front of the program's windows.
+// While the main window is on screen it never takes the keyboard focus, so
+// the main window keeps its keys; while it is the program's only window (the
+// conversion of an instrument opened at launch) it takes the focus, and its
+// window manager's close request ends the program as "Exit" does.
 
 #include <QDialog>
 
@@ -23,25 +27,22 @@ const ui::WindowDesign& dlgModalWaitDesign();
 class dlgModalWait : public QDialog {
     Q_OBJECT
 public:
-    // The shared wait window: the open one, or when none is open the window
-    // put away last for the same `parent`, or else a newly built one (a
-    // window closed with close() is never returned again). Building does not show it: callers use show()
-    // and close() or putAway(). A new window belongs to `parent` (the main
-    // window) and is centred over it; without a parent it is centred on the
-    // screen.
+    // The shared wait window: the open one, or else a newly built one (a
+    // window closed is never returned again, so each one comes to the
+    // screen as a new window, with nothing of what the window manager did to
+    // the last). Building does not show it: callers use show() and close().
+    // A new window belongs to `parent` (the main window) and is centred over
+    // it; without a parent it is centred on the screen. One built while
+    // `parent` is not on screen, or without one, stands alone.
     static dlgModalWait* instance(QWidget* parent = nullptr);
     // The open wait window, or nullptr; builds nothing.
     static dlgModalWait* openInstance();
 
-    // Closes the window as close() does, but keeps it for the next
-    // instance() with the same parent, which shows it at its default place
-    // as a new one. Building and showing a window anew costs more than the
-    // busy state's other work. A window that was minimised is not kept.
-    void putAway();
+    // Whether it is the program's only window: it takes the keyboard focus,
+    // and a close request from the window manager is the program's Exit.
+    bool standsAlone() const { return standsAlone_; }
 
-    // Whether the window was minimised since it was last shown (the window
-    // manager may minimise the window it stands in front of with it).
-    bool wasMinimised() const { return wasMinimised_; }
+    void setVisible(bool visible) override;
 
     // Design steps, run once by the construction.
     void Layout();
@@ -61,7 +62,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
@@ -69,5 +69,5 @@ private:
     explicit dlgModalWait(QWidget* parent);
 
     ui::DesignSurface* surface_ = nullptr;
-    bool wasMinimised_ = false;
+    bool standsAlone_ = false;
 };

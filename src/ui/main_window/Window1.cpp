@@ -6,6 +6,7 @@
 #include "platform/FaultPoint.h"
 #include "platform/Memory.h"
 #include "ui/Guard.h"
+#include "ui/dialogs/dlgModalWait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,7 +47,8 @@ Window1::Window1()
     : QMainWindow(nullptr),
       work_({.pass = [this] { pendingEventPass(); },
              .quit = [] { QCoreApplication::quit(); },
-             .giveBackMemory = [] { platform::giveBackFreedMemory(); }}) {
+             .giveBackMemory = [] { platform::giveBackFreedMemory(); },
+             .leaveBusy = [this] { EingabeMoeglich(true); }}) {
     g_mainWindow = this;
     try {
         Layout();
@@ -231,8 +233,14 @@ bool Window1::eventFilter(QObject* watched, QEvent* event) {
 
 void Window1::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMaximized())
-        guarded("Window1 Maximize", [this] { Event_Maximize(); });
+    if (event->type() != QEvent::WindowStateChange) return;
+    if (isMinimized() && !(static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized)) {
+        // Minimised after the open wait window: its window manager took this
+        // one down with it. Minimised first: the user did.
+        const dlgModalWait* wait = dlgModalWait::openInstance();
+        minimisedWithWaitWindow_ = wait && wait->isMinimized();
+    }
+    if (isMaximized()) guarded("Window1 Maximize", [this] { Event_Maximize(); });
 }
 
 // The drag is answered by the drop's own test: what is accepted is loaded.

@@ -167,6 +167,9 @@ public:
     // Whether work of the window's queue (`runWhenIdle`, a conversion
     // cycle) is running.
     bool isWorking() const { return work_.working(); }  // test-seam
+    // Whether a quit taken during the window's work has quit the
+    // application: a window that was not shown yet then stays hidden.
+    bool quitAfterWorkCalled() const { return work_.quitCalled(); }
     // One pass of the event loop inside long work (the conversion's at most
     // once per pass interval, the export's at most once per kPassIntervalMs
     // during the copy): draws the window and dispatches what is pending, user
@@ -292,6 +295,9 @@ private:
     // when it began (null when the user moved the focus during it); the busy
     // state disables controls, and a disabled control hands the focus on.
     std::optional<QPointer<QWidget>> focusBeforeBusy_;
+    // The window went minimised after the open wait window did: the window
+    // manager took it down with that one.
+    bool minimisedWithWaitWindow_ = false;
 
     // The last run cleared a copy tick that its text was written for; the
     // run under way is that follow-up.

@@ -6,6 +6,7 @@
 #include "ui/main_window/Window1.h"
 
 #include "appshared/AppServices.h"
+#include "appshared/MenuBar1.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/SamplePathModes.h"
 #include "platform/qt/Clipboard.h"
@@ -128,6 +129,9 @@ void Window1::runCycle() {
 
 void Window1::EingabeMoeglich(bool inputPossible) {
     if (!inputPossible) {
+        // Work that waited runs on in the busy state of the work before it:
+        // the window shows nothing of that work's result in the meantime.
+        const bool goingOn = work_.leavingPutOff();
         if (!focusBeforeBusy_) focusBeforeBusy_ = QPointer<QWidget>(focusWidget());
         // A window that has never been shown nor placed (a launch with an
         // instrument) takes its place now, centred on its screen: the wait
@@ -139,21 +143,34 @@ void Window1::EingabeMoeglich(bool inputPossible) {
         // A wait window that is shown now comes up in front; one that is
         // open already is brought there.
         dlgModalWait* wait = dlgModalWait::instance(this);
-        if (wait->isVisible())
+        if (wait->isVisible()) {
             wait->raise();
-        else
+        } else {
+            // Alone on screen it takes the keys, and "Exit" with them.
+            if (QAction* exit = app::MenuBar1::shared()->lookup(QString::fromUtf8(app::menu::FileQuit));
+                exit && wait->standsAlone())
+                wait->addAction(exit);
             wait->show();
+        }
         LoadButton()->setEnabled(false);
         btn_Export()->setEnabled(false);
         CheckBoxLoopInfos()->setEnabled(false);
         chkBoxCopySFZSamples()->setVisible(false);
         btn_AutoQuit()->setEnabled(false);
         // This pass draws the change and the wait window, which comes up now.
-        pendingEventPass();
+        if (goingOn) {
+            const PaintRequestsWait drawnLater{this};
+            pendingEventPass();
+        } else {
+            pendingEventPass();
+        }
         // The conversion's passes keep their distance from this one.
         work_.passMade();
         return;
     }
+    // Work waits, or this cycle's follow-up comes: the busy state goes on.
+    if (work_.putOffLeaving(textWantsFollowUp_ && !followUpRun_)) return;
+    work_.busyLeft();
     {
         // Input that came during the work and is still queued reaches the
         // controls while they are disabled, never after. What the work
@@ -162,17 +179,14 @@ void Window1::EingabeMoeglich(bool inputPossible) {
         const PaintRequestsWait drawnLater{this, dlgModalWait::openInstance()};
         pendingEventPass();
     }
-    // Leaving closes the open wait window and never makes one. The window
-    // is kept for the next busy state, which shows it as a new one.
-    bool takenDown = false;
-    if (dlgModalWait* wait = dlgModalWait::openInstance()) {
-        takenDown = wait->wasMinimised();
-        wait->putAway();
-    }
-    // A window manager that minimises the wait window minimises this one
-    // with it (the one it stands in front of): the work never leaves this
-    // window minimised.
-    if (takenDown && isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    // Leaving closes the open wait window and never makes one; the next
+    // busy state builds a new one.
+    if (dlgModalWait* wait = dlgModalWait::openInstance()) wait->close();
+    // A window manager that minimised this window with the wait window (the
+    // one that stood in front of it) has it shown again; one that the user
+    // minimised stays so.
+    if (std::exchange(minimisedWithWaitWindow_, false) && isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     // The window that the wait window stood in front of takes the keys again.
     if (isVisible() && !QApplication::activeWindow()) activateWindow();
     LoadButton()->setEnabled(true);
@@ -258,15 +272,21 @@ void Window1::DoTheConversion() {
 }
 
 // Every run starts from nothing: empty views and copy list, the folder list
-// refilled, the file name shown.
+// refilled, the file name shown. What the last run showed is freed in
+// pieces, with the run's passes between them: a large instrument's rows take
+// longer to free than the wait window that has just come up may wait for its
+// paint.
 void Window1::startRun(const platform::FileItem& instrument) {
+    const std::function<void()> pass = [this] { work_.conversionPass(); };
     // A large instrument shown so far is freed by this run.
     work_.runStarts();
-    ListeMitSamples.clear();
+    std::vector<std::string> copyList = std::exchange(ListeMitSamples, {});
     instrumentFolder = {};
     EditField2()->clear();
-    ListBox1()->clear();
+    ListBox1()->clear(pass);
+    freeInPieces(copyList, pass);
     if (const auto folder = instrument.parent()) FuelleFileListe(*folder);
+    pass();
     FileName()->setText(QFile::decodeName(QByteArray::fromStdString(instrument.name())));
 }
 
