@@ -9,6 +9,7 @@
 #include "main_window_fixture.h"
 #include "platform/ProcessStart.h"
 #include "support/ExsWriter.h"
+#include "support/Printers.h"
 #include "support/TempDir.h"
 #include "ui/main_window/Window1.h"
 

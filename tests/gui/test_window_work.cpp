@@ -36,6 +36,7 @@
 #include <QUrl>
 
 #include "main_window_fixture.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ protected:
     // The window shows exactly what the engine makes of the current instrument.
     void expectShowsEngineResult(const conversion::ConversionOptions& o) {
         const auto r = conversion::DoTheConversion(current(), o);
-        ASSERT_EQ(r.outcome, Outcome::Converted);
+        ASSERT_EQ(r.outcome, Outcome::Converted) << r.failureText();
         EXPECT_EQ(window->EditField2()->toPlainText(), QString::fromStdString(r.sfzText));
         EXPECT_EQ(std::size_t(window->EditField2()->lineCount()), platform::IndexLines(r.sfzText).starts.size());
         EXPECT_EQ(window->textfilestring, r.sfzText);
@@ -720,7 +721,8 @@ TEST_F(WindowWork, DamagedInstrumentLeavesEmptyViewsAndAnEnabledWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(conversion::DoTheConversion(c.path, {}).outcome, c.outcome);
+        const conversion::ConversionResult before = conversion::DoTheConversion(c.path, {});
+        ASSERT_EQ(before.outcome, c.outcome) << before.failureText();
         drop({good});
         window->RadioButton1()->click();
         window->chkBoxCopySFZSamples()->click();

@@ -11,6 +11,7 @@
 
 #include "app/App.h"
 #include "support/BenchInstruments.h"
+#include "support/Printers.h"
 #include "support/TempDir.h"
 #include "ui/Modal.h"
 #include "ui/dialogs/dlgModalWait.h"

@@ -10,6 +10,7 @@
 
 #include "app/App.h"
 #include "appshared/FileTypes.h"
+#include "support/Printers.h"
 #include "ui/DesignTable.h"
 #include "ui/ListBox.h"
 #include "ui/PlainTextView.h"
@@ -133,7 +134,8 @@ private:
 class TextRows : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under xvfb-run with QT_QPA_PLATFORM=xcb";
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+            << "runs under xvfb-run with QT_QPA_PLATFORM=xcb";
         app::FileTypes::Initialize();
         application = new app::App();
         application->Event_NewDocument();  // the main window, with no instrument

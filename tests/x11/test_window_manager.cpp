@@ -14,6 +14,7 @@
 #include "app/App.h"
 #include "support/BenchInstruments.h"
 #include "support/ExsWriter.h"
+#include "support/Printers.h"
 #include "support/TempDir.h"
 #include "ui/Modal.h"
 #include "ui/dialogs/dlgModalWait.h"

@@ -7,6 +7,7 @@
 
 #include "app/App.h"
 #include "appshared/FileTypes.h"
+#include "support/Printers.h"
 #include "ui/main_window/Window1.h"
 
 #include <QAbstractButton>
@@ -61,7 +62,7 @@ inline QStringList clickAt(const QWidget* control) {
 // the window shown, the instrument converted once, and the window active,
 // with a fatal failure where any of it does not happen.
 inline void openWindowOn(const std::string& instrument, std::unique_ptr<app::App>& application, ui::Window1*& window) {
-    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under xvfb-run with QT_QPA_PLATFORM=xcb";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "runs under xvfb-run with QT_QPA_PLATFORM=xcb";
     app::FileTypes::Initialize();
     application = std::make_unique<app::App>();
     application->globalfolderitem = platform::FileItem::fromPath(instrument);
