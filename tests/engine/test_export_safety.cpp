@@ -232,7 +232,9 @@ protected:
         ASSERT_EQ(::lchown(at.c_str(), nobodyId, static_cast<gid_t>(-1)), 0);
     }
 
-    exstest::TempDir dir;
+    // Open to all: the user nobody reaches in, and copies keep their
+    // sources' bits where the way to the sources is open.
+    exstest::TempDir dir{exstest::Reach::OpenToAll};
     uid_t nobodyId = 0;
     std::string shared, instrument, sample;
     const std::string text = "// Piano\n<region> sample=C3.wav\n";
@@ -372,7 +374,6 @@ TEST_F(PlantedLinks, AnotherExportingUserFollowsOnlyItsOwnAndRootsLinks) {
     const struct passwd* nobody = ::getpwuid(nobodyId);
     ASSERT_NE(nobody, nullptr);
     const gid_t nobodyGroup = nobody->pw_gid;
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string theirs = dir.mkdir("theirs");
     const std::string exs = dir.write("theirs/E.exs", "instrument bytes");
     const std::string target = dir.write("theirs/elsewhere.sfz", "old text");
@@ -459,8 +460,7 @@ TEST(ExportFolder, ReplacedAfterTheConversionIsRefused) {
             continue;
         }
         SCOPED_TRACE(byAnotherUser ? "another user's link" : "the user's own link");
-        exstest::TempDir dir;
-        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        const exstest::TempDir dir(exstest::Reach::OpenToAll);  // nobody reaches in
         const std::string home = dir.mkdir("home");
         const conversion::ConversionResult converted = convertedAt(dir, "home/inst/E.exs");
         ASSERT_TRUE(converted.converted()) << converted.failureText();
@@ -600,8 +600,7 @@ TEST(ExportFolder, RaceAgainstASwapperWritesNowhereElse) {
         CPU_SET(cpu, &one);
         return ::sched_setaffinity(0, sizeof one, &one) == 0;
     };
-    exstest::TempDir dir;
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const exstest::TempDir dir(exstest::Reach::OpenToAll);  // the swapper reaches in
     const std::string theirs = dir.mkdir("theirs");
     const conversion::ConversionResult converted = convertedAt(dir, "theirs/inst/E.exs");
     ASSERT_TRUE(converted.converted()) << converted.failureText();
@@ -674,7 +673,6 @@ TEST(ExportFolder, RaceAgainstASwapperWritesNowhereElse) {
 // folder from there into the other user's folder: that user cannot read the
 // copies.
 TEST_F(PlantedLinks, FileGuardedByItsFolderStaysGuardedInAnotherUsersFolder) {
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string secret = dir.write("private/secret.wav", "secret");
     const std::string inner = dir.write("private/sub/inner.wav", "inner");
     ASSERT_EQ(::chmod(secret.c_str(), 0644), 0);
@@ -802,7 +800,6 @@ protected:
         if (IsSkipped()) return;
         const struct group* nogroup = ::getgrnam("nogroup");
         if (!nogroup) GTEST_SKIP() << "no group nogroup";
-        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
         const std::pair<std::string, mode_t> entries[] = {{"open/shadow.wav", 0640},     {"closed/take.wav", 0644},
                                                           {"closed/band/x.wav", 0644},   {"open/acl.wav", 0644},
                                                           {"open/aclband/y.wav", 0644},  {"open/group.wav", 0604},
@@ -889,7 +886,6 @@ TEST_F(HiddenSources, StayHiddenInTheirCopies) {
 // process's root in /proc, by an entry and by a link inside a copied
 // folder: nothing of it is copied.
 TEST_F(PlantedLinks, AnotherMountNamespaceIsNotReachedThroughProc) {
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string hidden = dir.mkdir("hidden");
     dir.write("hidden/secret.txt", "secret");
     dir.write("hidden/sub/inner.txt", "inner");
