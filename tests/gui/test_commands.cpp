@@ -284,11 +284,10 @@ protected:
     }
 
     // The arguments the companion was started with; none when it was not
-    // started within a few seconds.
+    // started within 30 seconds.
     std::optional<std::vector<std::string>> recordedArguments() {
         const std::string record = dir / "bin/args";
-        for (int i = 0; i < 500 && !fs::exists(record); ++i) QTest::qWait(10);
-        if (!fs::exists(record)) return std::nullopt;
+        if (!QTest::qWaitFor([&] { return fs::exists(record); }, 30000)) return std::nullopt;
         std::vector<std::string> args;
         std::string bytes = exstest::readFile(record);
         for (std::size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)

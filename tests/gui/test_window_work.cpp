@@ -1223,6 +1223,7 @@ TEST_F(WindowWork, CloseInAnyStretchEndsTheRunAtThatPassAndQuits) {
 TEST_F(WindowWork, OpenDialogStartsInDocumentsAndMatchesExsInAnyCase) {
     const exstest::ScopedEnv home{{"HOME", dir.path()}};
     dir.mkdir("Documents");
+    const QStringList exs = {"B.EXS", "a.exs", "c.Exs"};
     QStringList shown;
     QString title, startFolder;
     hand.openDialog = [&](QFileDialog* d) {
@@ -1231,21 +1232,27 @@ TEST_F(WindowWork, OpenDialogStartsInDocumentsAndMatchesExsInAnyCase) {
         d->setDirectory(QString::fromStdString(dir.path()));
         auto* model = d->findChild<QFileSystemModel*>();
         const QModelIndex root = model->index(QString::fromStdString(dir.path()));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(root) >= 4; }, 2000));
-        QTest::qWait(50);
-        for (int i = 0; i < model->rowCount(root); ++i) {
-            const QModelIndex index = model->index(i, 0, root);
-            if (!model->isDir(index) && model->flags(index).testFlag(Qt::ItemIsEnabled))
-                shown << model->fileName(index);
-        }
+        // The files the dialog offers, once it has read the folder (it
+        // reads in a thread of its own).
+        const auto offered = [&] {
+            QStringList files;
+            for (int i = 0; i < model->rowCount(root); ++i) {
+                const QModelIndex index = model->index(i, 0, root);
+                if (!model->isDir(index) && model->flags(index).testFlag(Qt::ItemIsEnabled))
+                    files << model->fileName(index);
+            }
+            files.sort();
+            return files;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return offered() == exs; }, 20000));
+        shown = offered();
         d->reject();
     };
     for (const char* name : {"a.exs", "B.EXS", "c.Exs", "d.sfz", "e.txt"}) dir.write(name, "");
     window->LoadButton()->click();
     EXPECT_EQ(title, QStringLiteral("Select a EXS24 file"));
     EXPECT_EQ(startFolder, QString::fromStdString(dir / "Documents"));
-    shown.sort();
-    EXPECT_EQ(shown, (QStringList{"B.EXS", "a.exs", "c.Exs"}));
+    EXPECT_EQ(shown, exs);
 }
 
 TEST_F(WindowWork, OpenDialogChoiceOrCancelRunsTheCycle) {

@@ -112,11 +112,12 @@ QRect inWindowPixels(const QWidget* widget, const QRect& r) {
     return QRectF(w.x() * scale, w.y() * scale, w.width() * scale, w.height() * scale).toAlignedRect();
 }
 
-// Waits until the X server shows the latest paint of `window`.
+// Waits until the X server shows the latest paint of `window`: painted
+// now, then a round trip to the server, which handles requests in order.
 void untilDrawn(QWidget* window) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     window->repaint();
-    QTest::qWait(150);
+    QGuiApplication::sync();
 }
 
 // Three rows, the middle one holding the text, in the bold face when asked.

@@ -12,6 +12,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPoint>
 #include <QProcess>
 #include <QString>
@@ -85,6 +87,28 @@ inline bool send(const std::vector<QStringList>& inputs) {
         }
     }
     QThread::msleep(300);
+    return true;
+}
+
+// Delivers what the X server holds for the application (a round trip to
+// it, with the events before and after it processed), then processes
+// events until no work of `window` runs; false when work still runs after
+// 20 seconds.
+inline bool untilSettled(const ui::Window1* window) {
+    QGuiApplication::sync();
+    return QTest::qWaitFor([window] { return !window->isWorking(); }, 20000);
+}
+
+// Checks `done` every 20 ms without processing any event (the program's
+// own event loop may be the one blocked); false when it is still not done
+// after `ms`.
+inline bool pollUntil(const std::function<bool()>& done, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QThread::msleep(20);
+    }
     return true;
 }
 
