@@ -329,7 +329,6 @@ ConversionResult DoTheConversion(const std::string& instrumentPath, const Conver
 }
 
 const char* nameOf(ConversionResult::Outcome outcome) {
-    using Outcome = ConversionResult::Outcome;
     switch (outcome) {
     case Outcome::NoInstrument: return "NoInstrument";
     case Outcome::NotAnInstrument: return "NotAnInstrument";
