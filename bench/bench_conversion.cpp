@@ -12,6 +12,7 @@
 // smallest instrument, alone and after one of the largest.
 //
 // QUORVEL_BENCH_MAX_ZONES limits the largest size (CI runs up to 100,000).
+#include "bench_support.h"
 #include "conversion/ConversionRun.h"
 #include "conversion_floor.h"
 #include "support/BenchInstruments.h"
@@ -40,6 +41,8 @@ extern char** environ;
 
 namespace {
 
+using benchsupport::median;
+
 using Clock = std::chrono::steady_clock;
 
 double cpuSeconds() {
@@ -58,13 +61,6 @@ Time timed(Work&& work) {
     const double cpu0 = cpuSeconds();
     work();
     return {std::chrono::duration<double>(Clock::now() - wall0).count(), cpuSeconds() - cpu0};
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 conversion::ConversionOptions benchOptions() {

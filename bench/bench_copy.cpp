@@ -21,6 +21,7 @@
 // The folders lie in $TMPDIR (default /tmp). At the end the median time of
 // each method is printed beside that of `cp -r`, with their ratio.
 
+#include "bench_support.h"
 #include "platform/FileCopy.h"
 #include "support/TempDir.h"
 
@@ -45,6 +46,8 @@
 extern char** environ;
 
 namespace {
+
+using benchsupport::median;
 
 long envNumber(const char* name, long fallback) {
     const char* text = std::getenv(name);
@@ -166,13 +169,6 @@ using CopyFn = bool (*)(const std::string& from, const std::string& into);
 std::map<std::string, std::vector<double>>& timesOf() {
     static std::map<std::string, std::vector<double>> times;
     return times;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    const std::size_t mid = v.size() / 2;
-    return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
 }
 
 // Each timed copy is preceded by an untimed copy with the other method, so

@@ -29,6 +29,7 @@
 //   comes after the conversion. Medians of 3.
 #include "app/App.h"
 #include "app/Startup.h"
+#include "bench_support.h"
 #include "conversion/ConversionRun.h"
 #include "gui_bench_app.h"
 #include "support/BenchInstruments.h"
@@ -64,6 +65,8 @@
 #include <vector>
 
 namespace {
+
+using benchsupport::median;
 
 benchapp::Application* g_application = nullptr;
 
@@ -103,12 +106,6 @@ conversion::ConversionOptions defaultOptions() {
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // Passes of the event loop until `w` is on screen and has painted.
 void untilPainted(QWidget* w) {

@@ -8,6 +8,7 @@
 // prints each figure beside its reference with the ratio, and the time per
 // entry at 100,000 against that at 10,000.
 
+#include "bench_support.h"
 #include "support/BenchInstruments.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,8 @@
 #include <dirent.h>
 
 namespace folderbench {
+
+using benchsupport::median;
 
 constexpr int kSizes[] = {10000, 100000};
 
@@ -51,12 +54,6 @@ inline std::size_t readdirOnce(const std::string& path) {
     return entries;
 }
 
-inline double medianOf(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
-}
-
 // Times `work` on the folder of state.range(0) instruments, each iteration
 // right after one bare listing of that folder. The listing runs twice and
 // only its second run counts, so that it meets caches as warm as in a loop
@@ -80,8 +77,8 @@ void timeBesideReaddir(benchmark::State& state, Work&& work) {
         reference.push_back(std::chrono::duration<double>(t1 - t0).count());
         state.SetIterationTime(workSeconds);
     }
-    state.counters["work_ms"] = medianOf(own) * 1e3;
-    state.counters["readdir_ms"] = medianOf(reference) * 1e3;
+    state.counters["work_ms"] = median(own) * 1e3;
+    state.counters["readdir_ms"] = median(reference) * 1e3;
     state.counters["entries"] = static_cast<double>(entries);
 }
 

@@ -62,7 +62,9 @@ public:
     // until the first document event.
     std::string strAppNameAndVersion;
 
-    const VersionRecord& version() const { return version_; }
+    const VersionRecord& version() const { return version_; }  // test-seam
+    // The application's menu bar, the shared one. kept-for-design: the
+    // windows reach it through MenuBar1::shared().
     MenuBar1* MenuBar() const { return menuBar_; }
     // What the windows read (AppServices).
     std::optional<platform::FileItem> currentInstrument() const override { return globalfolderitem; }

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include <iterator>
 #include <stdexcept>
 
 namespace app {
@@ -88,9 +89,12 @@ void MenuBar1::addMenu(std::span<const EntryDesign> design) {
     for (const EntryDesign& e : design.subspan(1)) addItem(top.name, e.kind, e.name, e.text, e.shortcut);
 }
 
-void MenuBar1::Untitled0() { addMenu(kFileMenuDesign); }
+// One builder for each table of the menu bar's design.
+static_assert(std::size(kMenuBarDesign) == 2, "a table of the menu bar's design without its builder");
 
-void MenuBar1::Untitled1() { addMenu(kSettingsMenuDesign); }
+void MenuBar1::Untitled0() { addMenu(kMenuBarDesign[0]); }
+
+void MenuBar1::Untitled1() { addMenu(kMenuBarDesign[1]); }
 
 QAction* MenuBar1::lookup(const QString& name) const {
     for (const Entry& e : entries_)

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 class QAction;
@@ -71,7 +72,7 @@ public:
     // The top menu of that name; nullptr when none.
     QMenu* child(const QString& name) const;
     // Every entry in the order of building.
-    const std::vector<Entry>& entries() const { return entries_; }
+    const std::vector<Entry>& entries() const { return entries_; }  // test-seam
     const std::vector<QMenu*>& topMenus() const { return topMenus_; }
 
     // Shows the top menus in a window's menu bar.
@@ -127,15 +128,19 @@ inline constexpr MenuBar1::EntryDesign kSettingsMenuDesign[] = {
 };
 // clang-format on
 
+// The tables the menu bar is built from, in the order of building: the File
+// menu (Untitled0), then the Settings menu (Untitled1).
+inline constexpr std::span<const MenuBar1::EntryDesign> kMenuBarDesign[] = {kFileMenuDesign, kSettingsMenuDesign};
+
 // Whether the rows of `bound` (each with the name of the entry it binds as
-// `item`) bind every entry of the design that runs a window's code (the
-// items and the application item; the quit item quits by itself), each
-// once, and nothing else.
+// `item`) bind every entry of `menus` that runs a window's code (the items
+// and the application item; the quit item quits by itself), each once, and
+// nothing else. A window checks its menu actions against kMenuBarDesign.
 template <class Row>
-constexpr bool bindsEveryItemOnce(std::span<const Row> bound) {
+constexpr bool bindsEveryItemOnce(std::span<const std::span<const MenuBar1::EntryDesign>> menus,
+                                  std::span<const Row> bound) {
     std::size_t items = 0;
-    using Design = std::span<const MenuBar1::EntryDesign>;
-    for (Design design : {Design(kFileMenuDesign), Design(kSettingsMenuDesign)}) {
+    for (std::span<const MenuBar1::EntryDesign> design : menus) {
         for (const MenuBar1::EntryDesign& e : design) {
             if (e.kind != MenuBar1::Kind::Item && e.kind != MenuBar1::Kind::ApplicationItem) continue;
             ++items;
@@ -145,6 +150,17 @@ constexpr bool bindsEveryItemOnce(std::span<const Row> bound) {
         }
     }
     return items == bound.size();
+}
+
+// The same as a check made while the program compiles, on `Bound`, a table
+// of rows each with its `item`, against `Menus`, a list of menu tables. Use as
+// static_assert(checkMenuBindings<kMenuBarDesign, bindings>()).
+template <const auto& Menus, const auto& Bound>
+consteval bool checkMenuBindings() {
+    using Row = std::remove_cvref_t<decltype(Bound[0])>;
+    static_assert(bindsEveryItemOnce<Row>(Menus, Bound),
+                  "the menu actions do not bind every item of the menu bar once");
+    return true;
 }
 
 }  // namespace app

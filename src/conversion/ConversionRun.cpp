@@ -331,4 +331,20 @@ ConversionResult DoTheConversion(const std::string& instrumentPath, const Conver
     return r;
 }
 
+const char* nameOf(ConversionResult::Outcome outcome) {
+    switch (outcome) {
+    case Outcome::NoInstrument: return "NoInstrument";
+    case Outcome::NotAnInstrument: return "NotAnInstrument";
+    case Outcome::Failed: return "Failed";
+    case Outcome::Stopped: return "Stopped";
+    case Outcome::InternalError: return "InternalError";
+    case Outcome::Converted: return "Converted";
+    }
+    return "?";
+}
+
+std::string ConversionResult::failureText() const {
+    return failure.empty() ? nameOf(outcome) : std::string(nameOf(outcome)) + ": " + failure;
+}
+
 }  // namespace conversion

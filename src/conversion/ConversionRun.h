@@ -87,7 +87,13 @@ struct ConversionResult {
     platform::BirthIdentity instrumentFolder;
 
     bool converted() const { return outcome == Outcome::Converted; }
+    // The outcome and what went wrong, for a message ("Failed: <failure>",
+    // "Converted"). test-seam: the tests' failure messages.
+    std::string failureText() const;
 };
+
+// The outcome's name as written in the enum ("NotAnInstrument"). test-seam
+const char* nameOf(ConversionResult::Outcome outcome);
 
 // Converts the instrument at `instrumentPath` (empty: no current instrument),
 // from start to end in the caller's thread. Only a regular file is read

@@ -122,4 +122,33 @@ ExportResult exportInstrument(const ExportRequest& request, const ExportHooks& h
     return result;
 }
 
+const char* nameOf(ExportResult::Sfz sfz) {
+    using Sfz = ExportResult::Sfz;
+    switch (sfz) {
+    case Sfz::NotExported: return "NotExported";
+    case Sfz::Failed: return "Failed";
+    case Sfz::Refused: return "Refused";
+    case Sfz::FolderReplaced: return "FolderReplaced";
+    case Sfz::Written: return "Written";
+    }
+    return "?";
+}
+
+const char* nameOf(ExportResult::Outcome outcome) {
+    return outcome == ExportResult::Outcome::InternalError ? "InternalError" : "Ended";
+}
+
+std::string ExportResult::failureText() const {
+    std::string text = std::string("SFZ ") + nameOf(sfz);
+    if (!sfzStatus.ok()) text += " (" + sfzStatus.reason() + ")";
+    if (samplesFolderRefused) text += "; samples folder refused (" + samplesFolderStatus.reason() + ")";
+    if (copyRan) text += "; " + std::to_string(copy.copied) + " copied";
+    if (!copy.ok())
+        text += ", " + std::to_string(copy.notCopied) + " not copied, first " + copy.failedPath + ": " +
+                copy.status.reason();
+    if (stopped) text += "; stopped";
+    if (outcome == Outcome::InternalError) text += "; ended by an internal error: " + failure;
+    return text;
+}
+
 }  // namespace conversion

@@ -100,7 +100,16 @@ struct ExportResult {
     bool complete() const {
         return outcome == Outcome::Ended && written() && !samplesFolderRefused && !stopped && copy.ok();
     }
+    // What happened, for a message: the SFZ file, what was refused and
+    // stopped, the copy's counts and its first failure, or the internal
+    // error ("SFZ Written; 3 copied, 1 not copied, first /a/C3.wav:
+    // Permission denied"). test-seam: the tests' failure messages.
+    std::string failureText() const;
 };
+
+// The names as written in the enums ("FolderReplaced"). test-seam
+const char* nameOf(ExportResult::Sfz sfz);
+const char* nameOf(ExportResult::Outcome outcome);
 
 ExportResult exportInstrument(const ExportRequest& request, const ExportHooks& hooks = {});
 

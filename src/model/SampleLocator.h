@@ -1,8 +1,10 @@
 #pragma once
-// The sample locator: the search for a sample file near the instrument when
-// it is not where the instrument says. EXS24Sample::IfFileExists and
-// EXS24Sample::CorrectSamplePath (EXS24Records.h) are built on these helpers
-// in SampleLocator.cpp.
+// The names an instrument gives to what lies beside it, and the helpers of
+// the search for a sample file near the instrument when it is not where the
+// instrument says. The names serve the export, the folder list and the
+// first path mode too; the search itself is the sample record's
+// (EXS24Sample::IfFileExists and EXS24Sample::CorrectSamplePath of
+// EXS24Records.h, defined in SampleLocator.cpp).
 
 #include <string>
 #include <string_view>
@@ -12,8 +14,9 @@ namespace model {
 
 class FileProbe;
 
-// The ending of an instrument file's name, in any letter case: what a drop
-// accepts, what the folder list shows and what the base name leaves out.
+// The ending of an instrument file's name, in any letter case: what the
+// folder list shows and what the base name leaves out. (A drop and the open
+// dialog go by the instrument's file type, app::FileTypes.)
 inline constexpr std::string_view kInstrumentExtension = ".exs";
 
 // The instrument file's name with every kInstrumentExtension removed, in any

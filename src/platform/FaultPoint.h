@@ -9,8 +9,9 @@ namespace platform {
 // after each chunk of a file copy, "source checked" when a source to copy
 // has been opened without being read and found a regular file, before it
 // is opened for reading, "main window controls made" while the main window
-// is built, and in a conversion "survey shown" once the sample survey has
-// been handed to its hook). Unset in the program.
+// is built, "selection copied" when the preview copies its selection, and
+// in a conversion "survey shown" once the sample survey has been handed to
+// its hook). Unset in the program.
 using FaultHook = void (*)(const char* point);
 inline FaultHook faultHook = nullptr;
 inline void faultPoint(const char* point) {

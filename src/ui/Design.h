@@ -129,12 +129,18 @@ constexpr const char* eventName(Event e) {
     return "";
 }
 
-// One event of one control bound to a handler; made by onAction, onOpen, ...
-// of ui/DesignTable.h. `bind` connects the event of the control, once it is
-// made, to the handler on the object `handlers`.
+// The bit of a control class in a set of them.
+constexpr unsigned classBit(ControlClass cls) { return 1u << static_cast<unsigned>(cls); }
+inline constexpr unsigned kAnyClass = ~0u;
+
+// One event of one control bound to a handler; made by ui::on of
+// ui/DesignTable.h from the handler alone. `bind` connects the event of the
+// control, once it is made, to the handler on the object `handlers`.
 struct EventBinding {
     const char* control;  // design name
     Event event;
+    // The control classes whose control the handler takes (classBit each).
+    unsigned classes = kAnyClass;
     void (*bind)(DesignSurface& surface, QObject* handlers, QWidget* control, const std::string& where) = nullptr;
 };
 
@@ -172,6 +178,26 @@ constexpr std::size_t firstOutOfTabOrder(const WindowDesign& design, std::span<c
         if (row != kNoRow && row < previous) return i;
         if (row != kNoRow) previous = row;
     }
+    return kNoRow;
+}
+
+// The first binding row whose handler takes another class of control than
+// its design row makes; kNoRow when every handler takes its control's.
+constexpr std::size_t firstWrongClass(const WindowDesign& design, std::span<const EventBinding> bindings) {
+    for (std::size_t i = 0; i < bindings.size(); ++i) {
+        const std::size_t row = designRow(design.controls, bindings[i].control);
+        if (row != kNoRow && !(bindings[i].classes & classBit(design.controls[row].cls))) return i;
+    }
+    return kNoRow;
+}
+
+// The first binding row that binds an event a row before it bound already;
+// kNoRow when there is none.
+constexpr std::size_t firstRepeatedBinding(std::span<const EventBinding> bindings) {
+    for (std::size_t i = 0; i < bindings.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (bindings[j].event == bindings[i].event && std::string_view(bindings[j].control) == bindings[i].control)
+                return i;
     return kNoRow;
 }
 
@@ -213,14 +239,17 @@ constexpr std::size_t firstUnexpectedEvent(std::span<const EventBinding> binding
 }
 
 // Whether a window's binding table fits its design: every row names a
-// control of the design, the rows follow the tab order, and every label
-// stands for a control of the design. Use as
-// static_assert(checkBindings<design, bindings>()).
+// control of the design whose class its handler takes, the rows follow the
+// tab order, no event is bound twice, and every label stands for a control
+// of the design. Use as static_assert(checkBindings<design, bindings>()).
 template <const WindowDesign& Design, const auto& Bindings>
 consteval bool checkBindings() {
     static_assert(firstUnknownControl(Design, Bindings) == kNoRow,
                   "a binding row names a control that its design does not have");
+    static_assert(firstWrongClass(Design, Bindings) == kNoRow,
+                  "a binding row's handler takes another class of control than its design row makes");
     static_assert(firstOutOfTabOrder(Design, Bindings) == kNoRow, "binding rows out of their design's tab order");
+    static_assert(firstRepeatedBinding(Bindings) == kNoRow, "two binding rows bind the same event of a control");
     static_assert(firstLabelForNothing(Design) == kNoRow, "a label stands for a control that its design does not have");
     return true;
 }

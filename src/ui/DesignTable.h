@@ -6,23 +6,28 @@
 // initial state.
 //
 // The events a window handles are bound by a constant table of its own, one
-// row per event in binding order, each made from a pointer to the handler
-// member function: a handler that is renamed or removed, or whose parameters
-// no longer fit its event, fails the build, and so does a table that does not
-// fit its design (ui::checkBindings). The handler `LoadButton_Action` of
-// the event `Action` of control `LoadButton` takes the control (typed as its
-// Qt class) first, then the event's own arguments:
-//   onAction       void (button*)                 a click; for a radio button
-//                                                 a click that selects it
-//   onOpen         void (control*)                once every control exists
-//   onChange       void (ListBox*)                the selection changed
-//   onDoubleClick  void (ListBox*)
-//   onCellAction   void (ListBox*, int row, int column)
-//   onKeyDown      bool (control*, const QString& key)  true consumes the key
-//   onDropObject   void (control*, QDropEvent*, int action)
-//   onMouseDown    bool (control*, qint64 x, qint64 y)  true consumes the press
-// Every bound call runs through ui::guarded: a failure inside a handler is
-// logged and never crosses the event loop.
+// row per event in binding order, each made from the handler member function
+// alone (ui::on): the handler `LoadButton_Action` binds the event `Action` of
+// the control `LoadButton`, so a row cannot bind one control's handler to
+// another. A handler that is renamed or removed, or whose parameters no
+// longer fit its event, fails the build; so does a table that does not fit
+// its design (ui::checkBindings): a handler whose name is no control of the
+// design, that takes another class of control than its design row makes,
+// rows out of tab order, or an event bound twice. The handler takes the
+// control (typed as the Qt class makeControl makes for its row) first, then
+// the event's own arguments:
+//   Action       void (button*)                 a click; for a radio button
+//                                               a click that selects it
+//   Open         void (control*)                once every control exists
+//   Change       void (ListBox*)                the selection changed
+//   DoubleClick  void (ListBox*)
+//   CellAction   void (ListBox*, int row, int column)
+//   KeyDown      bool (control*, const QString& key)  true consumes the key
+//   DropObject   void (control*, QDropEvent*, int action)
+//   MouseDown    bool (control*, qint64 x, qint64 y)  true consumes the press
+// Menu actions are bound the same way, by ui::menuAction from the action
+// `<menu item>_Action` alone. Every bound call runs through ui::guarded: a
+// failure inside a handler is logged and never crosses the event loop.
 
 #include "ui/Design.h"
 #include "ui/ListBox.h"
@@ -32,6 +37,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <span>
 #include <stdexcept>
@@ -40,12 +46,20 @@
 #include <type_traits>
 #include <vector>
 
+class QCheckBox;
 class QDialog;
 class QDropEvent;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
 
 namespace ui {
 
 class ControlGroup;
+class PlainTextView;
 
 class DesignError : public std::runtime_error {
 public:
@@ -95,8 +109,7 @@ public:
     }
 
     // The controls in tab order.
-    const std::vector<QWidget*>& controls() const { return controls_; }
-    const WindowDesign& design() const { return design_; }
+    const std::vector<QWidget*>& controls() const { return controls_; }  // test-seam
 
     // Clicks the enabled, visible default push button; false when there is none.
     bool pressDefaultButton();
@@ -166,91 +179,200 @@ using HandlerControl = typename HandlerOf<decltype(F)>::Control;
 template <auto F, class R, class... Args>
 inline constexpr bool handlerIs = std::is_same_v<decltype(F), R (HandlerOwner<F>::*)(HandlerControl<F>*, Args...)>;
 
-// The binding rows: `onAction<&Window1::LoadButton_Action>(LoadButton)` binds
-// the Action event of the control LoadButton to that handler, called on the
-// handlers object that createControls is given.
-template <auto F>
-constexpr EventBinding onAction(const char* control) {
-    static_assert(handlerIs<F, void>, "an Action handler takes its control only and answers nothing");
-    static_assert(std::is_base_of_v<QAbstractButton, HandlerControl<F>>, "Action is an event of buttons");
-    return {control, Event::Action, [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
-                auto* self = static_cast<HandlerOwner<F>*>(handlers);
-                auto* c = boundControl<HandlerControl<F>>(w, where);
-                s.bindAction(c, self, where, [self, c] { (self->*F)(c); });
-            }};
+// The control classes whose control (as makeControl makes it) is of the
+// class C; classBit each.
+template <class C>
+consteval unsigned designClassesOf() {
+    using CC = ControlClass;
+    unsigned classes = 0;
+    const auto add = [&classes](CC cls, bool made) { classes |= made ? classBit(cls) : 0u; };
+    add(CC::TextField, std::is_same_v<C, QLineEdit>);
+    add(CC::TextArea, std::is_same_v<C, PlainTextView>);
+    add(CC::Listbox, std::is_same_v<C, ListBox>);
+    add(CC::Label, std::is_same_v<C, QLabel>);
+    add(CC::CheckBox, std::is_same_v<C, QCheckBox>);
+    add(CC::PushButton, std::is_same_v<C, QPushButton>);
+    add(CC::RadioButton, std::is_same_v<C, QRadioButton>);
+    add(CC::Separator, std::is_same_v<C, QFrame>);
+    add(CC::ProgressWheel, std::is_same_v<C, QProgressBar>);
+    add(CC::ImageWell, std::is_same_v<C, QLabel>);
+    add(CC::Canvas, std::is_same_v<C, QLabel>);
+    return classes;
 }
 
-template <auto F>
-constexpr EventBinding onOpen(const char* control) {
-    static_assert(handlerIs<F, void>, "an Open handler takes its control only and answers nothing");
-    return {control, Event::Open, [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
-                auto* self = static_cast<HandlerOwner<F>*>(handlers);
-                auto* c = boundControl<HandlerControl<F>>(w, where);
-                s.bindOpen(where, [self, c] { (self->*F)(c); });
-            }};
-}
+// ---- A handler's name ----
+// The compiler names a member function given as a template argument in the
+// text of __PRETTY_FUNCTION__: "[with auto F = &ui::Window1::LoadButton_Action; ...]"
+// (gcc) or "[F = &ui::Window1::LoadButton_Action]" (clang). A binding row is
+// made from the handler alone, and that name says what it binds.
 
 template <auto F>
-constexpr EventBinding onChange(const char* control) {
-    static_assert(handlerIs<F, void> && std::is_same_v<HandlerControl<F>, ListBox>,
-                  "a Change handler takes its list only and answers nothing");
-    return {control, Event::Change, [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
-                auto* self = static_cast<HandlerOwner<F>*>(handlers);
-                auto* c = boundControl<ListBox>(w, where);
-                s.bindChange(c, self, where, [self, c] { (self->*F)(c); });
-            }};
+consteval std::string_view signatureOf() {
+    return __PRETTY_FUNCTION__;
 }
 
-template <auto F>
-constexpr EventBinding onDoubleClick(const char* control) {
-    static_assert(handlerIs<F, void> && std::is_same_v<HandlerControl<F>, ListBox>,
-                  "a DoubleClick handler takes its list only and answers nothing");
-    return {control, Event::DoubleClick, [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
-                auto* self = static_cast<HandlerOwner<F>*>(handlers);
-                auto* c = boundControl<ListBox>(w, where);
-                s.bindDoubleClick(c, self, where, [self, c] { (self->*F)(c); });
-            }};
+// "LoadButton_Action" out of such a text; "" when it holds none.
+consteval std::string_view memberName(std::string_view signature) {
+    const std::size_t at = signature.find("F = &");
+    if (at == std::string_view::npos) return {};
+    std::string_view member = signature.substr(at + 5);
+    member = member.substr(0, member.find_first_of(";]"));
+    const std::size_t scope = member.rfind("::");
+    return scope == std::string_view::npos ? std::string_view() : member.substr(scope + 2);
 }
 
+// The name of the handler F, `<control>_<event>`, taken apart: `control`
+// is a text of its own, for the binding rows.
 template <auto F>
-constexpr EventBinding onCellAction(const char* control) {
-    static_assert(handlerIs<F, void, int, int> && std::is_same_v<HandlerControl<F>, ListBox>,
-                  "a CellAction handler takes its list, the row and the column and answers nothing");
-    return {control, Event::CellAction, [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
-                auto* self = static_cast<HandlerOwner<F>*>(handlers);
-                auto* c = boundControl<ListBox>(w, where);
-                s.bindCellAction(c, self, where, [self, c](int row, int column) { (self->*F)(c, row, column); });
-            }};
+struct HandlerName {
+    static constexpr std::string_view name = memberName(signatureOf<F>());
+    static constexpr std::size_t split = name.rfind('_');
+    static_assert(split != std::string_view::npos && split > 0, "a handler is named <control>_<event>");
+    static constexpr std::string_view event = name.substr(split + 1);
+    static constexpr auto control = [] {
+        std::array<char, split + 1> text{};
+        for (std::size_t i = 0; i < split; ++i) text[i] = name[i];
+        return text;
+    }();
+};
+
+// The event of that name (eventName); Event::Open with `known` false when
+// there is none.
+struct NamedEvent {
+    Event event = Event::Open;
+    bool known = false;
+};
+consteval NamedEvent eventNamed(std::string_view name) {
+    for (Event e : {Event::Open, Event::DropObject, Event::KeyDown, Event::Change, Event::DoubleClick,
+                    Event::CellAction, Event::Action, Event::MouseDown})
+        if (name == eventName(e)) return {e, true};
+    return {};
 }
 
-template <auto F>
-constexpr EventBinding onKeyDown(const char* control) {
-    static_assert(handlerIs<F, bool, const QString&>, "a KeyDown handler takes its control and the key, and answers");
-    return {control, Event::KeyDown, [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
-                auto* self = static_cast<HandlerOwner<F>*>(handlers);
-                auto* c = boundControl<HandlerControl<F>>(w, where);
-                s.bindKeyDown(c, where, [self, c](const QString& key) { return (self->*F)(c, key); });
-            }};
+// How the handler F is connected to the event E of its control.
+using Binder = void (*)(DesignSurface& surface, QObject* handlers, QWidget* control, const std::string& where);
+template <Event E, auto F>
+consteval Binder binderOf() {
+    using Owner = HandlerOwner<F>;
+    using C = HandlerControl<F>;
+    if constexpr (E == Event::Action) {
+        static_assert(handlerIs<F, void>, "an Action handler takes its control only and answers nothing");
+        static_assert(std::is_base_of_v<QAbstractButton, C>, "Action is an event of buttons");
+        return [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
+            auto* self = static_cast<Owner*>(handlers);
+            auto* c = boundControl<C>(w, where);
+            s.bindAction(c, self, where, [self, c] { (self->*F)(c); });
+        };
+    } else if constexpr (E == Event::Open) {
+        static_assert(handlerIs<F, void>, "an Open handler takes its control only and answers nothing");
+        return [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
+            auto* self = static_cast<Owner*>(handlers);
+            auto* c = boundControl<C>(w, where);
+            s.bindOpen(where, [self, c] { (self->*F)(c); });
+        };
+    } else if constexpr (E == Event::Change) {
+        static_assert(handlerIs<F, void> && std::is_same_v<C, ListBox>,
+                      "a Change handler takes its list only and answers nothing");
+        return [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
+            auto* self = static_cast<Owner*>(handlers);
+            auto* c = boundControl<ListBox>(w, where);
+            s.bindChange(c, self, where, [self, c] { (self->*F)(c); });
+        };
+    } else if constexpr (E == Event::DoubleClick) {
+        static_assert(handlerIs<F, void> && std::is_same_v<C, ListBox>,
+                      "a DoubleClick handler takes its list only and answers nothing");
+        return [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
+            auto* self = static_cast<Owner*>(handlers);
+            auto* c = boundControl<ListBox>(w, where);
+            s.bindDoubleClick(c, self, where, [self, c] { (self->*F)(c); });
+        };
+    } else if constexpr (E == Event::CellAction) {
+        static_assert(handlerIs<F, void, int, int> && std::is_same_v<C, ListBox>,
+                      "a CellAction handler takes its list, the row and the column and answers nothing");
+        return [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
+            auto* self = static_cast<Owner*>(handlers);
+            auto* c = boundControl<ListBox>(w, where);
+            s.bindCellAction(c, self, where, [self, c](int row, int column) { (self->*F)(c, row, column); });
+        };
+    } else if constexpr (E == Event::KeyDown) {
+        static_assert(handlerIs<F, bool, const QString&>,
+                      "a KeyDown handler takes its control and the key, and answers");
+        return [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
+            auto* self = static_cast<Owner*>(handlers);
+            auto* c = boundControl<C>(w, where);
+            s.bindKeyDown(c, where, [self, c](const QString& key) { return (self->*F)(c, key); });
+        };
+    } else if constexpr (E == Event::DropObject) {
+        static_assert(handlerIs<F, void, QDropEvent*, int>,
+                      "a DropObject handler takes its control, the drop and the action and answers nothing");
+        return [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
+            auto* self = static_cast<Owner*>(handlers);
+            auto* c = boundControl<C>(w, where);
+            s.bindDropObject(c, where, [self, c](QDropEvent* drop, int action) { (self->*F)(c, drop, action); });
+        };
+    } else {
+        static_assert(E == Event::MouseDown);
+        static_assert(handlerIs<F, bool, qint64, qint64>,
+                      "a MouseDown handler takes its control and x and y, and answers");
+        return [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
+            auto* self = static_cast<Owner*>(handlers);
+            auto* c = boundControl<C>(w, where);
+            s.bindMouseDown(c, where, [self, c](qint64 x, qint64 y) { return (self->*F)(c, x, y); });
+        };
+    }
 }
 
+// The binding row of the handler F, named `<control>_<event>`:
+// `on<&Window1::LoadButton_Action>()` binds the Action event of the control
+// LoadButton to that handler, called on the handlers object that
+// createControls is given. The row names its control only through its
+// handler, so a handler is always bound to its own control; the class of
+// control the handler takes is checked against the design row by
+// checkBindings.
 template <auto F>
-constexpr EventBinding onDropObject(const char* control) {
-    static_assert(handlerIs<F, void, QDropEvent*, int>,
-                  "a DropObject handler takes its control, the drop and the action and answers nothing");
-    return {control, Event::DropObject, [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
-                auto* self = static_cast<HandlerOwner<F>*>(handlers);
-                auto* c = boundControl<HandlerControl<F>>(w, where);
-                s.bindDropObject(c, where, [self, c](QDropEvent* drop, int action) { (self->*F)(c, drop, action); });
-            }};
+consteval EventBinding on() {
+    static_assert(
+        requires { typename HandlerOf<decltype(F)>::Control; },
+        "a handler is a member function that takes its control first");
+    using Name = HandlerName<F>;
+    constexpr NamedEvent named = eventNamed(Name::event);
+    static_assert(named.known,
+                  "a handler's name ends with its event: Open, DropObject, KeyDown, Change, DoubleClick, "
+                  "CellAction, Action or MouseDown");
+    return {.control = Name::control.data(),
+            .event = named.event,
+            .classes = designClassesOf<HandlerControl<F>>(),
+            .bind = binderOf<named.event, F>()};
 }
 
+// One menu item bound to a window's menu action: `call` runs the action on
+// the handlers object.
+struct MenuBinding {
+    const char* item;  // design name of the menu item
+    bool (*call)(QObject* handlers);
+};
+
+// The class a menu action belongs to.
+template <class F>
+struct MenuActionOf;
+template <class H>
+struct MenuActionOf<bool (H::*)()> {
+    using Owner = H;
+};
+
+// The menu binding of the menu action F, a member function that takes
+// nothing and answers, named `<menu item>_Action`:
+// `menuAction<&Window1::FileOpenEXS24file_Action>()` binds the item
+// FileOpenEXS24file.
 template <auto F>
-constexpr EventBinding onMouseDown(const char* control) {
-    static_assert(handlerIs<F, bool, qint64, qint64>, "a MouseDown handler takes its control and x and y, and answers");
-    return {control, Event::MouseDown, [](DesignSurface& s, QObject* handlers, QWidget* w, const std::string& where) {
-                auto* self = static_cast<HandlerOwner<F>*>(handlers);
-                auto* c = boundControl<HandlerControl<F>>(w, where);
-                s.bindMouseDown(c, where, [self, c](qint64 x, qint64 y) { return (self->*F)(c, x, y); });
+consteval MenuBinding menuAction() {
+    static_assert(
+        requires { typename MenuActionOf<decltype(F)>::Owner; }, "a menu action takes nothing and answers");
+    using Name = HandlerName<F>;
+    static_assert(Name::event == "Action", "a menu action is named <menu item>_Action");
+    return {.item = Name::control.data(), .call = [](QObject* handlers) {
+                using Owner = typename MenuActionOf<decltype(F)>::Owner;
+                return (static_cast<Owner*>(handlers)->*F)();
             }};
 }
 

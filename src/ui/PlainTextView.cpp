@@ -1,5 +1,6 @@
 #include "ui/PlainTextView.h"
 
+#include "platform/FaultPoint.h"
 #include "platform/LineIndex.h"
 #include "ui/AccessibleFactory.h"
 #include "ui/GlyphReach.h"
@@ -454,6 +455,7 @@ QString PlainTextView::selectedText() const {
 void PlainTextView::selectAll() { setSelection(Pos{}, endOfText()); }
 
 void PlainTextView::copy() const {
+    platform::faultPoint("selection copied");
     const QString selected = selectedText();
     if (!selected.isEmpty()) QApplication::clipboard()->setText(selected);
 }
@@ -510,10 +512,13 @@ void PlainTextView::keyPressEvent(QKeyEvent* event) {
 
 void PlainTextView::contextMenuEvent(QContextMenuEvent* event) {
     guarded("PlainTextView context menu", [&] {
+        // The actions run from the menu's own event loop: guarded each.
         QMenu menu(this);
-        QAction* copyAction = menu.addAction(tr("Copy"), this, &PlainTextView::copy);
+        QAction* copyAction =
+            menu.addAction(tr("Copy"), this, [this] { guarded("PlainTextView Copy", [this] { copy(); }); });
         copyAction->setEnabled(!(anchor_ == cursor_));
-        menu.addAction(tr("Select All"), this, &PlainTextView::selectAll);
+        menu.addAction(tr("Select All"), this,
+                       [this] { guarded("PlainTextView Select All", [this] { selectAll(); }); });
         menu.exec(event->globalPos());
     });
 }

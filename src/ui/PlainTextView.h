@@ -1,12 +1,15 @@
 #pragma once
-// A read-only view of plain text with many lines. The view keeps the text's
-// UTF-8 bytes and where each line starts (platform::IndexLines); a line
-// becomes a QString only when it is painted, so setting a text of a hundred
-// thousand lines costs finding its line ends and no layout. Text can be
-// selected with the mouse or the keyboard and copied. As a text area with
+// A read-only view of plain text with many lines. The view holds the text's
+// UTF-8 bytes (a copy of its own, or a text shared with it) and where each
+// line starts (platform::IndexLines); a line becomes a QString when it is
+// painted, and the longest one (by bytes) when the scroll range is set, so
+// setting a text of a hundred thousand lines costs finding its line ends and
+// no layout. Text can be selected with the mouse or the keyboard and copied
+// (keys, or the context menu's Copy and Select All). As a text area with
 // HideSelection, the selection shows only while the view has the focus.
-// Assistive technology reads the text through a read-only text interface
-// that converts only the ranges it asks for.
+// Assistive technology reads the text through a read-only text interface:
+// it counts each line's UTF-16 units once per text and converts only the
+// ranges it is asked for.
 
 #include <QAbstractScrollArea>
 #include <QString>
@@ -39,8 +42,7 @@ public:
     // Empties the view.
     void clear();
 
-    // The view never edits its text; the flag is kept for callers that ask.
-    void setReadOnly(bool) {}
+    // The view never edits its text.
     bool isReadOnly() const { return true; }  // test-seam
 
     int lineCount() const { return static_cast<int>(lineStarts_.size()); }

@@ -85,7 +85,7 @@ public:
     // conversion's next one keeps its distance from it.
     void passMade() { pacing_.passMade(); }
     // 0 makes a pass at every call.
-    void setPassInterval(qint64 milliseconds) { pacing_.setInterval(milliseconds); }
+    void setPassInterval(qint64 milliseconds) { pacing_.setInterval(milliseconds); }  // test-seam
 
     // The memory hand-back: a run starts (and frees what the last one
     // showed), a run shows a listing of `rows` rows, a cycle ends (the

@@ -1,55 +1,158 @@
-// A binding table for the main window's design, checked as the window's own
-// table is. As it stands it compiles; built with one of the faults below
-// switched on, the check refuses it with its own message.
-//   MISSPELLED_CONTROL   a row names "Filename" for FileName
+// A binding table and menu actions for the main window's design, checked as
+// the window's own are, with handlers named and typed as the window's. As it
+// stands it compiles; built with one of the faults below switched on, the
+// check refuses it with its own message.
+//   MISSPELLED_CONTROL   a handler named for "Filename", not FileName
 //   ROWS_OUT_OF_ORDER    the rows of EditField1 and RadioButton3 swapped
 //   MISSING_EVENT        the row of EditField3's KeyDown left out
+//   CROSSED_HANDLER      btn_Prev's row made from btn_Next's handler (a row
+//                        names its control only through its handler)
+//   WRONG_CONTROL_CLASS  btn_Next's handler takes a check box, the design
+//                        makes a push button
+//   THIRD_MENU_UNBOUND   the menu bar's tables and a third one whose item no
+//                        menu action binds
+#include "appshared/MenuBar1.h"
+#include "ui/DesignTable.h"
+#include "ui/ListBox.h"
+#include "ui/PlainTextView.h"
 #include "ui/main_window/Window1Design.h"
 
-namespace {
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QString>
 
-namespace w = ui::window1;
-using ui::Event;
+#include <span>
+
+namespace sample {
+
+using ui::ListBox;
+using ui::PlainTextView;
+
+class Handlers : public QObject {
+public:
+#ifdef MISSPELLED_CONTROL
+    void Filename_Open(QLineEdit*) {}
+#else
+    void FileName_Open(QLineEdit*) {}
+#endif
+    void FileName_DropObject(QLineEdit*, QDropEvent*, int) {}
+    bool FileName_KeyDown(QLineEdit*, const QString&) { return false; }
+    void ListBox1_Change(ListBox*) {}
+    bool EditField2_KeyDown(PlainTextView*, const QString&) { return false; }
+    void CheckBoxLoopInfos_Action(QCheckBox*) {}
+    void chkBoxCopySFZSamples_Action(QCheckBox*) {}
+    void LoadButton_Action(QPushButton*) {}
+    void btn_Export_Action(QPushButton*) {}
+    void btnAbout_Action(QPushButton*) {}
+    void lstBoxFileList_CellAction(ListBox*, int, int) {}
+    void lstBoxFileList_DoubleClick(ListBox*) {}
+    void lstBoxFileList_Change(ListBox*) {}
+    void btn_Prev_Action(QPushButton*) {}
+#ifdef WRONG_CONTROL_CLASS
+    void btn_Next_Action(QCheckBox*) {}
+#else
+    void btn_Next_Action(QPushButton*) {}
+#endif
+    void btnIgnoreConvertedFiles_Action(QCheckBox*) {}
+    void RadioButton1_Action(QRadioButton*) {}
+    void RadioButton2_Action(QRadioButton*) {}
+    void RadioButton3_Action(QRadioButton*) {}
+    bool EditField1_KeyDown(QLineEdit*, const QString&) { return false; }
+    bool EditField3_KeyDown(QLineEdit*, const QString&) { return false; }
+    void RadioButton4_Action(QRadioButton*) {}
+    void PushButton1_Action(QPushButton*) {}
+    void CheckBoxCopySFZToClipboard_Action(QCheckBox*) {}
+    void CheckBoxUsePitchKeycenter_Action(QCheckBox*) {}
+
+    bool FileOpenEXS24file_Action() { return true; }
+    bool FileLoadnextfile_Action() { return true; }
+    bool FileLoadpreviousfile_Action() { return true; }
+    bool FileExportSFZfile_Action() { return true; }
+    bool FileAboutQuorvel_Action() { return true; }
+    bool SettingsHideconvertedfiles_Action() { return true; }
+    bool SettingsIncludeloopinfo_Action() { return true; }
+    bool SettingsQuitafterexport_Action() { return true; }
+    bool SettingsCopysamplestoSFZdirectory_Action() { return true; }
+    bool SettingsCopySFZtexttoclipboard_Action() { return true; }
+    bool SettingsOpenOrvaline_Action() { return true; }
+};
+
+using H = Handlers;
+using ui::on;
 
 constexpr ui::EventBinding kBindings[] = {
 #ifdef MISSPELLED_CONTROL
-    {"Filename", Event::Open},
+    on<&H::Filename_Open>(),
 #else
-    {w::FileName, Event::Open},
+    on<&H::FileName_Open>(),
 #endif
-    {w::FileName, Event::DropObject},
-    {w::FileName, Event::KeyDown},
-    {w::ListBox1, Event::Change},
-    {w::EditField2, Event::KeyDown},
-    {w::CheckBoxLoopInfos, Event::Action},
-    {w::chkBoxCopySFZSamples, Event::Action},
-    {w::LoadButton, Event::Action},
-    {w::btn_Export, Event::Action},
-    {w::btnAbout, Event::Action},
-    {w::lstBoxFileList, Event::CellAction},
-    {w::lstBoxFileList, Event::DoubleClick},
-    {w::lstBoxFileList, Event::Change},
-    {w::btn_Prev, Event::Action},
-    {w::btn_Next, Event::Action},
-    {w::btnIgnoreConvertedFiles, Event::Action},
-    {w::RadioButton1, Event::Action},
-    {w::RadioButton2, Event::Action},
-#ifdef ROWS_OUT_OF_ORDER
-    {w::EditField1, Event::KeyDown},
-    {w::RadioButton3, Event::Action},
+    on<&H::FileName_DropObject>(),
+    on<&H::FileName_KeyDown>(),
+    on<&H::ListBox1_Change>(),
+    on<&H::EditField2_KeyDown>(),
+    on<&H::CheckBoxLoopInfos_Action>(),
+    on<&H::chkBoxCopySFZSamples_Action>(),
+    on<&H::LoadButton_Action>(),
+    on<&H::btn_Export_Action>(),
+    on<&H::btnAbout_Action>(),
+    on<&H::lstBoxFileList_CellAction>(),
+    on<&H::lstBoxFileList_DoubleClick>(),
+    on<&H::lstBoxFileList_Change>(),
+#ifdef CROSSED_HANDLER
+    on<&H::btn_Next_Action>(),
 #else
-    {w::RadioButton3, Event::Action},
-    {w::EditField1, Event::KeyDown},
+    on<&H::btn_Prev_Action>(),
+#endif
+    on<&H::btn_Next_Action>(),
+    on<&H::btnIgnoreConvertedFiles_Action>(),
+    on<&H::RadioButton1_Action>(),
+    on<&H::RadioButton2_Action>(),
+#ifdef ROWS_OUT_OF_ORDER
+    on<&H::EditField1_KeyDown>(),
+    on<&H::RadioButton3_Action>(),
+#else
+    on<&H::RadioButton3_Action>(),
+    on<&H::EditField1_KeyDown>(),
 #endif
 #ifndef MISSING_EVENT
-    {w::EditField3, Event::KeyDown},
+    on<&H::EditField3_KeyDown>(),
 #endif
-    {w::RadioButton4, Event::Action},
-    {w::PushButton1, Event::Action},
-    {w::CheckBoxCopySFZToClipboard, Event::Action},
-    {w::CheckBoxUsePitchKeycenter, Event::Action},
+    on<&H::RadioButton4_Action>(),
+    on<&H::PushButton1_Action>(),
+    on<&H::CheckBoxCopySFZToClipboard_Action>(),
+    on<&H::CheckBoxUsePitchKeycenter_Action>(),
 };
 
-static_assert(ui::checkBindings<w::kDesign, kBindings, w::kEvents>());
+static_assert(ui::checkBindings<ui::window1::kDesign, kBindings, ui::window1::kEvents>());
 
-}  // namespace
+constexpr ui::MenuBinding kMenuActions[] = {
+    ui::menuAction<&H::FileOpenEXS24file_Action>(),
+    ui::menuAction<&H::FileLoadnextfile_Action>(),
+    ui::menuAction<&H::FileLoadpreviousfile_Action>(),
+    ui::menuAction<&H::FileExportSFZfile_Action>(),
+    ui::menuAction<&H::FileAboutQuorvel_Action>(),
+    ui::menuAction<&H::SettingsHideconvertedfiles_Action>(),
+    ui::menuAction<&H::SettingsIncludeloopinfo_Action>(),
+    ui::menuAction<&H::SettingsQuitafterexport_Action>(),
+    ui::menuAction<&H::SettingsCopysamplestoSFZdirectory_Action>(),
+    ui::menuAction<&H::SettingsCopySFZtexttoclipboard_Action>(),
+    ui::menuAction<&H::SettingsOpenOrvaline_Action>(),
+};
+
+#ifdef THIRD_MENU_UNBOUND
+using Entry = app::MenuBar1::EntryDesign;
+using Kind = app::MenuBar1::Kind;
+constexpr Entry kHelpMenuDesign[] = {
+    {Kind::TopMenu, "HelpMenu", "Help", nullptr},
+    {Kind::Item, "HelpShowManual", "Show manual", ""},
+};
+constexpr std::span<const Entry> kMenus[] = {app::kMenuBarDesign[0], app::kMenuBarDesign[1], kHelpMenuDesign};
+static_assert(app::checkMenuBindings<kMenus, kMenuActions>());
+#else
+static_assert(app::checkMenuBindings<app::kMenuBarDesign, kMenuActions>());
+#endif
+
+}  // namespace sample

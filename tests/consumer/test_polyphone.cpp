@@ -7,6 +7,7 @@
 #include "conversion/Export.h"
 #include "support/ExsWriter.h"
 #include "support/Polyphone.h"
+#include "support/Printers.h"
 #include "support/TempDir.h"
 #include "support/WavWriter.h"
 
@@ -235,7 +236,7 @@ TEST_P(PolyphoneImport, ExportedInstrumentLoadsWithEveryRegionAndSample) {
     options.includeLoopInfo = inst.includeLoopInfo;
     options.appNameAndVersion = "Quorvel 1.0";
     const auto first = conversion::DoTheConversion(path, options);
-    ASSERT_TRUE(first.converted()) << first.failure;
+    ASSERT_TRUE(first.converted()) << first.failureText();
     ASSERT_TRUE(first.copyOptionEnabled) << first.copyOptionCaption;
     options.copyOptionEnabled = true;
     options.copyOptionTicked = true;
@@ -250,8 +251,7 @@ TEST_P(PolyphoneImport, ExportedInstrumentLoadsWithEveryRegionAndSample) {
     request.copySamples = converted.copyOptionTicked;
     request.copyList = converted.copyList;
     const auto exported = conversion::exportInstrument(request);
-    ASSERT_TRUE(exported.complete()) << exported.sfzStatus.reason() << " " << exported.copy.failedPath << " "
-                                     << exported.copy.status.reason();
+    ASSERT_TRUE(exported.complete()) << exported.failureText();
     fs::remove_all(originals);
     const std::string sfz = readAll(exported.sfzPath);
     ASSERT_EQ(sfz, converted.sfzText);

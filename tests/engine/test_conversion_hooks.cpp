@@ -2,6 +2,7 @@
 // thread, in the order the window shows it, every region once.
 #include "conversion/ConversionRun.h"
 #include "support/ExsWriter.h"
+#include "support/Printers.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ TEST(ConversionHooks, TellTheCallerInItsThreadWhatTheRunTells) {
         SCOPED_TRACE(repeats);
         const std::string path = writeInstrument(dir, "I" + std::to_string(repeats) + ".exs", repeats);
         const ConversionResult direct = DoTheConversion(path, options());
-        ASSERT_TRUE(direct.converted());
+        ASSERT_TRUE(direct.converted()) << direct.failureText();
 
         const auto caller = std::this_thread::get_id();
         std::vector<std::string> told;
@@ -89,7 +90,7 @@ TEST(ConversionHooks, TellTheCallerInItsThreadWhatTheRunTells) {
         EXPECT_FALSE(otherThread);
         EXPECT_EQ(told, (std::vector<std::string>{"listing", "warning", "survey", "regions"}));
         EXPECT_EQ(regions, std::uint64_t(repeats) * 6);
-        EXPECT_TRUE(r.converted());
+        EXPECT_TRUE(r.converted()) << r.failureText();
         EXPECT_TRUE(r.sfzText == direct.sfzText);
         EXPECT_TRUE(r.listingLines == direct.listingLines);
         EXPECT_EQ(r.copyList.size(), direct.copyList.size());
@@ -111,7 +112,8 @@ TEST(ConversionHooks, RegionsInCallsOf64AndNothingForNoInstrument) {
         calls.push_back(n);
         return HookAnswer::Continue;
     };
-    EXPECT_TRUE(DoTheConversion(path, options(), hooks).converted());
+    const ConversionResult converted = DoTheConversion(path, options(), hooks);
+    EXPECT_TRUE(converted.converted()) << converted.failureText();
     ASSERT_EQ(calls.size(), 47u);  // 3000 regions
     EXPECT_EQ(std::count(calls.begin(), calls.end(), 64u), 46);
     EXPECT_EQ(calls.back(), 3000u - 46 * 64);
@@ -127,7 +129,7 @@ TEST(ConversionHooks, RegionsInCallsOf64AndNothingForNoInstrument) {
         return HookAnswer::Continue;
     };
     const ConversionResult r = DoTheConversion(text, options(), any);
-    EXPECT_EQ(r.outcome, ConversionResult::Outcome::NotAnInstrument);
+    EXPECT_EQ(r.outcome, ConversionResult::Outcome::NotAnInstrument) << r.failureText();
     EXPECT_FALSE(told);
     EXPECT_TRUE(r.sfzText.empty());
 }
@@ -199,14 +201,15 @@ TEST(ConversionHooks, FaultsOfOursAndStopsAreToldApartFromFailures) {
         c.set(hooks, passes);
         ConversionResult r;
         EXPECT_NO_THROW(r = DoTheConversion(path, options(), hooks)) << c.what;
-        EXPECT_EQ(r.outcome, c.outcome) << c.what;
+        EXPECT_EQ(r.outcome, c.outcome) << c.what << r.failureText();
         EXPECT_EQ(r.failure, c.failure) << c.what;
         EXPECT_EQ(passes, c.passes) << c.what;
         EXPECT_TRUE(r.listingLines.empty() && r.sfzText.empty() && r.copyList.empty()) << c.what;
         EXPECT_FALSE(r.surveyWritten || r.copyOptionEnabled || r.copyOptionTicked) << c.what;
         EXPECT_EQ(r.fileName, "I.exs") << c.what;
     }
-    EXPECT_TRUE(DoTheConversion(path, options()).converted());
+    const ConversionResult unhooked = DoTheConversion(path, options());
+    EXPECT_TRUE(unhooked.converted()) << unhooked.failureText();
 }
 
 // The stretches before the regions make their passes too, in order: the
@@ -255,7 +258,8 @@ TEST(ConversionHooks, EveryStretchPassesAndAStopInAnyEndsTheRun) {
         return HookAnswer::Continue;
     };
 
-    ASSERT_TRUE(DoTheConversion(path, options(), hooks).converted());
+    const ConversionResult whole = DoTheConversion(path, options(), hooks);
+    ASSERT_TRUE(whole.converted()) << whole.failureText();
     EXPECT_EQ(told, (std::vector<std::string>{"Reading", "Listing", "listing", "Records", "SampleSearch", "survey",
                                               "regions"}));
     EXPECT_EQ(passes, expected);
@@ -266,7 +270,7 @@ TEST(ConversionHooks, EveryStretchPassesAndAStopInAnyEndsTheRun) {
         told.clear();
         passes.clear();
         const ConversionResult r = DoTheConversion(path, options(), hooks);
-        EXPECT_EQ(r.outcome, ConversionResult::Outcome::Stopped);
+        EXPECT_EQ(r.outcome, ConversionResult::Outcome::Stopped) << r.failureText();
         EXPECT_EQ(r.failure, "");
         EXPECT_TRUE(r.listingLines.empty() && r.sfzText.empty() && r.copyList.empty());
         ASSERT_FALSE(told.empty());

@@ -4,6 +4,7 @@
 #include "conversion/ConversionRun.h"
 #include "support/ExsWriter.h"
 #include "support/InChild.h"
+#include "support/Printers.h"
 #include "support/TempDir.h"
 #include "support/UnderSanitizer.h"
 
@@ -72,7 +73,7 @@ TEST(ConversionInChild, AForkedChildConvertsAsTheParentDoes) {
     ConversionOptions o;
     o.appNameAndVersion = "Quorvel test";
     const ConversionResult here = DoTheConversion(path, o);
-    ASSERT_TRUE(here.converted());
+    ASSERT_TRUE(here.converted()) << here.failureText();
     const auto there = exstest::inChild([&] { return summary(DoTheConversion(path, o)); }, kChildDeadline);
     ASSERT_TRUE(there) << "the child did not end";
     EXPECT_EQ(*there, summary(here));
@@ -86,7 +87,7 @@ TEST(ConversionInChild, RunsUnderAMemoryLimitEndCleanly) {
     exstest::TempDir dir;
     const std::string path = instrumentWithSamples(dir, 200000);
     const ConversionResult unlimited = DoTheConversion(path, ConversionOptions{});
-    ASSERT_TRUE(unlimited.converted());
+    ASSERT_TRUE(unlimited.converted()) << unlimited.failureText();
     const std::string expected = summary(unlimited);
     bool outOfMemorySeen = false;
     for (const long long extra : {1LL << 20, 8LL << 20, 32LL << 20, 96LL << 20, 1LL << 30}) {

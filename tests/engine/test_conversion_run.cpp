@@ -1,5 +1,6 @@
 #include "conversion/ConversionRun.h"
 #include "support/ExsWriter.h"
+#include "support/Printers.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ TEST(ConversionRun, OutcomesOfDamagedOrMissingInput) {
     };
     for (const auto& c : cases) {
         const auto r = DoTheConversion(c.path, enabledCopyOption());
-        EXPECT_EQ(r.outcome, c.outcome) << c.what;
+        EXPECT_EQ(r.outcome, c.outcome) << c.what << r.failureText();
         EXPECT_TRUE(r.sfzText.empty()) << c.what;
         EXPECT_TRUE(r.copyList.empty()) << c.what;
         EXPECT_TRUE(r.listingLines.empty()) << c.what;
@@ -66,7 +67,7 @@ TEST(ConversionRun, ReadFailureAfterTheListingEmptiesEverything) {
     ExsBuilder b;
     b.counts(1, 0, 1).raw({exstest::kZoneKind, "z", 0, std::string(16, '\0')});
     const auto r = DoTheConversion(dir.write("Cut.exs", b.build()), enabledCopyOption());
-    EXPECT_EQ(r.outcome, Outcome::Failed);
+    EXPECT_EQ(r.outcome, Outcome::Failed) << r.failureText();
     EXPECT_TRUE(r.sfzText.empty());
     EXPECT_TRUE(r.listingLines.empty());
     EXPECT_FALSE(r.copyOptionEnabled || r.copyOptionTicked);
@@ -82,7 +83,7 @@ TEST(ConversionRun, ListingRowsAndDefaultButton) {
     ConversionHooks hooks;
     hooks.listingReady = [&](const std::vector<std::string>& lines) { shown = lines; };
     const auto r = DoTheConversion(dir.write("Piano.exs", b.build()), {}, hooks);
-    ASSERT_TRUE(r.converted());
+    ASSERT_TRUE(r.converted()) << r.failureText();
     // The listing names chunks by position: the sample chunk comes first
     // and is listed as the zone.
     const std::vector<std::string> expected = {"Name: Two",
@@ -147,7 +148,7 @@ TEST(ConversionRun, OnlyRegularFilesAreReadAndOnlyWhileTheyCanBeInstruments) {
     };
     for (const auto& c : cases) {
         const auto r = DoTheConversion(c.path, enabledCopyOption());
-        EXPECT_EQ(r.outcome, c.outcome) << c.what;
+        EXPECT_EQ(r.outcome, c.outcome) << c.what << r.failureText();
         EXPECT_TRUE(r.sfzText.empty() && r.copyList.empty() && r.listingLines.empty()) << c.what;
         EXPECT_FALSE(r.copyOptionEnabled || r.copyOptionTicked) << c.what;
         EXPECT_EQ(r.fileName, c.path.substr(c.path.rfind('/') + 1)) << c.what;
@@ -159,7 +160,7 @@ TEST(ConversionRun, OnlyRegularFilesAreReadAndOnlyWhileTheyCanBeInstruments) {
 
     // The file becomes readable as soon as it is one.
     const auto r = DoTheConversion(dir.write("good.exs", whole), {});
-    EXPECT_TRUE(r.converted());
+    EXPECT_TRUE(r.converted()) << r.failureText();
 }
 
 namespace {
@@ -183,7 +184,7 @@ TEST(ConversionRun, FileOverOneGibibyteIsRefusedAfterItsHead) {
     const long long before = bytesRead();
     const auto r = DoTheConversion(path, enabledCopyOption());
     const long long read = bytesRead() - before;
-    EXPECT_EQ(r.outcome, Outcome::Failed);
+    EXPECT_EQ(r.outcome, Outcome::Failed) << r.failureText();
     EXPECT_EQ(r.failure, path + " is too large for an instrument (1610612736 bytes)");
     EXPECT_TRUE(r.sfzText.empty() && r.copyList.empty() && r.listingLines.empty());
     if (before >= 0) {
@@ -269,7 +270,7 @@ TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
         o.includeLoopInfo = c.loopInfo;
         o.appNameAndVersion = "Quorvel test";
         const auto one = DoTheConversion(small, o);
-        ASSERT_TRUE(one.converted());
+        ASSERT_TRUE(one.converted()) << one.failureText();
         const GroupSections parts = cutAtGroups(one.sfzText);
         ASSERT_EQ(parts.groupLines.size(), 4u);  // no group, G0, G1, G3
         std::string expected = parts.head;
@@ -288,7 +289,7 @@ TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
             return HookAnswer::Continue;
         };
         const auto many = DoTheConversion(large, o, hooks);
-        ASSERT_TRUE(many.converted());
+        ASSERT_TRUE(many.converted()) << many.failureText();
         EXPECT_TRUE(many.sfzText == expected) << "pitch_keycenter " << c.pitchKeycenter << ", loops " << c.loopInfo;
         EXPECT_EQ(regionsSeen, 10 * kRepeats);
         EXPECT_FALSE(otherThread);
@@ -302,7 +303,7 @@ TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
     std::int64_t calls = 0;
     stopping.afterRegions = [&](std::uint32_t) { return ++calls == 1000 ? HookAnswer::Stop : HookAnswer::Continue; };
     const auto stopped = DoTheConversion(large, ConversionOptions{}, stopping);
-    EXPECT_EQ(stopped.outcome, ConversionResult::Outcome::Stopped);
+    EXPECT_EQ(stopped.outcome, ConversionResult::Outcome::Stopped) << stopped.failureText();
     EXPECT_TRUE(stopped.failure.empty());
     EXPECT_TRUE(stopped.sfzText.empty());
     EXPECT_FALSE(stopped.surveyWritten);
@@ -328,7 +329,7 @@ TEST(ConversionRun, ALargeInstrumentIsWrittenAsItsZonesInOrder) {
             return HookAnswer::Continue;
         };
         const auto reportedRun = DoTheConversion(path, ConversionOptions{}, several);
-        ASSERT_TRUE(reportedRun.converted());
+        ASSERT_TRUE(reportedRun.converted()) << reportedRun.failureText();
         const auto unreported = DoTheConversion(path, ConversionOptions{});
         EXPECT_TRUE(reportedRun.sfzText == unreported.sfzText);
         EXPECT_EQ(reported, regions);
@@ -383,9 +384,9 @@ TEST(ConversionRun, ZonesOfNoGroupOrSampleAreLeftOutAtEverySize) {
         const auto a = DoTheConversion(with, enabledCopyOption());
         const auto b = DoTheConversion(without, enabledCopyOption());
         const auto c = DoTheConversion(undercounted, enabledCopyOption());
-        ASSERT_TRUE(a.converted());
-        ASSERT_TRUE(b.converted());
-        ASSERT_TRUE(c.converted());
+        ASSERT_TRUE(a.converted()) << a.failureText();
+        ASSERT_TRUE(b.converted()) << b.failureText();
+        ASSERT_TRUE(c.converted()) << c.failureText();
         // The header and control section name the file.
         const auto regions = [](const std::string& text) { return text.substr(text.find("\n<group>")); };
         EXPECT_TRUE(regions(a.sfzText) == regions(b.sfzText)) << repeats;

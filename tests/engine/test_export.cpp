@@ -11,6 +11,7 @@
 #include "support/ByPath.h"
 #include "support/ExsWriter.h"
 #include "support/FileSizeLimit.h"
+#include "support/Printers.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ class ExportBytes : public Export, public ::testing::WithParamInterface<BytesCas
 // instrument gave them, so the file names in it are those on disk.
 TEST_P(ExportBytes, FileHoldsTheTextByteForByte) {
     const ExportResult r = conversion::exportInstrument(request("Piano.exs", GetParam().text));
-    EXPECT_TRUE(r.complete());
+    EXPECT_TRUE(r.complete()) << r.failureText();
     EXPECT_EQ(r.sfzPath, dir / "Piano.sfz");
     EXPECT_EQ(readFile(dir / "Piano.sfz"), GetParam().text);
 }
@@ -100,8 +101,8 @@ class ExportThreshold : public Export, public ::testing::WithParamInterface<Leng
 TEST_P(ExportThreshold, TwentyCharactersOrFewerExportNothing) {
     const ExportResult r = conversion::exportInstrument(
         request("Piano.exs", GetParam().text, {dir.write("samples/C3.wav", "pcm")}, true), recordingHooks());
-    EXPECT_EQ(r.written(), GetParam().exported);
-    EXPECT_EQ(r.sfz == ExportResult::Sfz::NotExported, !GetParam().exported);
+    EXPECT_EQ(r.written(), GetParam().exported) << r.failureText();
+    EXPECT_EQ(r.sfz == ExportResult::Sfz::NotExported, !GetParam().exported) << r.failureText();
     EXPECT_EQ(fs::exists(dir / "Piano.sfz"), GetParam().exported);
     EXPECT_EQ(fs::exists(dir / "Piano Samples/C3.wav"), GetParam().exported);
     EXPECT_EQ(calls.empty(), !GetParam().exported);
@@ -132,7 +133,8 @@ TEST_F(Export, NoCurrentInstrumentExportsNothing) {
     r.sfzText = kSfz;
     r.copySamples = true;
     r.copyList = {dir.write("samples/C3.wav", "pcm")};
-    EXPECT_EQ(conversion::exportInstrument(r, recordingHooks()).sfz, ExportResult::Sfz::NotExported);
+    const ExportResult result = conversion::exportInstrument(r, recordingHooks());
+    EXPECT_EQ(result.sfz, ExportResult::Sfz::NotExported) << result.failureText();
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(treeOf(dir.path()), (std::vector<std::string>{"samples/", "samples/C3.wav"}));
 }
@@ -171,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Names, ExportNames,
 
 TEST_F(Export, SecondExportReplacesTheWholeFile) {
     dir.write("Piano.sfz", "// an older and much longer export of this instrument\n" + std::string(5000, 'x'));
-    EXPECT_TRUE(conversion::exportInstrument(request("Piano.exs", kSfz)).complete());
+    const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz));
+    EXPECT_TRUE(r.complete()) << r.failureText();
     EXPECT_EQ(readFile(dir / "Piano.sfz"), kSfz);
     EXPECT_EQ(treeOf(dir.path()), (std::vector<std::string>{"Piano.exs", "Piano.sfz"}));
 }
@@ -187,7 +190,7 @@ TEST_F(Export, FailedWriteKeepsPreviousFileAndCopiesNothing) {
         exstest::FileSizeLimit limit(4096);
         result = conversion::exportInstrument(r, recordingHooks());
     }
-    EXPECT_EQ(result.sfz, ExportResult::Sfz::Failed);
+    EXPECT_EQ(result.sfz, ExportResult::Sfz::Failed) << result.failureText();
     EXPECT_EQ(result.sfzStatus.reason(), "File too large");
     EXPECT_EQ(result.baseName, "Piano");
     EXPECT_EQ(readFile(dir / "Piano.sfz"), previous);
@@ -201,7 +204,7 @@ TEST_F(Export, CopyWithDuplicatesGivesOneFileEach) {
     const std::string c3 = dir.write("samples/C3.wav", "pcm C3");
     const std::string e3 = dir.write("samples/E3.wav", "pcm E3");
     const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {c3, e3, c3, c3}, true));
-    EXPECT_TRUE(r.complete());
+    EXPECT_TRUE(r.complete()) << r.failureText();
     EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"C3.wav", "E3.wav"}));
     EXPECT_EQ(readFile(dir / "Piano Samples/E3.wav"), "pcm E3");
 }
@@ -225,14 +228,15 @@ TEST_F(Export, FileCopiedOnceIsNotCopiedAgain) {
     const ExportResult r = conversion::exportInstrument(request(
         "Piano.exs", kSfz, {c3, c3, dir / "hard/C3.wav", dir / "hard/D3.wav", c3, dir / "hard/link.wav"}, true));
     platform::faultHook = nullptr;
-    EXPECT_TRUE(r.complete());
+    EXPECT_TRUE(r.complete()) << r.failureText();
     EXPECT_EQ(filesWritten, 1 + 3);  // the SFZ file, C3.wav, D3.wav, link.wav
     EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"C3.wav", "D3.wav", "link.wav"}));
 }
 
 TEST_F(Export, SampleKeptInTheSampleFolderStaysIntact) {
     const std::string kept = dir.write("Piano Samples/C3.wav", "pcm C3");
-    EXPECT_TRUE(conversion::exportInstrument(request("Piano.exs", kSfz, {kept}, true)).complete());
+    const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {kept}, true));
+    EXPECT_TRUE(r.complete()) << r.failureText();
     EXPECT_EQ(treeOf(dir / "Piano Samples"), std::vector<std::string>{"C3.wav"});
     EXPECT_EQ(readFile(kept), "pcm C3");
 }
@@ -264,7 +268,7 @@ TEST_F(Export, HooksFrameTheCopy) {
 
 TEST_F(Export, EmptyListCreatesNoFolderButRunsTheHooks) {
     const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {}, true), recordingHooks());
-    EXPECT_TRUE(r.complete());
+    EXPECT_TRUE(r.complete()) << r.failureText();
     EXPECT_TRUE(r.copyRan);
     EXPECT_EQ(calls, (std::vector<std::string>{"start", "end"}));
     EXPECT_EQ(treeOf(dir.path()), (std::vector<std::string>{"Piano.exs", "Piano.sfz"}));
@@ -273,7 +277,7 @@ TEST_F(Export, EmptyListCreatesNoFolderButRunsTheHooks) {
 TEST_F(Export, UntickedCopyOptionCopiesNothing) {
     const ExportResult r = conversion::exportInstrument(
         request("Piano.exs", kSfz, {dir.write("samples/C3.wav", "pcm")}, false), recordingHooks());
-    EXPECT_TRUE(r.complete());
+    EXPECT_TRUE(r.complete()) << r.failureText();
     EXPECT_FALSE(r.copyRan);
     EXPECT_TRUE(calls.empty());
     EXPECT_FALSE(fs::exists(dir / "Piano Samples"));
@@ -325,10 +329,10 @@ TEST_F(Export, FailureOnTheWayEndsTheExport) {
             if (!c.atSecondEntry) platform::faultHook = faultOfOursInTheCopy;
             const ExportResult result = conversion::exportInstrument(r, hooks);
             platform::faultHook = nullptr;
-            EXPECT_EQ(result.outcome, ExportResult::Outcome::InternalError);
+            EXPECT_EQ(result.outcome, ExportResult::Outcome::InternalError) << result.failureText();
             EXPECT_EQ(result.failure, c.failure);
-            EXPECT_TRUE(result.written());
-            EXPECT_FALSE(result.complete());
+            EXPECT_TRUE(result.written()) << result.failureText();
+            EXPECT_FALSE(result.complete()) << result.failureText();
         }
         EXPECT_EQ(calls, std::vector<std::string>{"start"});
         EXPECT_EQ(readFile(dir / "Piano.sfz"), kSfz);
@@ -351,9 +355,9 @@ TEST_F(Export, StopAskedByAHookEndsTheCopy) {
     };
     const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {c3, e3, g3}, true), hooks);
     EXPECT_EQ(calls, (std::vector<std::string>{"start", "entry", "entry", "end"}));
-    EXPECT_TRUE(r.written());
+    EXPECT_TRUE(r.written()) << r.failureText();
     EXPECT_TRUE(r.stopped);
-    EXPECT_FALSE(r.complete());
+    EXPECT_FALSE(r.complete()) << r.failureText();
     EXPECT_EQ(r.copy.copied, 1u);
     EXPECT_EQ(treeOf(dir / "Piano Samples"), std::vector<std::string>{"C3.wav"});
 
@@ -384,7 +388,7 @@ TEST_F(Export, FolderEntryFollowsItsLinks) {
     fs::create_directory_symlink("../Layers", dir / "Strings/layer");
     fs::create_symlink("gone.wav", dir / "Strings/C4.wav");
     const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {dir / "Strings"}, true));
-    EXPECT_TRUE(r.written());
+    EXPECT_TRUE(r.written()) << r.failureText();
     EXPECT_EQ(treeOf(dir / "Piano Samples"),
               (std::vector<std::string>{"Strings/", "Strings/A4.wav", "Strings/layer/", "Strings/layer/B4.wav",
                                         "Strings/soft/", "Strings/soft/A4.wav"}));
@@ -412,8 +416,8 @@ class ExportFailures : public Export, public ::testing::WithParamInterface<Failu
 // SFZ file is written.
 TEST_P(ExportFailures, AreCountedAndTheRestIsCopied) {
     const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, GetParam().list(dir), true));
-    EXPECT_TRUE(r.written());
-    EXPECT_FALSE(r.complete());
+    EXPECT_TRUE(r.written()) << r.failureText();
+    EXPECT_FALSE(r.complete()) << r.failureText();
     EXPECT_EQ(readFile(dir / "Piano.sfz"), kSfz);
     const std::string samples = dir / "Piano Samples";
     EXPECT_EQ(fs::is_directory(samples) ? treeOf(samples) : std::vector<std::string>{}, GetParam().copied);
@@ -511,7 +515,7 @@ TEST_F(Export, ConvertedInstrumentIsExportedWithItsSamples) {
     options.pathMode = conversion::SamplePathMode::NoPathOffset;
     options.copyOptionEnabled = options.copyOptionTicked = true;
     const conversion::ConversionResult converted = conversion::DoTheConversion(instrument, options);
-    ASSERT_TRUE(converted.converted());
+    ASSERT_TRUE(converted.converted()) << converted.failureText();
     ASSERT_TRUE(converted.copyOptionEnabled && converted.copyOptionTicked);
     ASSERT_EQ(converted.copyList.size(), 3u);
     const std::string key = "\ndefault_path=";
@@ -527,7 +531,8 @@ TEST_F(Export, ConvertedInstrumentIsExportedWithItsSamples) {
     r.instrumentFolder = converted.instrumentFolder;
     r.copySamples = true;
     r.copyList = converted.copyList;
-    EXPECT_TRUE(conversion::exportInstrument(r).complete());
+    const ExportResult exported = conversion::exportInstrument(r);
+    EXPECT_TRUE(exported.complete()) << exported.failureText();
     EXPECT_EQ(readFile(dir / "Inst/Grand.sfz"), converted.sfzText);
     EXPECT_EQ(treeOf(dir / ("Inst/" + defaultPath)), (std::vector<std::string>{"s0.wav", "s1.wav"}));
     EXPECT_EQ(readFile(dir / "Inst/Grand Samples/s1.wav"), "pcm 1");

@@ -17,6 +17,7 @@
 #include "support/ByPath.h"
 #include "support/ExsWriter.h"
 #include "support/InChild.h"
+#include "support/Printers.h"
 #include "support/TempDir.h"
 
 #include <fcntl.h>
@@ -137,10 +138,12 @@ TEST_P(KilledExport, DuringTheWriteOfAReplacingSfzFile) {
         EXPECT_LE(left.size(), allowedTempFiles(true)) << point;
 
         // A young temporary file may belong to a running export: it stays.
-        EXPECT_TRUE(conversion::exportInstrument(exportOf(instrument, newText)).complete());
+        const ExportResult beside = conversion::exportInstrument(exportOf(instrument, newText));
+        EXPECT_TRUE(beside.complete()) << beside.failureText();
         EXPECT_EQ(tempFilesIn(dir.path()), left);
         for (const auto& name : left) ageFile(dir / name);
-        EXPECT_TRUE(conversion::exportInstrument(exportOf(instrument, newText)).complete());
+        const ExportResult cleared = conversion::exportInstrument(exportOf(instrument, newText));
+        EXPECT_TRUE(cleared.complete()) << cleared.failureText();
         EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"Piano.exs", "Piano.sfz"})) << point;
         EXPECT_EQ(readFile(dir / "Piano.sfz"), newText);
     }
@@ -171,7 +174,8 @@ TEST_P(KilledExport, DuringALargeCopy) {
         EXPECT_LE(left.size(), allowedTempFiles(c.replacing)) << c.point;
 
         for (const auto& name : left) ageFile(samples + "/" + name);
-        EXPECT_TRUE(conversion::exportInstrument(exportOf(instrument, newText, {sample})).complete());
+        const ExportResult next = conversion::exportInstrument(exportOf(instrument, newText, {sample}));
+        EXPECT_TRUE(next.complete()) << next.failureText();
         EXPECT_EQ(namesIn(samples), std::vector<std::string>{"Big.wav"}) << c.point;
         EXPECT_TRUE(readFile(samples + "/Big.wav") == big) << c.point;
     }
@@ -229,7 +233,9 @@ protected:
         ASSERT_EQ(::lchown(at.c_str(), nobodyId, static_cast<gid_t>(-1)), 0);
     }
 
-    exstest::TempDir dir;
+    // Open to all: the user nobody reaches in, and copies keep their
+    // sources' bits where the way to the sources is open.
+    exstest::TempDir dir{exstest::Reach::OpenToAll};
     uid_t nobodyId = 0;
     std::string shared, instrument, sample;
     const std::string text = "// Piano\n<region> sample=C3.wav\n";
@@ -239,21 +245,21 @@ TEST_F(PlantedLinks, SfzFileLinkIsRefused) {
     const std::string victim = dir.write("victim/important.txt", "keep me");
     plant(victim, shared + "/Piano.sfz");
     const ExportResult r = conversion::exportInstrument(exportOf(instrument, text, {sample}));
-    EXPECT_EQ(r.sfz, ExportResult::Sfz::Refused);
+    EXPECT_EQ(r.sfz, ExportResult::Sfz::Refused) << r.failureText();
     EXPECT_EQ(readFile(victim), "keep me");
     EXPECT_TRUE(fs::is_symlink(shared + "/Piano.sfz"));
     EXPECT_FALSE(fs::exists(shared + "/Piano Samples"));
-    EXPECT_FALSE(r.complete());
+    EXPECT_FALSE(r.complete()) << r.failureText();
 }
 
 TEST_F(PlantedLinks, SampleFolderLinkIsRefused) {
     const std::string victim = dir.mkdir("victim");
     plant(victim, shared + "/Piano Samples");
     const ExportResult r = conversion::exportInstrument(exportOf(instrument, text, {sample}));
-    EXPECT_TRUE(r.written());
+    EXPECT_TRUE(r.written()) << r.failureText();
     EXPECT_EQ(readFile(shared + "/Piano.sfz"), text);
     EXPECT_TRUE(r.samplesFolderRefused);
-    EXPECT_FALSE(r.complete());
+    EXPECT_FALSE(r.complete()) << r.failureText();
     EXPECT_TRUE(namesIn(victim).empty());
 }
 
@@ -263,10 +269,10 @@ TEST_F(PlantedLinks, SampleFolderOfAnotherUserIsRefused) {
     const std::string samples = dir.mkdir("shared/Piano Samples");
     ASSERT_EQ(::chown(samples.c_str(), nobodyId, static_cast<gid_t>(-1)), 0);
     const ExportResult r = conversion::exportInstrument(exportOf(instrument, text, {sample}));
-    EXPECT_TRUE(r.written());
+    EXPECT_TRUE(r.written()) << r.failureText();
     EXPECT_TRUE(r.samplesFolderRefused);
     EXPECT_EQ(r.samplesFolderStatus.reason(), platform::kUnsafeFolderReason);
-    EXPECT_FALSE(r.complete());
+    EXPECT_FALSE(r.complete()) << r.failureText();
     EXPECT_TRUE(namesIn(samples).empty());
 }
 
@@ -280,7 +286,7 @@ TEST_F(PlantedLinks, LinksAtSampleDestinationsAreReplaced) {
     plant(sample, samples + "/C3.wav");
     plant(victim, samples + "/E3.wav");
     const ExportResult r = conversion::exportInstrument(exportOf(instrument, text, {sample, e3}));
-    EXPECT_TRUE(r.complete());
+    EXPECT_TRUE(r.complete()) << r.failureText();
     EXPECT_EQ(r.copy.copied, 2u);
     EXPECT_FALSE(fs::is_symlink(samples + "/C3.wav"));
     EXPECT_FALSE(fs::is_symlink(samples + "/E3.wav"));
@@ -300,7 +306,7 @@ TEST_F(PlantedLinks, LinkInsideTheSampleFolderIsRefused) {
     ASSERT_EQ(::chmod(samples.c_str(), 01777), 0);
     plant(victim, samples + "/Strings");
     const ExportResult r = conversion::exportInstrument(exportOf(instrument, text, {sample, dir / "samples/Strings"}));
-    EXPECT_TRUE(r.written());
+    EXPECT_TRUE(r.written()) << r.failureText();
     EXPECT_EQ(r.copy.notCopied, 2u);
     EXPECT_EQ(r.copy.failedPath, samples + "/Strings");
     EXPECT_TRUE(r.copy.status.unsafeLink);
@@ -321,14 +327,14 @@ TEST_F(PlantedLinks, LinksInAnotherUsersOwnFolderAreRefused) {
     plant(victimFile, theirs + "/E.sfz");
     plant(victimFolder, theirs + "/E Samples");
     const ExportResult refused = conversion::exportInstrument(exportOf(exs, text, {sample}));
-    EXPECT_EQ(refused.sfz, ExportResult::Sfz::Refused);
+    EXPECT_EQ(refused.sfz, ExportResult::Sfz::Refused) << refused.failureText();
     EXPECT_EQ(refused.sfzStatus.reason(), platform::kUnsafeLinkReason);
     EXPECT_EQ(readFile(victimFile), "keep me");
     EXPECT_TRUE(fs::is_symlink(theirs + "/E.sfz"));
 
     fs::remove(theirs + "/E.sfz");
     const ExportResult written = conversion::exportInstrument(exportOf(exs, text, {sample}));
-    EXPECT_TRUE(written.written());
+    EXPECT_TRUE(written.written()) << written.failureText();
     EXPECT_EQ(readFile(theirs + "/E.sfz"), text);
     EXPECT_TRUE(written.samplesFolderRefused);
     EXPECT_EQ(written.samplesFolderStatus.reason(), platform::kUnsafeLinkReason);
@@ -351,13 +357,13 @@ TEST_F(PlantedLinks, AnotherUsersLinkBehindAnOwnLinkIsRefused) {
     fs::create_symlink(theirs + "/inner", theirs + "/E Samples");          // root's own
 
     const ExportResult refused = conversion::exportInstrument(exportOf(exs, text, {sample}));
-    EXPECT_EQ(refused.sfz, ExportResult::Sfz::Refused);
+    EXPECT_EQ(refused.sfz, ExportResult::Sfz::Refused) << refused.failureText();
     EXPECT_EQ(refused.sfzStatus.reason(), platform::kUnsafeLinkReason);
     EXPECT_EQ(readFile(victimFile), "keep me");
 
     fs::remove(theirs + "/E.sfz");
     const ExportResult written = conversion::exportInstrument(exportOf(exs, text, {sample}));
-    EXPECT_TRUE(written.written());
+    EXPECT_TRUE(written.written()) << written.failureText();
     EXPECT_TRUE(written.samplesFolderRefused);
     EXPECT_EQ(written.samplesFolderStatus.reason(), platform::kUnsafeLinkReason);
     EXPECT_TRUE(namesIn(victimFolder).empty());
@@ -369,7 +375,6 @@ TEST_F(PlantedLinks, AnotherExportingUserFollowsOnlyItsOwnAndRootsLinks) {
     const struct passwd* nobody = ::getpwuid(nobodyId);
     ASSERT_NE(nobody, nullptr);
     const gid_t nobodyGroup = nobody->pw_gid;
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string theirs = dir.mkdir("theirs");
     const std::string exs = dir.write("theirs/E.exs", "instrument bytes");
     const std::string target = dir.write("theirs/elsewhere.sfz", "old text");
@@ -413,7 +418,7 @@ TEST(OwnLinks, AreFollowed) {
     fs::create_symlink("../outlink/./Piano.sfz", shared + "/Piano.sfz");
     const std::string text = "// Piano\n<region> sample=C3.wav\n";
     const ExportResult r = conversion::exportInstrument(exportOf(instrument, text, {sample}));
-    EXPECT_TRUE(r.complete());
+    EXPECT_TRUE(r.complete()) << r.failureText();
     EXPECT_EQ(readFile(elsewhere + "/C3.wav"), "pcm C3");
     EXPECT_EQ(readFile(out + "/Piano.sfz"), text);
     EXPECT_TRUE(fs::is_symlink(shared + "/Piano.sfz"));
@@ -456,11 +461,10 @@ TEST(ExportFolder, ReplacedAfterTheConversionIsRefused) {
             continue;
         }
         SCOPED_TRACE(byAnotherUser ? "another user's link" : "the user's own link");
-        exstest::TempDir dir;
-        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        const exstest::TempDir dir(exstest::Reach::OpenToAll);  // nobody reaches in
         const std::string home = dir.mkdir("home");
         const conversion::ConversionResult converted = convertedAt(dir, "home/inst/E.exs");
-        ASSERT_TRUE(converted.converted());
+        ASSERT_TRUE(converted.converted()) << converted.failureText();
         ASSERT_TRUE(converted.instrumentFolder.known());
         const std::string other = dir.write("other/E.sfz", "keep me");
         const std::string sample = dir.write("samples/C3.wav", "pcm");
@@ -477,11 +481,12 @@ TEST(ExportFolder, ReplacedAfterTheConversionIsRefused) {
         ExportRequest r = exportOf(home + "/inst/E.exs", converted.sfzText, {sample});
         r.instrumentFolder = converted.instrumentFolder;
         const ExportResult refused = conversion::exportInstrument(r);
-        EXPECT_EQ(refused.sfz, ExportResult::Sfz::FolderReplaced);
+        EXPECT_EQ(refused.sfz, ExportResult::Sfz::FolderReplaced) << refused.failureText();
         EXPECT_EQ(refused.folderPath, home + "/inst");
         EXPECT_FALSE(refused.copyRan);
         r.instrumentFolder = {};
-        EXPECT_EQ(conversion::exportInstrument(r).sfz, ExportResult::Sfz::FolderReplaced);
+        const ExportResult unknown = conversion::exportInstrument(r);
+        EXPECT_EQ(unknown.sfz, ExportResult::Sfz::FolderReplaced) << unknown.failureText();
         EXPECT_EQ(readFile(other), "keep me");
         EXPECT_EQ(namesIn(dir / "other"), std::vector<std::string>{"E.sfz"});
         EXPECT_EQ(namesIn(home + "/inst.old"), std::vector<std::string>{"E.exs"});
@@ -490,7 +495,8 @@ TEST(ExportFolder, ReplacedAfterTheConversionIsRefused) {
         fs::copy_file(home + "/inst.old/E.exs", dir / "other/E.exs");
         const conversion::ConversionResult again = conversion::DoTheConversion(home + "/inst/E.exs", {});
         r.instrumentFolder = again.instrumentFolder;
-        EXPECT_TRUE(conversion::exportInstrument(r).complete());
+        const ExportResult followed = conversion::exportInstrument(r);
+        EXPECT_TRUE(followed.complete()) << followed.failureText();
         EXPECT_EQ(readFile(other), converted.sfzText);
         EXPECT_EQ(readFile(dir / "other/E Samples/C3.wav"), "pcm");
     }
@@ -533,7 +539,7 @@ TEST(ExportFolder, ReusedInodeNumberIsRefused) {
         if (!ext4.mounted()) GTEST_SKIP() << "no ext4 image could be mounted here (needs root and a loop device)";
         const std::string mnt = ext4.mountPoint;
         const conversion::ConversionResult converted = convertedAt(dir, "mnt/inst/E.exs");
-        ASSERT_TRUE(converted.converted());
+        ASSERT_TRUE(converted.converted()) << converted.failureText();
         ASSERT_TRUE(converted.instrumentFolder.generation.has_value());
         ASSERT_EQ(converted.instrumentFolder.birth.has_value(), inodeSize == 256);
         // Nothing of the folder is held open from the conversion on: its
@@ -570,7 +576,7 @@ TEST(ExportFolder, ReusedInodeNumberIsRefused) {
         ExportRequest r = exportOf(mnt + "/inst/E.exs", converted.sfzText, {sample});
         r.instrumentFolder = converted.instrumentFolder;
         const ExportResult refused = conversion::exportInstrument(r);
-        EXPECT_EQ(refused.sfz, ExportResult::Sfz::FolderReplaced);
+        EXPECT_EQ(refused.sfz, ExportResult::Sfz::FolderReplaced) << refused.failureText();
         EXPECT_FALSE(refused.copyRan);
         EXPECT_TRUE(namesIn(job).empty());
     }
@@ -595,11 +601,10 @@ TEST(ExportFolder, RaceAgainstASwapperWritesNowhereElse) {
         CPU_SET(cpu, &one);
         return ::sched_setaffinity(0, sizeof one, &one) == 0;
     };
-    exstest::TempDir dir;
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const exstest::TempDir dir(exstest::Reach::OpenToAll);  // the swapper reaches in
     const std::string theirs = dir.mkdir("theirs");
     const conversion::ConversionResult converted = convertedAt(dir, "theirs/inst/E.exs");
-    ASSERT_TRUE(converted.converted());
+    ASSERT_TRUE(converted.converted()) << converted.failureText();
     for (const std::string& path : {theirs, theirs + "/inst", theirs + "/inst/E.exs"})
         ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     const std::string victim = dir.write("root/E.sfz", "keep me");
@@ -669,7 +674,6 @@ TEST(ExportFolder, RaceAgainstASwapperWritesNowhereElse) {
 // folder from there into the other user's folder: that user cannot read the
 // copies.
 TEST_F(PlantedLinks, FileGuardedByItsFolderStaysGuardedInAnotherUsersFolder) {
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string secret = dir.write("private/secret.wav", "secret");
     const std::string inner = dir.write("private/sub/inner.wav", "inner");
     ASSERT_EQ(::chmod(secret.c_str(), 0644), 0);
@@ -684,7 +688,7 @@ TEST_F(PlantedLinks, FileGuardedByItsFolderStaysGuardedInAnotherUsersFolder) {
     const ExportResult r =
         conversion::exportInstrument(exportOf(exs, text, {secret, theirs + "/lnk/sub", theirs + "/lnk/secret.wav"}));
     ::umask(umaskBefore);
-    ASSERT_TRUE(r.complete()) << r.copy.failedPath << ": " << r.copy.status.reason();
+    ASSERT_TRUE(r.complete()) << r.failureText();
     const std::string copies = theirs + "/E Samples";
     EXPECT_EQ(readFile(copies + "/secret.wav"), "secret");
     const struct passwd* nobody = ::getpwuid(nobodyId);
@@ -710,7 +714,7 @@ TEST_F(PlantedLinks, PlantedSetIdSfzFileIsReplacedWithoutItsBits) {
     const mode_t umaskBefore = ::umask(022);
     const ExportResult r = conversion::exportInstrument(exportOf(exs, text));
     ::umask(umaskBefore);
-    EXPECT_TRUE(r.complete());
+    EXPECT_TRUE(r.complete()) << r.failureText();
     struct stat st;
     ASSERT_EQ(::lstat(sfz.c_str(), &st), 0);
     EXPECT_EQ(readFile(sfz), text);
@@ -797,7 +801,6 @@ protected:
         if (IsSkipped()) return;
         const struct group* nogroup = ::getgrnam("nogroup");
         if (!nogroup) GTEST_SKIP() << "no group nogroup";
-        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
         const std::pair<std::string, mode_t> entries[] = {{"open/shadow.wav", 0640},     {"closed/take.wav", 0644},
                                                           {"closed/band/x.wav", 0644},   {"open/acl.wav", 0644},
                                                           {"open/aclband/y.wav", 0644},  {"open/group.wav", 0604},
@@ -858,7 +861,7 @@ TEST_F(HiddenSources, StayHiddenInTheirCopies) {
             const mode_t umaskBefore = ::umask(mask);
             const ExportResult r = conversion::exportInstrument(exportOf(exs, text, sources));
             ::umask(umaskBefore);
-            ASSERT_TRUE(r.complete()) << what << ": " << r.copy.failedPath << ": " << r.copy.status.reason();
+            ASSERT_TRUE(r.complete()) << what << ": " << r.failureText();
             EXPECT_EQ(readFile(copies()[0]), "open/shadow.wav") << what;
             EXPECT_EQ(nobodyOpensAny(nobodyId, copies()), 0) << what;
             // A copy of what all may read stays read-only to them.
@@ -1061,7 +1064,6 @@ TEST_F(PlantedLinks, OwnFolderForAHiddenCopyIsNarrowedInAnotherUsersFolder) {
 // process's root in /proc, by an entry and by a link inside a copied
 // folder: nothing of it is copied.
 TEST_F(PlantedLinks, AnotherMountNamespaceIsNotReachedThroughProc) {
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string hidden = dir.mkdir("hidden");
     dir.write("hidden/secret.txt", "secret");
     dir.write("hidden/sub/inner.txt", "inner");
@@ -1149,7 +1151,8 @@ TEST_F(PlantedLinks, OtherUsersStaleTemporaryFilesAreKept) {
     ASSERT_EQ(::chown(theirs.c_str(), nobodyId, nobodyId), 0);
     ageFile(theirs);
     ageFile(mine);
-    EXPECT_TRUE(conversion::exportInstrument(exportOf(instrument, text)).complete());
+    const ExportResult r = conversion::exportInstrument(exportOf(instrument, text));
+    EXPECT_TRUE(r.complete()) << r.failureText();
     EXPECT_TRUE(fs::exists(theirs));
     EXPECT_FALSE(fs::exists(mine));
 }

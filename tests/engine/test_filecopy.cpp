@@ -41,7 +41,9 @@ using exstest::treeOf;
 
 class FileCopy : public ::testing::Test {
 protected:
-    exstest::TempDir dir;
+    // Open to all: a copy keeps its source's bits only when every user may
+    // reach the source, and another user copies from here.
+    exstest::TempDir dir{exstest::Reach::OpenToAll};
     std::string dest() { return dir.mkdir("Piano Samples"); }
 };
 
@@ -442,7 +444,6 @@ TEST_F(FileCopy, OtherSystemFileSystemsAreNotWalked) {
 // all may pass it, as a file copy does, and is private (0700) otherwise; its
 // owner may always write into it.
 TEST_F(FileCopy, FolderCopyKeepsThePermissionBits) {
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // the way to the sources hides nothing
     dir.write("Open/key", "secret");
     dir.write("Open/Group/a.wav", "a");
     dir.write("Open/ReadOnly/b.wav", "b");
@@ -473,7 +474,6 @@ TEST_F(FileCopy, FolderCopyKeepsThePermissionBits) {
 // the source: when a folder on the way to it (the real way: links
 // followed) denies search to others or to its group, the copy is private.
 TEST_F(FileCopy, ACopyIsPrivateUnlessTheWayToItsSourceIsOpenToAll) {
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     struct Case {
         mode_t folder;  // of the folder that holds the file (0644) and the folder (0755)
         mode_t file, sub;
@@ -521,7 +521,6 @@ TEST_F(FileCopy, ACopyInAnotherGroupGivesItNoMoreThanEveryone) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a folder another group needs root";
     const struct group* other = ::getgrnam("nogroup");
     if (!other) GTEST_SKIP() << "no group nogroup";
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     dir.write("samples/band/take.wav", "x");
     const std::pair<const char*, mode_t> cases[] = {{"shadow", 0640},  {"open.wav", 0644}, {"shared.wav", 0664},
                                                     {"own.wav", 0600}, {"band", 0770},     {"band/take.wav", 0660}};
@@ -551,7 +550,6 @@ TEST_F(FileCopy, ACopyInAnotherGroupGivesItNoMoreThanEveryone) {
 
 // The copy of an open folder keeps its sticky bit; a private one is 0700.
 TEST_F(FileCopy, AnOpenFoldersCopyKeepsItsStickyBit) {
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     dir.write("shared/drop/take.wav", "pcm");
     dir.mkdir("shared/crew");
     ASSERT_EQ(::chmod((dir / "shared/drop").c_str(), 01777), 0);

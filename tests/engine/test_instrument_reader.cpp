@@ -3,6 +3,7 @@
 #include "conversion/InstrumentReader.h"
 #include "platform/ByteBuffer.h"
 #include "support/ExsWriter.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -355,15 +356,15 @@ TEST(ChunkWalk, TheConversionReadsZonesAsTheReaderDoes) {
         }
         const auto r = conversion::ConvertBytes("/nowhere/I.exs", bytes, {});
         if (conversion::LiesEXSEin(bytes).empty()) {  // the listing comes first
-            EXPECT_EQ(r.outcome, conversion::ConversionResult::Outcome::NotAnInstrument) << what;
+            EXPECT_EQ(r.outcome, conversion::ConversionResult::Outcome::NotAnInstrument) << what << r.failureText();
             continue;
         }
         if (!failure.empty()) {
-            EXPECT_EQ(r.outcome, conversion::ConversionResult::Outcome::Failed) << what;
+            EXPECT_EQ(r.outcome, conversion::ConversionResult::Outcome::Failed) << what << r.failureText();
             EXPECT_EQ(r.failure, failure) << what;
             continue;
         }
-        ASSERT_TRUE(r.converted()) << what;
+        ASSERT_TRUE(r.converted()) << what << r.failureText();
         std::size_t written = 0;
         for (auto at = r.sfzText.find("<region>"); at != std::string::npos; at = r.sfzText.find("<region>", at + 1))
             ++written;

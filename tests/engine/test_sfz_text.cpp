@@ -1,5 +1,6 @@
 #include "conversion/ConversionRun.h"
 #include "support/ExsWriter.h"
+#include "support/Printers.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ protected:
     exstest::TempDir dir;
     ConversionResult convert(const std::string& bytes, const ConversionOptions& o) {
         const auto r = ConvertBytes(dir / "Piano.exs", bytes, o);
-        EXPECT_TRUE(r.converted()) << r.failure;
+        EXPECT_TRUE(r.converted()) << r.failureText();
         return r;
     }
 };

@@ -5,6 +5,7 @@
 
 #include "app/App.h"
 #include "appshared/FileTypes.h"
+#include "support/Printers.h"
 #include "ui/Modal.h"
 #include "ui/dialogs/wndwAboutBox.h"
 #include "ui/main_window/Window1.h"

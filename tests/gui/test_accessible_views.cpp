@@ -1,6 +1,7 @@
 // What assistive technology sees of the two views of an instrument: the
 // listing as a list with one item per row, the preview (which paints its own
 // text) as read-only text.
+#include "support/Printers.h"
 #include "ui/ListBox.h"
 #include "ui/PlainTextView.h"
 
@@ -128,7 +129,7 @@ TEST(AccessibleViews, PreviewIsReadOnlyText) {
     EXPECT_EQ(text->textAtOffset(7, QAccessible::LineBoundary, &start, &end),
               QString::fromUtf8("\xf0\x9f\x8e\xb9 key\n"));
     EXPECT_EQ(std::pair(start, end), std::pair(6, 13));
-    EXPECT_EQ(text->textAtOffset(15, QAccessible::LineBoundary, &start, &end), "last");
+    EXPECT_EQ(text->textAtOffset(15, QAccessible::LineBoundary, &start, &end), QStringLiteral("last"));
 
     // Added text is counted at once.
     view.appendText(QString::fromUtf8("\xc3\xa9"));
@@ -168,5 +169,5 @@ TEST(AccessibleViews, PreviewSelectionAsOffsets) {
     }
     text->removeSelection(0);
     EXPECT_EQ(text->selectionCount(), 0);
-    EXPECT_EQ(view.selectedText(), "");
+    EXPECT_EQ(view.selectedText(), QStringLiteral(""));
 }

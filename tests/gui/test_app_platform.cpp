@@ -7,6 +7,7 @@
 #include "appshared/MenuBar1.h"
 #include "platform/qt/CompanionLookup.h"
 #include "platform/qt/UserDefaults.h"
+#include "support/Printers.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "ui/main_window/Window1.h"

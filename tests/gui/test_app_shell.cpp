@@ -8,6 +8,7 @@
 #include "appshared/MenuBar1.h"
 #include "menu_table.h"
 #include "support/ExsWriter.h"
+#include "support/Printers.h"
 #include "support/TempDir.h"
 #include "ui/main_window/Window1.h"
 
@@ -166,13 +167,13 @@ TEST(AppShell, MenuBarEntries) {
         const Row& r = rows[i];
         const auto& e = entries[i];
         SCOPED_TRACE(r.name);
-        EXPECT_EQ(e.name, r.name);
+        EXPECT_EQ(e.name, QString::fromUtf8(r.name));
         EXPECT_EQ(e.kind, r.kind);
         EXPECT_EQ(bar->lookup(e.name), e.action);  // one entry per name
-        EXPECT_EQ(e.parentName, r.parent);
+        EXPECT_EQ(e.parentName, QString::fromUtf8(r.parent));
         EXPECT_EQ(e.shortcutSet, r.shortcut != nullptr);
         if (r.shortcut) {
-            EXPECT_EQ(e.shortcutText, r.shortcut);
+            EXPECT_EQ(e.shortcutText, QString::fromUtf8(r.shortcut));
         }
         // The main window's opening decides whether "Open Orvaline" shows.
         if (e.name != "SettingsOpenOrvaline") {
@@ -181,11 +182,11 @@ TEST(AppShell, MenuBarEntries) {
         }
         EXPECT_FALSE(e.action->isChecked());
         if (r.kind == K::TopMenu) {
-            EXPECT_EQ(bar->child(e.name)->title(), r.text);
+            EXPECT_EQ(bar->child(e.name)->title(), QString::fromUtf8(r.text));
         } else {
             EXPECT_EQ(e.action->isSeparator(), r.kind == K::Separator);
             // A separator has no text: the style would draw it beside the line.
-            EXPECT_EQ(e.action->text(), r.kind == K::Separator ? "" : r.text);
+            EXPECT_EQ(e.action->text(), QString::fromUtf8(r.kind == K::Separator ? "" : r.text));
             EXPECT_EQ(e.action->shortcut(), r.keys);
             // Each item is the next one of its top menu.
             EXPECT_TRUE(bar->child(e.parentName)->actions().contains(e.action));

@@ -1,6 +1,7 @@
 // Text put on the clipboard as UTF-8 bytes reads, for every reader and every
 // way of asking, exactly as the same text put there as a QString.
 #include "platform/qt/Clipboard.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 #include <QClipboard>
@@ -78,13 +79,13 @@ TEST(Clipboard, Utf8TextIsCopiedOrShared) {
         platform::qt::setClipboardUtf8Text(bytes);
         bytes = "second, longer than the first";
     }
-    EXPECT_EQ(platform::qt::clipboardText(), "first");
+    EXPECT_EQ(platform::qt::clipboardText(), QStringLiteral("first"));
 
     auto shared = std::make_shared<const std::string>("shared");
     platform::qt::setClipboardUtf8Text(shared);
     EXPECT_EQ(shared.use_count(), 2);
-    EXPECT_EQ(platform::qt::clipboardText(), "shared");
+    EXPECT_EQ(platform::qt::clipboardText(), QStringLiteral("shared"));
     EXPECT_EQ(shared.use_count(), 1);  // made into text, the bytes are let go
     platform::qt::setClipboardUtf8Text(std::shared_ptr<const std::string>());
-    EXPECT_EQ(platform::qt::clipboardText(), "");
+    EXPECT_EQ(platform::qt::clipboardText(), QStringLiteral(""));
 }

@@ -9,6 +9,7 @@
 #include "appshared/MenuBar1.h"
 #include "platform/qt/Clipboard.h"
 #include "support/ExsWriter.h"
+#include "support/Printers.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -69,7 +70,7 @@ TEST_P(MenuItemAccessor, FindsTheItemOfItsName) {
     ASSERT_NE(row, nullptr);
     QAction* item = (window->*c.accessor)();
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->objectName(), c.name);
+    EXPECT_EQ(item->objectName(), QString::fromUtf8(c.name));
     EXPECT_EQ(item, app::MenuBar1::shared()->lookup(c.name));
     EXPECT_EQ((window->*c.accessor)(), item);
     EXPECT_EQ(item->isSeparator(), row->kind == app::MenuBar1::Kind::Separator);
@@ -225,9 +226,9 @@ TEST_F(MainWindow, ClipboardCommandFromLaunchUnticksThenCopies) {
     platform::qt::setClipboardText("before");
     EXPECT_TRUE(window->CheckBoxCopySFZToClipboard()->isChecked());  // the design's tick
     app::MenuBar1::shared()->lookup("SettingsCopySFZtexttoclipboard")->trigger();
-    EXPECT_EQ(platform::qt::clipboardText(), "before");
+    EXPECT_EQ(platform::qt::clipboardText(), QStringLiteral("before"));
     app::MenuBar1::shared()->lookup("SettingsCopySFZtexttoclipboard")->trigger();
-    EXPECT_EQ(platform::qt::clipboardText(), "// SFZ");
+    EXPECT_EQ(platform::qt::clipboardText(), QStringLiteral("// SFZ"));
 }
 
 // ---- the about box from the menu --------------------------------------------
@@ -241,7 +242,7 @@ protected:
 TEST_F(AboutCommand, OpensModallyWithNameAndVersionAndClosesOnItsButton) {
     app::MenuBar1::shared()->lookup("FileAboutQuorvel")->trigger();
     ASSERT_EQ(hand.seen.size(), 1u);
-    EXPECT_EQ(hand.seen[0].kind, "about box");
+    EXPECT_EQ(hand.seen[0].kind, QStringLiteral("about box"));
     EXPECT_TRUE(hand.seen[0].modal);
     EXPECT_FALSE(application->strAppNameAndVersion.empty());
     EXPECT_EQ(hand.seen[0].text, QString::fromStdString(application->strAppNameAndVersion));
@@ -283,11 +284,10 @@ protected:
     }
 
     // The arguments the companion was started with; none when it was not
-    // started within a few seconds.
+    // started within 30 seconds.
     std::optional<std::vector<std::string>> recordedArguments() {
         const std::string record = dir / "bin/args";
-        for (int i = 0; i < 500 && !fs::exists(record); ++i) QTest::qWait(10);
-        if (!fs::exists(record)) return std::nullopt;
+        if (!QTest::qWaitFor([&] { return fs::exists(record); }, 30000)) return std::nullopt;
         std::vector<std::string> args;
         std::string bytes = exstest::readFile(record);
         for (std::size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)

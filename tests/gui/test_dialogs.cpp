@@ -1,5 +1,6 @@
 // The wait window and the about box, with real widgets offscreen.
 
+#include "support/Printers.h"
 #include "ui/DesignTable.h"
 #include "ui/dialogs/ResourcePictures.h"
 #include "ui/dialogs/dlgModalWait.h"
@@ -74,7 +75,7 @@ protected:
 TEST_F(WaitWindow, IsBuiltFromItsDesign) {
     dlgModalWait* w = dlgModalWait::instance();
     expectFixedSize(w, 446, 68);
-    EXPECT_EQ(w->windowTitle(), "Please wait...");
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Please wait..."));
     const Qt::WindowFlags flags = w->windowFlags();
     EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
@@ -91,7 +92,7 @@ TEST_F(WaitWindow, IsBuiltFromItsDesign) {
     EXPECT_EQ(w->ChasingArrows1()->maximum(), 0);  // busy, no amount
 
     QLabel* text = w->PleaseWaitText();
-    EXPECT_EQ(text->text(), "Please wait... Quorvel is working...");
+    EXPECT_EQ(text->text(), QStringLiteral("Please wait... Quorvel is working..."));
     EXPECT_EQ(text->font().pixelSize(), 12);
     EXPECT_FALSE(text->font().bold());
     EXPECT_FALSE(text->wordWrap());
@@ -166,7 +167,7 @@ TEST_F(WaitWindow, CloseEndsItAndNextFetchBuildsAnother) {
     EXPECT_TRUE(first.isNull());
 
     dlgModalWait* second = dlgModalWait::instance();
-    EXPECT_EQ(second->PleaseWaitText()->text(), "Please wait... Quorvel is working...");
+    EXPECT_EQ(second->PleaseWaitText()->text(), QStringLiteral("Please wait... Quorvel is working..."));
     EXPECT_EQ(second->ImageWell1()->pixmap().cacheKey(), dialogs::quorvel_64_64().cacheKey());
 }
 
@@ -228,7 +229,7 @@ protected:
 TEST_F(AboutBox, IsBuiltFromItsDesign) {
     wndwAboutBox* box = wndwAboutBox::instance();
     expectFixedSize(box, 354, 498);
-    EXPECT_EQ(box->windowTitle(), "About");
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("About"));
     const Qt::WindowFlags flags = box->windowFlags();
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
@@ -248,21 +249,22 @@ TEST_F(AboutBox, IsBuiltFromItsDesign) {
     }
     EXPECT_EQ(box->Separator1()->frameShape(), QFrame::HLine);
     EXPECT_TRUE(box->PushButton1()->isDefault());
-    EXPECT_EQ(box->PushButton1()->text(), "Close");
+    EXPECT_EQ(box->PushButton1()->text(), QStringLiteral("Close"));
 
     EXPECT_TRUE(box->StaticText1()->font().bold());
     EXPECT_EQ(box->StaticText1()->font().pixelSize(), 14);
     EXPECT_EQ(box->StaticText3()->text(),
-              "sample mapping converter\n\n...works with most EXS24 mkI and mkII file formats up to Logic 7.0. "
-              "Newer formats are not supported!\n\nLogic and EXS24 are trademarks of Apple Inc., registered in "
-              "the U.S. and other countries. This software Quorvel is in no way associated or affiliated with "
-              "Apple Inc.\n\nAll trademarks belong to their respective owners and are used for information only.");
+              QStringLiteral(
+                  "sample mapping converter\n\n...works with most EXS24 mkI and mkII file formats up to Logic 7.0. "
+                  "Newer formats are not supported!\n\nLogic and EXS24 are trademarks of Apple Inc., registered in "
+                  "the U.S. and other countries. This software Quorvel is in no way associated or affiliated with "
+                  "Apple Inc.\n\nAll trademarks belong to their respective owners and are used for information only."));
     EXPECT_TRUE(box->StaticText3()->wordWrap());
 
     const QStringList credits = box->StaticText2()->text().split('\n');
     ASSERT_EQ(credits.size(), 4);
     EXPECT_TRUE(credits[2].isEmpty());
-    EXPECT_EQ(credits[3], "https://quorvel.example.org/");
+    EXPECT_EQ(credits[3], QStringLiteral("https://quorvel.example.org/"));
     EXPECT_TRUE(box->StaticText2()->alignment() & Qt::AlignHCenter);
 
     EXPECT_EQ(box->Canvas1()->pixmap().cacheKey(), dialogs::imagevx().cacheKey());
@@ -281,7 +283,7 @@ TEST_F(AboutBox, OpensModallyWithTitleAndClosesOnItsButton) {
     EXPECT_FALSE(timedOut);
     EXPECT_TRUE(seenModal);
     EXPECT_TRUE(sameWhileOpen);
-    EXPECT_EQ(seenTitle, "Quorvel 1.2.3 - Beta v4 (Linux)");
+    EXPECT_EQ(seenTitle, QStringLiteral("Quorvel 1.2.3 - Beta v4 (Linux)"));
     EXPECT_TRUE(seenFocusOnClose);
     EXPECT_TRUE(box.isNull());  // gone once the modal show returns
     EXPECT_EQ(wndwAboutBox::openInstance(), nullptr);
@@ -304,7 +306,7 @@ TEST_P(AboutBoxKeys, AnyKeyClosesIt) {
     });
     EXPECT_FALSE(timedOut) << GetParam().what;
     EXPECT_EQ(wndwAboutBox::openInstance(), nullptr);
-    EXPECT_EQ(seenTitle, "Quorvel 1.2.3 - Beta v4 (Linux)");
+    EXPECT_EQ(seenTitle, QStringLiteral("Quorvel 1.2.3 - Beta v4 (Linux)"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -355,7 +357,7 @@ TEST_F(AboutBox, SecondOpeningBuildsNewBoxWithTitleAndFocus) {
     seenFocusOnClose = false;
     QPointer<wndwAboutBox> second = wndwAboutBox::instance();
     runModal([](wndwAboutBox* b) { b->PushButton1()->click(); });
-    EXPECT_EQ(seenTitle, "Quorvel 2.0");
+    EXPECT_EQ(seenTitle, QStringLiteral("Quorvel 2.0"));
     EXPECT_TRUE(seenFocusOnClose);
     EXPECT_TRUE(second.isNull());
 }
@@ -420,7 +422,7 @@ TEST_F(DialogPlacement, WaitWindowAfterACloseIsANewOneAtItsDefaultPlace) {
     EXPECT_EQ(second->pos(), defaultPlace(second));
     second->show();
     EXPECT_TRUE(second->isVisible());
-    EXPECT_EQ(second->windowTitle(), "Please wait...");
+    EXPECT_EQ(second->windowTitle(), QStringLiteral("Please wait..."));
 }
 
 TEST_F(DialogPlacement, AboutBoxIsStaggeredFromItsWindowNotTheActiveOne) {
@@ -455,7 +457,7 @@ TEST(ResourcePictures, EmptyLoadIsTriedAgainUntilOneGivesAPicture) {
     bool available = false;
     dialogs::PictureItem item("icon.png", [&](const QString& name) {
         ++loads;
-        EXPECT_EQ(name, "icon.png");
+        EXPECT_EQ(name, QStringLiteral("icon.png"));
         if (!available) return QPixmap();
         QPixmap p(8, 8);
         p.fill(Qt::red);

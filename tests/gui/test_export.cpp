@@ -14,6 +14,7 @@
 #include "support/ExsWriter.h"
 #include "support/FileSizeLimit.h"
 #include "support/Polyphone.h"
+#include "support/Printers.h"
 #include "support/TempDir.h"
 #include "support/WavWriter.h"
 #include "ui/Modal.h"
@@ -87,7 +88,7 @@ TEST_F(Export, FailedWriteKeepsPreviousFileAndIsReported) {
     EXPECT_EQ(readFile(dir / "Piano.sfz"), previous);
     EXPECT_FALSE(fs::exists(dir / "Piano Samples"));
     ASSERT_EQ(hand.messages().size(), 1u);
-    EXPECT_EQ(hand.messages()[0], "The SFZ file \"Piano.sfz\" could not be written: File too large.");
+    EXPECT_EQ(hand.messages()[0], QStringLiteral("The SFZ file \"Piano.sfz\" could not be written: File too large."));
     EXPECT_FALSE(cmdtest::quitRequested());
     EXPECT_TRUE(window->btn_Export()->isEnabled());
 }
@@ -284,13 +285,14 @@ TEST_F(Export, PlantedLinksAreRefusedWithAMessage) {
 
     ASSERT_EQ(hand.messages().size(), 3u);
     EXPECT_EQ(hand.messages()[0],
-              "The SFZ file \"Piano.sfz\" was not written: it is a link that belongs to another user.");
-    EXPECT_EQ(hand.messages()[1],
-              "No samples were copied: the folder \"Piano Samples\" is a link that belongs to another user. "
-              "The SFZ file was written.");
+              QStringLiteral("The SFZ file \"Piano.sfz\" was not written: it is a link that belongs to another user."));
+    EXPECT_EQ(
+        hand.messages()[1],
+        QStringLiteral("No samples were copied: the folder \"Piano Samples\" is a link that belongs to another user. "
+                       "The SFZ file was written."));
     EXPECT_EQ(hand.messages()[2],
-              "No samples were copied: the folder \"Piano Samples\" is a folder that another user "
-              "placed in a folder that everyone may write to. The SFZ file was written.");
+              QStringLiteral("No samples were copied: the folder \"Piano Samples\" is a folder that another user "
+                             "placed in a folder that everyone may write to. The SFZ file was written."));
 }
 
 // The copy works on the list and the folder as they were when the export

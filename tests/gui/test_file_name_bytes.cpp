@@ -9,6 +9,7 @@
 #include "main_window_fixture.h"
 #include "platform/ProcessStart.h"
 #include "support/ExsWriter.h"
+#include "support/Printers.h"
 #include "support/TempDir.h"
 #include "ui/main_window/Window1.h"
 
@@ -148,7 +149,7 @@ TEST(OddNamesCompanion, ArgumentKeepsItsBytes) {
     const std::string odd = dir.write(kOddName);
     ASSERT_TRUE(platform::startDetached(program, {odd, "it's $HOME; `x`"}));
     const std::string record = dir / "bin/args";
-    for (int i = 0; i < 500 && !fs::exists(record); ++i) QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(record); }, 30000)) << "the program did not start";
     const std::string bytes = readBytes(record);
     std::vector<std::string> fields;
     for (std::size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)

@@ -5,15 +5,26 @@
 #include "main_window_fixture.h"
 
 #include "platform/ByteBuffer.h"
+#include "platform/FaultPoint.h"
 #include "platform/FileItem.h"
+#include "support/Printers.h"
 #include "ui/Guard.h"
+#include "ui/PlainTextView.h"
 
 #include <gtest/gtest.h>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <functional>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -45,6 +56,61 @@ TEST(Guard, FaultsOfOursAreLoggedAsCritical) {
     const guitest::CriticalLog log;
     EXPECT_TRUE(ui::guarded("Handler", [] {}));
     EXPECT_TRUE(log.lines().empty());
+}
+
+// The preview's context menu runs its actions from the menu's own event
+// loop, guarded as every other entry: Select All and Copy do their work, and
+// a fault inside Copy is logged and ends that action only.
+TEST(Guard, ThePreviewsContextMenuActionsAreGuarded) {
+    ui::PlainTextView view;
+    view.resize(300, 120);
+    view.setPlainText(QStringLiteral("one\ntwo"));
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    // Opens the context menu, and from inside it triggers the action of that
+    // text when it is enabled; false when it was not.
+    const auto choose = [&view](const QString& text) {
+        bool shown = false, chosen = false;
+        QTimer::singleShot(0, &view, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                shown = true;
+                for (QAction* action : menu->actions()) {
+                    if (action->text() != text || !action->isEnabled()) continue;
+                    action->trigger();
+                    chosen = true;
+                }
+            }
+            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        });
+        QWidget* port = view.viewport();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), port->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(port, &event);
+        EXPECT_TRUE(shown) << "no context menu came up";
+        return chosen;
+    };
+    struct FaultInTheCopy {
+        FaultInTheCopy() {
+            platform::faultHook = [](const char* point) {
+                if (std::string_view(point) == "selection copied") throw std::logic_error("copy broken");
+            };
+        }
+        ~FaultInTheCopy() { platform::faultHook = nullptr; }
+    };
+
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    EXPECT_FALSE(choose(QStringLiteral("Copy")));  // nothing selected yet
+    ASSERT_TRUE(choose(QStringLiteral("Select All")));
+    EXPECT_EQ(view.selectedText(), QStringLiteral("one\ntwo"));
+    {
+        const FaultInTheCopy fault;
+        const guitest::CriticalLog log;
+        ASSERT_TRUE(choose(QStringLiteral("Copy")));
+        EXPECT_EQ(log.lines(),
+                  std::vector<QString>{QStringLiteral("PlainTextView Copy ended by an internal error: copy broken")});
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    }
+    ASSERT_TRUE(choose(QStringLiteral("Copy")));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("one\ntwo"));
 }
 
 }  // namespace

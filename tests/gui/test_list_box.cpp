@@ -2,6 +2,7 @@
 // source says so, makes a row's text only when it shows the row, and keeps
 // at most one row selected.
 
+#include "support/Printers.h"
 #include "ui/ListBox.h"
 
 #include <QScrollBar>

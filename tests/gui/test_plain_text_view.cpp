@@ -1,5 +1,6 @@
 #include "ui/PlainTextView.h"
 
+#include "support/Printers.h"
 #include "ui/DesignTable.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +25,10 @@ TEST(PlainTextView, KeepsTheTextAndItsLines) {
     view.setPlainText("first\nsecond\r\n\nlast");
     EXPECT_EQ(view.lineCount(), 4);
     view.appendText(" line\nmore\n");
-    EXPECT_EQ(view.toPlainText(), "first\nsecond\r\n\nlast line\nmore\n");
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("first\nsecond\r\n\nlast line\nmore\n"));
     EXPECT_EQ(view.lineCount(), 6);
     view.clear();
-    EXPECT_EQ(view.toPlainText(), "");
+    EXPECT_EQ(view.toPlainText(), QStringLiteral(""));
     EXPECT_EQ(view.lineCount(), 1);
 }
 
@@ -53,13 +54,13 @@ TEST(PlainTextView, SelectsAndCopies) {
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(port, &move);
     QTest::mouseRelease(port, Qt::LeftButton, {}, QPoint(4 + view.fontMetrics().horizontalAdvance("line"), y));
-    EXPECT_EQ(view.selectedText(), "line");
+    EXPECT_EQ(view.selectedText(), QStringLiteral("line"));
 
     // Setting a new text drops the selection and scrolls to the top.
     QTest::keyClick(&view, Qt::Key_End);
     EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
     view.setPlainText("new");
-    EXPECT_EQ(view.selectedText(), "");
+    EXPECT_EQ(view.selectedText(), QStringLiteral(""));
     EXPECT_EQ(view.verticalScrollBar()->value(), 0);
     EXPECT_FALSE(view.acceptDrops());
 }
@@ -95,7 +96,7 @@ TEST(PlainTextView, HidesTheSelectionWithoutFocus) {
     EXPECT_GT(highlighted(), 100);
     other->setFocus();
     EXPECT_EQ(highlighted(), 0);
-    EXPECT_EQ(view->selectedText(), "first line\nsecond line\nthird line\n");
+    EXPECT_EQ(view->selectedText(), QStringLiteral("first line\nsecond line\nthird line\n"));
 }
 
 // Text given as bytes: lines of any ending, a selection over several lines
@@ -184,7 +185,7 @@ TEST(PlainTextView, HandsOutBytesThatItNeverChanges) {
     EXPECT_EQ(view.utf8Text(), first);  // the same bytes, no copy
     view.appendText("more");
     EXPECT_EQ(*first, "first\n");
-    EXPECT_EQ(view.toPlainText(), "first\nmore");
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("first\nmore"));
     const std::shared_ptr<const std::string> second = view.utf8Text();
     view.setUtf8Text("third");
     EXPECT_EQ(*first, "first\n");
@@ -200,9 +201,9 @@ TEST(PlainTextView, HandsOutBytesThatItNeverChanges) {
     EXPECT_EQ(view.lineCount(), 2);
     view.appendText(" and more");
     EXPECT_EQ(*given, "given\nlines");
-    EXPECT_EQ(view.toPlainText(), "given\nlines and more");
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("given\nlines and more"));
     view.setUtf8Text(std::shared_ptr<const std::string>());
-    EXPECT_EQ(view.toPlainText(), "");
+    EXPECT_EQ(view.toPlainText(), QStringLiteral(""));
     EXPECT_EQ(*second, "first\nmore");
 }
 

@@ -6,6 +6,8 @@
 #include "app/Startup.h"
 #include "main_window_fixture.h"
 #include "platform/qt/SingleInstance.h"
+#include "support/Printers.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <QLocalServer>
@@ -37,6 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Start = platform::qt::SingleInstance::Start;
+using exstest::ScopedEnv;
 
 QString socketIn(const exstest::TempDir& dir) { return QString::fromStdString(dir / "quorvel.socket"); }
 
@@ -176,30 +179,6 @@ TEST(SingleInstance, ForeignLockOrSocketRunsAlone) {
         EXPECT_FALSE(instance.aloneReason().isEmpty());
     }
 }
-
-// Sets an environment variable, or takes it away (nullopt), for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // The folder Qt makes for this user in the temporary folder when
 // XDG_RUNTIME_DIR is not set.

@@ -2,6 +2,7 @@
 // names and the wait window and the about box show.
 #include "main_window_fixture.h"
 
+#include "support/Printers.h"
 #include "ui/dialogs/ResourcePictures.h"
 
 #include <QIcon>

@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include "main_window_fixture.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ TEST_F(MainWindowLayout, ControlsInTabOrderWithTheirDesign) {
         const ControlRow& row = kControls[i];
         const QWidget* w = controls[i];
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(w->objectName(), row.name);
+        EXPECT_EQ(w->objectName(), QString::fromUtf8(row.name));
         EXPECT_STREQ(w->metaObject()->className(), row.qtClass);
         EXPECT_EQ(row.accessor(*window), w);
         EXPECT_EQ(captionOf(w), QString::fromUtf8(row.caption));

@@ -3,19 +3,27 @@
 // failures inside handlers kept from the event loop, and the first failure
 // of a construction stopping it.
 
+#include "support/Printers.h"
 #include "ui/DesignTable.h"
 #include "ui/ListBox.h"
+#include "ui/PlainTextView.h"
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -43,18 +51,15 @@ public:
         return false;
     }
     void Broken_Action(QPushButton*) { throw std::runtime_error("failure inside a handler"); }
+    void Gone_Action(QPushButton*) {}  // of a control that the design does not have
     void WrongKind_Action(QCheckBox*) {}
 };
 
 // The events the recorder handles.
 constexpr ui::EventBinding kRecorderBindings[] = {
-    ui::onOpen<&Recorder::Field_Open>("Field"),
-    ui::onKeyDown<&Recorder::Field_KeyDown>("Field"),
-    ui::onAction<&Recorder::Go_Action>("Go"),
-    ui::onAction<&Recorder::Tick_Action>("Tick"),
-    ui::onDoubleClick<&Recorder::List_DoubleClick>("List"),
-    ui::onChange<&Recorder::List_Change>("List"),
-    ui::onMouseDown<&Recorder::Note_MouseDown>("Note"),
+    ui::on<&Recorder::Field_Open>(),     ui::on<&Recorder::Field_KeyDown>(),    ui::on<&Recorder::Go_Action>(),
+    ui::on<&Recorder::Tick_Action>(),    ui::on<&Recorder::List_DoubleClick>(), ui::on<&Recorder::List_Change>(),
+    ui::on<&Recorder::Note_MouseDown>(),
 };
 
 // Rows of a list box: plain texts.
@@ -153,8 +158,8 @@ TEST(DesignConstruction, AFailureInsideAHandlerStaysInsideIt) {
     });
     Recorder recorder;
     ui::DesignSurface surface(design);
-    static constexpr ui::EventBinding kBindings[] = {ui::onAction<&Recorder::Broken_Action>("Broken"),
-                                                     ui::onAction<&Recorder::Go_Action>("Go")};
+    static constexpr ui::EventBinding kBindings[] = {ui::on<&Recorder::Broken_Action>(),
+                                                     ui::on<&Recorder::Go_Action>()};
     surface.createControls(kBindings, &recorder);
     surface.controlAs<QPushButton>("Broken")->click();
     surface.controlAs<QPushButton>("Go")->click();
@@ -173,10 +178,10 @@ TEST(DesignConstruction, StopsAtTheFirstControlThatCannotBeBound) {
     const Case cases[] = {
         {"a handler for another class of button",
          {.cls = PushButton, .name = "WrongKind", .left = 0, .top = 30, .width = 80, .height = 22},
-         ui::onAction<&Recorder::WrongKind_Action>("WrongKind")},
+         ui::on<&Recorder::WrongKind_Action>()},
         {"a list event on a label",
-         {.cls = Label, .name = "Note", .left = 0, .top = 30, .width = 80, .height = 22},
-         ui::onChange<&Recorder::List_Change>("Note")},
+         {.cls = Label, .name = "List", .left = 0, .top = 30, .width = 80, .height = 22},
+         ui::on<&Recorder::List_Change>()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -187,14 +192,53 @@ TEST(DesignConstruction, StopsAtTheFirstControlThatCannotBeBound) {
         });
         Recorder recorder;
         ui::DesignSurface surface(design);
-        const ui::EventBinding bindings[] = {ui::onAction<&Recorder::Go_Action>("Go"), c.binding,
-                                             ui::onAction<&Recorder::Tick_Action>("Tick")};
+        const ui::EventBinding bindings[] = {ui::on<&Recorder::Go_Action>(), c.binding,
+                                             ui::on<&Recorder::Tick_Action>()};
         EXPECT_THROW(surface.createControls(bindings, &recorder), ui::DesignError);
         // The controls before the failure stay, complete; none after it is made.
         ASSERT_EQ(surface.controls().size(), 2u);
         surface.controlAs<QPushButton>("Go")->click();
         EXPECT_EQ(recorder.calls.value(0), QStringLiteral("Go_Action"));
         EXPECT_THROW(surface.control("Tick"), ui::DesignError);
+    }
+}
+
+// What a handler may take is checked against its design row while the
+// program compiles (ui::designClassesOf): the Qt class that each control
+// class makes, and no other.
+TEST(DesignConstruction, AHandlersControlClassIsTheOneItsRowMakes) {
+    struct Case {
+        const char* name;
+        ui::ControlClass cls;
+        unsigned takenBy;  // the control classes whose controls are of the Qt class below
+        const char* made;
+    };
+    const Case cases[] = {
+        {"TextField", TextField, ui::designClassesOf<QLineEdit>(), "QLineEdit"},
+        {"TextArea", TextArea, ui::designClassesOf<ui::PlainTextView>(), "ui::PlainTextView"},
+        {"Listbox", Listbox, ui::designClassesOf<ui::ListBox>(), "ui::ListBox"},
+        {"Label", Label, ui::designClassesOf<QLabel>(), "QLabel"},
+        {"CheckBox", CheckBox, ui::designClassesOf<QCheckBox>(), "QCheckBox"},
+        {"PushButton", PushButton, ui::designClassesOf<QPushButton>(), "QPushButton"},
+        {"RadioButton", RadioButton, ui::designClassesOf<QRadioButton>(), "QRadioButton"},
+        {"Separator", Separator, ui::designClassesOf<QFrame>(), "QFrame"},
+        {"ProgressWheel", ProgressWheel, ui::designClassesOf<QProgressBar>(), "QProgressBar"},
+        {"ImageWell", ImageWell, ui::designClassesOf<QLabel>(), "QLabel"},
+        {"Canvas", Canvas, ui::designClassesOf<QLabel>(), "QLabel"},
+    };
+    std::vector<ControlDesign> rows;
+    for (const Case& c : cases)
+        rows.push_back({.cls = c.cls, .name = c.name, .left = 0, .top = 0, .width = 40, .height = 20});
+    const TestDesign design(std::move(rows));
+    ui::DesignSurface surface(design);
+    surface.createControls();
+    ASSERT_EQ(surface.controls().size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(std::string(surface.controls()[i]->metaObject()->className()), cases[i].made);
+        for (const Case& other : cases)
+            EXPECT_EQ((cases[i].takenBy & ui::classBit(other.cls)) != 0, std::string(other.made) == cases[i].made)
+                << other.name;
     }
 }
 
@@ -207,8 +251,8 @@ TEST(DesignConstruction, RefusesABindingTableThatDoesNotFitTheDesign) {
     });
     Recorder recorder;
     const std::vector<ui::EventBinding> tables[] = {
-        {ui::onAction<&Recorder::Go_Action>("Go"), ui::onAction<&Recorder::Go_Action>("Gone")},
-        {ui::onAction<&Recorder::Tick_Action>("Tick"), ui::onAction<&Recorder::Go_Action>("Go")},
+        {ui::on<&Recorder::Go_Action>(), ui::on<&Recorder::Gone_Action>()},
+        {ui::on<&Recorder::Tick_Action>(), ui::on<&Recorder::Go_Action>()},
     };
     for (const auto& bindings : tables) {
         ui::DesignSurface surface(design);

@@ -37,6 +37,7 @@
 #include <QUrl>
 
 #include "main_window_fixture.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,7 @@ protected:
     // The window shows exactly what the engine makes of the current instrument.
     void expectShowsEngineResult(const conversion::ConversionOptions& o) {
         const auto r = conversion::DoTheConversion(current(), o);
-        ASSERT_EQ(r.outcome, Outcome::Converted);
+        ASSERT_EQ(r.outcome, Outcome::Converted) << r.failureText();
         EXPECT_EQ(window->EditField2()->toPlainText(), QString::fromStdString(r.sfzText));
         EXPECT_EQ(std::size_t(window->EditField2()->lineCount()), platform::IndexLines(r.sfzText).starts.size());
         EXPECT_EQ(window->textfilestring, r.sfzText);
@@ -722,7 +723,8 @@ TEST_F(WindowWork, DamagedInstrumentLeavesEmptyViewsAndAnEnabledWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(conversion::DoTheConversion(c.path, {}).outcome, c.outcome);
+        const conversion::ConversionResult before = conversion::DoTheConversion(c.path, {});
+        ASSERT_EQ(before.outcome, c.outcome) << before.failureText();
         drop({good});
         window->RadioButton1()->click();
         window->chkBoxCopySFZSamples()->click();
@@ -1333,6 +1335,7 @@ TEST_F(WindowWork, OpenDialogStartsInDocumentsAndMatchesExsInAnyCase) {
 
     const exstest::ScopedEnv home{{"HOME", dir.path()}};
     dir.mkdir("Documents");
+    const QStringList exs = {"B.EXS", "a.exs", "c.Exs"};
     QStringList shown;
     QString title;
     hand.openDialog = [&](QFileDialog* d) {
@@ -1341,21 +1344,27 @@ TEST_F(WindowWork, OpenDialogStartsInDocumentsAndMatchesExsInAnyCase) {
         d->setDirectory(QString::fromStdString(dir.path()));
         auto* model = d->findChild<QFileSystemModel*>();
         const QModelIndex root = model->index(QString::fromStdString(dir.path()));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(root) >= 4; }, 2000));
-        QTest::qWait(50);
-        for (int i = 0; i < model->rowCount(root); ++i) {
-            const QModelIndex index = model->index(i, 0, root);
-            if (!model->isDir(index) && model->flags(index).testFlag(Qt::ItemIsEnabled))
-                shown << model->fileName(index);
-        }
+        // The files the dialog offers, once it has read the folder (it
+        // reads in a thread of its own).
+        const auto offered = [&] {
+            QStringList files;
+            for (int i = 0; i < model->rowCount(root); ++i) {
+                const QModelIndex index = model->index(i, 0, root);
+                if (!model->isDir(index) && model->flags(index).testFlag(Qt::ItemIsEnabled))
+                    files << model->fileName(index);
+            }
+            files.sort();
+            return files;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return offered() == exs; }, 20000));
+        shown = offered();
         d->reject();
     };
     for (const char* name : {"a.exs", "B.EXS", "c.Exs", "d.sfz", "e.txt"}) dir.write(name, "");
     window->LoadButton()->click();
     EXPECT_EQ(title, QStringLiteral("Select a EXS24 file"));
     EXPECT_EQ(startFolder, QString::fromStdString(dir / "Documents"));
-    shown.sort();
-    EXPECT_EQ(shown, (QStringList{"B.EXS", "a.exs", "c.Exs"}));
+    EXPECT_EQ(shown, exs);
 }
 
 TEST_F(WindowWork, OpenDialogChoiceOrCancelRunsTheCycle) {

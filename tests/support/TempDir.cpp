@@ -1,6 +1,8 @@
 #include "support/TempDir.h"
 #include "support/ExsWriter.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -9,13 +11,47 @@
 
 namespace exstest {
 
-TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/quorvel-test-XXXXXX";
+namespace {
+
+// A new folder of mkdtemp's in `base`, named by its real way.
+std::string madeIn(const std::string& base) {
+    std::string pattern = base + "/quorvel-test-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = std::filesystem::canonical(buf.data()).string();
+    if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed in " + base);
+    return std::filesystem::canonical(buf.data()).string();
+}
+
+// Whether every folder from the root down to `path` (links followed) lets
+// its group and everyone search it.
+bool openToAll(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path way = std::filesystem::canonical(path, ec);
+    if (ec) return false;
+    for (;; way = way.parent_path()) {
+        struct stat st;
+        constexpr mode_t search = S_IXGRP | S_IXOTH;
+        if (::stat(way.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & search) != search) return false;
+        if (way == way.root_path()) return true;
+    }
+}
+
+}  // namespace
+
+TempDir::TempDir(Reach reach) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string base = tmpdir && *tmpdir ? tmpdir : "/tmp";
+    if (reach == Reach::Private) {
+        path_ = madeIn(base);
+        return;
+    }
+    for (const std::string& candidate : {base, std::string("/tmp"), std::string("/var/tmp")}) {
+        if (!openToAll(candidate)) continue;
+        path_ = madeIn(candidate);
+        if (::chmod(path_.c_str(), 0755) != 0) throw std::runtime_error("cannot open " + path_ + " to all");
+        return;
+    }
+    throw std::runtime_error("no temporary folder that every user may reach: TMPDIR, /tmp and /var/tmp are closed");
 }
 
 TempDir::~TempDir() {

@@ -7,9 +7,16 @@
 
 namespace exstest {
 
+// Who may reach a temporary folder: only this user (mkdtemp's 0700, in
+// TMPDIR), or every user: a folder of 0755 in the first of TMPDIR, /tmp and
+// /var/tmp whose way from the root every user may pass (its group and
+// everyone may search each folder on it), for a test whose subject is that
+// way, or another user reaching in. TMPDIR may be private (mktemp -d).
+enum class Reach { Private, OpenToAll };
+
 class TempDir {
 public:
-    TempDir();
+    explicit TempDir(Reach reach = Reach::Private);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

@@ -11,6 +11,7 @@
 
 #include "app/App.h"
 #include "support/BenchInstruments.h"
+#include "support/Printers.h"
 #include "support/TempDir.h"
 #include "ui/Modal.h"
 #include "ui/dialogs/dlgModalWait.h"
@@ -71,7 +72,8 @@ protected:
 
     // Starts a conversion cycle ("refresh") and, inside its busy state,
     // sends each input; returns once the cycle and everything that waited
-    // for it have run, and a while more for input that might come late.
+    // for it have run, and every input the X server still held for the
+    // program has been delivered.
     void convertWhileSending(const std::vector<QStringList>& inputs) {
         bool sent = false, busyWhenSent = false;
         QTimer::singleShot(0, window, [&] {
@@ -82,7 +84,7 @@ protected:
         window->PushButton1()->click();
         EXPECT_TRUE(sent);
         EXPECT_TRUE(busyWhenSent);
-        QTest::qWait(500);
+        EXPECT_TRUE(x11test::untilSettled(window)) << "work still runs";
         EXPECT_FALSE(window->isWorking());
         EXPECT_TRUE(window->LoadButton()->isEnabled());
     }
@@ -126,10 +128,9 @@ TEST_F(RealInputWhileBusy, ThePathButtonConvertsOnceMoreAfterTheCycle) {
 // above show the busy state, not input that never arrives.
 TEST_F(RealInputWhileBusy, TheSameInputWorksWhenNotBusy) {
     ASSERT_TRUE(xdotool(clickAt(window->btn_Export())));
-    QTest::qWait(300);
-    EXPECT_TRUE(fs::exists(sfzPath()));
+    EXPECT_TRUE(QTest::qWaitFor([] { return fs::exists(sfzPath()); }, 20000));
     ASSERT_TRUE(xdotool({"key", "ctrl+o"}));
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.empty(); }, 20000));
     EXPECT_EQ(boxes, std::vector<std::string>{"open dialog"});
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/App.h"
 #include "appshared/FileTypes.h"
+#include "support/Printers.h"
 #include "ui/DesignTable.h"
 #include "ui/ListBox.h"
 #include "ui/PlainTextView.h"
@@ -111,11 +112,12 @@ QRect inWindowPixels(const QWidget* widget, const QRect& r) {
     return QRectF(w.x() * scale, w.y() * scale, w.width() * scale, w.height() * scale).toAlignedRect();
 }
 
-// Waits until the X server shows the latest paint of `window`.
+// Waits until the X server shows the latest paint of `window`: painted
+// now, then a round trip to the server, which handles requests in order.
 void untilDrawn(QWidget* window) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     window->repaint();
-    QTest::qWait(150);
+    QGuiApplication::sync();
 }
 
 // Three rows, the middle one holding the text, in the bold face when asked.
@@ -133,7 +135,8 @@ private:
 class TextRows : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under xvfb-run with QT_QPA_PLATFORM=xcb";
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+            << "runs under xvfb-run with QT_QPA_PLATFORM=xcb";
         app::FileTypes::Initialize();
         application = new app::App();
         application->Event_NewDocument();  // the main window, with no instrument

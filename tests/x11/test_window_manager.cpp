@@ -16,6 +16,7 @@
 #include "app/App.h"
 #include "support/BenchInstruments.h"
 #include "support/ExsWriter.h"
+#include "support/Printers.h"
 #include "support/TempDir.h"
 #include "ui/Modal.h"
 #include "ui/dialogs/dlgModalWait.h"
@@ -59,6 +60,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,6 +77,12 @@ unsigned long activeWindow() {
     return at < 0 ? 0 : out->mid(at + 2).trimmed().toULong(nullptr, 16);
 }
 
+// Whether X shows window `id` on screen (mapped, and its parents too).
+bool viewable(unsigned long id) {
+    const auto info = x11test::run(QStringLiteral("xwininfo"), {"-id", QString::number(id)});
+    return info && info->contains(QStringLiteral("IsViewable"));
+}
+
 // Blocks the program's own event loop until the window manager has mapped
 // the open wait window and had its time to give it the focus; false when
 // the window never came up.
@@ -82,15 +90,9 @@ bool untilTheWindowManagerHasTheWaitWindow() {
     dlgModalWait* wait = dlgModalWait::openInstance();
     if (!wait) return false;
     const unsigned long id = wait->winId();
-    QElapsedTimer t;
-    t.start();
-    for (;;) {
-        const auto info = x11test::run(QStringLiteral("xwininfo"), {"-id", QString::number(id)});
-        if (info && info->contains(QStringLiteral("IsViewable"))) break;
-        if (t.elapsed() > 5000) return false;
-        QThread::msleep(20);
-    }
+    if (!x11test::pollUntil([id] { return viewable(id); })) return false;
     // openbox focuses a new window when it maps it.
+    QElapsedTimer t;
     t.start();
     while (t.elapsed() < 400 && activeWindow() != id) QThread::msleep(20);
     return true;
@@ -136,12 +138,6 @@ bool askTheWindowManager(unsigned long id, const char* type, std::initializer_li
     xcb_flush(c);
     xcb_disconnect(c);
     return true;
-}
-
-// Whether X shows window `id` on screen (mapped, and its parents too).
-bool viewable(unsigned long id) {
-    const auto info = x11test::run(QStringLiteral("xwininfo"), {"-id", QString::number(id)});
-    return info && info->contains(QStringLiteral("IsViewable"));
 }
 
 // A window's pixels as the X server holds them, read by xwd from outside
@@ -435,7 +431,8 @@ protected:
 
     // Starts a conversion cycle ("refresh") and, once the window manager
     // has the wait window on screen, sends each input; returns once the
-    // cycle and all that waited for it have run, and a while more.
+    // cycle and all that waited for it have run, and every input the X
+    // server still held for the program has been delivered.
     void convertWhileSending(const std::vector<QStringList>& inputs) {
         bool sent = false;
         QTimer::singleShot(0, window, [&] {
@@ -447,7 +444,7 @@ protected:
         });
         window->PushButton1()->click();
         EXPECT_TRUE(sent);
-        QTest::qWait(500);
+        EXPECT_TRUE(x11test::untilSettled(window)) << "work still runs";
         EXPECT_FALSE(window->isWorking());
     }
 
@@ -546,12 +543,16 @@ TEST_F(UnderAWindowManager, WaitWindowIsDrawnOnceOnScreen) {
     const auto areaOf = [wait](const QWidget* w) { return QRect(w->mapTo(wait, QPoint(0, 0)), w->size()); };
     const QRect picture = areaOf(wait->ImageWell1()), text = areaOf(wait->PleaseWaitText());
     wait->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewable(wait->winId()); }, 5000));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewable(wait->winId()); }, 20000));
+    // Painted, and a round trip to the X server, which handles requests in order.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wait));
+    wait->repaint();
+    QGuiApplication::sync();
     const std::optional<Pixels> drawn = pixelsOf(wait->winId());
     ASSERT_TRUE(drawn);
-    wait->close();
-    QTest::qWait(300);
+    const unsigned long drawnId = wait->winId();
+    wait->close();  // deleted on close: its id only from here
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewable(drawnId); }, 20000));
 
     window->setPassInterval(0);  // a pass at every call of the engine's hooks
     QObject scope;
@@ -666,7 +667,14 @@ TEST_F(UnderAWindowManager, WaitWindowStaysOffTheTaskbar) {
         QString state;
         QTimer::singleShot(0, window, [&] {
             ASSERT_TRUE(untilTheWindowManagerHasTheWaitWindow());
-            state = windowProperty(dlgModalWait::openInstance()->winId(), "_NET_WM_STATE");
+            // The window manager writes the state of a window it takes on
+            // after it maps it (at a second show it may still be empty):
+            // read until it holds the one asked for, for 20 seconds at most.
+            const unsigned long id = dlgModalWait::openInstance()->winId();
+            x11test::pollUntil([&] {
+                state = windowProperty(id, "_NET_WM_STATE");
+                return state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"));
+            });
         });
         window->PushButton1()->click();
         EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"))) << state.toStdString();
@@ -702,7 +710,9 @@ TEST_F(UnderAWindowManager, MinimiseDuringARunTakesDownOnlyThatWindow) {
         });
         window->PushButton1()->click();
         EXPECT_TRUE(otherStayedUp) << "the window manager took the other window down too";
-        QTest::qWait(300);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return viewable(window->winId()) == c.waitWindow && window->isMinimized() == !c.waitWindow; },
+            20000));
         EXPECT_EQ(viewable(window->winId()), c.waitWindow);
         EXPECT_EQ(window->isMinimized(), !c.waitWindow);
         EXPECT_EQ(windowProperty(window->winId(), "WM_STATE").contains(QStringLiteral("Iconic")), !c.waitWindow);
@@ -751,9 +761,16 @@ TEST(AtALaunch, WaitWindowStandsCentredOverTheMainWindow) {
     ui::Window1* window = ui::Window1::existing();
     ASSERT_NE(window, nullptr);
     ASSERT_FALSE(wait.isEmpty()) << "the wait window was not seen on screen";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewable(window->winId()); }, 5000));
-    QTest::qWait(200);  // the window manager's own placement, if it makes one
-    const QRect main = placeOnScreen(window->winId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewable(window->winId()); }, 20000));
+    // The window manager's own placement, if it makes one: the place that
+    // two readings in a row agree on.
+    QRect main = placeOnScreen(window->winId());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QRect now = placeOnScreen(window->winId());
+            return std::exchange(main, now) == now;
+        },
+        20000));
     ASSERT_FALSE(main.isEmpty());
     EXPECT_LE(std::abs(main.center().x() - wait.center().x()), 2) << main.center().x() << " " << wait.center().x();
     EXPECT_LE(std::abs(main.center().y() - wait.center().y()), 2) << main.center().y() << " " << wait.center().y();

@@ -7,10 +7,13 @@
 
 #include "app/App.h"
 #include "appshared/FileTypes.h"
+#include "support/Printers.h"
 #include "ui/main_window/Window1.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPoint>
 #include <QProcess>
 #include <QString>
@@ -61,7 +64,7 @@ inline QStringList clickAt(const QWidget* control) {
 // the window shown, the instrument converted once, and the window active,
 // with a fatal failure where any of it does not happen.
 inline void openWindowOn(const std::string& instrument, std::unique_ptr<app::App>& application, ui::Window1*& window) {
-    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under xvfb-run with QT_QPA_PLATFORM=xcb";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "runs under xvfb-run with QT_QPA_PLATFORM=xcb";
     app::FileTypes::Initialize();
     application = std::make_unique<app::App>();
     application->globalfolderitem = platform::FileItem::fromPath(instrument);
@@ -84,6 +87,28 @@ inline bool send(const std::vector<QStringList>& inputs) {
         }
     }
     QThread::msleep(300);
+    return true;
+}
+
+// Delivers what the X server holds for the application (a round trip to
+// it, with the events before and after it processed), then processes
+// events until no work of `window` runs; false when work still runs after
+// 20 seconds.
+inline bool untilSettled(const ui::Window1* window) {
+    QGuiApplication::sync();
+    return QTest::qWaitFor([window] { return !window->isWorking(); }, 20000);
+}
+
+// Checks `done` every 20 ms without processing any event (the program's
+// own event loop may be the one blocked); false when it is still not done
+// after `ms`.
+inline bool pollUntil(const std::function<bool()>& done, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QThread::msleep(20);
+    }
     return true;
 }
 

@@ -169,9 +169,9 @@ void wndwAboutBox::CreateControls() { CreateControls0(); }
 void wndwAboutBox::CreateControls0() {
     namespace names = dialogs::aboutBox;
     static constexpr ui::EventBinding kBindings[] = {
-        ui::onMouseDown<&wndwAboutBox::StaticText2_MouseDown>(names::StaticText2),
-        ui::onAction<&wndwAboutBox::PushButton1_Action>(names::PushButton1),
-        ui::onOpen<&wndwAboutBox::StaticText3_Open>(names::StaticText3),
+        ui::on<&wndwAboutBox::StaticText2_MouseDown>(),
+        ui::on<&wndwAboutBox::PushButton1_Action>(),
+        ui::on<&wndwAboutBox::StaticText3_Open>(),
     };
     static_assert(ui::checkBindings<names::kDesign, kBindings>());
     surface_->createControls(kBindings, this);

@@ -77,65 +77,61 @@ void Window1::Layout() {
 // design and against the window's list of events while the program compiles.
 void Window1::CreateControls() {
     static constexpr EventBinding kBindings[] = {
-        onOpen<&Window1::FileName_Open>(window1::FileName),
-        onDropObject<&Window1::FileName_DropObject>(window1::FileName),
-        onKeyDown<&Window1::FileName_KeyDown>(window1::FileName),
-        onChange<&Window1::ListBox1_Change>(window1::ListBox1),
-        onKeyDown<&Window1::EditField2_KeyDown>(window1::EditField2),
-        onAction<&Window1::CheckBoxLoopInfos_Action>(window1::CheckBoxLoopInfos),
-        onAction<&Window1::chkBoxCopySFZSamples_Action>(window1::chkBoxCopySFZSamples),
-        onAction<&Window1::LoadButton_Action>(window1::LoadButton),
-        onAction<&Window1::btn_Export_Action>(window1::btn_Export),
-        onAction<&Window1::btnAbout_Action>(window1::btnAbout),
-        onCellAction<&Window1::lstBoxFileList_CellAction>(window1::lstBoxFileList),
-        onDoubleClick<&Window1::lstBoxFileList_DoubleClick>(window1::lstBoxFileList),
-        onChange<&Window1::lstBoxFileList_Change>(window1::lstBoxFileList),
-        onAction<&Window1::btn_Prev_Action>(window1::btn_Prev),
-        onAction<&Window1::btn_Next_Action>(window1::btn_Next),
-        onAction<&Window1::btnIgnoreConvertedFiles_Action>(window1::btnIgnoreConvertedFiles),
-        onAction<&Window1::RadioButton1_Action>(window1::RadioButton1),
-        onAction<&Window1::RadioButton2_Action>(window1::RadioButton2),
-        onAction<&Window1::RadioButton3_Action>(window1::RadioButton3),
-        onKeyDown<&Window1::EditField1_KeyDown>(window1::EditField1),
-        onKeyDown<&Window1::EditField3_KeyDown>(window1::EditField3),
-        onAction<&Window1::RadioButton4_Action>(window1::RadioButton4),
-        onAction<&Window1::PushButton1_Action>(window1::PushButton1),
-        onAction<&Window1::CheckBoxCopySFZToClipboard_Action>(window1::CheckBoxCopySFZToClipboard),
-        onAction<&Window1::CheckBoxUsePitchKeycenter_Action>(window1::CheckBoxUsePitchKeycenter),
+        on<&Window1::FileName_Open>(),
+        on<&Window1::FileName_DropObject>(),
+        on<&Window1::FileName_KeyDown>(),
+        on<&Window1::ListBox1_Change>(),
+        on<&Window1::EditField2_KeyDown>(),
+        on<&Window1::CheckBoxLoopInfos_Action>(),
+        on<&Window1::chkBoxCopySFZSamples_Action>(),
+        on<&Window1::LoadButton_Action>(),
+        on<&Window1::btn_Export_Action>(),
+        on<&Window1::btnAbout_Action>(),
+        on<&Window1::lstBoxFileList_CellAction>(),
+        on<&Window1::lstBoxFileList_DoubleClick>(),
+        on<&Window1::lstBoxFileList_Change>(),
+        on<&Window1::btn_Prev_Action>(),
+        on<&Window1::btn_Next_Action>(),
+        on<&Window1::btnIgnoreConvertedFiles_Action>(),
+        on<&Window1::RadioButton1_Action>(),
+        on<&Window1::RadioButton2_Action>(),
+        on<&Window1::RadioButton3_Action>(),
+        on<&Window1::EditField1_KeyDown>(),
+        on<&Window1::EditField3_KeyDown>(),
+        on<&Window1::RadioButton4_Action>(),
+        on<&Window1::PushButton1_Action>(),
+        on<&Window1::CheckBoxCopySFZToClipboard_Action>(),
+        on<&Window1::CheckBoxUsePitchKeycenter_Action>(),
     };
     static_assert(checkBindings<window1::kDesign, kBindings, window1::kEvents>());
     surface_->createControls(kBindings, this);
 }
 
 // The menu items bound to the window's menu actions, in binding order;
-// checked against the menu bar's design while the program compiles.
+// checked while the program compiles against the tables the menu bar is
+// built from.
 void Window1::AddMenuHandlers() {
-    struct MenuAction {
-        const char* item;
-        bool (Window1::*action)();
+    static constexpr MenuBinding kMenuActions[] = {
+        menuAction<&Window1::FileOpenEXS24file_Action>(),
+        menuAction<&Window1::FileLoadnextfile_Action>(),
+        menuAction<&Window1::FileLoadpreviousfile_Action>(),
+        menuAction<&Window1::FileExportSFZfile_Action>(),
+        menuAction<&Window1::FileAboutQuorvel_Action>(),
+        menuAction<&Window1::SettingsHideconvertedfiles_Action>(),
+        menuAction<&Window1::SettingsIncludeloopinfo_Action>(),
+        menuAction<&Window1::SettingsQuitafterexport_Action>(),
+        menuAction<&Window1::SettingsCopysamplestoSFZdirectory_Action>(),
+        menuAction<&Window1::SettingsCopySFZtexttoclipboard_Action>(),
+        menuAction<&Window1::SettingsOpenOrvaline_Action>(),
     };
-    static constexpr MenuAction kMenuActions[] = {
-        {app::menu::FileOpenEXS24file, &Window1::FileOpenEXS24file_Action},
-        {app::menu::FileLoadnextfile, &Window1::FileLoadnextfile_Action},
-        {app::menu::FileLoadpreviousfile, &Window1::FileLoadpreviousfile_Action},
-        {app::menu::FileExportSFZfile, &Window1::FileExportSFZfile_Action},
-        {app::menu::FileAboutQuorvel, &Window1::FileAboutQuorvel_Action},
-        {app::menu::SettingsHideconvertedfiles, &Window1::SettingsHideconvertedfiles_Action},
-        {app::menu::SettingsIncludeloopinfo, &Window1::SettingsIncludeloopinfo_Action},
-        {app::menu::SettingsQuitafterexport, &Window1::SettingsQuitafterexport_Action},
-        {app::menu::SettingsCopysamplestoSFZdirectory, &Window1::SettingsCopysamplestoSFZdirectory_Action},
-        {app::menu::SettingsCopySFZtexttoclipboard, &Window1::SettingsCopySFZtexttoclipboard_Action},
-        {app::menu::SettingsOpenOrvaline, &Window1::SettingsOpenOrvaline_Action},
-    };
-    static_assert(app::bindsEveryItemOnce<MenuAction>(kMenuActions),
-                  "the menu actions do not bind every item of the menu bar once");
+    static_assert(app::checkMenuBindings<app::kMenuBarDesign, kMenuActions>());
     app::MenuBar1* bar = app::MenuBar1::shared();
-    for (const MenuAction& m : kMenuActions) {
+    for (const MenuBinding& m : kMenuActions) {
         QAction* item = bar->lookup(QString::fromUtf8(m.item));
         if (!item) throw DesignError(std::string("no menu item ") + m.item);
         const std::string where = std::string(m.item) + " menu action";
         connect(item, &QAction::triggered, this,
-                [this, action = m.action, where] { guarded(where.c_str(), [&] { (this->*action)(); }); });
+                [this, call = m.call, where] { guarded(where.c_str(), [&] { call(this); }); });
     }
     for (QMenu* menu : bar->topMenus())
         connect(menu, &QMenu::aboutToShow, this,

@@ -12,6 +12,7 @@
 #include "platform/qt/Clipboard.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
+#include "ui/TextBytes.h"
 #include "ui/dialogs/dlgModalWait.h"
 #include "ui/dialogs/wndwAboutBox.h"
 
@@ -34,8 +35,6 @@ namespace {
 
 // The window's copy of a listing makes a pass before each this many rows.
 constexpr std::size_t kListingRowsPerPass = 65536;
-
-QString fromBytes(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
 // While it lives, the paint requests of the windows it watches wait: a pass
 // of the event loop then dispatches input, timers and everything else as

@@ -18,6 +18,7 @@
 #include "platform/FileCopy.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
+#include "ui/TextBytes.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -33,8 +34,6 @@ namespace {
 void showExportMessage(QWidget* parent, const QString& text) {
     showMessage(parent, QStringLiteral("Export SFZ"), text, true);
 }
-
-QString fromBytes(const std::string& bytes) { return QString::fromStdString(bytes); }
 
 // The message after the export, "" when everything arrived.
 QString exportMessage(const conversion::ExportResult& r) {

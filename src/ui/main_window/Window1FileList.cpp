@@ -9,6 +9,7 @@
 #include "appshared/AppServices.h"
 #include "model/InstrumentFolder.h"
 #include "platform/Text.h"
+#include "ui/TextBytes.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -17,16 +18,12 @@
 namespace ui {
 namespace {
 
-QString fileNameText(std::string_view name) {
-    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-}
-
 // The rows of the list: each one's text made when the list shows it.
 class FolderRows final : public ListBox::Rows {
 public:
     explicit FolderRows(std::shared_ptr<const model::FolderListing> listing) : listing_(std::move(listing)) {}
     int count() const override { return static_cast<int>(listing_->rowCount()); }
-    QString text(int row) const override { return fileNameText(listing_->rowText(static_cast<std::size_t>(row))); }
+    QString text(int row) const override { return fromBytes(listing_->rowText(static_cast<std::size_t>(row))); }
     bool bold(int row) const override {
         const auto& rows = listing_->currentRows;
         return std::binary_search(rows.begin(), rows.end(), static_cast<std::uint32_t>(row));
