@@ -631,6 +631,7 @@ TEST_F(UnderAWindowManager, WaitWindowIsPaintedSoonAfterItsMappingInEveryRun) {
 TEST_F(UnderAWindowManager, WaitWindowIsMadeAnewForEachBusyState) {
     std::vector<QString> states, functions;
     std::vector<unsigned long> ids;
+    QString firstAllowed;  // what the window manager offered for the first one
     for (int run = 0; run < 2; ++run) {
         QTimer::singleShot(0, window, [&] {
             ASSERT_TRUE(untilTheWindowManagerHasTheWaitWindow());
@@ -639,22 +640,28 @@ TEST_F(UnderAWindowManager, WaitWindowIsMadeAnewForEachBusyState) {
             functions.push_back(windowProperty(id, "_MOTIF_WM_HINTS"));
             QString state;
             if (ids.size() == 1) {
-                ASSERT_TRUE(askTheWindowManager(id, "_NET_WM_STATE", {1, "_NET_WM_STATE_SHADED"}));
-                QElapsedTimer t;
-                t.start();
-                while (t.elapsed() < 5000 &&
-                       !(state = windowProperty(id, "_NET_WM_STATE")).contains(QStringLiteral("SHADED")))
-                    QThread::msleep(20);
+                // Asked again until it holds: on a loaded machine a request
+                // that comes while the window manager still takes the window
+                // on can be lost.
+                int polls = 0;
+                x11test::pollUntil([&] {
+                    if (polls++ % 25 == 0 && !askTheWindowManager(id, "_NET_WM_STATE", {1, "_NET_WM_STATE_SHADED"}))
+                        return false;
+                    state = windowProperty(id, "_NET_WM_STATE");
+                    return state.contains(QStringLiteral("SHADED"));
+                });
             } else {
                 state = windowProperty(id, "_NET_WM_STATE");
             }
             states.push_back(state);
+            if (ids.size() == 1) firstAllowed = windowProperty(id, "_NET_WM_ALLOWED_ACTIONS");
         });
         window->PushButton1()->click();
     }
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_NE(ids[0], ids[1]);
-    ASSERT_TRUE(states[0].contains(QStringLiteral("_NET_WM_STATE_SHADED"))) << states[0].toStdString();
+    ASSERT_TRUE(states[0].contains(QStringLiteral("_NET_WM_STATE_SHADED")))
+        << states[0].toStdString() << firstAllowed.toStdString();
     EXPECT_FALSE(states[1].contains(QStringLiteral("_NET_WM_STATE_SHADED"))) << states[1].toStdString();
     for (const QString& f : functions) EXPECT_TRUE(f.contains(QStringLiteral("= 0x1, 0x6,"))) << f.toStdString();
 }
