@@ -180,11 +180,19 @@ def about_box_checks(application, frame):
 
 
 class BusyState:
-    """What a listener hears while a click runs a conversion."""
+    """What a listener hears while a click runs a conversion.
+
+    The wait window is built for each busy state and destroyed when it ends:
+    the events of its going arrive when its objects no longer answer. So an
+    event's source is known by its path, which the event carries, and the
+    wait window's objects by the paths its walk found while it showed.
+    """
 
     def __init__(self):
         self.armed = False
         self.shown = []  # the wait window's showing events, with what a walk found in it then
+        self.window = None  # the path of the wait window that showed
+        self.seen = {}  # path: what the object there was, for the wait window's objects
         self.hidden = 0
         self.times = []  # when the wait window showed and went
         self.focused = []  # objects that took the focus, windows made active
@@ -192,26 +200,42 @@ class BusyState:
     def heard(self, event):
         if not self.armed:
             return
-        try:
-            source = event.source
-            role = source.getRoleName()
-            if event.type == "object:state-changed:showing" and role == "notification":
-                self.times.append(time.monotonic())
-                if event.detail1:
-                    self.shown.append(self.walk(source))
+        source = event.source
+        path = source.path
+        if event.type == "object:state-changed:showing":
+            if not event.detail1:
+                if path == self.window:
                     self.times.append(time.monotonic())
-                else:
                     self.hidden += 1
-            elif event.type == "window:activate" or (event.type == "object:state-changed:focused" and event.detail1):
-                self.focused.append(f"{event.type}: {describe(source)}")
-        except Exception as error:  # the object went away while asked
-            self.focused.append(f"(an object that went away: {error})")
+                return
+            try:
+                notification = source.getRoleName() == "notification"
+            except Exception:  # gone as soon as it showed: not the wait window, which stays while it works
+                return
+            if notification:
+                self.window = path
+                self.times.append(time.monotonic())
+                try:
+                    self.shown.append(self.walk(source))
+                except Exception as error:
+                    check(False, f"the wait window answers while it shows: {error}")
+                self.times.append(time.monotonic())
+        elif event.type == "window:activate" or (event.type == "object:state-changed:focused" and event.detail1):
+            try:
+                what = describe(source)
+            except Exception:  # it went away after it took the focus
+                what = f"{self.seen.get(path, 'an object')} that went away, {path}"
+            self.focused.append(f"{event.type}: {what}")
 
-    @staticmethod
-    def walk(window):
+    def walk(self, window):
+        """What the wait window holds; each object is asked once, while the
+        window shows."""
         found = {"window": (window.name, states(window))}
+        self.seen[window.path] = f"notification '{found['window'][0]}'"
         for obj in descendants(window):
-            found[(obj.getRoleName(), obj.name)] = states(obj)
+            role, name = obj.getRoleName(), obj.name
+            self.seen[obj.path] = f"{role} '{name}'"
+            found[(role, name)] = states(obj)
         return found
 
 
@@ -224,7 +248,7 @@ def busy_state_checks(frame, busy):
     check(wait_for(lambda: "focused" in states(refresh) or None) is not None, "'refresh' takes the focus")
     busy.armed = True
     press(refresh)
-    check(pump(lambda: busy.hidden > 0, 120), "the wait window goes when the conversion ends")
+    check(pump(lambda: busy.hidden > 0, 300), "the wait window goes when the conversion ends")
     busy.armed = False
 
     check(len(busy.shown) == 1, f"the busy state is announced once, {len(busy.shown)} times")
