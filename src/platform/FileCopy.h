@@ -17,6 +17,10 @@
 namespace platform {
 
 class FileItem;
+namespace copying {
+class Copier;
+struct Start;
+}  // namespace copying
 
 inline constexpr const char* kIntoItselfReason = "a folder cannot be copied into itself";
 inline constexpr const char* kShorterReason = "the file became shorter while it was copied";
@@ -64,7 +68,7 @@ public:
                          const IoStatus& why);
 
 private:
-    friend class Copier;
+    friend class copying::Copier;
     using FileId = std::pair<dev_t, ino_t>;
     // Where a copy lies: the key of its destination folder, and its name.
     // The folder that a walk fills is keyed by the source folder walked
@@ -89,8 +93,7 @@ private:
     std::map<FileId, std::set<FileId>> above_;
     // What every copy of the session starts from (the root, /proc/self/fd)
     // and the ways into the folders met, made at the first copy.
-    struct Start;
-    std::shared_ptr<Start> start_;
+    std::shared_ptr<copying::Start> start_;
 };
 
 // Copies `source` into the existing folder `destinationFolder` (a path the

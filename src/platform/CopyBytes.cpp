@@ -1,0 +1,112 @@
+#include "platform/CopyBytes.h"
+
+#include "platform/CopyWay.h"
+#include "platform/FaultPoint.h"
+#include "platform/FileCopy.h"
+
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <vector>
+
+namespace platform::copying {
+
+namespace {
+
+// Copies `size` bytes of `in` to `out` from their file positions, so
+// bytes past them are never copied, and a source that ends sooner fails.
+// Every method advances both file positions, so a later method goes on
+// where an earlier one gave up.
+IoStatus copyBytes(int in, int out, off_t size) {
+    constexpr off_t kChunk = off_t{1} << 30;
+    off_t done = 0;
+    const auto left = [&] { return static_cast<size_t>(std::min(size - done, kChunk)); };
+    // Runs one kernel method until the file is done (Done), it cannot be
+    // used here or stops short (Unusable: the next method goes on) or it
+    // fails.
+    enum class Step { Done, Unusable, Failed };
+    const auto run = [&](const auto& method, const auto& unusable) {
+        while (done < size) {
+            const ssize_t n = method();
+            if (n > 0) {
+                done += n;
+                faultPoint("copy chunk");
+                continue;
+            }
+            if (n == 0) return Step::Unusable;
+            if (errno == EINTR) continue;
+            return unusable() ? Step::Unusable : Step::Failed;
+        }
+        return Step::Done;
+    };
+    // Another file system, an old kernel, ...: copy_file_range gives way
+    // to sendfile on any error.
+    const Step byRange =
+        run([&] { return ::copy_file_range(in, nullptr, out, nullptr, left(), 0); }, [] { return true; });
+    if (byRange == Step::Done) return {};
+    const Step bySendfile =
+        run([&] { return ::sendfile(out, in, nullptr, left()); }, [] { return errno == EINVAL || errno == ENOSYS; });
+    if (bySendfile == Step::Done) return {};
+    if (bySendfile == Step::Failed) return IoStatus::fromErrno(errno);
+    // What no kernel method could copy; only here does an early end count.
+    std::vector<char> buffer(std::min(left(), size_t{1} << 20));
+    while (done < size) {
+        const ssize_t got = ::read(in, buffer.data(), std::min(buffer.size(), left()));
+        if (got == 0) return IoStatus::because(kShorterReason);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return IoStatus::fromErrno(errno);
+        }
+        if (!posix::writeAll(out, std::string_view(buffer.data(), static_cast<size_t>(got))))
+            return IoStatus::fromErrno(errno);
+        done += got;
+        faultPoint("copy chunk");
+    }
+    return {};
+}
+
+}  // namespace
+
+IoStatus copyContents(int in, int out, const struct stat& st) {
+    const off_t size = st.st_size;
+    if (st.st_blocks * 512 >= size) return copyBytes(in, out, size);
+    for (off_t at = 0; at < size;) {
+        const off_t data = ::lseek(in, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) break;  // holes to the end
+        if (data < 0 && at == 0) {              // holes not told here
+            if (::lseek(in, 0, SEEK_SET) != 0) return IoStatus::fromErrno(errno);
+            return copyBytes(in, out, size);
+        }
+        if (data < 0) return IoStatus::fromErrno(errno);
+        if (data >= size) break;
+        const off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0 || ::lseek(in, data, SEEK_SET) < 0 || ::lseek(out, data, SEEK_SET) < 0)
+            return IoStatus::fromErrno(errno);
+        if (const IoStatus copied = copyBytes(in, out, std::min(hole, size) - data); !copied.ok()) return copied;
+        at = hole;
+    }
+    struct stat now;
+    if (::fstat(in, &now) != 0) return IoStatus::fromErrno(errno);
+    if (now.st_size < size) return IoStatus::because(kShorterReason);
+    if (::ftruncate(out, size) != 0) return IoStatus::fromErrno(errno);
+    return {};
+}
+
+posix::UniqueFd openForReading(int procFds, int file, const struct stat& st, int holder, const std::string& name) {
+    if (procFds >= 0)
+        return posix::UniqueFd(
+            ::openat(procFds, std::to_string(file).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    posix::UniqueFd in(::openat(holder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    struct stat opened;
+    if (in && (::fstat(in.get(), &opened) != 0 || idOf(opened) != idOf(st))) {
+        errno = ENOENT;  // swapped since it was looked at
+        return {};
+    }
+    return in;
+}
+
+}  // namespace platform::copying

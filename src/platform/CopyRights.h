@@ -1,0 +1,71 @@
+#pragma once
+// The rights of a copy: its bits, its group and its ACL, by whether its
+// source is open to everyone. docs/architecture.md, "The export's safety".
+
+#include "platform/CopyWay.h"
+#include "platform/Posix.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+namespace platform::copying {
+
+// A destination folder: open as `fd` (-1 while only counting), its path in
+// results, and its key (CopySession::Place); and, when it is open, its
+// device and inode, the group its new entries get and whether they take its
+// default ACL.
+struct Into {
+    int fd = -1;
+    std::string path;
+    FileId key;
+    FileId id{};
+    gid_t group = 0;
+    bool defaultAcl = false;
+    bool fresh = false;  // made by this session: nothing lies in it but its copies
+    // Whether a copy made in it was seen to get `group`, as every later one will.
+    mutable bool groupSeen = false;
+
+    // The open folder `fd` (-1: none) as it stands.
+    static Into folder(int fd, const std::string& path, const FileId& key);
+};
+
+// The group a new entry of the folder `st` gets.
+gid_t groupOfNewEntries(const struct stat& st);
+
+// The rights of a copy of a source open to all (`source`) whose group is
+// `group`: the source's permission bits (and a folder's sticky bit), giving
+// the group no more than everyone when it is not the source's (a folder that
+// hands its own group down); a folder copy's owner may always fill it.
+mode_t openCopyRights(const struct stat& source, gid_t group);
+
+// The rights of a private copy.
+mode_t privateRights(const struct stat& source);
+
+// Where a made copy stands: the system applied the umask or the folder's
+// default ACL to its rights. Where it gave the copy another group than
+// foreseen, or took its owner's rights to a folder, the copy is set right
+// here. False (errno set) when that fails.
+bool checkRights(int out, const struct stat& source, bool open, gid_t* group = nullptr);
+
+// The mode a file copy of `st` is made with in `into`: under a default ACL
+// every copy is made owner-only (its named entries get an empty mask).
+mode_t madeFileRights(const Into& into, const struct stat& st, bool open);
+
+// Gives the file copy `out`, just made in `into` with madeFileRights(), its
+// rights before anything is written: a private one loses the ACL, an open
+// one gets its bits, as the ACL gives them. A private copy's bits are the
+// system's at most; an open copy's group is looked at once per folder.
+// False (errno set) when that fails.
+bool giveFileRights(int out, const Into& into, const struct stat& st, bool open);
+
+// Opens the copy `name` of the folder `src` in `into` for filling, making it
+// when missing: private unless all may pass the source (`open`); its owner
+// may always write into it, so that the copy can be made. A folder made
+// whose rights cannot be set right is removed again. `made` tells whether
+// it was made here; an empty descriptor has `status` or errno say why.
+posix::UniqueFd makeFolderCopy(const Into& into, const std::string& name, const struct stat& src, bool open,
+                               IoStatus& status, bool& made);
+
+}  // namespace platform::copying

@@ -1,0 +1,391 @@
+#include "platform/CopyWalk.h"
+
+#include "platform/AccessRights.h"
+#include "platform/CopyBytes.h"
+#include "platform/FaultPoint.h"
+#include "platform/FileItem.h"
+#include "platform/TempName.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <tuple>
+
+namespace platform::copying {
+
+using posix::UniqueFd;
+
+namespace {
+
+constexpr const char* kNotRegular = "not a regular file";
+
+std::string joined(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() != '/' ? folder + "/" + name : folder + name;
+}
+
+// The key of a source that cannot be found: its path as a file item
+// writes it (repeated and final "/" taken out), else its text.
+std::string plainText(const std::string& path) {
+    const auto item = FileItem::fromPath(path);
+    return item ? item->path() : path;
+}
+
+}  // namespace
+
+SourceText SourceText::of(const std::string& text) {
+    SourceText at;
+    at.path = text;
+    while (at.path.size() > 1 && at.path.back() == '/') at.path.pop_back();
+    at.folderOnly = at.path.size() < text.size();
+    if (at.path.empty() || at.path.front() != '/' || at.path.find('\0') != std::string::npos) {
+        at.error = ENOENT;
+        return at;
+    }
+    at.name = at.path.substr(at.path.rfind('/') + 1);
+    // ".../smp/." is the folder smp, under that name (a link there is
+    // followed as any entry's is).
+    while (at.name == "." && at.path.size() > 1) {
+        at.path.resize(at.path.size() - 2);
+        while (at.path.size() > 1 && at.path.back() == '/') at.path.pop_back();
+        if (at.path.empty()) at.path = "/";
+        at.name = at.path.substr(at.path.rfind('/') + 1);
+        at.folderOnly = true;
+    }
+    if (at.name == "..") {
+        // As the system resolves it: ".../C3.wav/.." is no folder.
+        const std::string real = posix::realPath(at.path);
+        if (real.empty()) {
+            at.error = errno;
+            return at;
+        }
+        at.path = real;
+        at.name = at.path.substr(at.path.rfind('/') + 1);
+    }
+    if (at.name.empty()) at.root = true;
+    return at;
+}
+
+Copier::Copier(CopySession& session, CopyResult& result, int topFd)
+    : session_(session), result_(result), start_(session.start_ ? *session.start_ : *(session.start_ = Start::make())) {
+    findAbove(topFd);
+}
+
+void Copier::copyTop(const SourceText& at, const Into& into) {
+    Reached r = reach(start_, start_.root.get(), start_.rootWay, at.path, true);
+    if (!r.fd) {
+        failOne(at.path, nullptr, into, at.name, r.status);
+    } else if (!S_ISDIR(r.st.st_mode)) {
+        if (at.folderOnly)
+            failOne(at.path, nullptr, into, at.name, IoStatus::fromErrno(ENOTDIR));
+        else
+            copyFile(r, at.path, at.name, into);
+    } else {
+        enterFolder(std::move(r.fd), r.st, r.way, at.path, at.name, into);
+        run();
+    }
+}
+
+void Copier::countTop(const SourceText& at, const Into& into, const IoStatus& why) {
+    Reached r = reach(start_, start_.root.get(), start_.rootWay, at.path, true);
+    if (!r.fd || !S_ISDIR(r.st.st_mode)) {
+        failOne(at.path, r.fd && !at.folderOnly ? &r.st : nullptr, into, at.name, why);
+        return;
+    }
+    if (holdsDestination(idOf(r.st))) {
+        failOne(at.path, &r.st, into, at.name, IoStatus::because(kIntoItselfReason));
+        return;
+    }
+    const Counting counting{at.path, why};
+    counting_ = &counting;
+    enterFolder(std::move(r.fd), r.st, r.way, at.path, at.name, into);
+    run();
+    counting_ = nullptr;
+}
+
+void Copier::failOne(const std::string& path, const struct stat* st, const Into& into, const std::string& name,
+                     const IoStatus& why) {
+    CopySession::Place place{into.key, st ? name : plainText(path)};
+    if (!session_.failed_.emplace(st ? idOf(*st) : FileId{0, 0}, std::move(place)).second) return;
+    if (counting_)
+        result_.fail(counting_->path, counting_->why);
+    else
+        result_.fail(path, why);
+}
+
+void Copier::copyFile(const Reached& r, const std::string& sourcePath, const std::string& name, const Into& into) {
+    copyFile(r.fd.get(), r.st, r.holder.get(), r.name, r.way, sourcePath, name, into);
+}
+
+bool Copier::settledAlready(const struct stat& st, const std::string& sourcePath, const std::string& name,
+                            const Into& into) {
+    if (!S_ISREG(st.st_mode)) {
+        failOne(sourcePath, &st, into, name, IoStatus::because(kNotRegular));
+        return true;
+    }
+    auto key = std::make_tuple(st.st_dev, st.st_ino, into.id.first, into.id.second, name);
+    if (session_.copied_.count(key)) return true;  // copied before in this session
+
+    // The entry itself, never what a link there leads to: a link is
+    // replaced by the copy, whoever owns it and wherever it leads.
+    struct stat existing;
+    if (into.fresh || ::fstatat(into.fd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (idOf(existing) == idOf(st)) {  // the very file lies there already: kept, not opened
+        session_.copied_.insert(std::move(key));
+        ++result_.copied;
+        return true;
+    }
+    if (S_ISDIR(existing.st_mode)) {
+        failOne(sourcePath, &st, into, name, IoStatus::fromErrno(EISDIR));
+        return true;
+    }
+    return false;
+}
+
+void Copier::copyFile(int file, const struct stat& st, int holder, const std::string& nameThere, const WayPtr& way,
+                      const std::string& sourcePath, const std::string& name, const Into& into) {
+    if (settledAlready(st, sourcePath, name, into)) return;
+    faultPoint("source checked");
+    const UniqueFd in = openForReading(start_.procFds.get(), file, st, holder, nameThere);
+    if (!in) {
+        failOne(sourcePath, &st, into, name, IoStatus::fromErrno(errno));
+        return;
+    }
+    if (!into.fresh && session_.cleaned_.insert(into.id).second) removeStaleTempFiles(into.fd);
+    // Private unless all may read it; its rights are set before anything
+    // is written.
+    const bool open = openToAll(way, st, in.get());
+    PendingFile out(into.fd, madeFileRights(into, st, open));
+    const bool ready = out.valid() && giveFileRights(out.fd(), into, st, open);
+    IoStatus status = ready ? copyContents(in.get(), out.fd(), st) : IoStatus::fromErrno(errno);
+    if (status.ok() && !out.commit(name, false)) status = IoStatus::fromErrno(errno);
+    if (!status.ok()) {
+        failOne(sourcePath, &st, into, name, status);
+        return;
+    }
+    session_.copied_.emplace(st.st_dev, st.st_ino, into.id.first, into.id.second, name);
+    ++result_.copied;
+}
+
+// Whether the folder `src` (open as `folder`), met at `name` in `into` in a
+// folder on the device `holder`, is walked now. A folder that the walk is
+// inside or that holds the destination, a folder of the system's own and
+// one walked into another place before count as one file not copied; one
+// walked into this very place before, and a folder copy this session made,
+// add nothing.
+bool Copier::mayWalk(int folder, const struct stat& src, dev_t holder, const std::string& path, const Into& into,
+                     const std::string& name) {
+    const FileId id = idOf(src);
+    if (session_.own_.count(id)) return false;
+    if (ancestors_.count(id) || holdsDestination(id)) {
+        failOne(path, &src, into, name, IoStatus::because(kIntoItselfReason));
+        return false;
+    }
+    if (onSystemsOwnFileSystem(folder, src, holder)) {
+        failOne(path, &src, into, name, IoStatus::because(kSystemFolderReason));
+        return false;
+    }
+    CopySession::Place place{into.key, name};
+    const auto [walked, first] = session_.walked_.try_emplace(id, place);
+    if (first) return true;
+    if (walked->second != place) failOne(path, &src, into, name, IoStatus::because(kCopiedOnceReason));
+    return false;
+}
+
+// The folder `src`, open with O_PATH as `folder`, whose holder's way is
+// `holderWay`: its copy is made as `name` in `into` (counted only, when
+// `into` is not open), and it goes on the walk's stack.
+void Copier::enterFolder(UniqueFd folder, const struct stat& src, const WayPtr& holderWay,
+                         const std::string& sourcePath, const std::string& name, const Into& into) {
+    const dev_t holder = holderWay ? holderWay->id.first : dev_t(-1);
+    if (!mayWalk(folder.get(), src, holder, sourcePath, into, name)) return;
+    Frame f;
+    f.st = src;
+    f.way = start_.step(holderWay, src, folder.get());
+    f.countingBefore = counting_;
+    bool counting = into.fd < 0;
+    if (!counting) {
+        if (!makeCopy(f, src, sourcePath, name, into)) return;  // its own copy
+        counting = !f.copy;
+    }
+    if (counting) {
+        f.inside = Into{-1, {}, idOf(src)};
+        if (!session_.goOn()) {
+            counting_ = f.countingBefore;
+            return;
+        }
+    }
+    f.source.reset(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    folder.reset();
+    if (!f.source || !posix::listFolder(f.source.get(),
+                                        [&](const char* n, unsigned char type) { f.entries.emplace_back(n, type); })) {
+        if (counting)
+            failOne({}, &src, into, name, {});
+        else
+            failOne(sourcePath, &src, into, name, IoStatus::fromErrno(errno));
+        counting_ = f.countingBefore;
+        return;
+    }
+    closeCopyAbove(f);
+    ancestors_.insert(idOf(src));
+    stack_.push_back(std::move(f));
+}
+
+// The folder copy comes first: a folder that cannot be read leaves it
+// empty. False when the copy is the source itself; else `f` holds the copy,
+// or counts its files with the reason it could not be made.
+bool Copier::makeCopy(Frame& f, const struct stat& src, const std::string& sourcePath, const std::string& name,
+                      const Into& into) {
+    const std::string copyPath = joined(into.path, name);
+    IoStatus status;
+    bool made = false;
+    const bool open = f.way->open;
+    UniqueFd copy = makeFolderCopy(into, name, src, open, status, made);
+    struct stat madeSt;
+    if (copy && ::fstat(copy.get(), &madeSt) == 0 && idOf(madeSt) == idOf(src)) return false;
+    if (!copy || ::fstat(copy.get(), &madeSt) != 0) {
+        if (status.ok()) status = IoStatus::fromErrno(errno);
+        // A refused folder is named by where the copy would have gone.
+        f.counting = std::make_unique<Counting>(Counting{status.refused() ? copyPath : sourcePath, status});
+        if (!counting_) counting_ = f.counting.get();
+        return true;
+    }
+    session_.own_.insert(idOf(madeSt));
+    f.copy = std::move(copy);
+    // A folder made here takes a default ACL only from its folder, and
+    // keeps it only when open.
+    f.inside = Into{f.copy.get(),
+                    copyPath,
+                    idOf(src),
+                    idOf(madeSt),
+                    groupOfNewEntries(madeSt),
+                    made ? into.defaultAcl && open : hasDefaultAcl(f.copy.get()),
+                    made};
+    f.path = sourcePath;
+    return true;
+}
+
+// At most one descriptor a level: the copy above is closed while `f`'s
+// fills when it is that copy's "..", and opened from there again.
+void Copier::closeCopyAbove(const Frame& f) {
+    if (!f.copy || stack_.empty() || !stack_.back().copy) return;
+    Frame& above = stack_.back();
+    struct stat up;
+    if (::fstatat(f.copy.get(), "..", &up, 0) == 0 && idOf(up) == above.inside.id) {
+        above.copy.reset();
+        above.inside.fd = -1;
+        above.copyAbove = true;
+    }
+}
+
+// Leaves the deepest folder of the walk.
+void Copier::leaveFolder() {
+    Frame& f = stack_.back();
+    ancestors_.erase(idOf(f.st));
+    counting_ = f.countingBefore;
+    if (stack_.size() >= 2) {
+        Frame& above = stack_[stack_.size() - 2];
+        if (above.copyAbove) {
+            UniqueFd up(::openat(f.copy.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            struct stat st;
+            if (up && ::fstat(up.get(), &st) == 0 && idOf(st) == above.inside.id) {
+                above.copy = std::move(up);
+                above.inside.fd = above.copy.get();
+            } else {
+                above.lost = IoStatus::fromErrno(up ? ENOENT : errno);
+            }
+            above.copyAbove = false;
+        }
+    }
+    stack_.pop_back();
+}
+
+// Walks the folders on the stack, deepest first, until it is empty.
+void Copier::run() {
+    const Counting* base = counting_;
+    while (!stack_.empty()) {
+        Frame& f = stack_.back();
+        if (session_.stopped_) {
+            stack_.clear();
+            ancestors_.clear();
+            break;
+        }
+        if (f.next == f.entries.size()) {
+            leaveFolder();
+            continue;
+        }
+        const bool counting = !f.copy && !f.lost.error;
+        if (!counting && !session_.goOn()) continue;
+        const std::string name = f.entries[f.next].first;
+        ++f.next;
+        const std::string path = counting ? std::string() : joined(f.path, name);
+        if (f.lost.error) {
+            failOne(path, nullptr, f.inside, name, f.lost);
+            continue;
+        }
+        entry(f, name, path);
+    }
+    counting_ = base;
+}
+
+// An entry of the folder `f`.
+void Copier::entry(Frame& f, const std::string& name, const std::string& path) {
+    const bool counting = path.empty();
+    UniqueFd fd(::openat(f.source.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!fd || ::fstat(fd.get(), &st) != 0) {
+        if (!counting) failOne(path, nullptr, f.inside, name, IoStatus::fromErrno(errno));
+        return;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        throughLink(f, name, path, st);
+    } else if (S_ISDIR(st.st_mode)) {
+        enterFolder(std::move(fd), st, f.way, path, name, f.inside);
+    } else if (counting) {
+        failOne({}, &st, f.inside, name, {});
+    } else if (onSystemsOwnFileSystem(fd.get(), st, f.st.st_dev)) {
+        failOne(path, &st, f.inside, name, IoStatus::because(kThroughSystemReason));
+    } else {
+        copyFile(fd.get(), st, f.source.get(), name, f.way, path, name, f.inside);  // devices, pipes, sockets too
+    }
+}
+
+// The link `link` (its own status) inside the folder `f`. One that
+// leads nowhere is passed over.
+void Copier::throughLink(Frame& f, const std::string& name, const std::string& path, const struct stat& link) {
+    const bool counting = path.empty();
+    Reached r = reach(start_, f.source.get(), f.way, name, true);
+    if (!r.fd) {
+        if (r.status.note == kThroughSystemReason) failOne(path, &link, f.inside, name, r.status);
+        return;
+    }
+    if (S_ISDIR(r.st.st_mode)) {
+        // A link to a folder that the walk is inside, to the folder that
+        // holds the link or one above it, or to one that holds the
+        // destination: the copy would never end.
+        const FileId id = idOf(r.st);
+        if (ancestors_.count(id) || wayHolds(f.way.get(), id) || holdsDestination(id))
+            failOne(path, &link, f.inside, name, IoStatus::because(kIntoItselfReason));
+        else
+            enterFolder(std::move(r.fd), r.st, r.way, path, name, f.inside);
+    } else if (counting) {
+        failOne({}, &r.st, f.inside, name, {});
+    } else {
+        copyFile(r, path, name, f.inside);
+    }
+}
+
+// Works out the folders above the open folder `fd` (and it) once per
+// session: a walk enters none of them.
+void Copier::findAbove(int fd) {
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) return;
+    const auto [found, first] = session_.above_.try_emplace(idOf(st));
+    above_ = &found->second;
+    if (!first) return;
+    UniqueFd current(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    while (current && ::fstat(current.get(), &st) == 0 && found->second.insert(idOf(st)).second)
+        current.reset(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+}  // namespace platform::copying

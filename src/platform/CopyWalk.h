@@ -1,0 +1,116 @@
+#pragma once
+// The walk of a copy: the folders met, entered once, and what is counted
+// as not copied. docs/architecture.md, "The export's safety".
+
+#include "platform/CopyRights.h"
+#include "platform/CopyWay.h"
+#include "platform/FileCopy.h"
+
+#include <sys/stat.h>
+
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform::copying {
+
+// A source's path text: the absolute path without final "/" and the name
+// its copy gets.
+struct SourceText {
+    std::string path;
+    std::string name;
+    bool root = false;        // the root folder, which holds every destination
+    bool folderOnly = false;  // a final "/" names a folder
+    int error = 0;            // why the text names nothing
+
+    static SourceText of(const std::string& text);
+};
+
+// One copy (or count) of a CopySession: a source and, for a folder, the
+// walk through it, one folder of the stack a level.
+class Copier {
+public:
+    // `topFd`: the destination given by the caller, or the folder it would
+    // lie in; -1 when there is none.
+    Copier(CopySession& session, CopyResult& result, int topFd);
+
+    // The source named by `at`, followed when it is a link.
+    void copyTop(const SourceText& at, const Into& into);
+
+    // Counts the source named by `at` as not copied into `into`: a folder
+    // as the files the walk would find in it.
+    void countTop(const SourceText& at, const Into& into, const IoStatus& why);
+
+    // Counts `path` as one file not copied to `name` in `into`, unless this
+    // session counted the same file (`st`; by its path text when there is
+    // none) to the same place before: as a copy is counted, once for every
+    // destination file. While counting a folder, the count is that
+    // folder's, with its reason.
+    void failOne(const std::string& path, const struct stat* st, const Into& into, const std::string& name,
+                 const IoStatus& why);
+
+private:
+    // While a folder is counted: the path and reason each file counts with.
+    struct Counting {
+        std::string path;
+        IoStatus why;
+    };
+
+    // One folder of the walk: the source, open for reading, its copy and
+    // the entries still to copy.
+    struct Frame {
+        posix::UniqueFd source;
+        struct stat st {};
+        WayPtr way;
+        std::string path;  // "" while counting
+        std::vector<std::pair<std::string, unsigned char>> entries;
+        std::size_t next = 0;
+        posix::UniqueFd copy;                // closed while a deeper copy holds the way back to it
+        bool copyAbove = false;              // ... which is then ".." of the deeper copy
+        IoStatus lost;                       // why the copy could not be opened again
+        Into inside;                         // where the entries go
+        std::unique_ptr<Counting> counting;  // the reason its files count with, when its copy failed
+        const Counting* countingBefore = nullptr;
+    };
+
+    // A file reached (`r`), copied to `name` in `into`.
+    void copyFile(const Reached& r, const std::string& sourcePath, const std::string& name, const Into& into);
+    // The file `st`, open with O_PATH as `file`, which lies under the name
+    // `nameThere` in the folder `holder` (whose way is `way`).
+    void copyFile(int file, const struct stat& st, int holder, const std::string& nameThere, const WayPtr& way,
+                  const std::string& sourcePath, const std::string& name, const Into& into);
+    // Whether the file `st` already lies as `name` in `into` (counted as
+    // copied), or cannot be copied there (counted as not copied).
+    bool settledAlready(const struct stat& st, const std::string& sourcePath, const std::string& name,
+                        const Into& into);
+
+    bool mayWalk(int folder, const struct stat& src, dev_t holder, const std::string& path, const Into& into,
+                 const std::string& name);
+    void enterFolder(posix::UniqueFd folder, const struct stat& src, const WayPtr& holderWay,
+                     const std::string& sourcePath, const std::string& name, const Into& into);
+    bool makeCopy(Frame& f, const struct stat& src, const std::string& sourcePath, const std::string& name,
+                  const Into& into);
+    void closeCopyAbove(const Frame& f);
+    void leaveFolder();
+    void run();
+    void entry(Frame& f, const std::string& name, const std::string& path);
+    void throughLink(Frame& f, const std::string& name, const std::string& path, const struct stat& link);
+
+    void findAbove(int fd);
+    // The folders that hold the destination.
+    bool holdsDestination(const FileId& id) const { return above_->count(id) > 0; }
+
+    CopySession& session_;
+    CopyResult& result_;
+    Start& start_;
+    std::set<FileId> ancestors_;  // the folders the walk is inside
+    const std::set<FileId> none_;
+    const std::set<FileId>* above_ = &none_;
+    std::deque<Frame> stack_;
+    const Counting* counting_ = nullptr;
+};
+
+}  // namespace platform::copying
