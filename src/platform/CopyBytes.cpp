@@ -1,8 +1,8 @@
 #include "platform/CopyBytes.h"
 
-#include "platform/CopyWay.h"
 #include "platform/FaultPoint.h"
 #include "platform/FileCopy.h"
+#include "platform/Posix.h"
 
 #include <fcntl.h>
 #include <sys/sendfile.h>
@@ -94,19 +94,6 @@ IoStatus copyContents(int in, int out, const struct stat& st) {
     if (now.st_size < size) return IoStatus::because(kShorterReason);
     if (::ftruncate(out, size) != 0) return IoStatus::fromErrno(errno);
     return {};
-}
-
-posix::UniqueFd openForReading(int procFds, int file, const struct stat& st, int holder, const std::string& name) {
-    if (procFds >= 0)
-        return posix::UniqueFd(
-            ::openat(procFds, std::to_string(file).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    posix::UniqueFd in(::openat(holder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
-    struct stat opened;
-    if (in && (::fstat(in.get(), &opened) != 0 || idOf(opened) != idOf(st))) {
-        errno = ENOENT;  // swapped since it was looked at
-        return {};
-    }
-    return in;
 }
 
 }  // namespace platform::copying

@@ -146,7 +146,8 @@ void Copier::copyFile(int file, const struct stat& st, int holder, const std::st
                       const std::string& sourcePath, const std::string& name, const Into& into) {
     if (settledAlready(st, sourcePath, name, into)) return;
     faultPoint("source checked");
-    const UniqueFd in = openForReading(start_.procFds.get(), file, st, holder, nameThere);
+    // The very file looked at, never what was put in its place since.
+    const UniqueFd in = posix::reopenForReading(start_.procFds.get(), file, st, holder, nameThere.c_str(), O_NOFOLLOW);
     if (!in) {
         failOne(sourcePath, &st, into, name, IoStatus::fromErrno(errno));
         return;
