@@ -26,7 +26,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -656,6 +659,49 @@ TEST_F(FileCopy, HolesStayHoles) {
     ASSERT_TRUE(got);
     if (*got == "skip") GTEST_SKIP() << "no tmpfs of our own can be mounted here";
     EXPECT_EQ(*got, "copied " + std::to_string(kSize) + " 1 datadatadata");
+}
+
+// Where the file system does not tell a file's holes (ramfs), a file of
+// fewer blocks than its size is copied with its blocks of zeros left holes,
+// as `cp --sparse=auto` does: 512 MiB with three bits of data copy whole
+// into a file system of 16 MiB.
+TEST_F(FileCopy, HolesStayHolesWhereTheFileSystemDoesNotTellThem) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting ramfs needs root";
+    constexpr off_t kSize = off_t{512} << 20;
+    const std::string ram = dir.mkdir("ram"), small = dir.mkdir("small");
+    const auto got = exstest::inChild(
+        [&] {
+            if (!exstest::ownMounts() || ::mount("ram", ram.c_str(), "ramfs", 0, nullptr) != 0 ||
+                ::mount("small", small.c_str(), "tmpfs", 0, "size=16m") != 0)
+                return std::string("no mounts");
+            const std::string sparse = ram + "/sparse.wav";
+            const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            bool written = fd >= 0 && ::ftruncate(fd, kSize) == 0;
+            for (const off_t at : {off_t{0}, kSize / 2 + 100, kSize - 4})
+                written = written && ::pwrite(fd, "data", 4, at) == 4;
+            ::close(fd);
+            struct stat st;
+            if (!written || ::stat(sparse.c_str(), &st) != 0 || st.st_blocks * 512 >= kSize)
+                return std::string("not sparse");
+            const platform::CopyResult r = platform::copyFileOrFolder(sparse, small);
+            std::string out = r.ok() ? "copied" : r.failedPath + ": " + r.status.reason();
+            if (::stat((small + "/sparse.wav").c_str(), &st) == 0)
+                out += " " + std::to_string(st.st_size) + " " + std::to_string(st.st_blocks * 512 < (off_t{1} << 20));
+            // Its bytes: "data" at the three places, zeros elsewhere.
+            const int in = ::open((small + "/sparse.wav").c_str(), O_RDONLY | O_CLOEXEC);
+            std::vector<char> piece(1 << 20);
+            std::size_t nonZero = 0;
+            for (ssize_t n; in >= 0 && (n = ::read(in, piece.data(), piece.size())) > 0;)
+                nonZero += static_cast<std::size_t>(n - std::count(piece.begin(), piece.begin() + n, '\0'));
+            char bytes[12] = {};
+            const bool read = in >= 0 && ::pread(in, bytes, 4, 0) == 4 &&
+                              ::pread(in, bytes + 4, 4, kSize / 2 + 100) == 4 &&
+                              ::pread(in, bytes + 8, 4, kSize - 4) == 4;
+            if (in >= 0) ::close(in);
+            return out + " " + std::to_string(nonZero) + " " + (read ? std::string(bytes, 12) : "unread");
+        },
+        std::chrono::minutes(1));
+    EXPECT_EQ(got, std::optional<std::string>("copied " + std::to_string(kSize) + " 1 12 datadatadata"));
 }
 
 TEST_F(FileCopy, AcrossFileSystems) {
