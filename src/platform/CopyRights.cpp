@@ -9,13 +9,14 @@
 namespace platform::copying {
 
 Into Into::folder(int fd, const std::string& path, const FileId& key) {
-    Into into{fd, path, key};
+    Into into{fd, {}, key};
     struct stat st;
     if (fd >= 0 && ::fstat(fd, &st) == 0) {
         into.id = idOf(st);
         into.group = groupOfNewEntries(st);
         into.defaultAcl = hasDefaultAcl(fd);
     }
+    into.path = nameIn(nullptr, path, into.id);
     return into;
 }
 

@@ -20,10 +20,6 @@ namespace {
 
 constexpr const char* kNotRegular = "not a regular file";
 
-std::string joined(const std::string& folder, const std::string& name) {
-    return folder.empty() || folder.back() != '/' ? folder + "/" + name : folder + name;
-}
-
 // The key of a source that cannot be found: its path as a file item
 // writes it (repeated and final "/" taken out), else its text.
 std::string plainText(const std::string& path) {
@@ -103,21 +99,21 @@ void Copier::countTop(const SourceText& at, const Into& into, const IoStatus& wh
     counting_ = nullptr;
 }
 
-void Copier::failOne(const std::string& path, const struct stat* st, const Into& into, const std::string& name,
+void Copier::failOne(const PathText& path, const struct stat* st, const Into& into, const std::string& name,
                      const IoStatus& why) {
-    CopySession::Place place{into.key, st ? name : plainText(path)};
+    CopySession::Place place{into.key, st ? name : plainText(path.text())};
     if (!session_.failed_.emplace(st ? idOf(*st) : FileId{0, 0}, std::move(place)).second) return;
     if (counting_)
         result_.fail(counting_->path, counting_->why);
-    else
-        result_.fail(path, why);
+    else  // only the first failure keeps its path
+        result_.fail(result_.notCopied == 0 ? path.text() : std::string(), why);
 }
 
-void Copier::copyFile(const Reached& r, const std::string& sourcePath, const std::string& name, const Into& into) {
+void Copier::copyFile(const Reached& r, const PathText& sourcePath, const std::string& name, const Into& into) {
     copyFile(r.fd.get(), r.st, r.holder.get(), r.name, r.way, sourcePath, name, into);
 }
 
-bool Copier::settledAlready(const struct stat& st, const std::string& sourcePath, const std::string& name,
+bool Copier::settledAlready(const struct stat& st, const PathText& sourcePath, const std::string& name,
                             const Into& into) {
     if (!S_ISREG(st.st_mode)) {
         failOne(sourcePath, &st, into, name, IoStatus::because(kNotRegular));
@@ -143,7 +139,7 @@ bool Copier::settledAlready(const struct stat& st, const std::string& sourcePath
 }
 
 void Copier::copyFile(int file, const struct stat& st, int holder, const std::string& nameThere, const WayPtr& way,
-                      const std::string& sourcePath, const std::string& name, const Into& into) {
+                      const PathText& sourcePath, const std::string& name, const Into& into) {
     if (settledAlready(st, sourcePath, name, into)) return;
     faultPoint("source checked");
     // The very file looked at, never what was put in its place since.
@@ -174,7 +170,7 @@ void Copier::copyFile(int file, const struct stat& st, int holder, const std::st
 // one walked into another place before count as one file not copied; one
 // walked into this very place before, and a folder copy this session made,
 // add nothing.
-bool Copier::mayWalk(int folder, const struct stat& src, dev_t holder, const std::string& path, const Into& into,
+bool Copier::mayWalk(int folder, const struct stat& src, dev_t holder, const PathText& path, const Into& into,
                      const std::string& name) {
     const FileId id = idOf(src);
     if (session_.own_.count(id)) return false;
@@ -196,8 +192,8 @@ bool Copier::mayWalk(int folder, const struct stat& src, dev_t holder, const std
 // The folder `src`, open with O_PATH as `folder`, whose holder's way is
 // `holderWay`: its copy is made as `name` in `into` (counted only, when
 // `into` is not open), and it goes on the walk's stack.
-void Copier::enterFolder(UniqueFd folder, const struct stat& src, const WayPtr& holderWay,
-                         const std::string& sourcePath, const std::string& name, const Into& into) {
+void Copier::enterFolder(UniqueFd folder, const struct stat& src, const WayPtr& holderWay, const PathText& sourcePath,
+                         const std::string& name, const Into& into) {
     const dev_t holder = holderWay ? holderWay->id.first : dev_t(-1);
     if (!mayWalk(folder.get(), src, holder, sourcePath, into, name)) return;
     Frame f;
@@ -235,9 +231,8 @@ void Copier::enterFolder(UniqueFd folder, const struct stat& src, const WayPtr& 
 // The folder copy comes first: a folder that cannot be read leaves it
 // empty. False when the copy is the source itself; else `f` holds the copy,
 // or counts its files with the reason it could not be made.
-bool Copier::makeCopy(Frame& f, const struct stat& src, const std::string& sourcePath, const std::string& name,
+bool Copier::makeCopy(Frame& f, const struct stat& src, const PathText& sourcePath, const std::string& name,
                       const Into& into) {
-    const std::string copyPath = joined(into.path, name);
     IoStatus status;
     bool made = false;
     const bool open = f.way->open;
@@ -247,7 +242,8 @@ bool Copier::makeCopy(Frame& f, const struct stat& src, const std::string& sourc
     if (!copy || ::fstat(copy.get(), &madeSt) != 0) {
         if (status.ok()) status = IoStatus::fromErrno(errno);
         // A refused folder is named by where the copy would have gone.
-        f.counting = std::make_unique<Counting>(Counting{status.refused() ? copyPath : sourcePath, status});
+        f.counting = std::make_unique<Counting>(
+            Counting{status.refused() ? textOf(into.path.get(), name) : sourcePath.text(), status});
         if (!counting_) counting_ = f.counting.get();
         return true;
     }
@@ -256,13 +252,13 @@ bool Copier::makeCopy(Frame& f, const struct stat& src, const std::string& sourc
     // A folder made here takes a default ACL only from its folder, and
     // keeps it only when open.
     f.inside = Into{f.copy.get(),
-                    copyPath,
+                    nameIn(into.path, name, idOf(madeSt)),
                     idOf(src),
                     idOf(madeSt),
                     groupOfNewEntries(madeSt),
                     made ? into.defaultAcl && open : hasDefaultAcl(f.copy.get()),
                     made};
-    f.path = sourcePath;
+    f.path = sourcePath.folder();
     return true;
 }
 
@@ -319,7 +315,7 @@ void Copier::run() {
         if (!counting && !session_.goOn()) continue;
         const std::string name = f.entries[f.next].first;
         ++f.next;
-        const std::string path = counting ? std::string() : joined(f.path, name);
+        const PathText path = counting ? PathText() : PathText(f.path, name);
         if (f.lost.error) {
             failOne(path, nullptr, f.inside, name, f.lost);
             continue;
@@ -330,8 +326,8 @@ void Copier::run() {
 }
 
 // An entry of the folder `f`.
-void Copier::entry(Frame& f, const std::string& name, const std::string& path) {
-    const bool counting = path.empty();
+void Copier::entry(Frame& f, const std::string& name, const PathText& path) {
+    const bool counting = path.none();
     UniqueFd fd(::openat(f.source.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
     if (!fd || ::fstat(fd.get(), &st) != 0) {
@@ -353,8 +349,8 @@ void Copier::entry(Frame& f, const std::string& name, const std::string& path) {
 
 // The link `link` (its own status) inside the folder `f`. One that
 // leads nowhere is passed over.
-void Copier::throughLink(Frame& f, const std::string& name, const std::string& path, const struct stat& link) {
-    const bool counting = path.empty();
+void Copier::throughLink(Frame& f, const std::string& name, const PathText& path, const struct stat& link) {
+    const bool counting = path.none();
     Reached r = reach(start_, f.source.get(), f.way, name, true);
     if (!r.fd) {
         if (r.status.note == kThroughSystemReason) failOne(path, &link, f.inside, name, r.status);

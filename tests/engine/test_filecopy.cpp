@@ -29,6 +29,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -535,12 +536,14 @@ TEST_F(FileCopy, AnOpenFoldersCopyKeepsItsStickyBit) {
     EXPECT_EQ(crew.st_mode & 07777, 0700u);
 }
 
-// A chain of folders deeper than any path the system takes, made and read
-// through descriptors.
-void makeChain(const std::string& top, int levels, const std::string& file) {
+// A chain of folders deeper than any path the system takes, each named
+// `name`, made and read through descriptors.
+void makeChain(const std::string& top, int levels, const std::string& file, const std::string& name = "d") {
     int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (int i = 0; fd >= 0 && i < levels; ++i) {
-        const int next = ::mkdirat(fd, "d", 0755) == 0 ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        const int next = ::mkdirat(fd, name.c_str(), 0755) == 0
+                             ? ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                             : -1;
         ::close(fd);
         fd = next;
     }
@@ -552,10 +555,10 @@ void makeChain(const std::string& top, int levels, const std::string& file) {
 }
 
 // How deep the chain `top` goes, and the file at its end.
-std::pair<int, std::string> chainOf(const std::string& top) {
+std::pair<int, std::string> chainOf(const std::string& top, const std::string& name = "d") {
     int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int depth = 0;
-    for (int next; fd >= 0 && (next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0; ++depth) {
+    for (int next; fd >= 0 && (next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0; ++depth) {
         ::close(fd);
         fd = next;
     }
@@ -623,6 +626,44 @@ TEST_F(FileCopy, DepthIsBoundOnlyByTheOpenFilesLimit) {
             EXPECT_LT(depth, c.levels);
         }
     }
+}
+
+// Raises the open-files limit to its hard limit; false when that leaves
+// fewer than `needed`.
+bool openFilesFor(rlim_t needed) {
+    rlimit files;
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    return files.rlim_cur >= needed && ::setrlimit(RLIMIT_NOFILE, &files) == 0;
+}
+
+// The walk keeps one name a level and writes a path's text out only for a
+// message: 2,000 levels of 250-byte names copy whole with 64 MiB of address
+// space beyond what the process held (their paths kept as texts took 1 GB).
+TEST_F(FileCopy, MemoryGrowsWithTheDepthNotItsSquare) {
+    constexpr int kLevels = 2000;
+    std::string name(250, 'n');
+    name.replace(0, 6, "level-");
+    const std::string top = dir.mkdir("chain");
+    makeChain(top, kLevels, "deep", name);
+    const std::string to = dir.mkdir("copy");
+    const auto got = exstest::inChild(
+        [&] {
+            if (!openFilesFor(kLevels + 64)) return std::string("skip");
+            std::ifstream statm("/proc/self/statm");
+            std::size_t pages = 0;
+            statm >> pages;
+            const rlimit space{pages * ::sysconf(_SC_PAGESIZE) + (rlim_t{64} << 20),
+                               pages * ::sysconf(_SC_PAGESIZE) + (rlim_t{64} << 20)};
+            if (pages == 0 || ::setrlimit(RLIMIT_AS, &space) != 0) return std::string("no limit");
+            const platform::CopyResult r = platform::copyFileOrFolder(top, to);
+            return std::to_string(r.copied) + " " + std::to_string(r.notCopied) + " " + r.status.reason();
+        },
+        std::chrono::minutes(2));
+    ASSERT_TRUE(got) << "the copy did not end normally under the memory limit";
+    if (*got == "skip") GTEST_SKIP() << "the open-files limit is below the chain's depth";
+    EXPECT_EQ(*got, "1 0 ");
+    EXPECT_EQ(chainOf(to + "/chain", name), std::make_pair(kLevels, std::string("deep")));
 }
 
 // A sparse file keeps its holes: 64 GiB with three bits of data copy
