@@ -63,7 +63,12 @@ SourceText SourceText::of(const std::string& text) {
 }
 
 Copier::Copier(CopySession& session, CopyResult& result, int topFd)
-    : session_(session), result_(result), start_(session.start_ ? *session.start_ : *(session.start_ = Start::make())) {
+    : session_(session),
+      result_(result),
+      start_(session.start_ ? *session.start_ : *(session.start_ = Start::make())),
+      topFd_(topFd) {
+    struct stat st;
+    if (topFd >= 0 && ::fstat(topFd, &st) == 0) topId_ = idOf(st);
     findAbove(topFd);
 }
 
@@ -119,16 +124,14 @@ bool Copier::settledAlready(const struct stat& st, const PathText& sourcePath, c
         failOne(sourcePath, &st, into, name, IoStatus::because(kNotRegular));
         return true;
     }
-    auto key = std::make_tuple(st.st_dev, st.st_ino, into.id.first, into.id.second, name);
-    if (session_.copied_.count(key)) return true;  // copied before in this session
+    if (copiedBefore(st, name, into)) return true;
 
     // The entry itself, never what a link there leads to: a link is
     // replaced by the copy, whoever owns it and wherever it leads.
     struct stat existing;
     if (into.fresh || ::fstatat(into.fd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (idOf(existing) == idOf(st)) {  // the very file lies there already: kept, not opened
-        session_.copied_.insert(std::move(key));
-        ++result_.copied;
+        settle(st, name, into);
         return true;
     }
     if (S_ISDIR(existing.st_mode)) {
@@ -152,14 +155,56 @@ void Copier::copyFile(int file, const struct stat& st, int holder, const std::st
     // Private unless all may read it; its rights are set before anything
     // is written.
     const bool open = openToAll(way, st, in.get());
+    const Further further = furtherName(st, name, into);
+    if (further != Further::No && further != Further::Copy) {
+        if (further == Further::Linked)
+            settle(st, name, into);
+        else
+            failOne(sourcePath, &st, into, name, IoStatus::because(kAnotherNameReason));
+        return;
+    }
     PendingFile out(into.fd, madeFileRights(into, st, open));
     const bool ready = out.valid() && giveFileRights(out.fd(), into, st, open);
     IoStatus status = ready ? copyContents(in.get(), out.fd(), st) : IoStatus::fromErrno(errno);
+    struct stat made;
+    if (status.ok() && ::fstat(out.fd(), &made) != 0) status = IoStatus::fromErrno(errno);
     if (status.ok() && !out.commit(name, false)) status = IoStatus::fromErrno(errno);
     if (!status.ok()) {
         failOne(sourcePath, &st, into, name, status);
         return;
     }
+    // The copy that later names of the file on this file system link to.
+    session_.written_ += static_cast<std::uint64_t>(st.st_size);
+    if (further == Further::No) session_.distinct_ += static_cast<std::uint64_t>(st.st_size);
+    // A place whose copy is no longer the one linked to is remembered.
+    if (const auto replaced = session_.copies_[idOf(st)].put(MadeCopy{into.path, name, idOf(made)}))
+        session_.copied_.emplace(st.st_dev, st.st_ino, replaced->folder->id.first, replaced->folder->id.second,
+                                 replaced->name);
+    ++result_.copied;
+}
+
+bool Copier::copiedBefore(const struct stat& st, const std::string& name, const Into& into) const {
+    const auto copies = session_.copies_.find(idOf(st));
+    const MadeCopy* made = copies == session_.copies_.end() ? nullptr : copies->second.on(into.id.first);
+    if (made && made->folder->id == into.id && made->name == name) return true;
+    return session_.copied_.count(std::make_tuple(st.st_dev, st.st_ino, into.id.first, into.id.second, name)) > 0;
+}
+
+Copier::Further Copier::furtherName(const struct stat& st, const std::string& name, const Into& into) {
+    const auto copies = session_.copies_.find(idOf(st));
+    if (copies == session_.copies_.end()) return Further::No;
+    if (const MadeCopy* made = copies->second.on(into.id.first)) {
+        // Linked from the folder that holds the copy, reached by device and
+        // inode from the destination held, never by a path's text.
+        UniqueFd reached;
+        if (made->folder->id != into.id) reached = reachCopyFolder(*made->folder, topFd_, topId_);
+        const int folder = made->folder->id == into.id ? into.fd : reached.get();
+        if (folder >= 0 && linkCopy(*made, folder, into.fd, name)) return Further::Linked;
+    }
+    return session_.written_ <= session_.distinct_ ? Further::Copy : Further::NotCopied;
+}
+
+void Copier::settle(const struct stat& st, const std::string& name, const Into& into) {
     session_.copied_.emplace(st.st_dev, st.st_ino, into.id.first, into.id.second, name);
     ++result_.copied;
 }

@@ -86,6 +86,15 @@ private:
     // Whether the file `st` already lies as `name` in `into` (counted as
     // copied), or cannot be copied there (counted as not copied).
     bool settledAlready(const struct stat& st, const PathText& sourcePath, const std::string& name, const Into& into);
+    // A further name of a file copied before in this export.
+    enum class Further { No, Linked, Copy, NotCopied };
+    Further furtherName(const struct stat& st, const std::string& name, const Into& into);
+    // Whether the file `st` was copied to `name` in `into` before in this
+    // session: as the copy linked to, or among the other places.
+    bool copiedBefore(const struct stat& st, const std::string& name, const Into& into) const;
+    // Counts the file `st` as copied to `name` in `into`, another place than
+    // the copy linked to.
+    void settle(const struct stat& st, const std::string& name, const Into& into);
 
     bool mayWalk(int folder, const struct stat& src, dev_t holder, const PathText& path, const Into& into,
                  const std::string& name);
@@ -106,6 +115,8 @@ private:
     CopySession& session_;
     CopyResult& result_;
     Start& start_;
+    int topFd_;                   // the destination given by the caller
+    FileId topId_{};              // ... its device and inode
     std::set<FileId> ancestors_;  // the folders the walk is inside
     const std::set<FileId> none_;
     const std::set<FileId>* above_ = &none_;
