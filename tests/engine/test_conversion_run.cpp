@@ -1,12 +1,11 @@
 #include "conversion/ConversionRun.h"
 #include "support/ExsWriter.h"
 #include "support/InChild.h"
+#include "support/OpenCounter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -171,33 +170,6 @@ TEST(ConversionRun, OnlyRegularFilesAreReadAndOnlyWhileTheyCanBeInstruments) {
     EXPECT_TRUE(r.converted());
 }
 
-namespace {
-
-// Counts the opens of the entries it watches, by any process (inotify).
-class OpenCounter {
-public:
-    OpenCounter() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
-    ~OpenCounter() { ::close(fd_); }
-    OpenCounter(const OpenCounter&) = delete;
-    OpenCounter& operator=(const OpenCounter&) = delete;
-    bool watch(const std::string& path) { return ::inotify_add_watch(fd_, path.c_str(), IN_OPEN) >= 0; }
-    // The opens since the last call.
-    int opens() const {
-        int count = 0;
-        alignas(struct inotify_event) char buffer[4096];
-        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
-            for (char* at = buffer; at < buffer + n;
-                 at += sizeof(struct inotify_event) + reinterpret_cast<struct inotify_event*>(at)->len)
-                ++count;
-        return count;
-    }
-
-private:
-    int fd_;
-};
-
-}  // namespace
-
 // A pipe or a device named as the instrument, itself or through a link, is
 // looked at and refused without ever being opened: with /proc, and without
 // it (where the name is opened again only once it was seen to be a file).
@@ -207,11 +179,10 @@ TEST(ConversionRun, NoPipeOrDeviceNamedAsTheInstrumentIsOpened) {
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
     ASSERT_EQ(::symlink("pipe.exs", (dir / "to pipe.exs").c_str()), 0);
     ASSERT_EQ(::symlink("/dev/full", (dir / "full.exs").c_str()), 0);
-    OpenCounter counter;
+    exstest::OpenCounter counter;
     ASSERT_TRUE(counter.watch(pipe));
     ASSERT_TRUE(counter.watch("/dev/full"));
-    ::close(::open(pipe.c_str(), O_PATH | O_CLOEXEC));
-    if (counter.opens() != 0) GTEST_SKIP() << "this kernel reports opens without reading (O_PATH)";
+    if (counter.countsLooks(pipe)) GTEST_SKIP() << "this kernel reports opens without reading (O_PATH)";
 
     const std::string instrument = dir.write("Piano.exs", ExsBuilder().sample({}).zone({}).build());
     const std::vector<std::string> named = {pipe, dir / "to pipe.exs", dir / "full.exs", "/dev/full"};
