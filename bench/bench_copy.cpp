@@ -12,6 +12,11 @@
 // walk's time grows with the number of folders, not with their depth (goal:
 // the chain within 2 times the flat folder's time).
 //
+// Then a chain as deep of folders with 250-byte names is copied in a child
+// process, whose peak resident memory (VmHWM) is reported: the walk keeps
+// one name a level, so its memory grows with the depth (goal: under 50 MB
+// at 2,000 levels).
+//
 //   QUORVEL_BENCH_COPY_MB           large folder: total size in MiB (default 1024)
 //   QUORVEL_BENCH_COPY_FILES        large folder: number of files (default 200)
 //   QUORVEL_BENCH_COPY_SMALL_FILES  small files: number of files (default 20000)
@@ -37,6 +42,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -71,6 +77,7 @@ struct Setup {
     Folder small{"small files"};
     Folder chain{"chain"};
     Folder flat{"flat"};
+    Folder longNames{"long names chain"};
 
     Setup() {
         fill(large, dir.mkdir("Strings"), envNumber("QUORVEL_BENCH_COPY_FILES", 200),
@@ -80,22 +87,24 @@ struct Setup {
         const long levels = envNumber("QUORVEL_BENCH_COPY_LEVELS", 2000);
         folders(chain, dir.mkdir("Chain"), levels, true);
         folders(flat, dir.mkdir("Flat"), levels, false);
+        folders(longNames, dir.mkdir("Long"), levels, true, std::string(250, 'n'));
         ::sync();
     }
 
     // `count` folders of one small file each below `path`: each inside the
     // one before (`nested`: a chain deeper than any path the system takes,
-    // made through descriptors) or side by side.
-    static void folders(Folder& folder, const std::string& path, long count, bool nested) {
+    // made through descriptors, each folder named `name`) or side by side.
+    static void folders(Folder& folder, const std::string& path, long count, bool nested,
+                        const std::string& name = "d") {
         folder.source = path;
         folder.files = count;
         folder.totalBytes = count * 4096;
         const std::string bytes(4096, 'x');
         int top = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         for (long i = 0; top >= 0 && i < count; ++i) {
-            const std::string name = nested ? "d" : "d" + std::to_string(i);
+            const std::string level = nested ? name : name + std::to_string(i);
             const int next =
-                ::mkdirat(top, name.c_str(), 0755) == 0 ? ::openat(top, name.c_str(), O_RDONLY | O_DIRECTORY) : -1;
+                ::mkdirat(top, level.c_str(), 0755) == 0 ? ::openat(top, level.c_str(), O_RDONLY | O_DIRECTORY) : -1;
             const int file = next >= 0 ? ::openat(next, "take.wav", O_WRONLY | O_CREAT | O_CLOEXEC, 0644) : -1;
             if (file < 0 || ::write(file, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
                 throw std::runtime_error("cannot write " + path);
@@ -198,6 +207,78 @@ void runCopies(benchmark::State& state, const std::string& name, const Folder& f
     state.counters["files"] = static_cast<double>(folder.files);
 }
 
+// This process's resident memory (`field` "VmRSS:") or its peak ("VmHWM:")
+// in MiB; 0 when unknown.
+double residentMiB(const char* field) {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    long kib = 0;
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, field, length) == 0 && std::sscanf(line + length, "%ld kB", &kib) == 1) break;
+    std::fclose(status);
+    return static_cast<double>(kib) / 1024;
+}
+
+// Of each copy of the long names chain: the child's peak resident memory,
+// and what it held when it started (the benchmark's own).
+struct Peak {
+    double peak = 0, atStart = 0;
+};
+std::vector<Peak>& peaksOf() {
+    static std::vector<Peak> peaks;
+    return peaks;
+}
+
+// The copy of the long names chain with the highest peak.
+Peak highest() {
+    Peak most;
+    for (const Peak& p : peaksOf())
+        if (p.peak > most.peak) most = p;
+    return most;
+}
+
+// Each copy in a child process of its own, which tells its peak resident
+// memory at its end.
+void runCopyInChild(benchmark::State& state, const std::string& name, const Folder& folder) {
+    Setup& s = setup();
+    for (auto _ : state) {
+        const std::string into = s.dir.mkdir("copy");
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            Peak peak{0, residentMiB("VmRSS:")};
+            peak.peak = runOurs(folder.source, into) ? residentMiB("VmHWM:") : -1.0;
+            const bool told = ::write(fds[1], &peak, sizeof peak) == static_cast<ssize_t>(sizeof peak);
+            ::_exit(told ? 0 : 1);
+        }
+        ::close(fds[1]);
+        Peak peak{-1.0, 0};
+        const bool read = child > 0 && ::read(fds[0], &peak, sizeof peak) == static_cast<ssize_t>(sizeof peak);
+        ::close(fds[0]);
+        if (child > 0) ::waitpid(child, nullptr, 0);
+        const auto end = std::chrono::steady_clock::now();
+        std::filesystem::remove_all(into);
+        if (!read || peak.peak < 0) {
+            state.SkipWithError("copy failed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        timesOf()[name].push_back(std::chrono::duration<double>(end - start).count());
+        peaksOf().push_back(peak);
+    }
+    const Peak most = highest();
+    state.counters["peak_rss_MiB"] = most.peak;
+    state.counters["rss_at_start_MiB"] = most.atStart;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,6 +286,13 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Setup& s = setup();
     std::vector<const Folder*> folders{&s.large, &s.small};
+    // First, while the benchmark holds the least memory of its own.
+    const std::string longNames = std::string("CopyFileOrFolder/") + s.longNames.name;
+    benchmark::RegisterBenchmark(longNames.c_str(),
+                                 [&s, longNames](benchmark::State& st) { runCopyInChild(st, longNames, s.longNames); })
+        ->Iterations(s.iterations)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     for (const Folder* f : {&s.chain, &s.flat}) {
         const std::string ours = std::string("CopyFileOrFolder/") + f->name;
         benchmark::RegisterBenchmark(ours.c_str(),
@@ -250,5 +338,13 @@ int main(int argc, char** argv) {
         std::printf(
             "chain of %ld folders %8.1f ms, flat folder of as many %8.1f ms: chain / flat %.2f, goal (within 2): %s\n",
             s.chain.files, chain * 1e3, flat * 1e3, chain / flat, chain <= 2 * flat ? "met" : "NOT met");
+    if (!peaksOf().empty()) {
+        const Peak most = highest();
+        std::printf(
+            "chain of %ld folders of 250-byte names %8.1f ms, peak resident memory %.1f MiB (%.1f MB; "
+            "%.1f MiB at the child's start), goal (under 50 MB): %s\n",
+            s.longNames.files, median(timesOf()[longNames]) * 1e3, most.peak, most.peak * 1.048576, most.atStart,
+            most.peak * 1.048576 < 50 ? "met" : "NOT met");
+    }
     return 0;
 }

@@ -10,7 +10,7 @@
 namespace platform::copying {
 
 Into Into::folder(int fd, const std::string& path, const FileId& key) {
-    Into into{fd, path, key};
+    Into into{fd, {}, key};
     struct stat st;
     if (fd >= 0 && ::fstat(fd, &st) == 0) {
         into.id = idOf(st);
@@ -19,6 +19,7 @@ Into Into::folder(int fd, const std::string& path, const FileId& key) {
         struct stat up;
         into.amongOthers = ::fstatat(fd, "..", &up, 0) != 0 || up.st_uid != ::geteuid();
     }
+    into.path = nameIn(nullptr, path, into.id);
     return into;
 }
 

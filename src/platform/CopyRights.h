@@ -2,6 +2,7 @@
 // The rights of a copy: its bits, its group and its ACL, by whether its
 // source is open to everyone. docs/architecture.md, "The export's safety".
 
+#include "platform/CopyNames.h"
 #include "platform/CopyWay.h"
 #include "platform/Posix.h"
 
@@ -13,12 +14,12 @@
 namespace platform::copying {
 
 // A destination folder: open as `fd` (-1 while only counting), its path in
-// results, and its key (CopySession::Place); and, when it is open, its
+// results (one name a level, with its device and inode), and its key (CopySession::Place); and, when it is open, its
 // device and inode, the group its new entries get and whether they take its
 // default ACL.
 struct Into {
     int fd = -1;
-    std::string path;
+    NamedPtr path;
     FileId key;
     FileId id{};
     gid_t group = 0;

@@ -20,10 +20,6 @@ namespace {
 
 constexpr const char* kNotRegular = "not a regular file";
 
-std::string joined(const std::string& folder, const std::string& name) {
-    return folder.empty() || folder.back() != '/' ? folder + "/" + name : folder + name;
-}
-
 // The key of a source that cannot be found: its path as a file item
 // writes it (repeated and final "/" taken out), else its text.
 std::string plainText(const std::string& path) {
@@ -67,7 +63,12 @@ SourceText SourceText::of(const std::string& text) {
 }
 
 Copier::Copier(CopySession& session, CopyResult& result, int topFd)
-    : session_(session), result_(result), start_(session.start_ ? *session.start_ : *(session.start_ = Start::make())) {
+    : session_(session),
+      result_(result),
+      start_(session.start_ ? *session.start_ : *(session.start_ = Start::make())),
+      topFd_(topFd) {
+    struct stat st;
+    if (topFd >= 0 && ::fstat(topFd, &st) == 0) topId_ = idOf(st);
     findAbove(topFd);
 }
 
@@ -103,36 +104,34 @@ void Copier::countTop(const SourceText& at, const Into& into, const IoStatus& wh
     counting_ = nullptr;
 }
 
-void Copier::failOne(const std::string& path, const struct stat* st, const Into& into, const std::string& name,
+void Copier::failOne(const PathText& path, const struct stat* st, const Into& into, const std::string& name,
                      const IoStatus& why) {
-    CopySession::Place place{into.key, st ? name : plainText(path)};
+    CopySession::Place place{into.key, st ? name : plainText(path.text())};
     if (!session_.failed_.emplace(st ? idOf(*st) : FileId{0, 0}, std::move(place)).second) return;
     if (counting_)
         result_.fail(counting_->path, counting_->why);
-    else
-        result_.fail(path, why);
+    else  // only the first failure keeps its path
+        result_.fail(result_.notCopied == 0 ? path.text() : std::string(), why);
 }
 
-void Copier::copyFile(const Reached& r, const std::string& sourcePath, const std::string& name, const Into& into) {
+void Copier::copyFile(const Reached& r, const PathText& sourcePath, const std::string& name, const Into& into) {
     copyFile(r.fd.get(), r.st, r.holder.get(), r.name, r.way, sourcePath, name, into);
 }
 
-bool Copier::settledAlready(const struct stat& st, const std::string& sourcePath, const std::string& name,
+bool Copier::settledAlready(const struct stat& st, const PathText& sourcePath, const std::string& name,
                             const Into& into) {
     if (!S_ISREG(st.st_mode)) {
         failOne(sourcePath, &st, into, name, IoStatus::because(kNotRegular));
         return true;
     }
-    auto key = std::make_tuple(st.st_dev, st.st_ino, into.id.first, into.id.second, name);
-    if (session_.copied_.count(key)) return true;  // copied before in this session
+    if (copiedBefore(st, name, into)) return true;
 
     // The entry itself, never what a link there leads to: a link is
     // replaced by the copy, whoever owns it and wherever it leads.
     struct stat existing;
     if (into.fresh || ::fstatat(into.fd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (idOf(existing) == idOf(st)) {  // the very file lies there already: kept, not opened
-        session_.copied_.insert(std::move(key));
-        ++result_.copied;
+        settle(st, name, into);
         return true;
     }
     if (S_ISDIR(existing.st_mode)) {
@@ -143,10 +142,11 @@ bool Copier::settledAlready(const struct stat& st, const std::string& sourcePath
 }
 
 void Copier::copyFile(int file, const struct stat& st, int holder, const std::string& nameThere, const WayPtr& way,
-                      const std::string& sourcePath, const std::string& name, const Into& into) {
+                      const PathText& sourcePath, const std::string& name, const Into& into) {
     if (settledAlready(st, sourcePath, name, into)) return;
     faultPoint("source checked");
-    const UniqueFd in = openForReading(start_.procFds.get(), file, st, holder, nameThere);
+    // The very file looked at, never what was put in its place since.
+    const UniqueFd in = posix::reopenForReading(start_.procFds.get(), file, st, holder, nameThere.c_str(), O_NOFOLLOW);
     if (!in) {
         failOne(sourcePath, &st, into, name, IoStatus::fromErrno(errno));
         return;
@@ -155,14 +155,56 @@ void Copier::copyFile(int file, const struct stat& st, int holder, const std::st
     // Private unless all may read it; its rights are set before anything
     // is written.
     const bool open = openToAll(way, st, in.get());
+    const Further further = furtherName(st, name, into);
+    if (further != Further::No && further != Further::Copy) {
+        if (further == Further::Linked)
+            settle(st, name, into);
+        else
+            failOne(sourcePath, &st, into, name, IoStatus::because(kAnotherNameReason));
+        return;
+    }
     PendingFile out(into.fd, madeFileRights(into, st, open));
     const bool ready = out.valid() && giveFileRights(out.fd(), into, st, open);
     IoStatus status = ready ? copyContents(in.get(), out.fd(), st) : IoStatus::fromErrno(errno);
+    struct stat made;
+    if (status.ok() && ::fstat(out.fd(), &made) != 0) status = IoStatus::fromErrno(errno);
     if (status.ok() && !out.commit(name, false)) status = IoStatus::fromErrno(errno);
     if (!status.ok()) {
         failOne(sourcePath, &st, into, name, status);
         return;
     }
+    // The copy that later names of the file on this file system link to.
+    session_.written_ += static_cast<std::uint64_t>(st.st_size);
+    if (further == Further::No) session_.distinct_ += static_cast<std::uint64_t>(st.st_size);
+    // A place whose copy is no longer the one linked to is remembered.
+    if (const auto replaced = session_.copies_[idOf(st)].put(MadeCopy{into.path, name, idOf(made)}))
+        session_.copied_.emplace(st.st_dev, st.st_ino, replaced->folder->id.first, replaced->folder->id.second,
+                                 replaced->name);
+    ++result_.copied;
+}
+
+bool Copier::copiedBefore(const struct stat& st, const std::string& name, const Into& into) const {
+    const auto copies = session_.copies_.find(idOf(st));
+    const MadeCopy* made = copies == session_.copies_.end() ? nullptr : copies->second.on(into.id.first);
+    if (made && made->folder->id == into.id && made->name == name) return true;
+    return session_.copied_.count(std::make_tuple(st.st_dev, st.st_ino, into.id.first, into.id.second, name)) > 0;
+}
+
+Copier::Further Copier::furtherName(const struct stat& st, const std::string& name, const Into& into) {
+    const auto copies = session_.copies_.find(idOf(st));
+    if (copies == session_.copies_.end()) return Further::No;
+    if (const MadeCopy* made = copies->second.on(into.id.first)) {
+        // Linked from the folder that holds the copy, reached by device and
+        // inode from the destination held, never by a path's text.
+        UniqueFd reached;
+        if (made->folder->id != into.id) reached = reachCopyFolder(*made->folder, topFd_, topId_);
+        const int folder = made->folder->id == into.id ? into.fd : reached.get();
+        if (folder >= 0 && linkCopy(*made, folder, into.fd, name)) return Further::Linked;
+    }
+    return session_.written_ <= session_.distinct_ ? Further::Copy : Further::NotCopied;
+}
+
+void Copier::settle(const struct stat& st, const std::string& name, const Into& into) {
     session_.copied_.emplace(st.st_dev, st.st_ino, into.id.first, into.id.second, name);
     ++result_.copied;
 }
@@ -173,7 +215,7 @@ void Copier::copyFile(int file, const struct stat& st, int holder, const std::st
 // one walked into another place before count as one file not copied; one
 // walked into this very place before, and a folder copy this session made,
 // add nothing.
-bool Copier::mayWalk(int folder, const struct stat& src, dev_t holder, const std::string& path, const Into& into,
+bool Copier::mayWalk(int folder, const struct stat& src, dev_t holder, const PathText& path, const Into& into,
                      const std::string& name) {
     const FileId id = idOf(src);
     if (session_.own_.count(id)) return false;
@@ -195,8 +237,8 @@ bool Copier::mayWalk(int folder, const struct stat& src, dev_t holder, const std
 // The folder `src`, open with O_PATH as `folder`, whose holder's way is
 // `holderWay`: its copy is made as `name` in `into` (counted only, when
 // `into` is not open), and it goes on the walk's stack.
-void Copier::enterFolder(UniqueFd folder, const struct stat& src, const WayPtr& holderWay,
-                         const std::string& sourcePath, const std::string& name, const Into& into) {
+void Copier::enterFolder(UniqueFd folder, const struct stat& src, const WayPtr& holderWay, const PathText& sourcePath,
+                         const std::string& name, const Into& into) {
     const dev_t holder = holderWay ? holderWay->id.first : dev_t(-1);
     if (!mayWalk(folder.get(), src, holder, sourcePath, into, name)) return;
     Frame f;
@@ -234,9 +276,8 @@ void Copier::enterFolder(UniqueFd folder, const struct stat& src, const WayPtr& 
 // The folder copy comes first: a folder that cannot be read leaves it
 // empty. False when the copy is the source itself; else `f` holds the copy,
 // or counts its files with the reason it could not be made.
-bool Copier::makeCopy(Frame& f, const struct stat& src, const std::string& sourcePath, const std::string& name,
+bool Copier::makeCopy(Frame& f, const struct stat& src, const PathText& sourcePath, const std::string& name,
                       const Into& into) {
-    const std::string copyPath = joined(into.path, name);
     IoStatus status;
     bool made = false;
     const bool open = f.way->open;
@@ -249,7 +290,8 @@ bool Copier::makeCopy(Frame& f, const struct stat& src, const std::string& sourc
         // A refused folder, and another user's, is named by where the copy
         // would have gone.
         const bool there = status.refused() || status.note == kOthersFolderReason;
-        f.counting = std::make_unique<Counting>(Counting{there ? copyPath : sourcePath, status});
+        f.counting =
+            std::make_unique<Counting>(Counting{there ? textOf(into.path.get(), name) : sourcePath.text(), status});
         if (!counting_) counting_ = f.counting.get();
         return true;
     }
@@ -258,14 +300,14 @@ bool Copier::makeCopy(Frame& f, const struct stat& src, const std::string& sourc
     // A folder made here takes a default ACL only from its folder, and
     // keeps it only when open.
     f.inside = Into{f.copy.get(),
-                    copyPath,
+                    nameIn(into.path, name, idOf(madeSt)),
                     idOf(src),
                     idOf(madeSt),
                     groupOfNewEntries(madeSt),
                     made ? into.defaultAcl && open : hasDefaultAcl(f.copy.get()),
                     made,
                     into.amongOthers};
-    f.path = sourcePath;
+    f.path = sourcePath.folder();
     return true;
 }
 
@@ -322,7 +364,7 @@ void Copier::run() {
         if (!counting && !session_.goOn()) continue;
         const std::string name = f.entries[f.next].first;
         ++f.next;
-        const std::string path = counting ? std::string() : joined(f.path, name);
+        const PathText path = counting ? PathText() : PathText(f.path, name);
         if (f.lost.error) {
             failOne(path, nullptr, f.inside, name, f.lost);
             continue;
@@ -333,8 +375,8 @@ void Copier::run() {
 }
 
 // An entry of the folder `f`.
-void Copier::entry(Frame& f, const std::string& name, const std::string& path) {
-    const bool counting = path.empty();
+void Copier::entry(Frame& f, const std::string& name, const PathText& path) {
+    const bool counting = path.none();
     UniqueFd fd(::openat(f.source.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
     if (!fd || ::fstat(fd.get(), &st) != 0) {
@@ -356,8 +398,8 @@ void Copier::entry(Frame& f, const std::string& name, const std::string& path) {
 
 // The link `link` (its own status) inside the folder `f`. One that
 // leads nowhere is passed over.
-void Copier::throughLink(Frame& f, const std::string& name, const std::string& path, const struct stat& link) {
-    const bool counting = path.empty();
+void Copier::throughLink(Frame& f, const std::string& name, const PathText& path, const struct stat& link) {
+    const bool counting = path.none();
     Reached r = reach(start_, f.source.get(), f.way, name, true);
     if (!r.fd) {
         if (r.status.note == kThroughSystemReason) failOne(path, &link, f.inside, name, r.status);

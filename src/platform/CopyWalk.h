@@ -49,7 +49,7 @@ public:
     // none) to the same place before: as a copy is counted, once for every
     // destination file. While counting a folder, the count is that
     // folder's, with its reason.
-    void failOne(const std::string& path, const struct stat* st, const Into& into, const std::string& name,
+    void failOne(const PathText& path, const struct stat* st, const Into& into, const std::string& name,
                  const IoStatus& why);
 
 private:
@@ -60,12 +60,13 @@ private:
     };
 
     // One folder of the walk: the source, open for reading, its copy and
-    // the entries still to copy.
+    // the entries still to copy. Its path is its own name only, in the
+    // folder above.
     struct Frame {
         posix::UniqueFd source;
         struct stat st {};
         WayPtr way;
-        std::string path;  // "" while counting
+        NamedPtr path;  // none while counting
         std::vector<std::pair<std::string, unsigned char>> entries;
         std::size_t next = 0;
         posix::UniqueFd copy;                // closed while a deeper copy holds the way back to it
@@ -77,27 +78,35 @@ private:
     };
 
     // A file reached (`r`), copied to `name` in `into`.
-    void copyFile(const Reached& r, const std::string& sourcePath, const std::string& name, const Into& into);
+    void copyFile(const Reached& r, const PathText& sourcePath, const std::string& name, const Into& into);
     // The file `st`, open with O_PATH as `file`, which lies under the name
     // `nameThere` in the folder `holder` (whose way is `way`).
     void copyFile(int file, const struct stat& st, int holder, const std::string& nameThere, const WayPtr& way,
-                  const std::string& sourcePath, const std::string& name, const Into& into);
+                  const PathText& sourcePath, const std::string& name, const Into& into);
     // Whether the file `st` already lies as `name` in `into` (counted as
     // copied), or cannot be copied there (counted as not copied).
-    bool settledAlready(const struct stat& st, const std::string& sourcePath, const std::string& name,
-                        const Into& into);
+    bool settledAlready(const struct stat& st, const PathText& sourcePath, const std::string& name, const Into& into);
+    // A further name of a file copied before in this export.
+    enum class Further { No, Linked, Copy, NotCopied };
+    Further furtherName(const struct stat& st, const std::string& name, const Into& into);
+    // Whether the file `st` was copied to `name` in `into` before in this
+    // session: as the copy linked to, or among the other places.
+    bool copiedBefore(const struct stat& st, const std::string& name, const Into& into) const;
+    // Counts the file `st` as copied to `name` in `into`, another place than
+    // the copy linked to.
+    void settle(const struct stat& st, const std::string& name, const Into& into);
 
-    bool mayWalk(int folder, const struct stat& src, dev_t holder, const std::string& path, const Into& into,
+    bool mayWalk(int folder, const struct stat& src, dev_t holder, const PathText& path, const Into& into,
                  const std::string& name);
     void enterFolder(posix::UniqueFd folder, const struct stat& src, const WayPtr& holderWay,
-                     const std::string& sourcePath, const std::string& name, const Into& into);
-    bool makeCopy(Frame& f, const struct stat& src, const std::string& sourcePath, const std::string& name,
+                     const PathText& sourcePath, const std::string& name, const Into& into);
+    bool makeCopy(Frame& f, const struct stat& src, const PathText& sourcePath, const std::string& name,
                   const Into& into);
     void closeCopyAbove(const Frame& f);
     void leaveFolder();
     void run();
-    void entry(Frame& f, const std::string& name, const std::string& path);
-    void throughLink(Frame& f, const std::string& name, const std::string& path, const struct stat& link);
+    void entry(Frame& f, const std::string& name, const PathText& path);
+    void throughLink(Frame& f, const std::string& name, const PathText& path, const struct stat& link);
 
     void findAbove(int fd);
     // The folders that hold the destination.
@@ -106,6 +115,8 @@ private:
     CopySession& session_;
     CopyResult& result_;
     Start& start_;
+    int topFd_;                   // the destination given by the caller
+    FileId topId_{};              // ... its device and inode
     std::set<FileId> ancestors_;  // the folders the walk is inside
     const std::set<FileId> none_;
     const std::set<FileId>* above_ = &none_;

@@ -61,7 +61,7 @@ CopyResult CopySession::notCopied(const std::string& source, int destinationPare
                                   const std::string& destinationPath, const IoStatus& why) {
     CopyResult result;
     Copier copier(*this, result, destinationParentFd);
-    const Into into{-1, destinationPath, topKey(destinationPath)};
+    const Into into{-1, copying::nameIn(nullptr, destinationPath), topKey(destinationPath)};
     const SourceText at = SourceText::of(source);
     struct stat root;
     if (at.root && ::stat("/", &root) == 0)

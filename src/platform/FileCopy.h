@@ -1,17 +1,20 @@
 #pragma once
 // Copies of files and folders; what they follow, refuse and count: docs/architecture.md, "The export's safety".
 
+#include "platform/CopyNames.h"
 #include "platform/Destination.h"
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace platform {
@@ -29,6 +32,7 @@ inline constexpr const char* kSystemFolderReason = "a folder of the system's own
 inline constexpr const char* kThroughSystemReason = "reached through a folder of the system's own";
 inline constexpr const char* kOthersFolderReason =
     "a folder of another user, not used for a copy that not everyone may read";
+inline constexpr const char* kAnotherNameReason = "another name of a file copied already";
 
 struct CopyResult {
     std::size_t copied = 0;     // files that arrived complete
@@ -43,7 +47,8 @@ struct CopyResult {
 };
 
 // One copy session (one export): a file copied once into a folder under a
-// name is not copied again there, a destination file that failed is counted
+// name is not copied again there, a further name of a file copied already
+// is a hard link to its copy, a destination file that failed is counted
 // once, every source folder is walked once, and stale temporary files are
 // removed once from every folder written to.
 class CopySession {
@@ -82,13 +87,23 @@ private:
 
     bool stopped_ = false;
 
-    std::set<std::tuple<dev_t, ino_t, dev_t, ino_t, std::string>> copied_;  // source, destination folder, name
+    // The places of copies (source, destination folder, name) but those
+    // that further names are linked to (`copies_`).
+    std::set<std::tuple<dev_t, ino_t, dev_t, ino_t, std::string>> copied_;
     // Files counted as not copied: the source (0, 0 for one that cannot be
     // found, with its path text as the name) and the place of its copy.
     std::set<std::pair<FileId, Place>> failed_;
     std::map<FileId, Place> walked_;  // source folders walked, and into which place
     std::set<FileId> own_;            // folder copies made or used: never walked as sources
     std::set<FileId> cleaned_;
+    // The copy made of each source file, one on each file system that
+    // copies of it lie on: a further name of the file is linked to the one
+    // on its destination's file system. Where no link can be made, a further
+    // name is copied only while the copies written (`written_` bytes) come
+    // to no more than the sizes of the distinct files copied (`distinct_`).
+    std::unordered_map<FileId, copying::MadeCopies, copying::FileIdHash> copies_;
+    std::uint64_t written_ = 0;
+    std::uint64_t distinct_ = 0;
     std::map<std::string, FileId> tops_;
     // By the folder that destinations lie in or would lie in: it and every
     // folder above it, worked out once.

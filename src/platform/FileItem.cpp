@@ -79,25 +79,29 @@ std::size_t readUpTo(int fd, char* into, std::size_t count, std::size_t offset, 
 std::optional<std::string> FileItem::readAllIf(std::size_t headSize,
                                                const std::function<bool(std::string_view head)>& wanted,
                                                BirthIdentity* folder, const std::function<void()>& pass) const {
-    // Without O_NONBLOCK the open of a FIFO would wait for a writer.
-    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    posix::UniqueFd fd;
+    posix::UniqueFd parentFd;
     if (const auto parentItem = parent()) {
         // The file is reached through the folder whose identity is told.
-        const posix::UniqueFd parentFd = posix::openFolderForLookups(parentItem->path());
+        parentFd = posix::openFolderForLookups(parentItem->path());
         if (!parentFd) throw FileError("cannot open " + path_ + ": " + posix::errnoText(errno));
         if (folder) {
             *folder = posix::birthIdentityOf(parentFd.get());
             if (!folder->known()) throw FileError("cannot open " + path_ + ": " + posix::errnoText(errno));
         }
-        fd.reset(::openat(parentFd.get(), name().c_str(), kFlags));
-    } else {
-        fd.reset(::open(path_.c_str(), kFlags));
     }
-    if (!fd) throw FileError("cannot open " + path_ + ": " + posix::errnoText(errno));
+    const int holder = parentFd ? parentFd.get() : AT_FDCWD;
+    const std::string entry = parentFd ? name() : path_;
+    // Looked at without being opened (O_PATH opens nothing), a link
+    // followed: a FIFO, socket, device or folder of this name is refused
+    // before any open, and only the regular file looked at is opened.
+    const posix::UniqueFd found(::openat(holder, entry.c_str(), O_PATH | O_CLOEXEC));
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0) throw FileError("cannot read " + path_ + ": " + posix::errnoText(errno));
+    if (!found) throw FileError("cannot open " + path_ + ": " + posix::errnoText(errno));
+    if (::fstat(found.get(), &st) != 0) throw FileError("cannot read " + path_ + ": " + posix::errnoText(errno));
     if (!S_ISREG(st.st_mode)) throw FileError("cannot read " + path_ + ": not a regular file");
+    const posix::UniqueFd procFds(::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const posix::UniqueFd fd = posix::reopenForReading(procFds.get(), found.get(), st, holder, entry.c_str(), 0);
+    if (!fd) throw FileError("cannot open " + path_ + ": " + posix::errnoText(errno));
     const auto size = static_cast<std::size_t>(st.st_size);
 
     // The head is looked at before any room is made for the whole file;

@@ -39,10 +39,11 @@ public:
 
     // The whole content of a regular file, read into a text of exactly the
     // size that fstat gives (a file that grows meanwhile is read only that
-    // far). The file is opened without blocking, so a FIFO, socket, device or
-    // folder of this name is refused at once. Throws FileError when the item
-    // cannot be opened or read, is no regular file or is larger than
-    // kLargestInstrument.
+    // far). The entry is looked at without being opened (O_PATH), and only a
+    // regular file is then opened, without blocking (posix::reopenForReading):
+    // a FIFO, socket, device or folder of this name is refused unopened.
+    // Throws FileError when the item cannot be opened or read, is no regular
+    // file or is larger than kLargestInstrument.
     std::string readAll() const;  // test-seam
 
     // As readAll, but reads the first `headSize` bytes first (fewer when the

@@ -62,6 +62,18 @@ UniqueFd openFolderForLookups(const std::string& path) {
     return UniqueFd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
+UniqueFd reopenForReading(int procFds, int file, const struct stat& st, int holder, const char* name, int lookup) {
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (procFds >= 0) return UniqueFd(::openat(procFds, std::to_string(file).c_str(), kFlags));
+    UniqueFd in(::openat(holder, name, kFlags | lookup));
+    struct stat opened;
+    if (in && (::fstat(in.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)) {
+        errno = ENOENT;  // swapped since it was looked at
+        return {};
+    }
+    return in;
+}
+
 namespace {
 
 // Calls `visit` for the entries but "." and ".." until it returns false.

@@ -133,6 +133,16 @@ FileIdentity identityOf(int fd);
 // (errno set) when it cannot be looked at.
 BirthIdentity birthIdentityOf(int folderFd);
 
+// Opens for reading, without blocking, the very regular file `st` that the
+// O_PATH descriptor `file` holds, so that nothing put in its place since it
+// was looked at is ever opened: through `procFds`, a descriptor of
+// /proc/self/fd. Without /proc (`procFds` -1) the entry `name` of the
+// folder `holder` is opened again (`lookup`: O_NOFOLLOW, or 0 to follow a
+// link there) and kept only while it is still that file: a pipe never holds
+// the open up, but a device put there at that very moment would be opened.
+// None (errno set) when it cannot be opened.
+UniqueFd reopenForReading(int procFds, int file, const struct stat& st, int holder, const char* name, int lookup);
+
 // Writes every byte, going on after short writes and interruptions. False
 // (errno set) at the first failure.
 bool writeAll(int fd, std::string_view bytes);

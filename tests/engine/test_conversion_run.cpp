@@ -1,19 +1,27 @@
 #include "conversion/ConversionRun.h"
 #include "support/ExsWriter.h"
+#include "support/InChild.h"
+#include "support/OpenCounter.h"
 #include "support/Printers.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace conversion;
 using Outcome = ConversionResult::Outcome;
@@ -161,6 +169,49 @@ TEST(ConversionRun, OnlyRegularFilesAreReadAndOnlyWhileTheyCanBeInstruments) {
     // The file becomes readable as soon as it is one.
     const auto r = DoTheConversion(dir.write("good.exs", whole), {});
     EXPECT_TRUE(r.converted()) << r.failureText();
+}
+
+// A pipe or a device named as the instrument, itself or through a link, is
+// looked at and refused without ever being opened: with /proc, and without
+// it (where the name is opened again only once it was seen to be a file).
+TEST(ConversionRun, NoPipeOrDeviceNamedAsTheInstrumentIsOpened) {
+    exstest::TempDir dir;
+    const std::string pipe = dir / "pipe.exs";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("pipe.exs", (dir / "to pipe.exs").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/full", (dir / "full.exs").c_str()), 0);
+    exstest::OpenCounter counter;
+    ASSERT_TRUE(counter.watch(pipe));
+    ASSERT_TRUE(counter.watch("/dev/full"));
+    if (counter.countsLooks(pipe)) GTEST_SKIP() << "this kernel reports opens without reading (O_PATH)";
+
+    const std::string instrument = dir.write("Piano.exs", ExsBuilder().sample({}).zone({}).build());
+    const std::vector<std::string> named = {pipe, dir / "to pipe.exs", dir / "full.exs", "/dev/full"};
+    std::string expected;
+    for (const std::string& path : named) expected += "cannot read " + path + ": not a regular file\n";
+    expected += "Piano.exs converted";
+    const auto loadAll = [&] {
+        std::string outcomes;
+        for (const std::string& path : named) outcomes += DoTheConversion(path, {}).failure + "\n";
+        const auto r = DoTheConversion(instrument, {});
+        return outcomes + r.fileName + (r.converted() ? " converted" : " not converted: " + r.failure);
+    };
+    EXPECT_EQ(loadAll(), expected);
+    EXPECT_EQ(counter.opens(), 0);
+
+    if (::getuid() != 0) {
+        std::printf("skipped the load without /proc: needs root to unmount it in a namespace of its own\n");
+        return;
+    }
+    const auto withoutProc = exstest::inChild(
+        [&] {
+            if (!exstest::ownMounts() || ::umount2("/proc", MNT_DETACH) != 0) return std::string("/proc stays");
+            if (::access("/proc/self/fd", F_OK) == 0) return std::string("/proc stays");
+            return loadAll();
+        },
+        std::chrono::minutes(1));
+    EXPECT_EQ(withoutProc, std::optional<std::string>(expected));
+    EXPECT_EQ(counter.opens(), 0);
 }
 
 namespace {

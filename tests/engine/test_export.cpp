@@ -5,20 +5,26 @@
 #include "conversion/ConversionRun.h"
 #include "conversion/Export.h"
 #include "platform/FaultPoint.h"
+#include "platform/FileCopy.h"
 #include "platform/FileItem.h"
 #include "platform/TempName.h"
 
 #include "support/ByPath.h"
 #include "support/ExsWriter.h"
 #include "support/FileSizeLimit.h"
+#include "support/InChild.h"
 #include "support/Printers.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -215,8 +221,8 @@ void countWrites(const char* point) {
 }
 
 // A file (same device and inode) copied once in an export is not copied
-// again, whatever path the entry takes to it; another file of the same
-// name, or the same file under another name, is.
+// again, whatever path the entry takes to it; the same file under another
+// name is a hard link to that copy.
 TEST_F(Export, FileCopiedOnceIsNotCopiedAgain) {
     const std::string c3 = dir.write("samples/C3.wav", "pcm C3");
     fs::create_directories(dir / "hard");
@@ -229,8 +235,99 @@ TEST_F(Export, FileCopiedOnceIsNotCopiedAgain) {
         "Piano.exs", kSfz, {c3, c3, dir / "hard/C3.wav", dir / "hard/D3.wav", c3, dir / "hard/link.wav"}, true));
     platform::faultHook = nullptr;
     EXPECT_TRUE(r.complete()) << r.failureText();
-    EXPECT_EQ(filesWritten, 1 + 3);  // the SFZ file, C3.wav, D3.wav, link.wav
+    EXPECT_EQ(filesWritten, 1 + 1);  // the SFZ file and C3.wav; D3.wav and link.wav are links to its copy
     EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"C3.wav", "D3.wav", "link.wav"}));
+    EXPECT_EQ(r.copy.copied, 3u);
+    struct stat c3Copy, d3Copy, linkCopy;
+    ASSERT_EQ(::stat((dir / "Piano Samples/C3.wav").c_str(), &c3Copy), 0);
+    ASSERT_EQ(::stat((dir / "Piano Samples/D3.wav").c_str(), &d3Copy), 0);
+    ASSERT_EQ(::stat((dir / "Piano Samples/link.wav").c_str(), &linkCopy), 0);
+    EXPECT_EQ(d3Copy.st_ino, c3Copy.st_ino);
+    EXPECT_EQ(linkCopy.st_ino, c3Copy.st_ino);
+    EXPECT_EQ(readFile(dir / "Piano Samples/link.wav"), "pcm C3");
+}
+
+// An export of `list` for the instrument `Piano.exs` in the folder `folder`.
+ExportRequest exportIn(const std::string& folder, std::vector<std::string> list) {
+    ExportRequest r;
+    r.instrumentPath = folder + "/Piano.exs";
+    exstest::writeFile(r.instrumentPath, "instrument bytes");
+    r.instrumentFolder = exstest::identityOf(folder);
+    r.sfzText = kSfz;
+    r.copyList = std::move(list);
+    r.copySamples = true;
+    return r;
+}
+
+// How many files the sample folder's entries `names` are, and how many
+// names the first of them has.
+std::string filesAndLinks(const std::string& folder, const std::vector<std::string>& names) {
+    std::set<ino_t> files;
+    struct stat st {};
+    for (const std::string& name : names)
+        if (::lstat((folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) files.insert(st.st_ino);
+    ::lstat((folder + "/" + names.front()).c_str(), &st);
+    return std::to_string(files.size()) + " file, " + std::to_string(st.st_nlink) + " names";
+}
+
+// One source file is copied once per export: every further name of it (its
+// hard links, links to it, inside a folder entry or named in the list) is a
+// hard link to that copy. 200 names of a 1 MiB file arrive in a sample folder
+// on a file system of 8 MiB (as root; elsewhere on this one).
+TEST_F(Export, AFileUnderManyNamesIsCopiedOnce) {
+    const std::string take = dir.write("samples/take.wav", exstest::patterned(1 << 20, 5));
+    std::vector<std::string> names{"samples/take.wav"};
+    for (int i = 1; i < 100; ++i) {
+        names.push_back("samples/hard " + std::to_string(i) + ".wav");
+        fs::create_hard_link(take, dir / names.back());
+    }
+    for (int i = 0; i < 100; ++i) {
+        names.push_back("samples/link " + std::to_string(i) + ".wav");
+        fs::create_symlink("take.wav", dir / names.back());
+    }
+    names.push_back("hard 7.wav");
+    names.push_back("link 9.wav");
+    const std::string lib = dir.mkdir("lib");
+    const auto got = exstest::inChild(
+        [&] {
+            if (::geteuid() == 0 && (!exstest::ownMounts() || ::mount("lib", lib.c_str(), "tmpfs", 0, "size=8m") != 0))
+                return std::string("no mounts");
+            const ExportResult r = conversion::exportInstrument(
+                exportIn(lib, {dir / "samples", dir / "samples/hard 7.wav", dir / "samples/link 9.wav"}));
+            return std::to_string(r.copy.copied) + " " + std::to_string(r.copy.notCopied) + ", " +
+                   filesAndLinks(lib + "/Piano Samples", names);
+        },
+        std::chrono::minutes(1));
+    EXPECT_EQ(got, std::optional<std::string>("202 0, 1 file, 202 names"));
+}
+
+// Where no hard link can be made (here: the further names lie on other file
+// systems than the copy), a further name is copied only while the export
+// has written no more than the sizes of the distinct files copied; beyond
+// that it counts as not copied. On each file system, its one copy is linked.
+TEST_F(Export, AFurtherNameIsCopiedOnlyWithinTheSizesOfTheFilesCopied) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting file systems in the sample folder needs root";
+    const std::string take = dir.write("samples/take.wav", exstest::patterned(64 << 10, 6));
+    for (const char* name : {"one/take.wav", "one/again.wav", "two/take.wav", "two/again.wav"}) {
+        fs::create_directories((dir / name).substr(0, (dir / name).rfind('/')));
+        fs::create_hard_link(take, dir / name);
+    }
+    const std::string samples = dir.mkdir("Piano Samples");
+    const auto got = exstest::inChild(
+        [&] {
+            if (!exstest::ownMounts()) return std::string("no mounts");
+            for (const std::string name : {"one", "two"})
+                if (::mount(name.c_str(), dir.mkdir("Piano Samples/" + name).c_str(), "tmpfs", 0,
+                            "size=1m,mode=0755") != 0)
+                    return std::string("no mounts");
+            const ExportResult r = conversion::exportInstrument(exportIn(dir.path(), {take, dir / "one", dir / "two"}));
+            return std::to_string(r.copy.copied) + " " + std::to_string(r.copy.notCopied) + " " +
+                   r.copy.status.reason() + ", " + filesAndLinks(samples + "/one", {"take.wav", "again.wav"}) + "; " +
+                   std::to_string(treeOf(samples + "/two").size());
+        },
+        std::chrono::minutes(1));
+    EXPECT_EQ(got,
+              std::optional<std::string>(std::string("3 2 ") + platform::kAnotherNameReason + ", 1 file, 2 names; 0"));
 }
 
 TEST_F(Export, SampleKeptInTheSampleFolderStaysIntact) {

@@ -17,6 +17,7 @@
 #include "support/ByPath.h"
 #include "support/ExsWriter.h"
 #include "support/InChild.h"
+#include "support/OpenCounter.h"
 #include "support/Printers.h"
 #include "support/TempDir.h"
 
@@ -25,7 +26,6 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sched.h>
-#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -1165,30 +1165,15 @@ protected:
     void SetUp() override {
         pipe = dir / "pipe.wav";
         ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
-        watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(::inotify_add_watch(watch, pipe.c_str(), IN_OPEN), 0);
-        const int path = ::open(pipe.c_str(), O_PATH | O_CLOEXEC);
-        ::close(path);
-        if (opens() != 0) GTEST_SKIP() << "this kernel reports opens without reading (O_PATH)";
+        ASSERT_TRUE(counter.watch(pipe));
+        if (counter.countsLooks(pipe)) GTEST_SKIP() << "this kernel reports opens without reading (O_PATH)";
         instrument = dir.write("Piano.exs", "instrument bytes");
         dir.write("samples/C3.wav", "pcm C3");
         fs::create_symlink("C3.wav", dir / "samples/link.wav");
         fs::create_directory_symlink("samples", dir / "Strings");
     }
-    void TearDown() override {
-        if (watch >= 0) ::close(watch);
-    }
     // The opens of the pipe since the last call.
-    int opens() const {
-        int count = 0;
-        alignas(struct inotify_event) char buffer[4096];
-        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
-            for (char* at = buffer; at < buffer + n;
-                 at += sizeof(struct inotify_event) + reinterpret_cast<struct inotify_event*>(at)->len)
-                ++count;
-        return count;
-    }
+    int opens() const { return counter.opens(); }
     // Aims the link at the pipe (or back at the sample).
     static void aim(const std::string& link, bool atPipe) {
         const std::string next = link + ".next";
@@ -1200,7 +1185,7 @@ protected:
 
     exstest::TempDir dir;
     std::string pipe, instrument;
-    int watch = -1;
+    exstest::OpenCounter counter;
 };
 
 std::string swapLink;

@@ -29,7 +29,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -567,12 +571,14 @@ TEST_F(FileCopy, AnOpenFoldersCopyKeepsItsStickyBit) {
     EXPECT_EQ(crew.st_mode & 07777, 0700u);
 }
 
-// A chain of folders deeper than any path the system takes, made and read
-// through descriptors.
-void makeChain(const std::string& top, int levels, const std::string& file) {
+// A chain of folders deeper than any path the system takes, each named
+// `name`, made and read through descriptors.
+void makeChain(const std::string& top, int levels, const std::string& file, const std::string& name = "d") {
     int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (int i = 0; fd >= 0 && i < levels; ++i) {
-        const int next = ::mkdirat(fd, "d", 0755) == 0 ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        const int next = ::mkdirat(fd, name.c_str(), 0755) == 0
+                             ? ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                             : -1;
         ::close(fd);
         fd = next;
     }
@@ -584,10 +590,10 @@ void makeChain(const std::string& top, int levels, const std::string& file) {
 }
 
 // How deep the chain `top` goes, and the file at its end.
-std::pair<int, std::string> chainOf(const std::string& top) {
+std::pair<int, std::string> chainOf(const std::string& top, const std::string& name = "d") {
     int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int depth = 0;
-    for (int next; fd >= 0 && (next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0; ++depth) {
+    for (int next; fd >= 0 && (next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0; ++depth) {
         ::close(fd);
         fd = next;
     }
@@ -657,6 +663,44 @@ TEST_F(FileCopy, DepthIsBoundOnlyByTheOpenFilesLimit) {
     }
 }
 
+// Raises the open-files limit to its hard limit; false when that leaves
+// fewer than `needed`.
+bool openFilesFor(rlim_t needed) {
+    rlimit files;
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    return files.rlim_cur >= needed && ::setrlimit(RLIMIT_NOFILE, &files) == 0;
+}
+
+// The walk keeps one name a level and writes a path's text out only for a
+// message: 2,000 levels of 250-byte names copy whole with 64 MiB of address
+// space beyond what the process held (their paths kept as texts took 1 GB).
+TEST_F(FileCopy, MemoryGrowsWithTheDepthNotItsSquare) {
+    constexpr int kLevels = 2000;
+    std::string name(250, 'n');
+    name.replace(0, 6, "level-");
+    const std::string top = dir.mkdir("chain");
+    makeChain(top, kLevels, "deep", name);
+    const std::string to = dir.mkdir("copy");
+    const auto got = exstest::inChild(
+        [&] {
+            if (!openFilesFor(kLevels + 64)) return std::string("skip");
+            std::ifstream statm("/proc/self/statm");
+            std::size_t pages = 0;
+            statm >> pages;
+            const rlimit space{pages * ::sysconf(_SC_PAGESIZE) + (rlim_t{64} << 20),
+                               pages * ::sysconf(_SC_PAGESIZE) + (rlim_t{64} << 20)};
+            if (pages == 0 || ::setrlimit(RLIMIT_AS, &space) != 0) return std::string("no limit");
+            const platform::CopyResult r = platform::copyFileOrFolder(top, to);
+            return std::to_string(r.copied) + " " + std::to_string(r.notCopied) + " " + r.status.reason();
+        },
+        std::chrono::minutes(2));
+    ASSERT_TRUE(got) << "the copy did not end normally under the memory limit";
+    if (*got == "skip") GTEST_SKIP() << "the open-files limit is below the chain's depth";
+    EXPECT_EQ(*got, "1 0 ");
+    EXPECT_EQ(chainOf(to + "/chain", name), std::make_pair(kLevels, std::string("deep")));
+}
+
 // A sparse file keeps its holes: 64 GiB with three bits of data copy
 // whole, at once, into a file system of 2 GiB.
 TEST_F(FileCopy, HolesStayHoles) {
@@ -691,6 +735,49 @@ TEST_F(FileCopy, HolesStayHoles) {
     ASSERT_TRUE(got);
     if (*got == "skip") GTEST_SKIP() << "no tmpfs of our own can be mounted here";
     EXPECT_EQ(*got, "copied " + std::to_string(kSize) + " 1 datadatadata");
+}
+
+// Where the file system does not tell a file's holes (ramfs), a file of
+// fewer blocks than its size is copied with its blocks of zeros left holes,
+// as `cp --sparse=auto` does: 512 MiB with three bits of data copy whole
+// into a file system of 16 MiB.
+TEST_F(FileCopy, HolesStayHolesWhereTheFileSystemDoesNotTellThem) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting ramfs needs root";
+    constexpr off_t kSize = off_t{512} << 20;
+    const std::string ram = dir.mkdir("ram"), small = dir.mkdir("small");
+    const auto got = exstest::inChild(
+        [&] {
+            if (!exstest::ownMounts() || ::mount("ram", ram.c_str(), "ramfs", 0, nullptr) != 0 ||
+                ::mount("small", small.c_str(), "tmpfs", 0, "size=16m") != 0)
+                return std::string("no mounts");
+            const std::string sparse = ram + "/sparse.wav";
+            const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            bool written = fd >= 0 && ::ftruncate(fd, kSize) == 0;
+            for (const off_t at : {off_t{0}, kSize / 2 + 100, kSize - 4})
+                written = written && ::pwrite(fd, "data", 4, at) == 4;
+            ::close(fd);
+            struct stat st;
+            if (!written || ::stat(sparse.c_str(), &st) != 0 || st.st_blocks * 512 >= kSize)
+                return std::string("not sparse");
+            const platform::CopyResult r = platform::copyFileOrFolder(sparse, small);
+            std::string out = r.ok() ? "copied" : r.failedPath + ": " + r.status.reason();
+            if (::stat((small + "/sparse.wav").c_str(), &st) == 0)
+                out += " " + std::to_string(st.st_size) + " " + std::to_string(st.st_blocks * 512 < (off_t{1} << 20));
+            // Its bytes: "data" at the three places, zeros elsewhere.
+            const int in = ::open((small + "/sparse.wav").c_str(), O_RDONLY | O_CLOEXEC);
+            std::vector<char> piece(1 << 20);
+            std::size_t nonZero = 0;
+            for (ssize_t n; in >= 0 && (n = ::read(in, piece.data(), piece.size())) > 0;)
+                nonZero += static_cast<std::size_t>(n - std::count(piece.begin(), piece.begin() + n, '\0'));
+            char bytes[12] = {};
+            const bool read = in >= 0 && ::pread(in, bytes, 4, 0) == 4 &&
+                              ::pread(in, bytes + 4, 4, kSize / 2 + 100) == 4 &&
+                              ::pread(in, bytes + 8, 4, kSize - 4) == 4;
+            if (in >= 0) ::close(in);
+            return out + " " + std::to_string(nonZero) + " " + (read ? std::string(bytes, 12) : "unread");
+        },
+        std::chrono::minutes(1));
+    EXPECT_EQ(got, std::optional<std::string>("copied " + std::to_string(kSize) + " 1 12 datadatadata"));
 }
 
 TEST_F(FileCopy, AcrossFileSystems) {

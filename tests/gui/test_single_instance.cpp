@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 #include "main_window_fixture.h"
 #include "platform/qt/SingleInstance.h"
+#include "support/InChild.h"
 #include "support/Printers.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -21,8 +22,11 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -180,11 +184,10 @@ TEST(SingleInstance, ForeignLockOrSocketRunsAlone) {
     }
 }
 
-// The folder Qt makes for this user in the temporary folder when
+// The folder made for this user in the temporary folder when
 // XDG_RUNTIME_DIR is not set.
-std::string runtimeFolderIn(const exstest::TempDir& tmp) {
-    const passwd* user = ::getpwuid(::geteuid());
-    return tmp / (std::string("runtime-") + (user ? user->pw_name : ""));
+std::string runtimeFolderIn(const exstest::TempDir& tmp, uid_t user = ::geteuid()) {
+    return tmp / ("quorvel-" + std::to_string(user));
 }
 
 // A lock and a socket that another user put in the temporary folder, where
@@ -217,25 +220,29 @@ TEST(SingleInstance, EntriesOfOthersInTheTemporaryFolderDoNotMatter) {
 // With no runtime folder of the user's own, the launch runs on its own and
 // says so on stderr; it neither waits nor puts anything in the folder.
 TEST(SingleInstance, RuntimeFolderNotOursRunsAloneWithANote) {
+    enum class There { OtherUsersFolder, LinkToOurs, PlainFile };
     struct Case {
         const char* what;
-        bool xdgIsAFile;       // XDG_RUNTIME_DIR names a plain file (else unset)
-        bool fallbackIsALink;  // the folder in TMPDIR is a link to ours (else another user's folder)
+        bool xdgIsAFile;  // XDG_RUNTIME_DIR names a plain file (else unset)
+        There there;      // what stands at the place in the temporary folder
     };
     const Case cases[] = {
-        {"folder in the temporary folder belongs to another user", false, false},
-        {"XDG_RUNTIME_DIR is a file, the folder in the temporary folder a link", true, true},
+        {"folder in the temporary folder belongs to another user", false, There::OtherUsersFolder},
+        {"XDG_RUNTIME_DIR is a file, the folder in the temporary folder a link", true, There::LinkToOurs},
+        {"a plain file in the temporary folder", false, There::PlainFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!c.fallbackIsALink && ::getuid() != 0) {
+        if (c.there == There::OtherUsersFolder && ::getuid() != 0) {
             std::printf("skipped \"%s\": needs root to give a folder to another user\n", c.what);
             continue;
         }
         exstest::TempDir tmp;
         const std::string folder = runtimeFolderIn(tmp);
-        if (c.fallbackIsALink) {
+        if (c.there == There::LinkToOurs) {
             fs::create_symlink(tmp.mkdir("ours"), folder);
+        } else if (c.there == There::PlainFile) {
+            tmp.write(fs::path(folder).filename().string());
         } else {
             ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
             ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
@@ -244,8 +251,8 @@ TEST(SingleInstance, RuntimeFolderNotOursRunsAloneWithANote) {
         const ScopedEnv runtime("XDG_RUNTIME_DIR",
                                 c.xdgIsAFile ? std::optional<std::string>(tmp.write("run")) : std::nullopt);
 
-        platform::qt::SingleInstance instance;
         testing::internal::CaptureStderr();
+        platform::qt::SingleInstance instance;
         const auto code = app::becomeInstanceOrHandOver(instance, {"/a/Piano.exs"}, 3000);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(code, std::nullopt);
@@ -253,7 +260,51 @@ TEST(SingleInstance, RuntimeFolderNotOursRunsAloneWithANote) {
                            "opened later will not reach this instance\n"),
                   std::string::npos)
             << err;
-        EXPECT_TRUE(exstest::namesIn(folder).empty());
+        if (c.there != There::PlainFile) {
+            EXPECT_TRUE(exstest::namesIn(folder).empty());
+        }
+        EXPECT_NE(err.find("Quorvel: " + folder + " is no folder of this user's own"), std::string::npos) << err;
+    }
+}
+
+// Without XDG_RUNTIME_DIR the place is keyed by the user's number: users
+// without a name (no passwd entry) each get a folder of their own, made
+// 0700; an own folder with wider bits is narrowed to 0700 and used.
+TEST(SingleInstance, RuntimeFolderIsKeyedByTheUsersNumber) {
+    exstest::TempDir tmp;
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 01777), 0);
+    const ScopedEnv tmpdir("TMPDIR", tmp.path()), runtime("XDG_RUNTIME_DIR", std::nullopt);
+    const ScopedEnv noDisplay("DISPLAY", std::nullopt);
+
+    ASSERT_EQ(::mkdir(runtimeFolderIn(tmp).c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(runtimeFolderIn(tmp).c_str(), 0755), 0);
+    EXPECT_EQ(platform::qt::SingleInstance::defaultServerName().toStdString(),
+              runtimeFolderIn(tmp) + "/quorvel.socket");
+    struct stat st;
+    ASSERT_EQ(::lstat(runtimeFolderIn(tmp).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+    if (::getuid() != 0) {
+        std::printf("skipped the users without a name: needs root to take on their numbers\n");
+        return;
+    }
+    std::vector<uid_t> nameless;
+    for (uid_t id = 61000; nameless.size() < 2 && id < 62000; ++id)
+        if (!::getpwuid(id)) nameless.push_back(id);
+    ASSERT_EQ(nameless.size(), 2u);
+    for (const uid_t id : nameless) {
+        SCOPED_TRACE(id);
+        const auto name = exstest::inChild(
+            [id] {
+                if (::setgid(id) != 0 || ::setuid(id) != 0) return std::string("no change of user");
+                return platform::qt::SingleInstance::defaultServerName().toStdString();
+            },
+            std::chrono::seconds(30));
+        EXPECT_EQ(name, std::optional<std::string>(runtimeFolderIn(tmp, id) + "/quorvel.socket"));
+        ASSERT_EQ(::lstat(runtimeFolderIn(tmp, id).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, id);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
     }
 }
 

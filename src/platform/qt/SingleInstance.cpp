@@ -5,21 +5,23 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,17 +78,42 @@ SingleInstance::SingleInstance(QString serverName, QObject* parent) : QObject(pa
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultServerName() {
-    // Qt gives the runtime folder only when it is a folder of this user's
-    // own, mode 0700 (without XDG_RUNTIME_DIR it makes one in the temporary
-    // folder); otherwise it warns why and gives nothing. No other user can
-    // place anything in that folder, unlike in the temporary folder itself.
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString dir = runtimeFolder();
     if (dir.isEmpty()) return {};
     // One instance per user and display: the runtime folder is the user's,
     // and a launch on another display gets a window on its own display.
     const QString display = displayKey();
     return dir + QStringLiteral("/quorvel") + (display.isEmpty() ? QString() : QLatin1Char('-') + display) +
            QStringLiteral(".socket");
+}
+
+QString SingleInstance::runtimeFolder() {
+    // No other user can place anything in a folder of this user's own that
+    // only this user may search, unlike in the temporary folder itself.
+    const uid_t user = ::geteuid();
+    const QByteArray given = qgetenv("XDG_RUNTIME_DIR");
+    struct stat st;
+    if (!given.isEmpty() && given.front() == '/' && ::stat(given.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == user && (st.st_mode & 077) == 0)
+        return QFile::decodeName(given);
+    // Keyed by the user's number: users without a name (no passwd entry)
+    // get places of their own too.
+    const QString path = QDir::tempPath() + QStringLiteral("/quorvel-") + QString::number(user);
+    const QByteArray native = QFile::encodeName(path);
+    const auto refuse = [&](const char* why) {
+        std::fprintf(stderr, "Quorvel: %s %s\n", native.constData(), why);
+        std::fflush(stderr);
+        return QString();
+    };
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return refuse("cannot be made");
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool ours = fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == user;
+    // Ours with other bits (a umask that took the owner's, say): narrowed.
+    const bool narrow = ours && (st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0;
+    if (fd >= 0) ::close(fd);
+    if (!ours) return refuse("is no folder of this user's own (another user's, a link or a file)");
+    if (narrow) return refuse("cannot be made private to this user (0700)");
+    return path;
 }
 
 QString SingleInstance::displayKey() {

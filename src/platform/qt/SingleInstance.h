@@ -5,7 +5,8 @@
 // launch hands its file arguments to that instance over the socket, waits
 // for its one-byte acknowledgement and ends. The running
 // instance receives them as open-document requests. Socket and lock lie in
-// the user's own runtime folder; without one the launch runs alone. Only
+// the user's own runtime folder (runtimeFolder); without one the launch
+// runs alone. Only
 // their owner may use them. File paths travel as bytes, whatever their
 // encoding.
 
@@ -37,6 +38,12 @@ public:
     // Wayland display under Wayland, else the X display without its screen
     // number ("" when none is set).
     static QString displayKey();
+    // The user's runtime folder: XDG_RUNTIME_DIR where it names a folder of
+    // this user's own that no one else may use; otherwise "quorvel-<user
+    // number>" in the temporary folder, made 0700 (an own one with other
+    // bits is narrowed to 0700). Empty, with a line on stderr that names
+    // it, when that one is not this user's own folder.
+    static QString runtimeFolder();
     QString lockFileName() const { return name_ + QStringLiteral(".lock"); }
 
     enum class Start {

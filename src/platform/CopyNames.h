@@ -1,0 +1,99 @@
+#pragma once
+// The names of a copy: a path kept one name a level, its text written out
+// only when a message needs it, and the copy made of each source file, which
+// a further name of that file is linked to. docs/architecture.md, "The
+// export's safety".
+
+#include "platform/CopyWay.h"
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::copying {
+
+// One level of a path: its name in the folder above (at the top, the whole
+// path text) and, for a destination folder, its device and inode.
+struct Named {
+    std::shared_ptr<const Named> up;  // none at the top
+    std::string name;
+    FileId id{};
+};
+using NamedPtr = std::shared_ptr<const Named>;
+
+NamedPtr nameIn(const NamedPtr& up, std::string_view name, const FileId& id = {});
+
+// The path text of `folder` ("" for none).
+std::string textOf(const Named* folder);
+// The path text of `name` inside `folder`.
+std::string textOf(const Named* folder, std::string_view name);
+
+// A source's path as the walk meets it, its text written out only when
+// asked for: a whole text, a name in a folder of the walk, or none (while
+// the walk only counts).
+class PathText {
+public:
+    PathText() = default;
+    PathText(const std::string& whole) : name_(whole), given_(true) {}  // implicit: a text names a path
+    PathText(NamedPtr folder, std::string_view name) : folder_(std::move(folder)), name_(name), given_(true) {}
+
+    bool none() const { return !given_; }
+    std::string text() const { return folder_ ? textOf(folder_.get(), name_) : std::string(name_); }
+    // The path as a folder of the walk, whose entries are named inside it.
+    NamedPtr folder() const { return nameIn(folder_, name_); }
+
+private:
+    NamedPtr folder_;
+    std::string_view name_;
+    bool given_ = false;
+};
+
+// The copy of a source file that a further name of the file is linked to:
+// the destination folder it lies in, its name there and its device and
+// inode.
+struct MadeCopy {
+    NamedPtr folder;
+    std::string name;
+    FileId id{};
+};
+
+// The copies made of one source file in an export, one on each file system
+// that copies of it lie on (nearly always one).
+class MadeCopies {
+public:
+    // The copy on the file system `device`; none when there is none.
+    const MadeCopy* on(dev_t device) const;
+    // Takes `copy` as the one on its file system; gives the one it replaces.
+    std::optional<MadeCopy> put(MadeCopy copy);
+
+private:
+    MadeCopy first_;
+    std::vector<MadeCopy> more_;
+};
+
+// A hash of a device and inode.
+struct FileIdHash {
+    std::size_t operator()(const FileId& id) const noexcept {
+        return std::hash<ino_t>{}(id.second) ^ (std::hash<dev_t>{}(id.first) * 0x9e3779b97f4a7c15ull);
+    }
+};
+
+// The folder `folder` of a session's copies, reached from `topFd`, the open
+// destination folder the caller gave (the top of `folder`'s path), one name
+// at a time without following links, each folder checked by its device and
+// inode (O_PATH). None when it cannot be reached so.
+posix::UniqueFd reachCopyFolder(const Named& folder, int topFd, const FileId& topId);
+
+// Links the copy `copy` (in the open folder `copyFolder`) as `name` in the
+// open folder `into`: under a temporary name first, checked to be that very
+// copy, then renamed over whatever lies at `name`. True when `name` is that
+// copy now; false (errno set) when the file system took no link there.
+bool linkCopy(const MadeCopy& copy, int copyFolder, int into, const std::string& name);
+
+}  // namespace platform::copying
