@@ -29,6 +29,9 @@ struct Into {
     // folder in another user's instrument folder): an own folder used there
     // for a hidden copy is narrowed to that copy's rights.
     bool amongOthers = false;
+    // Whether it is another user's folder below the sample folder, standing
+    // where a folder's copy goes: no private copy is made in it.
+    bool othersFolder = false;
     // Whether a copy made in it was seen to get `group`, as every later one will.
     mutable bool groupSeen = false;
 

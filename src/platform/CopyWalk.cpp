@@ -155,6 +155,12 @@ void Copier::copyFile(int file, const struct stat& st, int holder, const std::st
     // Private unless all may read it; its rights are set before anything
     // is written.
     const bool open = openToAll(way, st, in.get());
+    // A private copy is neither made nor linked in another user's folder;
+    // it is named by where it would have gone.
+    if (!open && into.othersFolder) {
+        failOne(PathText(into.path, name), &st, into, name, IoStatus::because(kOthersFolderReason));
+        return;
+    }
     const Further further = furtherName(st, name, into);
     if (further != Further::No && further != Further::Copy) {
         if (further == Further::Linked)
@@ -306,7 +312,8 @@ bool Copier::makeCopy(Frame& f, const struct stat& src, const PathText& sourcePa
                     groupOfNewEntries(madeSt),
                     made ? into.defaultAcl && open : hasDefaultAcl(f.copy.get()),
                     made,
-                    into.amongOthers};
+                    into.amongOthers,
+                    !made && madeSt.st_uid != ::geteuid()};
     f.path = sourcePath.folder();
     return true;
 }

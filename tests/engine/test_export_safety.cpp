@@ -970,9 +970,12 @@ TEST_F(HiddenSources, AFlippingDefaultAclReachesNoPrivateCopy) {
 
 struct PreMadeCase {
     const char* what;
-    mode_t mode;  // of the folder kept, which holds a.wav and b.wav (0644)
-    bool deep;    // listed inside the open folder pub (which holds d.wav), not itself
+    mode_t mode;   // of the folder kept, which holds a.wav (0644) and b.wav
+    mode_t bMode;  // of b.wav
+    bool deep;     // listed inside the open folder pub (which holds d.wav), not itself
     std::size_t copied, notCopied;
+    std::vector<std::string> landed;  // in the other user's folder kept
+    const char* failed;               // the first path not copied, below that folder ("": the folder)
 };
 void PrintTo(const PreMadeCase& c, std::ostream* os) { *os << c.what; }
 
@@ -983,12 +986,15 @@ class PreMadeFolders : public PlantedLinks, public ::testing::WithParamInterface
 // open folder) before root exports from its folder. A folder whose names
 // are not open to everyone (0700, 0711) is not copied into that user's
 // folder: it stays empty, and the files count as not copied, named by that
-// folder, with the reason. An open folder's copy lands in it.
+// folder, with the reason. An open folder's copy lands in it, but for a
+// file that not everyone may read (0600): that one counts as not copied,
+// named by where its copy would have gone, with the same reason.
 TEST_P(PreMadeFolders, HoldNoCopyThatNotEveryoneMayRead) {
     const PreMadeCase& c = GetParam();
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     for (const char* file : {"pub/kept/a.wav", "pub/kept/b.wav", "pub/d.wav"})
         ASSERT_EQ(::chmod(dir.write(file, file).c_str(), 0644), 0);
+    ASSERT_EQ(::chmod((dir / "pub/kept/b.wav").c_str(), c.bMode), 0);
     ASSERT_EQ(::chmod((dir / "pub").c_str(), 0755), 0);
     ASSERT_EQ(::chmod((dir / "pub/kept").c_str(), c.mode), 0);
     const std::string theirs = dir.mkdir("theirs");
@@ -1002,25 +1008,26 @@ TEST_P(PreMadeFolders, HoldNoCopyThatNotEveryoneMayRead) {
     const ExportResult r = conversion::exportInstrument(exportOf(exs, text, {dir / (c.deep ? "pub" : "pub/kept")}));
     EXPECT_EQ(r.copy.copied, c.copied);
     EXPECT_EQ(r.copy.notCopied, c.notCopied);
+    EXPECT_EQ(namesIn(planted), c.landed);
     if (c.notCopied > 0) {
-        EXPECT_TRUE(namesIn(planted).empty());
-        EXPECT_EQ(r.copy.failedPath, planted);
+        EXPECT_EQ(r.copy.failedPath, planted + c.failed);
         EXPECT_EQ(r.copy.status.reason(), platform::kOthersFolderReason);
-    } else {
-        EXPECT_EQ(namesIn(planted), (std::vector<std::string>{"a.wav", "b.wav"}));
     }
     if (c.deep) {
         EXPECT_EQ(readFile(theirs + "/E Samples/pub/d.wav"), "pub/d.wav");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PreMadeFolders,
-                         ::testing::Values(PreMadeCase{"Private", 0700, false, 0, 2},
-                                           PreMadeCase{"SearchOnly", 0711, false, 0, 2},
-                                           PreMadeCase{"PrivateTwoLevelsDeep", 0700, true, 1, 2},
-                                           PreMadeCase{"SearchOnlyTwoLevelsDeep", 0711, true, 1, 2},
-                                           PreMadeCase{"OpenTwoLevelsDeep", 0755, true, 3, 0}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreMadeFolders,
+    ::testing::Values(PreMadeCase{"Private", 0700, 0644, false, 0, 2, {}, ""},
+                      PreMadeCase{"SearchOnly", 0711, 0644, false, 0, 2, {}, ""},
+                      PreMadeCase{"PrivateTwoLevelsDeep", 0700, 0644, true, 1, 2, {}, ""},
+                      PreMadeCase{"SearchOnlyTwoLevelsDeep", 0711, 0644, true, 1, 2, {}, ""},
+                      PreMadeCase{"OpenTwoLevelsDeep", 0755, 0644, true, 3, 0, {"a.wav", "b.wav"}, ""},
+                      PreMadeCase{"PrivateFile", 0755, 0600, false, 1, 1, {"a.wav"}, "/b.wav"},
+                      PreMadeCase{"PrivateFileTwoLevelsDeep", 0755, 0600, true, 2, 1, {"a.wav"}, "/b.wav"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 // Root's own folders standing where hidden copies go (left by an earlier
 // export: 0755, one with an ACL entry for the other user) are narrowed to
