@@ -11,6 +11,13 @@
 
 namespace platform::copying {
 
+Named::~Named() {
+    std::shared_ptr<const Named> next = std::move(up);
+    // A level that only this chain holds gives up its own level above
+    // before it goes, so its destructor finds nothing left to release.
+    while (next && next.use_count() == 1) next = std::move(next->up);
+}
+
 NamedPtr nameIn(const NamedPtr& up, std::string_view name, const FileId& id) {
     return std::make_shared<const Named>(Named{up, std::string(name), id});
 }

@@ -21,7 +21,10 @@ namespace platform::copying {
 // One level of a path: its name in the folder above (at the top, the whole
 // path text) and, for a destination folder, its device and inode.
 struct Named {
-    std::shared_ptr<const Named> up;  // none at the top
+    // Released level by level, not by one destructor call inside the next:
+    // a path of many thousand levels would end the stack.
+    ~Named();
+    mutable std::shared_ptr<const Named> up;  // none at the top
     std::string name;
     FileId id{};
 };

@@ -295,7 +295,7 @@ bool Copier::makeCopy(Frame& f, const struct stat& src, const PathText& sourcePa
         if (status.ok()) status = IoStatus::fromErrno(errno);
         // A refused folder, and another user's, is named by where the copy
         // would have gone.
-        const bool there = status.refused() || status.note == kOthersFolderReason;
+        const bool there = status.refused() || status.noted(kOthersFolderReason);
         f.counting =
             std::make_unique<Counting>(Counting{there ? textOf(into.path.get(), name) : sourcePath.text(), status});
         if (!counting_) counting_ = f.counting.get();
@@ -409,7 +409,7 @@ void Copier::throughLink(Frame& f, const std::string& name, const PathText& path
     const bool counting = path.none();
     Reached r = reach(start_, f.source.get(), f.way, name, true);
     if (!r.fd) {
-        if (r.status.note == kThroughSystemReason) failOne(path, &link, f.inside, name, r.status);
+        if (r.status.noted(kThroughSystemReason)) failOne(path, &link, f.inside, name, r.status);
         return;
     }
     if (S_ISDIR(r.st.st_mode)) {

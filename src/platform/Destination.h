@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstring>
 #include <string>
 
 namespace platform {
@@ -16,6 +17,9 @@ struct IoStatus {
     const char* note = nullptr;  // a failure that no errno names
     bool refused() const { return unsafeLink || unsafeFolder; }
     bool ok() const { return error == 0 && !refused() && !note; }
+    // Whether the note is `text`: compared by its characters, since each
+    // file that names a note's constant may hold a copy of its text.
+    bool noted(const char* text) const { return note && std::strcmp(note, text) == 0; }
     // The system's text of the failure ("No space left on device"), the
     // refusal of the link or folder, or the note.
     std::string reason() const;
