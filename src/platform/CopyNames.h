@@ -44,6 +44,7 @@ class PathText {
 public:
     PathText() = default;
     PathText(const std::string& whole) : name_(whole), given_(true) {}  // implicit: a text names a path
+    PathText(std::string&&) = delete;  // it keeps a view of the text: never of a temporary
     PathText(NamedPtr folder, std::string_view name) : folder_(std::move(folder)), name_(name), given_(true) {}
 
     bool none() const { return !given_; }
