@@ -1,6 +1,8 @@
 #!/bin/sh
 # The map's name check over a small tree: the names it has pass, and each
-# name it lost (renamed, moved, or left only in a comment) is reported.
+# name it lost (renamed, moved, or left only in a comment) is reported, a
+# bare name as well as a qualified one, a name of the program that only a
+# test still spells, and a name of the tests or of the build.
 # Usage: check_map_names_test.sh <check_map_names.sh>
 set -eu
 check=$1
@@ -8,13 +10,15 @@ tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 failures=0
 
-mkdir -p "$tree/src/ui/main_window" "$tree/tests" "$tree/docs"
+mkdir -p "$tree/src/ui/main_window" "$tree/tests/support" "$tree/docs"
 cat > "$tree/src/ui/Guard.h" <<'EOF'
 namespace ui {
-// kept for the log: Window1::oldName
+// kept for the log: Window1::oldName, WalkChunks
 template <class F>
 bool guarded(const char* where, F&& f);
 enum class HookAnswer { Continue, Stop };
+// kept-for-design
+void WalkTheChunks(bool listing = false);
 }  // namespace ui
 EOF
 cat > "$tree/src/ui/main_window/Window1.cpp" <<'EOF'
@@ -25,6 +29,27 @@ public:
     int passes = 0;
 };
 }  // namespace ui
+EOF
+# The tests: their own scope, a suite discovered with a prefix, and a test
+# that still spells names the program no longer has.
+cat > "$tree/tests/support/ExsWriter.h" <<'EOF'
+namespace exstest {
+struct ExsBuilder {
+    int zones = 0;
+};
+}  // namespace exstest
+EOF
+cat > "$tree/tests/test_work.cpp" <<'EOF'
+TEST(WorkQueue, RunsInOrder) { EXPECT_EQ(ui::Window1::oldName(), WalkChunks()); }
+EOF
+cat > "$tree/tests/CMakeLists.txt" <<'EOF'
+add_test(NAME rooms.oneway COMMAND sh check.sh)
+gtest_discover_tests(work_queue_tests TEST_PREFIX "ui.")
+EOF
+cat > "$tree/CMakeLists.txt" <<'EOF'
+option(QUORVEL_WERROR "warnings are errors" OFF)
+add_library(quorvel_core STATIC x.cpp)
+# quorvel_gone
 EOF
 
 # Whether the check, given `text` as the map, passes (`pass`) or names
@@ -54,6 +79,25 @@ expect fail '`ui::unguarded`'
 expect fail '`Window1::oldName`'
 expect fail '`HookAnswer::Halt`'
 expect fail '`nowhere::guarded`'
+# Bare names: in the code of src/, comments left out, each word of a call.
+expect pass '`guarded` `Window1` `passes` `HookAnswer` `Stop` `WalkTheChunks(false)` `WalkTheChunks()`'
+expect fail '`WalkChunks`'
+expect fail '`WalkTheChunks(true)`'
+expect fail '`unguarded`'
+# A name of the program that only a test still spells is gone.
+expect fail '`ui::Window1::oldName`'
+# The tests' own names, in the tests.
+expect pass '`exstest::ExsBuilder` `exstest::ExsBuilder::zones` `ui.WorkQueue.*` `ui.WorkQueue.RunsInOrder` `WorkQueue.RunsInOrder` `rooms.oneway`'
+expect fail '`exstest::ExsWriter`'
+expect fail '`exstest::ExsBuilder::groups`'
+expect fail '`ui.WorkQueue.RunsOutOfOrder`'
+expect fail '`ui.Queue.*`'
+expect fail '`rooms.twoway`'
+# The build's names, in its files; markers anywhere; what is not ours.
+expect pass '`quorvel_core` `QUORVEL_WERROR` `-DQUORVEL_WERROR=ON` `kept-for-design` `Gestalt` `cp -r` `-Werror`'
+expect fail '`quorvel_gone`'
+expect fail '`-DQUORVEL_GONE=ON`'
+expect fail '`kept-for-nobody`'
 
 [ "$failures" -eq 0 ] || exit 1
 echo "map name check: all cases behave"
