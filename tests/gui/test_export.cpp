@@ -46,6 +46,7 @@ protected:
         application->globalfolderitem = platform::FileItem::fromPath(instrument);
         window->instrumentFolder =
             exstest::identityOf(application->globalfolderitem->parent()->path());  // as converted
+        window->instrumentRights = exstest::rightsOf(instrument);
         window->textfilestring = text;
         window->ListeMitSamples = std::move(copyList);
         window->chkBoxCopySFZSamples()->setChecked(copySamples);  // the tick alone decides
