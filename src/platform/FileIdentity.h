@@ -49,7 +49,6 @@ struct ReadRights {
     bool aclBeyondMode = true;
     bool throughLink = false;
     bool openToAll = false;
-    bool operator==(const ReadRights&) const = default;
 };
 
 }  // namespace platform
