@@ -67,6 +67,7 @@ void BM_Export(benchmark::State& state) {
     request.sfzText = s.converted.sfzText;
     request.instrumentPath = s.dir / "Library/Export.exs";
     request.instrumentFolder = s.converted.instrumentFolder;
+    request.instrumentRights = s.converted.instrumentRights;
     request.copySamples = state.range(0) != 0;
     request.copyList = s.converted.copyList;
     // As the window's pass: at most one every 15 ms.

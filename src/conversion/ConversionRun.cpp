@@ -319,14 +319,16 @@ ConversionResult DoTheConversion(const std::string& instrumentPath, const Conver
         if (!instrument) return;  // no current instrument: nothing changes
         r.fileName = instrument->name();
         platform::BirthIdentity folder;
+        platform::ReadRights rights;
         const std::optional<std::string> bytes = instrument->readAllIf(exs::kMinimumFileSize, MayBeInstrument, &folder,
-                                                                       stretchPass(hooks, Stretch::Reading));
+                                                                       stretchPass(hooks, Stretch::Reading), &rights);
         if (!bytes) {
             endWithoutInstrument(r, Outcome::NotAnInstrument);
             return;
         }
         r = ConvertBytes(instrumentPath, *bytes, options, hooks);
         r.instrumentFolder = folder;
+        r.instrumentRights = rights;
     });
     return r;
 }

@@ -85,6 +85,8 @@ struct ConversionResult {
     // The folder the instrument was read through, with its birth; the
     // export writes only into that very folder.
     platform::BirthIdentity instrumentFolder;
+    // Who may read the instrument file read; the SFZ file is no more open.
+    platform::ReadRights instrumentRights;
 
     bool converted() const { return outcome == Outcome::Converted; }
     // The outcome and what went wrong, for a message ("Failed: <failure>",

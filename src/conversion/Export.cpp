@@ -94,8 +94,10 @@ void exportInto(ExportResult& result, const ExportRequest& request, const Export
         return;
     }
 
-    // The text's bytes as they are: names exactly as the instrument gives them.
-    result.sfzStatus = platform::writeFileAtomically(folderFd.get(), sfzName, request.sfzText);
+    // The text's bytes as they are: names exactly as the instrument gives
+    // them; no more open than the instrument.
+    result.sfzStatus =
+        platform::writeFileAtomically(folderFd.get(), sfzName, request.sfzText, &request.instrumentRights);
     if (!result.sfzStatus.ok()) {
         result.sfz = result.sfzStatus.refused() ? ExportResult::Sfz::Refused : ExportResult::Sfz::Failed;
         return;

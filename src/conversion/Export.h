@@ -36,6 +36,10 @@ struct ExportRequest {
     // (ConversionResult::instrumentFolder), with its birth; not known when
     // nothing was converted.
     platform::BirthIdentity instrumentFolder;
+    // Who may read the instrument, as the conversion read it
+    // (ConversionResult::instrumentRights): the SFZ file is no more open
+    // (platform::withheldFrom); private when not known.
+    platform::ReadRights instrumentRights;
     bool copySamples = false;           // the tick of the copy-samples option
     std::vector<std::string> copyList;  // ListeMitSamples, taken as it is now
 };

@@ -36,4 +36,19 @@ struct BirthIdentity {
     bool operator==(const BirthIdentity&) const = default;
 };
 
+// Who may read a file that was read, as the read found the very file it
+// read: its permission bits and group, whether its access ACL holds an
+// entry beyond them, whether its last name was a link, and whether every
+// user may read it on the way followed (every folder passable by all, the
+// file readable by its group and by others, no ACL entry). What a file made
+// from it may give: platform/TextOutput.h.
+struct ReadRights {
+    bool known = false;  // false: nothing was read
+    std::uint32_t mode = 0;
+    std::uint32_t group = 0;
+    bool aclBeyondMode = true;
+    bool throughLink = false;
+    bool openToAll = false;
+};
+
 }  // namespace platform

@@ -1,5 +1,9 @@
 #include "platform/FileItem.h"
 
+#include "platform/AccessRights.h"
+#include "platform/CopyWay.h"
+#include "platform/FaultPoint.h"
+#include "platform/FileCopy.h"
 #include "platform/Posix.h"
 
 #include <fcntl.h>
@@ -74,34 +78,81 @@ std::size_t readUpTo(int fd, char* into, std::size_t count, std::size_t offset, 
     return done;
 }
 
+// "<what> <path>: <why>" ("cannot open /a/E.exs: Permission denied").
+[[noreturn]] void failOn(const std::string& path, const char* what, const std::string& why) {
+    throw FileError(std::string(what) + " " + path + ": " + why);
+}
+
 }  // namespace
 
 std::optional<std::string> FileItem::readAllIf(std::size_t headSize,
                                                const std::function<bool(std::string_view head)>& wanted,
-                                               BirthIdentity* folder, const std::function<void()>& pass) const {
-    posix::UniqueFd parentFd;
+                                               BirthIdentity* folder, const std::function<void()>& pass,
+                                               ReadRights* rights) const {
+    // The way is followed one name at a time from the root, so that it is
+    // known (who may pass it) and passes no folder of the system's own: a
+    // /proc/<pid>/fd/N link leads, opened, to a file on an ordinary file
+    // system, and only its names tell that it went through /proc.
+    const auto start = copying::Start::make();
+    if (!start->root) failOn(path_, "cannot open", posix::errnoText(errno));
+    posix::UniqueFd holder;  // the folder that holds the last name
+    copying::WayPtr way;     // and its way from the root
+    std::string entry = name();
     if (const auto parentItem = parent()) {
-        // The file is reached through the folder whose identity is told.
-        parentFd = posix::openFolderForLookups(parentItem->path());
-        if (!parentFd) throw FileError("cannot open " + path_ + ": " + posix::errnoText(errno));
-        if (folder) {
-            *folder = posix::birthIdentityOf(parentFd.get());
-            if (!folder->known()) throw FileError("cannot open " + path_ + ": " + posix::errnoText(errno));
-        }
+        copying::Reached reached = copying::reach(*start, start->root.get(), start->rootWay, parentItem->path(), true);
+        if (!reached.fd) failOn(path_, "cannot open", reached.status.reason());
+        if (!S_ISDIR(reached.st.st_mode)) failOn(path_, "cannot open", posix::errnoText(ENOTDIR));
+        if (copying::onSystemsOwnFileSystem(reached.fd.get())) failOn(path_, "cannot open", kThroughSystemReason);
+        way = copying::idOf(reached.st) == start->rootId ? start->rootWay
+                                                         : start->step(reached.way, reached.st, reached.fd.get());
+        holder = std::move(reached.fd);
+    } else {
+        holder.reset(::fcntl(start->root.get(), F_DUPFD_CLOEXEC, 0));
+        entry = ".";
+        way = start->rootWay;
     }
-    const int holder = parentFd ? parentFd.get() : AT_FDCWD;
-    const std::string entry = parentFd ? name() : path_;
-    // Looked at without being opened (O_PATH opens nothing), a link
-    // followed: a FIFO, socket, device or folder of this name is refused
-    // before any open, and only the regular file looked at is opened.
-    const posix::UniqueFd found(::openat(holder, entry.c_str(), O_PATH | O_CLOEXEC));
+    if (folder) {
+        *folder = posix::birthIdentityOf(holder.get());
+        if (!folder->known()) failOn(path_, "cannot open", posix::errnoText(errno));
+    }
+    // Looked at without being opened (O_PATH opens nothing): a FIFO, socket,
+    // device or folder of this name is refused before any open, and only
+    // the regular file looked at is opened. A link is followed as the path
+    // was, name by name.
+    posix::UniqueFd found(::openat(holder.get(), entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
-    if (!found) throw FileError("cannot open " + path_ + ": " + posix::errnoText(errno));
-    if (::fstat(found.get(), &st) != 0) throw FileError("cannot read " + path_ + ": " + posix::errnoText(errno));
-    if (!S_ISREG(st.st_mode)) throw FileError("cannot read " + path_ + ": not a regular file");
-    const posix::UniqueFd procFds(::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const posix::UniqueFd fd = posix::reopenForReading(procFds.get(), found.get(), st, holder, entry.c_str(), 0);
-    if (!fd) throw FileError("cannot open " + path_ + ": " + posix::errnoText(errno));
+    if (!found) failOn(path_, "cannot open", posix::errnoText(errno));
+    if (::fstat(found.get(), &st) != 0) failOn(path_, "cannot read", posix::errnoText(errno));
+    const bool throughLink = S_ISLNK(st.st_mode);
+    if (throughLink) {
+        copying::Reached reached = copying::reach(*start, holder.get(), way, entry, true);
+        if (!reached.fd) failOn(path_, "cannot open", reached.status.reason());
+        found = std::move(reached.fd);
+        st = reached.st;
+        holder = std::move(reached.holder);
+        entry = std::move(reached.name);
+        way = std::move(reached.way);
+    }
+    if (!S_ISREG(st.st_mode)) failOn(path_, "cannot read", "not a regular file");
+    if (copying::onSystemsOwnFileSystem(found.get())) failOn(path_, "cannot open", kThroughSystemReason);
+    if (rights) {
+        rights->known = true;
+        rights->mode = st.st_mode & 07777;
+        rights->group = st.st_gid;
+        rights->aclBeyondMode = hasAclBeyondMode(found.get());
+        rights->throughLink = throughLink;
+        rights->openToAll = copying::openToAll(way, st, found.get());
+    }
+    faultPoint("instrument checked");
+    const posix::UniqueFd fd =
+        posix::reopenForReading(start->procFds.get(), found.get(), st, holder.get(), entry.c_str(), O_NOFOLLOW);
+    if (!fd) {
+        // Without /proc the name is opened again: gone, a link now, or
+        // another file (ENOENT), it no longer leads to the file looked at.
+        const int error = errno;
+        const bool changed = !start->procFds && (error == ENOENT || error == ELOOP);
+        failOn(path_, "cannot open", changed ? std::string(kChangedWhileReadReason) : posix::errnoText(error));
+    }
     const auto size = static_cast<std::size_t>(st.st_size);
 
     // The head is looked at before any room is made for the whole file;

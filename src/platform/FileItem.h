@@ -24,6 +24,10 @@ public:
 // zones make 180 MB.
 inline constexpr std::size_t kLargestInstrument = std::size_t{1} << 30;
 
+// Why a read failed whose file was replaced or removed between the look at
+// it and its opening.
+inline constexpr const char* kChangedWhileReadReason = "the file changed while it was read";
+
 class FileItem {
 public:
     // Gives no item for a text that is not an absolute path (relative
@@ -49,13 +53,19 @@ public:
     // As readAll, but reads the first `headSize` bytes first (fewer when the
     // file is shorter) and the rest only when `wanted` accepts them; nothing
     // when it does not. The size is checked only after the head is accepted.
-    // The file is opened through its folder, opened first by its path;
-    // `folder`, when given, receives that folder's identity with its birth
-    // (posix::birthIdentityOf); no descriptor stays open after the call.
-    // `pass`, when given, is called before each piece of kBytesPerPass of
-    // the rest; it may throw to end the read.
+    // The file is opened through its folder, and the path is followed one
+    // name at a time from the root, as the copy follows a source
+    // (copying::reach): a file reached through a folder of the system's own
+    // (/proc, a link into it too) is refused with the copy's reason.
+    // `folder`, when given, receives the identity of the folder that holds
+    // the last name, with its birth (posix::birthIdentityOf); `rights`, who
+    // may read the very file read. No descriptor stays open after the call.
+    // Without /proc, a name that no longer leads to the file looked at fails
+    // with kChangedWhileReadReason. `pass`, when given, is called before each
+    // piece of kBytesPerPass of the rest; it may throw to end the read.
     std::optional<std::string> readAllIf(std::size_t headSize, const std::function<bool(std::string_view head)>& wanted,
-                                         BirthIdentity* folder = nullptr, const std::function<void()>& pass = {}) const;
+                                         BirthIdentity* folder = nullptr, const std::function<void()>& pass = {},
+                                         ReadRights* rights = nullptr) const;
     static constexpr std::size_t kBytesPerPass = std::size_t{1} << 20;
 
     // The path without a final "/" (except for the root itself).

@@ -1,5 +1,6 @@
 #include "platform/TextOutput.h"
 
+#include "platform/AccessRights.h"
 #include "platform/Posix.h"
 #include "platform/TempName.h"
 
@@ -11,7 +12,8 @@
 
 namespace platform {
 
-IoStatus writeFileAtomically(int folderFd, const std::string& name, std::string_view bytes) {
+IoStatus writeFileAtomically(int folderFd, const std::string& name, std::string_view bytes,
+                             const ReadRights* madeFrom) {
     if (name.empty() || name.find('/') != std::string::npos) return IoStatus::fromErrno(EISDIR);
     int resolved = -1;
     std::string finalName;
@@ -24,15 +26,33 @@ IoStatus writeFileAtomically(int folderFd, const std::string& name, std::string_
     const bool replacing = ::fstatat(folder.get(), finalName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (replacing && S_ISDIR(existing.st_mode)) return IoStatus::fromErrno(EISDIR);
 
-    PendingFile file(folder.get(), 0666);
-    if (!file.valid()) return IoStatus::fromErrno(errno);
-    if (!posix::writeAll(file.fd(), bytes)) return IoStatus::fromErrno(errno);
     // Only the user's own file hands its bits on, and only its permission bits.
     const bool keepBits = replacing && S_ISREG(existing.st_mode) && existing.st_uid == ::geteuid();
-    if (keepBits && ::fchmod(file.fd(), existing.st_mode & 0777) != 0) return IoStatus::fromErrno(errno);
+    PendingFile file(folder.get(), madeFrom ? 0600 : 0666);
+    if (!file.valid()) return IoStatus::fromErrno(errno);
+    if (madeFrom) {
+        // Its bits before its content: what the system or the old file would
+        // give it, less what its source withholds; withheld, no ACL either.
+        struct stat made;
+        if (::fstat(file.fd(), &made) != 0) return IoStatus::fromErrno(errno);
+        const mode_t withheld = withheldFrom(*madeFrom, made.st_gid);
+        const mode_t bits = (keepBits ? existing.st_mode & 0777 : bitsOfNewEntry(folder.get(), 0666)) & ~withheld;
+        if (withheld && !removeAcls(file.fd(), false)) return IoStatus::fromErrno(errno);
+        if ((made.st_mode & 07777) != bits && ::fchmod(file.fd(), bits) != 0) return IoStatus::fromErrno(errno);
+    }
+    if (!posix::writeAll(file.fd(), bytes)) return IoStatus::fromErrno(errno);
+    if (keepBits && !madeFrom && ::fchmod(file.fd(), existing.st_mode & 0777) != 0) return IoStatus::fromErrno(errno);
     if (!file.commit(finalName, true)) return IoStatus::fromErrno(errno);
     ::fsync(folder.get());  // the new name on the disk; some file systems refuse this
     return {};
+}
+
+mode_t withheldFrom(const ReadRights& source, gid_t group) {
+    constexpr mode_t kOthers = S_IRWXG | S_IRWXO;
+    if (!source.known || source.aclBeyondMode || (source.throughLink && !source.openToAll)) return kOthers;
+    const bool othersRead = (source.mode & S_IROTH) != 0;
+    const bool groupReads = (source.mode & S_IRGRP) != 0 && (group == source.group || othersRead);
+    return (othersRead ? 0 : S_IRWXO) | (groupReads ? 0 : S_IRWXG);
 }
 
 }  // namespace platform

@@ -2,6 +2,9 @@
 // Files written so that a reader never sees a half-written file.
 
 #include "platform/Destination.h"
+#include "platform/FileIdentity.h"
+
+#include <sys/types.h>
 
 #include <string>
 #include <string_view>
@@ -18,6 +21,22 @@ namespace platform {
 // group-shared SFZ file written again by another member of the group gets
 // the default bits, the umask applied. On any failure the previous file
 // stays as it was, and the status says why.
-IoStatus writeFileAtomically(int folderFd, const std::string& name, std::string_view bytes);
+//
+// `madeFrom`, when given, is the file the bytes were made from (the
+// instrument, ReadRights as its read found it), and the file written is no
+// more open than it: see withheldFrom. The file is made owner-only and gets
+// its bits before anything is written.
+IoStatus writeFileAtomically(int folderFd, const std::string& name, std::string_view bytes,
+                             const ReadRights* madeFrom = nullptr);
+
+// What a file of the group `group` made from the file `source` withholds
+// of the bits it would get: everything beyond its owner's (it is private)
+// when `source` is not known, carries an ACL entry beyond its bits, or was
+// reached through a link in its last name and not every user may read it
+// on the way followed; else all of others' bits when others may not read
+// `source`, and all of the group's when its group may not: the group reads
+// only where it is `source`'s own group, or where others read `source` too
+// (as a copy's group gets no more than everyone).
+mode_t withheldFrom(const ReadRights& source, gid_t group);
 
 }  // namespace platform

@@ -248,6 +248,7 @@ TEST_P(PolyphoneImport, ExportedInstrumentLoadsWithEveryRegionAndSample) {
     request.sfzText = converted.sfzText;
     request.instrumentPath = path;
     request.instrumentFolder = converted.instrumentFolder;
+    request.instrumentRights = converted.instrumentRights;
     request.copySamples = converted.copyOptionTicked;
     request.copyList = converted.copyList;
     const auto exported = conversion::exportInstrument(request);

@@ -1,4 +1,5 @@
 #include "conversion/ConversionRun.h"
+#include "platform/FaultPoint.h"
 #include "support/ExsWriter.h"
 #include "support/InChild.h"
 #include "support/OpenCounter.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -212,6 +214,48 @@ TEST(ConversionRun, NoPipeOrDeviceNamedAsTheInstrumentIsOpened) {
         std::chrono::minutes(1));
     EXPECT_EQ(withoutProc, std::optional<std::string>(expected));
     EXPECT_EQ(counter.opens(), 0);
+}
+
+namespace {
+
+// At the fault point "instrument checked": the instrument's name given to
+// another file.
+std::string swapIn, swapOver;
+void swapTheInstrument(const char* point) {
+    if (std::strcmp(point, "instrument checked") == 0) ::rename(swapIn.c_str(), swapOver.c_str());
+}
+
+}  // namespace
+
+// The instrument's name given to another file between the look at it and
+// its opening: with /proc the very file looked at is read; without it the
+// run fails and says that the file changed while it was read.
+TEST(ConversionRun, AnInstrumentSwappedWhileItIsOpenedIsNeverTheOtherFile) {
+    exstest::TempDir dir;
+    const std::string piano = dir / "Piano.exs";
+    const auto load = [&] {
+        exstest::writeFile(piano, ExsBuilder().name("Piano").sample({}).zone({}).build());
+        swapIn = dir.write("Organ.exs", ExsBuilder().name("Organ").sample({}).zone({}).build());
+        swapOver = piano;
+        platform::faultHook = swapTheInstrument;
+        const auto r = DoTheConversion(piano, {});
+        platform::faultHook = nullptr;
+        return r.converted() ? r.listingLines.front() : r.failure;
+    };
+    EXPECT_EQ(load(), "Name: Piano");
+
+    if (::getuid() != 0) {
+        std::printf("skipped the load without /proc: needs root to unmount it in a namespace of its own\n");
+        return;
+    }
+    const auto withoutProc = exstest::inChild(
+        [&] {
+            if (!exstest::ownMounts() || ::umount2("/proc", MNT_DETACH) != 0) return std::string("/proc stays");
+            if (::access("/proc/self/fd", F_OK) == 0) return std::string("/proc stays");
+            return load();
+        },
+        std::chrono::minutes(1));
+    EXPECT_EQ(withoutProc, std::optional<std::string>("cannot open " + piano + ": the file changed while it was read"));
 }
 
 namespace {

@@ -46,6 +46,7 @@ protected:
         ExportRequest r;
         r.instrumentPath = dir.write(name, "instrument bytes");
         r.instrumentFolder = exstest::identityOf(dir.path());  // as a conversion records it
+        r.instrumentRights = exstest::rightsOf(r.instrumentPath);
         r.sfzText = text;
         r.copyList = std::move(copyList);
         r.copySamples = copySamples;
@@ -253,6 +254,7 @@ ExportRequest exportIn(const std::string& folder, std::vector<std::string> list)
     r.instrumentPath = folder + "/Piano.exs";
     exstest::writeFile(r.instrumentPath, "instrument bytes");
     r.instrumentFolder = exstest::identityOf(folder);
+    r.instrumentRights = exstest::rightsOf(r.instrumentPath);
     r.sfzText = kSfz;
     r.copyList = std::move(list);
     r.copySamples = true;
@@ -626,6 +628,7 @@ TEST_F(Export, ConvertedInstrumentIsExportedWithItsSamples) {
     r.sfzText = converted.sfzText;
     r.instrumentPath = instrument;
     r.instrumentFolder = converted.instrumentFolder;
+    r.instrumentRights = converted.instrumentRights;
     r.copySamples = true;
     r.copyList = converted.copyList;
     const ExportResult exported = conversion::exportInstrument(r);

@@ -64,6 +64,7 @@ ExportRequest exportOf(const std::string& instrument, const std::string& text, s
     r.instrumentPath = instrument;
     // The folder as a conversion records it.
     r.instrumentFolder = exstest::identityOf(platform::FileItem::fromPath(instrument)->parent()->path());
+    r.instrumentRights = exstest::rightsOf(instrument);
     r.sfzText = text;
     r.copySamples = !list.empty();
     r.copyList = std::move(list);
@@ -480,6 +481,7 @@ TEST(ExportFolder, ReplacedAfterTheConversionIsRefused) {
 
         ExportRequest r = exportOf(home + "/inst/E.exs", converted.sfzText, {sample});
         r.instrumentFolder = converted.instrumentFolder;
+        r.instrumentRights = converted.instrumentRights;
         const ExportResult refused = conversion::exportInstrument(r);
         EXPECT_EQ(refused.sfz, ExportResult::Sfz::FolderReplaced) << refused.failureText();
         EXPECT_EQ(refused.folderPath, home + "/inst");
@@ -495,6 +497,7 @@ TEST(ExportFolder, ReplacedAfterTheConversionIsRefused) {
         fs::copy_file(home + "/inst.old/E.exs", dir / "other/E.exs");
         const conversion::ConversionResult again = conversion::DoTheConversion(home + "/inst/E.exs", {});
         r.instrumentFolder = again.instrumentFolder;
+        r.instrumentRights = again.instrumentRights;
         const ExportResult followed = conversion::exportInstrument(r);
         EXPECT_TRUE(followed.complete()) << followed.failureText();
         EXPECT_EQ(readFile(other), converted.sfzText);
@@ -575,6 +578,7 @@ TEST(ExportFolder, ReusedInodeNumberIsRefused) {
 
         ExportRequest r = exportOf(mnt + "/inst/E.exs", converted.sfzText, {sample});
         r.instrumentFolder = converted.instrumentFolder;
+        r.instrumentRights = converted.instrumentRights;
         const ExportResult refused = conversion::exportInstrument(r);
         EXPECT_EQ(refused.sfz, ExportResult::Sfz::FolderReplaced) << refused.failureText();
         EXPECT_FALSE(refused.copyRan);
@@ -612,6 +616,7 @@ TEST(ExportFolder, RaceAgainstASwapperWritesNowhereElse) {
     ASSERT_EQ(::lchown((theirs + "/decoy").c_str(), nobody->pw_uid, static_cast<gid_t>(-1)), 0);
     ExportRequest r = exportOf(theirs + "/inst/E.exs", converted.sfzText, {dir.write("samples/C3.wav", "pcm")});
     r.instrumentFolder = converted.instrumentFolder;
+    r.instrumentRights = converted.instrumentRights;
 
     struct Shared {
         std::atomic<long> exchanges{0};
@@ -788,6 +793,145 @@ int nobodyOpensAny(uid_t nobody, const std::vector<std::string>& paths, int flag
         return true;
     });
     return code == 3 ? -1 : code != 0;
+}
+
+// ---- the SFZ file's rights ----------------------------------------------------
+
+// The SFZ file is no more open than the instrument it was made from, as the
+// load found it: without a link in the instrument's last name, by the
+// instrument's own bits (its group's only where the SFZ file gets its
+// group, a named ACL entry makes it private); through such a link, private
+// unless every user may read the instrument on the way followed. An
+// instrument reached through /proc is not read at all.
+TEST_F(PlantedLinks, SfzFileIsNoMoreOpenThanItsInstrument) {
+    const struct group* nogroup = ::getgrnam("nogroup");
+    if (!nogroup) GTEST_SKIP() << "no group nogroup";
+    const gid_t band = nogroup->gr_gid;
+    const std::string exs = exstest::ExsBuilder().sample({}).zone({}).build();
+    // An instrument of `mode` (and group) at `at`, its folders made.
+    const auto instrumentAt = [&](const std::string& at, mode_t mode, gid_t group = 0) {
+        const std::string path = dir.write(at, exs);
+        EXPECT_EQ(::chown(path.c_str(), 0, group), 0);
+        EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+        return path;
+    };
+    // A folder of the other user's, holding its link to `target`.
+    const auto theirLink = [&](const std::string& folder, const std::string& target) {
+        const std::string theirs = dir.mkdir(folder);
+        EXPECT_EQ(::chown(theirs.c_str(), nobodyId, nobodyId), 0);
+        plant(target, theirs + "/E.exs");
+        return theirs + "/E.exs";
+    };
+    // A group library: folders of `mode` and the group `group`, its files 0660.
+    const auto library = [&](const std::string& folder, mode_t mode, gid_t group) {
+        for (const std::string& level : {dir.mkdir(folder), dir.mkdir(folder + "/keys")}) {
+            EXPECT_EQ(::chown(level.c_str(), 0, group), 0);
+            EXPECT_EQ(::chmod(level.c_str(), mode), 0);
+        }
+        return instrumentAt(folder + "/keys/E.exs", 0660, group);
+    };
+    // A descriptor held on an instrument in a private folder that is gone.
+    const std::string heldPath = instrumentAt("held/private/E.exs", 0600);
+    ASSERT_EQ(::chmod((dir / "held/private").c_str(), 0700), 0);
+    const int held = ::open(heldPath.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::unlink(heldPath.c_str()), 0);
+    const std::string heldLink = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(held);
+
+    struct Case {
+        const char* what;
+        std::function<std::string()> instrument;  // made, its path given
+        mode_t umask;
+        mode_t sfz;                                               // the SFZ file's bits; 0: the load is refused
+        gid_t group = static_cast<gid_t>(-1);                     // the SFZ file's group, where it matters
+        std::function<void(const std::string& sfz)> before = {};  // an older SFZ file
+    };
+    const Case cases[] = {
+        {"another user's link to a file that user may not read",
+         [&] {
+             const std::string secret = instrumentAt("a/private/secret.exs", 0644);
+             EXPECT_EQ(::chmod((dir / "a/private").c_str(), 0700), 0);
+             return theirLink("a/theirs", secret);
+         },
+         022, 0600},
+        {"another user's link to a /proc/<pid>/fd/N of a deleted private instrument",
+         [&] { return theirLink("b/theirs", heldLink); }, 022, 0},
+        {"/proc/self/fd/N named itself", [&] { return "/proc/self/fd/" + std::to_string(held); }, 022, 0},
+        {"an own link to a file every user may read on the way",
+         [&] {
+             const std::string open = instrumentAt("c/open/E.exs", 0644);
+             fs::create_symlink(open, dir.mkdir("c/mine") + "/E.exs");
+             return dir / "c/mine/E.exs";
+         },
+         022, 0644},
+        {"an own link to a 0644 file in a private folder",
+         [&] {
+             const std::string hidden = instrumentAt("d/private/E.exs", 0644);
+             EXPECT_EQ(::chmod((dir / "d/private").c_str(), 0700), 0);
+             fs::create_symlink(hidden, dir.mkdir("d/mine") + "/E.exs");
+             return dir / "d/mine/E.exs";
+         },
+         022, 0600},
+        {"a 0600 instrument", [&] { return instrumentAt("e/E.exs", 0600); }, 022, 0600},
+        {"a 0640 instrument", [&] { return instrumentAt("f/E.exs", 0640); }, 022, 0640},
+        {"a group library of the user's own group (0770, 0660)", [&] { return library("g", 0770, 0); }, 002, 0660, 0},
+        {"a group library handing its group down (2770, 0660)", [&] { return library("h", 02770, band); }, 002, 0660,
+         band},
+        {"a group library whose group the SFZ file does not get (0770, 0660)", [&] { return library("i", 0770, band); },
+         002, 0600, 0},
+        {"an own 0640 SFZ file written again for a 0644 instrument", [&] { return instrumentAt("j/E.exs", 0644); }, 022,
+         0640, static_cast<gid_t>(-1),
+         [](const std::string& sfz) {
+             exstest::writeFile(sfz, "older");
+             EXPECT_EQ(::chmod(sfz.c_str(), 0640), 0);
+         }},
+        {"an own 0666 SFZ file written again for a 0640 instrument", [&] { return instrumentAt("k/E.exs", 0640); }, 022,
+         0660, static_cast<gid_t>(-1),
+         [](const std::string& sfz) {
+             exstest::writeFile(sfz, "older");
+             EXPECT_EQ(::chmod(sfz.c_str(), 0666), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string path = c.instrument();
+        const std::string sfz = path.substr(0, path.size() - 4) + ".sfz";
+        if (c.before) c.before(sfz);
+        const mode_t umaskBefore = ::umask(c.umask);
+        const conversion::ConversionResult converted = conversion::DoTheConversion(path, {});
+        ExportRequest r = exportOf(path, converted.sfzText);
+        r.instrumentFolder = converted.instrumentFolder;
+        r.instrumentRights = converted.instrumentRights;
+        const ExportResult exported = conversion::exportInstrument(r);
+        ::umask(umaskBefore);
+        if (c.sfz == 0) {
+            EXPECT_EQ(converted.failure, "cannot open " + path + ": " + platform::kThroughSystemReason) << c.what;
+            EXPECT_FALSE(exported.written()) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(converted.converted()) << c.what << ": " << converted.failureText();
+        EXPECT_TRUE(exported.complete()) << c.what << ": " << exported.failureText();
+        struct stat st;
+        ASSERT_EQ(::lstat(sfz.c_str(), &st), 0) << c.what;
+        EXPECT_EQ(readFile(sfz), converted.sfzText) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, c.sfz) << c.what << ": " << std::oct << (st.st_mode & 07777);
+        if (c.group != static_cast<gid_t>(-1)) {
+            EXPECT_EQ(st.st_gid, c.group) << c.what;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "b/theirs/E.sfz"));
+    ::close(held);
+
+    // A named ACL entry on the instrument makes its SFZ file private.
+    const std::string withAcl = instrumentAt("l/E.exs", 0644);
+    if (!setAcl("-m u:nobody:r--", withAcl, "user:nobody:r--")) GTEST_SKIP() << "no ACLs here";
+    const mode_t umaskBefore = ::umask(022);
+    const conversion::ConversionResult converted = conversion::DoTheConversion(withAcl, {});
+    const ExportResult exported = conversion::exportInstrument(exportOf(withAcl, converted.sfzText));
+    ::umask(umaskBefore);
+    EXPECT_TRUE(exported.complete()) << exported.failureText();
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "l/E.sfz").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 // Files that other users may not read, each kept so in its own way: by its

@@ -134,6 +134,7 @@ TEST_P(EndlessWalks, EndNormallyUnderAMemoryLimit) {
     conversion::ExportRequest request;
     request.instrumentPath = dir.write("E.exs", "instrument bytes");
     request.instrumentFolder = exstest::identityOf(dir.path());
+    request.instrumentRights = exstest::rightsOf(request.instrumentPath);
     request.sfzText = "// E\n<region> sample=take0.wav\n";
     request.copySamples = true;
     request.copyList = {entry};

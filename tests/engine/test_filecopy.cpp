@@ -946,6 +946,7 @@ TEST_F(FileCopy, DestinationThatCannotBeListedIsUsed) {
         conversion::ExportRequest request;
         request.instrumentPath = instrument;
         request.instrumentFolder = exstest::identityOf(dir.path());  // as a conversion by this user records it
+        request.instrumentRights = exstest::rightsOf(instrument);
         request.sfzText = text;
         request.copySamples = true;
         request.copyList = {dir / "Strings"};

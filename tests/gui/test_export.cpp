@@ -46,6 +46,7 @@ protected:
         application->globalfolderitem = platform::FileItem::fromPath(instrument);
         window->instrumentFolder =
             exstest::identityOf(application->globalfolderitem->parent()->path());  // as converted
+        window->instrumentRights = exstest::rightsOf(instrument);
         window->textfilestring = text;
         window->ListeMitSamples = std::move(copyList);
         window->chkBoxCopySFZSamples()->setChecked(copySamples);  // the tick alone decides
@@ -410,6 +411,7 @@ TEST_F(Export, ConvertedInstrumentIsExportedWithItsSamples) {
     b.sample({.name = "s0.wav", .path = "/Nowhere"}).sample({.name = "s1.wav", .path = "/Nowhere"});
     b.zone({.name = "Fl\xC3\xBCgel", .sample = 0}).zone({.sample = 1}).zone({.sample = 0});
     instrument = dir.write("Inst/Grand.exs", b.build());
+    ASSERT_EQ(::chmod(instrument.c_str(), 0644), 0);
     application->globalfolderitem = platform::FileItem::fromPath(instrument);
     window->RadioButton1()->click();  // samples beside the SFZ file: the copy can be chosen
     ASSERT_TRUE(window->chkBoxCopySFZSamples()->isEnabled());
@@ -419,8 +421,15 @@ TEST_F(Export, ConvertedInstrumentIsExportedWithItsSamples) {
     const std::string text = window->textfilestring;
     ASSERT_NE(text.find("<region>"), std::string::npos);
 
+    const mode_t umaskBefore = ::umask(022);
     pushExport();
+    ::umask(umaskBefore);
     EXPECT_EQ(readFile(dir / "Inst/Grand.sfz"), text);
+    // Who may read the instrument came with the conversion: an open one
+    // gives an open SFZ file.
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "Inst/Grand.sfz").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
     EXPECT_EQ(treeOf(dir / "Inst/Grand Samples"), (std::vector<std::string>{"s0.wav", "s1.wav"}));
     EXPECT_EQ(readFile(dir / "Inst/Grand Samples/s1.wav"), "pcm 1");
     EXPECT_TRUE(hand.seen.empty());

@@ -1,5 +1,6 @@
 #include "support/ByPath.h"
 
+#include "platform/FileItem.h"
 #include "platform/Posix.h"
 #include "platform/TextOutput.h"
 
@@ -13,6 +14,18 @@ platform::BirthIdentity identityOf(const std::string& path) {
     const platform::posix::UniqueFd entry(::open(path.c_str(), O_PATH | O_CLOEXEC));
     if (!entry) return {};
     return platform::posix::birthIdentityOf(entry.get());
+}
+
+platform::ReadRights rightsOf(const std::string& path) {
+    platform::ReadRights rights;
+    try {
+        if (const auto file = platform::FileItem::fromPath(path))
+            file->readAllIf(
+                0, [](std::string_view) { return false; }, nullptr, {}, &rights);
+    } catch (const platform::FileError&) {
+        return {};
+    }
+    return rights;
 }
 
 platform::IoStatus writeFileAtomically(const std::string& path, std::string_view bytes) {

@@ -15,6 +15,10 @@ namespace exstest {
 // instrument through.
 platform::BirthIdentity identityOf(const std::string& path);
 
+// Who may read the file `path`, as a conversion that reads it records it;
+// not known when it cannot be read.
+platform::ReadRights rightsOf(const std::string& path);
+
 // platform::writeFileAtomically for the file at `path`, its folder opened
 // by its path.
 platform::IoStatus writeFileAtomically(const std::string& path, std::string_view bytes);

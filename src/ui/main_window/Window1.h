@@ -65,6 +65,8 @@ public:
     // The folder the last conversion read the instrument through: the
     // export writes only into that very folder.
     platform::BirthIdentity instrumentFolder;
+    // Who may read the instrument it read: the SFZ file is no more open.
+    platform::ReadRights instrumentRights;
     // "fllist" = the instrument folder list: file names of the instruments
     // listed just above and just after the current one in it ("" when there
     // is none).

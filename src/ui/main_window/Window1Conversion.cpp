@@ -281,6 +281,7 @@ void Window1::startRun(const platform::FileItem& instrument) {
     work_.runStarts();
     std::vector<std::string> copyList = std::exchange(ListeMitSamples, {});
     instrumentFolder = {};
+    instrumentRights = {};
     EditField2()->clear();
     ListBox1()->clear(pass);
     freeInPieces(copyList, pass);
@@ -343,6 +344,7 @@ void Window1::showConversion(conversion::ConversionResult&& r) {
     if (r.surveyWritten) StaticText4()->setText(fromBytes(r.statusText));
     ListeMitSamples = std::move(r.copyList);
     instrumentFolder = r.instrumentFolder;
+    instrumentRights = r.instrumentRights;
     // The run sets the option's state and caption, and clears its tick when
     // it ends disabled; otherwise the tick stays as the control holds it,
     // which is the user's when the menu command toggled it during the run
@@ -359,6 +361,7 @@ void Window1::showConversion(conversion::ConversionResult&& r) {
 void Window1::showNoInstrument() {
     ListeMitSamples.clear();
     instrumentFolder = {};
+    instrumentRights = {};
     ListBox1()->clear();
     EditField2()->clear();
     textfilestring.clear();

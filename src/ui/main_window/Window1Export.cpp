@@ -88,6 +88,7 @@ void exportNow(Window1& w) {
     request.sfzText = w.textfilestring.str();
     if (const auto instrument = app::services()->currentInstrument()) request.instrumentPath = instrument->path();
     request.instrumentFolder = w.instrumentFolder;
+    request.instrumentRights = w.instrumentRights;
     request.copySamples = w.chkBoxCopySFZSamples()->isChecked();
     if (request.copySamples) request.copyList = w.ListeMitSamples;
 
