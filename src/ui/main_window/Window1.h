@@ -281,6 +281,12 @@ private:
     void showNoInstrument();
     void loadFromFolderList(const platform::FileItem& folder, const std::string& fileName);
     void loadNeighbour(bool next);
+    // The two halves of EingabeMoeglich: the busy state entered (the wait
+    // window up, the five controls off, one pass) and left (unless work
+    // waits: one pass that paints nothing, the wait window closed, the
+    // controls on, the focus back, one pass).
+    void enterBusyState();
+    void leaveBusyState();
     // After the busy state: the focus back where the busy state took it from.
     void restoreFocusAfterBusy();
 
