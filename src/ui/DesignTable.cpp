@@ -412,7 +412,9 @@ void applyWindowDesign(QWidget* window, DesignSurface* surface, const WindowDesi
 }
 
 void centreOver(QWidget* window, const QRect& over) {
-    if (over.isValid()) window->move(over.center() - QPoint(window->width() / 2, window->height() / 2));
+    if (!over.isValid()) return;
+    const QPoint centred = over.center() - QPoint(window->width() / 2, window->height() / 2);
+    window->move(std::max(centred.x(), over.left()), std::max(centred.y(), over.top()));
 }
 
 void placeAtDefaultLocation(QWidget* window, const WindowDesign& d) {

@@ -386,7 +386,8 @@ QFont designFont(const FontDesign& font);
 void applyWindowDesign(QWidget* window, DesignSurface* surface, const WindowDesign& design, QSize frame = QSize(0, 0));
 
 // Moves a window so that its centre is that of `over` (nothing when `over`
-// is not valid).
+// is not valid). A window larger than `over` keeps its top left, where its
+// title bar and menu bar are, within it.
 void centreOver(QWidget* window, const QRect& over);
 
 // Moves a window to its design's default location (centred over its parent

@@ -129,7 +129,13 @@ void dlgModalWait::showEvent(QShowEvent* event) {
     ui::guarded("dlgModalWait show", [&] {
         QDialog::showEvent(event);
         // Sent before the window is mapped, every time it is.
-        if (!event->spontaneous()) platform::qt::keepOffTheTaskbar(this);
+        if (!event->spontaneous()) {
+            platform::qt::keepOffTheTaskbar(this);
+            // Until the first paint, which may wait for a processor on a
+            // busy machine, the window shows its own plain background, not
+            // black or what lies beneath it.
+            platform::qt::fillBeforeItsFirstPaint(this, surface_->palette().color(surface_->backgroundRole()));
+        }
     });
 }
 

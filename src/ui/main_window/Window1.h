@@ -305,6 +305,11 @@ private:
     // manager took it down with that one.
     bool minimisedWithWaitWindow_ = false;
 
+    // In a run that follows another in the same busy state: holds this
+    // window's paints until the run's listing is shown (or the busy state
+    // is left), so the views emptied between the two runs are never drawn.
+    std::unique_ptr<QObject> paintsHeldUntilListing_;
+
     // The last run cleared a copy tick that its text was written for; the
     // run under way is that follow-up.
     bool textWantsFollowUp_ = false;

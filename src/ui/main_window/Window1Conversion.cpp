@@ -162,18 +162,18 @@ void Window1::enterBusyState() {
     CheckBoxLoopInfos()->setEnabled(false);
     chkBoxCopySFZSamples()->setVisible(false);
     btn_AutoQuit()->setEnabled(false);
+    // A run that follows another in the same busy state draws nothing of
+    // this window until its listing is shown: neither the last run's result
+    // nor the views emptied between the two.
+    if (goingOn) paintsHeldUntilListing_ = std::make_unique<PaintRequestsWait>(std::initializer_list<QWidget*>{this});
     // This pass draws the change and the wait window, which comes up now.
-    if (goingOn) {
-        const PaintRequestsWait drawnLater{this};
-        pendingEventPass();
-    } else {
-        pendingEventPass();
-    }
+    pendingEventPass();
     // The conversion's passes keep their distance from this one.
     work_.passMade();
 }
 
 void Window1::leaveBusyState() {
+    paintsHeldUntilListing_.reset();
     // Work waits, or this cycle's follow-up comes: the busy state goes on.
     if (work_.putOffLeaving(textWantsFollowUp_ && !followUpRun_)) return;
     work_.busyLeft();
@@ -314,6 +314,7 @@ conversion::ConversionHooks Window1::conversionHooks() {
         ListBox1()->setLines(std::move(rows));
         // Each new listing is shown from its first row.
         ListBox1()->scrollToTop();
+        paintsHeldUntilListing_.reset();
         LoadButton()->setDefault(false);
         btn_Export()->setDefault(true);
     };
