@@ -428,8 +428,14 @@ void placeAtDefaultLocation(QWidget* window, const WindowDesign& d) {
     }
 }
 
-DesignSurface* layOutDialog(QDialog* dialog, const WindowDesign& design) {
-    auto* surface = new DesignSurface(design, dialog);
+DesignSurface* layOutDialog(QDialog* dialog, const WindowDesign& design, DesignSurface* content) {
+    DesignSurface* surface = content;
+    if (surface) {
+        surface->setParent(dialog);
+        surface->show();  // a widget given a new parent is hidden
+    } else {
+        surface = new DesignSurface(design, dialog);
+    }
     surface->move(0, 0);
     applyWindowDesign(dialog, surface, design);
     placeAtDefaultLocation(dialog, design);

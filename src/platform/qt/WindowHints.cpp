@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QGuiApplication>
+#include <QVariant>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace platform::qt {
 namespace {
@@ -80,8 +82,13 @@ void keepOffTheTaskbar(QWidget* window) {
     static const xcb_atom_t skipTaskbar = atomNamed(c, "_NET_WM_STATE_SKIP_TASKBAR");
     if (property == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE) return;
     // An unmapped window states its wishes in the property itself; Qt adds
-    // its own states to what it finds there when it maps the window.
-    if (!holds(c, id, property, skipTaskbar))
+    // its own states to what it finds there when it maps the window. An X
+    // window shown for the first time holds none of ours (nothing to ask
+    // the server); one shown again may have kept it.
+    const char* const askedOn = "quorvelOffTheTaskbar";
+    const bool shownBefore = window->property(askedOn).toULongLong() == id;
+    window->setProperty(askedOn, qulonglong(id));
+    if (!shownBefore || !holds(c, id, property, skipTaskbar))
         xcb_change_property(c, XCB_PROP_MODE_APPEND, id, property, XCB_ATOM_ATOM, 32, 1, &skipTaskbar);
     xcb_flush(c);
 }
@@ -101,12 +108,20 @@ void fillBeforeItsFirstPaint(QWidget* window, const QColor& colour) {
     xcb_connection_t* c = connection();
     if (!c || !window) return;
     const auto id = xcb_window_t(window->winId());
-    const Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr), &std::free);
-    if (!attributes) return;
-    const std::optional<std::uint32_t> pixel = pixelOf(c, attributes->visual, colour);
-    if (!pixel) return;
-    xcb_change_window_attributes(c, id, XCB_CW_BACK_PIXEL, &*pixel);
+    // The pixel of the last colour asked for, in the visual of the window
+    // it was asked for: the windows that ask (the wait window, one at a
+    // time) are made alike and share their visual, so the server is asked
+    // for it once, not at each show.
+    static std::optional<std::pair<QRgb, std::uint32_t>> last;
+    if (!last || last->first != colour.rgb()) {
+        const Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr), &std::free);
+        if (!attributes) return;
+        const std::optional<std::uint32_t> pixel = pixelOf(c, attributes->visual, colour);
+        if (!pixel) return;
+        last = std::pair(colour.rgb(), *pixel);
+    }
+    xcb_change_window_attributes(c, id, XCB_CW_BACK_PIXEL, &last->second);
     xcb_flush(c);
 }
 

@@ -181,8 +181,12 @@ void Window1::leaveBusyState() {
         // Input that came during the work and is still queued reaches the
         // controls while they are disabled, never after. What the work
         // changed is drawn once, by the last pass: not here, in front of a
-        // wait window that goes next.
-        const PaintRequestsWait drawnLater{this, dlgModalWait::openInstance()};
+        // wait window that goes next. That window is not drawn either (a
+        // short run's comes on screen only now, and its first paint, a whole
+        // one, would be its last).
+        dlgModalWait* wait = dlgModalWait::openInstance();
+        if (wait) wait->setUpdatesEnabled(false);
+        const PaintRequestsWait drawnLater{this, wait};
         pendingEventPass();
     }
     // Leaving closes the open wait window and never makes one; the next
