@@ -16,7 +16,7 @@ set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev \
 libbenchmark-dev qt6-base-dev clang fonts-liberation \
 shared-mime-info desktop-file-utils libxcb1-dev"
-TEST_PACKAGES="polyphone e2fsprogs xvfb xauth xdotool openbox x11-utils x11-apps clang-format xdg-utils libfile-mimeinfo-perl acl llvm \
+TEST_PACKAGES="polyphone e2fsprogs xvfb xauth xdotool openbox icewm x11-utils x11-apps clang-format xdg-utils libfile-mimeinfo-perl acl llvm \
 at-spi2-core python3-pyatspi dbus-daemon"
 for arg in "$@"; do
     case "$arg" in

@@ -295,42 +295,49 @@ void convert(ConversionResult& r, const platform::FileItem& instrument, std::str
     setCopyOption(r, options);
 }
 
-}  // namespace
-
-ConversionResult ConvertBytes(const std::string& instrumentPath, std::string_view bytes,
-                              const ConversionOptions& options,
-                              const ConversionHooks& hooks) noexcept(!platform::kFaultsEscape) {
+// The opening and end that both entries share: `work` runs on the
+// instrument at `instrumentPath` with the result holding its file name,
+// every failure caught into the result; without a current instrument
+// nothing runs and nothing changes. A run that ends on no other outcome
+// converted.
+template <class Work>
+ConversionResult runOnInstrument(const std::string& instrumentPath, Work&& work) {
     ConversionResult r;
     runCatching(r, [&] {
         const auto instrument = platform::FileItem::fromPath(instrumentPath);
         if (!instrument) return;  // no current instrument: nothing changes
         r.fileName = instrument->name();
-        convert(r, *instrument, bytes, options, hooks);
+        work(r, *instrument);
         if (r.outcome == Outcome::NoInstrument) r.outcome = Outcome::Converted;
     });
     return r;
 }
 
+}  // namespace
+
+ConversionResult ConvertBytes(const std::string& instrumentPath, std::string_view bytes,
+                              const ConversionOptions& options,
+                              const ConversionHooks& hooks) noexcept(!platform::kFaultsEscape) {
+    return runOnInstrument(instrumentPath, [&](ConversionResult& r, const platform::FileItem& instrument) {
+        convert(r, instrument, bytes, options, hooks);
+    });
+}
+
 ConversionResult DoTheConversion(const std::string& instrumentPath, const ConversionOptions& options,
                                  const ConversionHooks& hooks) noexcept(!platform::kFaultsEscape) {
-    ConversionResult r;
-    runCatching(r, [&] {
-        const auto instrument = platform::FileItem::fromPath(instrumentPath);
-        if (!instrument) return;  // no current instrument: nothing changes
-        r.fileName = instrument->name();
+    return runOnInstrument(instrumentPath, [&](ConversionResult& r, const platform::FileItem& instrument) {
         platform::BirthIdentity folder;
         platform::ReadRights rights;
-        const std::optional<std::string> bytes = instrument->readAllIf(exs::kMinimumFileSize, MayBeInstrument, &folder,
-                                                                       stretchPass(hooks, Stretch::Reading), &rights);
+        const std::optional<std::string> bytes = instrument.readAllIf(exs::kMinimumFileSize, MayBeInstrument, &folder,
+                                                                      stretchPass(hooks, Stretch::Reading), &rights);
         if (!bytes) {
             endWithoutInstrument(r, Outcome::NotAnInstrument);
             return;
         }
-        r = ConvertBytes(instrumentPath, *bytes, options, hooks);
         r.instrumentFolder = folder;
         r.instrumentRights = rights;
+        convert(r, instrument, *bytes, options, hooks);
     });
-    return r;
 }
 
 const char* nameOf(ConversionResult::Outcome outcome) {

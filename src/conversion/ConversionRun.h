@@ -108,7 +108,8 @@ ConversionResult DoTheConversion(const std::string& instrumentPath, const Conver
 
 // Converts instrument bytes already in memory; `instrumentPath` names the
 // file for the header, the sample search and the survey. Throws nothing, as
-// DoTheConversion.
+// DoTheConversion. test-seam: the fuzzers and tests convert bytes that no
+// file holds; the program reads its instruments through DoTheConversion.
 ConversionResult ConvertBytes(const std::string& instrumentPath, std::string_view bytes,
                               const ConversionOptions& options,
                               const ConversionHooks& hooks = {}) noexcept(!platform::kFaultsEscape);

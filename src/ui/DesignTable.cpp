@@ -412,7 +412,9 @@ void applyWindowDesign(QWidget* window, DesignSurface* surface, const WindowDesi
 }
 
 void centreOver(QWidget* window, const QRect& over) {
-    if (over.isValid()) window->move(over.center() - QPoint(window->width() / 2, window->height() / 2));
+    if (!over.isValid()) return;
+    const QPoint centred = over.center() - QPoint(window->width() / 2, window->height() / 2);
+    window->move(std::max(centred.x(), over.left()), std::max(centred.y(), over.top()));
 }
 
 void placeAtDefaultLocation(QWidget* window, const WindowDesign& d) {
@@ -426,8 +428,14 @@ void placeAtDefaultLocation(QWidget* window, const WindowDesign& d) {
     }
 }
 
-DesignSurface* layOutDialog(QDialog* dialog, const WindowDesign& design) {
-    auto* surface = new DesignSurface(design, dialog);
+DesignSurface* layOutDialog(QDialog* dialog, const WindowDesign& design, DesignSurface* content) {
+    DesignSurface* surface = content;
+    if (surface) {
+        surface->setParent(dialog);
+        surface->show();  // a widget given a new parent is hidden
+    } else {
+        surface = new DesignSurface(design, dialog);
+    }
     surface->move(0, 0);
     applyWindowDesign(dialog, surface, design);
     placeAtDefaultLocation(dialog, design);

@@ -386,7 +386,8 @@ QFont designFont(const FontDesign& font);
 void applyWindowDesign(QWidget* window, DesignSurface* surface, const WindowDesign& design, QSize frame = QSize(0, 0));
 
 // Moves a window so that its centre is that of `over` (nothing when `over`
-// is not valid).
+// is not valid). A window larger than `over` keeps its top left, where its
+// title bar and menu bar are, within it.
 void centreOver(QWidget* window, const QRect& over);
 
 // Moves a window to its design's default location (centred over its parent
@@ -395,9 +396,10 @@ void centreOver(QWidget* window, const QRect& over);
 void placeAtDefaultLocation(QWidget* window, const WindowDesign& design);
 
 // The design steps of a dialog's `Layout`: puts a new surface for `design`
-// at the dialog's top left as its content area, applies the window's own
-// values and moves the dialog to its default location. The dialog owns the
-// surface; its controls are then made by the surface's createControls.
-DesignSurface* layOutDialog(QDialog* dialog, const WindowDesign& design);
+// (or `content`, a surface of that design made before, controls and all) at
+// the dialog's top left as its content area, applies the window's own values
+// and moves the dialog to its default location. The dialog owns the surface;
+// the controls of a new one are then made by the surface's createControls.
+DesignSurface* layOutDialog(QDialog* dialog, const WindowDesign& design, DesignSurface* content = nullptr);
 
 }  // namespace ui

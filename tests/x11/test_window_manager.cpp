@@ -4,12 +4,15 @@
 // state, clicks that pile up during a run, the copy option's caption in
 // the program's own font, and the wait window as the window manager sees it
 // (off the taskbar, made anew for each busy state and minimised on its own,
-// placed over it at a launch, painted soon after the window manager has
-// mapped it), read from outside the program; and the wait window as the
-// program's only window at a launch, whose Exit and close end the program.
+// placed over it at a launch, in its own colour from its mapping on, painted
+// soon after the window manager has mapped it), a queue's listing drawn
+// once, read from outside the program; the main window's title bar on
+// screen at a launch; and the wait window as the program's only window at a
+// launch, whose Exit and close end the program.
 //
 // Runs under `xvfb-run` with the xcb platform (tests/CMakeLists.txt). This
-// program starts openbox itself and makes its application only once the
+// program starts openbox itself (or the window manager that
+// QUORVEL_WINDOW_MANAGER names) and makes its application only once the
 // window manager has taken the screen (the root window names it in
 // _NET_SUPPORTING_WM_CHECK).
 
@@ -624,6 +627,105 @@ TEST_F(UnderAWindowManager, WaitWindowIsPaintedSoonAfterItsMappingInEveryRun) {
     }
 }
 
+// Sends what the program has asked of the X server so far on to it, without
+// processing any event.
+void flushTheProgramsRequests() {
+    if (const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) xcb_flush(x11->connection());
+}
+
+// From its mapping on, before the program has painted it, the wait window
+// shows its own plain colour: not black, and not the main window's preview
+// beneath it. The window's thread is held right after the busy state has
+// shown the wait window (where it disables the Load button) until the
+// window manager has it on screen, and its pixels are read from outside.
+TEST_F(UnderAWindowManager, WaitWindowShowsItsColourFromItsMapping) {
+    class HoldAfterTheShow : public QObject {
+    public:
+        std::optional<Pixels> seen;
+        QRgb colour = 0;
+        bool onScreen = false;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override {
+            const dlgModalWait* wait = dlgModalWait::openInstance();
+            if (event->type() != QEvent::EnabledChange || seen || !wait || !wait->isVisible()) return false;
+            colour = wait->palette().color(QPalette::Window).rgb();
+            flushTheProgramsRequests();
+            const unsigned long id = wait->winId();
+            onScreen = x11test::pollUntil([id] { return viewable(id); });
+            seen = pixelsOf(id);
+            return false;
+        }
+    } hold;
+    window->LoadButton()->installEventFilter(&hold);
+    window->PushButton1()->click();
+    window->LoadButton()->removeEventFilter(&hold);
+    ASSERT_TRUE(hold.onScreen) << "the wait window was not seen on screen";
+    ASSERT_TRUE(hold.seen);
+    int other = 0;
+    std::uint32_t first = 0;
+    for (const std::uint32_t value : hold.seen->values)
+        if ((value & 0xffffffu) != (hold.colour & 0xffffffu) && other++ == 0) first = value;
+    EXPECT_EQ(other, 0) << "of " << hold.seen->values.size() << " pixels; the first " << std::hex << first
+                        << ", the window's colour " << hold.colour;
+}
+
+// A hash of the pixels of `area` (in the window's own coordinates) of window
+// `id` as the X server holds them, read over the connection `c`.
+std::optional<std::size_t> hashOfPixels(xcb_connection_t* c, unsigned long id, const QRect& area) {
+    xcb_get_image_reply_t* r = xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(id), std::int16_t(area.x()), std::int16_t(area.y()),
+                      std::uint16_t(area.width()), std::uint16_t(area.height()), ~0u),
+        nullptr);
+    if (!r) return std::nullopt;
+    const std::string_view bytes(reinterpret_cast<const char*>(xcb_get_image_data(r)),
+                                 std::size_t(xcb_get_image_data_length(r)));
+    const std::size_t hash = std::hash<std::string_view>{}(bytes);
+    std::free(r);
+    return hash;
+}
+
+// Refresh clicked three times during a run queues one more run, and the
+// listing is drawn once for the two: what the main window's listing shows,
+// read from the X server at every pass of the queue, never comes back to a
+// state it showed before (the first run's listing drawn, emptied by the
+// second run and drawn again). Only the last may be the one before the
+// clicks: the same instrument converted again.
+TEST_F(UnderAWindowManager, AQueueDrawsItsListingOnce) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const QRect listing(window->ListBox1()->mapTo(window, QPoint(0, 0)), window->ListBox1()->size());
+    std::vector<std::size_t> shown;  // each state once in a row
+    const auto look = [&] {
+        const std::optional<std::size_t> hash = hashOfPixels(c, window->winId(), listing);
+        if (hash && (shown.empty() || shown.back() != *hash)) shown.push_back(*hash);
+    };
+    look();
+    ASSERT_EQ(shown.size(), 1u);
+    const std::size_t before = shown.front();
+    const int cycles = window->conversionCycles();
+    QObject scope;
+    std::function<void()> eachPass = [&] {
+        look();
+        QTimer::singleShot(0, &scope, eachPass);
+    };
+    QTimer::singleShot(0, &scope, [&] {
+        for (int n = 0; n < 3; ++n) window->PushButton1()->click();
+        QTimer::singleShot(0, &scope, eachPass);
+    });
+    window->PushButton1()->click();
+    EXPECT_EQ(window->conversionCycles(), cycles + 2);
+    QGuiApplication::sync();
+    QCoreApplication::processEvents();
+    look();
+    xcb_disconnect(c);
+    std::vector<std::size_t> during(shown.begin() + 1, shown.end());
+    if (!during.empty() && during.back() == before) during.pop_back();
+    const std::set<std::size_t> distinct(during.begin(), during.end());
+    EXPECT_EQ(distinct.size(), during.size()) << "the listing showed a state again: " << shown.size() << " states";
+}
+
 // The wait window is made anew for each busy state: what the window manager
 // did to one (here: shaded it to its title bar) never reaches the next. It
 // asks for no close, minimise or maximise button (the Motif hints' functions:
@@ -799,14 +901,51 @@ TEST(AtALaunch, WaitWindowIsPaintedSoonAfterItsMapping) {
     endLaunch(application);
 }
 
+// A main window larger than the screen (at twice the scale on a screen of
+// 1280 by 1024) keeps its title bar on screen at a launch: the top left of
+// its frame, as the window manager has placed it, lies on the screen.
+TEST(AtALaunch, MainWindowKeepsItsTitleBarOnScreen) {
+    exstest::TempDir dir;
+    std::unique_ptr<app::App> application = launchedOn(exstest::writeBenchInstrument(dir, 1000));
+    application->Event_NewDocument();  // converts, then shows the window
+    ui::Window1* window = ui::Window1::existing();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewable(window->winId()); }, 20000));
+    QRect place = placeOnScreen(window->winId());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QRect now = placeOnScreen(window->winId());
+            return std::exchange(place, now) == now;
+        },
+        20000));
+    // The frame's thickness: left, right, top, bottom.
+    const QRegularExpressionMatch frame = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
+                                              .match(windowProperty(window->winId(), "_NET_FRAME_EXTENTS"));
+    ASSERT_TRUE(frame.hasMatch()) << "the window manager tells no frame";
+    EXPECT_GE(place.left() - frame.captured(1).toInt(), 0) << place.left();
+    EXPECT_GE(place.top() - frame.captured(3).toInt(), 0) << place.top();
+    endLaunch(application);
+}
+
+// The window manager the tests run under: openbox, or the program that
+// QUORVEL_WINDOW_MANAGER names.
+const char* windowManager() {
+    const char* named = std::getenv("QUORVEL_WINDOW_MANAGER");
+    return named && *named ? named : "openbox";
+}
+
 // The program started on an instrument of 400,000 zones: while it converts
 // it, the wait window is its only window and takes the focus, and Ctrl+Q
 // (Exit) or the window manager's close (openbox: Alt+F4) ends the program
-// at once, with status 0, before the main window was ever shown.
+// at once, with status 0, before the main window was ever shown. Under a
+// window manager that honours the wait window's want of a close button
+// (metacity, icewm) Alt+F4 does nothing there, and Ctrl+Q is the way out.
 TEST(AtALaunch, ExitOrCloseEndsTheFirstRun) {
     exstest::TempDir dir;
     const std::string instrument = exstest::writeBenchInstrument(dir, 400000);
-    for (const char* key : {"ctrl+q", "alt+F4"}) {
+    std::vector<const char*> keys{"ctrl+q"};
+    if (std::strcmp(windowManager(), "openbox") == 0) keys.push_back("alt+F4");
+    for (const char* key : keys) {
         SCOPED_TRACE(key);
         const MapWatch watch;
         ASSERT_TRUE(watch.running());
@@ -834,11 +973,16 @@ TEST(AtALaunch, ExitOrCloseEndsTheFirstRun) {
     }
 }
 
-// Starts openbox on the display of this program; its process id, or -1.
+// Starts the window manager on the display of this program; its process
+// id, or -1.
 pid_t startWindowManager() {
+    const char* wm = windowManager();
     const pid_t child = fork();
     if (child == 0) {
-        execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        if (std::strcmp(wm, "openbox") == 0)
+            execlp(wm, wm, "--sm-disable", static_cast<char*>(nullptr));
+        else
+            execlp(wm, wm, static_cast<char*>(nullptr));
         _exit(127);
     }
     return child;
@@ -866,7 +1010,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     const pid_t wm = startWindowManager();
     if (wm < 0 || !untilTheWindowManagerRuns()) {
-        std::fprintf(stderr, "openbox did not take the screen\n");
+        std::fprintf(stderr, "%s did not take the screen\n", windowManager());
         if (wm > 0) kill(wm, SIGTERM);
         return 1;
     }

@@ -1,13 +1,19 @@
 #include "platform/qt/WindowHints.h"
 
+#include <QColor>
 #include <QGuiApplication>
+#include <QVariant>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace platform::qt {
 namespace {
@@ -42,6 +48,29 @@ xcb_connection_t* connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+// The pixel value of `colour` in the visual `id` of the X server: each of
+// red, green and blue scaled to the bits of its mask. Nothing for a visual
+// that is not TrueColor (no colour map is asked for).
+std::optional<std::uint32_t> pixelOf(xcb_connection_t* c, xcb_visualid_t id, const QColor& colour) {
+    for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(c)); screen.rem; xcb_screen_next(&screen))
+        for (auto depth = xcb_screen_allowed_depths_iterator(screen.data); depth.rem; xcb_depth_next(&depth))
+            for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem; xcb_visualtype_next(&visual)) {
+                const xcb_visualtype_t& v = *visual.data;
+                if (v.visual_id != id) continue;
+                if (v._class != XCB_VISUAL_CLASS_TRUE_COLOR && v._class != XCB_VISUAL_CLASS_DIRECT_COLOR)
+                    return std::nullopt;
+                const auto scaled = [](int value, std::uint32_t mask) {
+                    if (!mask) return std::uint32_t(0);
+                    const int shift = std::countr_zero(mask);
+                    const std::uint32_t top = mask >> shift;
+                    return (std::uint32_t(value) * top / 255u) << shift;
+                };
+                return scaled(colour.red(), v.red_mask) | scaled(colour.green(), v.green_mask) |
+                       scaled(colour.blue(), v.blue_mask);
+            }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void keepOffTheTaskbar(QWidget* window) {
@@ -53,8 +82,13 @@ void keepOffTheTaskbar(QWidget* window) {
     static const xcb_atom_t skipTaskbar = atomNamed(c, "_NET_WM_STATE_SKIP_TASKBAR");
     if (property == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE) return;
     // An unmapped window states its wishes in the property itself; Qt adds
-    // its own states to what it finds there when it maps the window.
-    if (!holds(c, id, property, skipTaskbar))
+    // its own states to what it finds there when it maps the window. An X
+    // window shown for the first time holds none of ours (nothing to ask
+    // the server); one shown again may have kept it.
+    const char* const askedOn = "quorvelOffTheTaskbar";
+    const bool shownBefore = window->property(askedOn).toULongLong() == id;
+    window->setProperty(askedOn, qulonglong(id));
+    if (!shownBefore || !holds(c, id, property, skipTaskbar))
         xcb_change_property(c, XCB_PROP_MODE_APPEND, id, property, XCB_ATOM_ATOM, 32, 1, &skipTaskbar);
     xcb_flush(c);
 }
@@ -67,6 +101,27 @@ void standForTheWholeProgram(QWidget* window) {
     const xcb_window_t root = screen->root;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
                         XCB_ATOM_WINDOW, 32, 1, &root);
+    xcb_flush(c);
+}
+
+void fillBeforeItsFirstPaint(QWidget* window, const QColor& colour) {
+    xcb_connection_t* c = connection();
+    if (!c || !window) return;
+    const auto id = xcb_window_t(window->winId());
+    // The pixel of the last colour asked for, in the visual of the window
+    // it was asked for: the windows that ask (the wait window, one at a
+    // time) are made alike and share their visual, so the server is asked
+    // for it once, not at each show.
+    static std::optional<std::pair<QRgb, std::uint32_t>> last;
+    if (!last || last->first != colour.rgb()) {
+        const Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr), &std::free);
+        if (!attributes) return;
+        const std::optional<std::uint32_t> pixel = pixelOf(c, attributes->visual, colour);
+        if (!pixel) return;
+        last = std::pair(colour.rgb(), *pixel);
+    }
+    xcb_change_window_attributes(c, id, XCB_CW_BACK_PIXEL, &last->second);
     xcb_flush(c);
 }
 

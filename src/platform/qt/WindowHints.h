@@ -4,6 +4,7 @@
 // manager that follows them treats the window alike. On a display that is
 // not X11 (offscreen, Wayland) they do nothing.
 
+class QColor;
 class QWidget;
 
 namespace platform::qt {
@@ -21,5 +22,13 @@ void keepOffTheTaskbar(QWidget* window);
 // with it. For a window that has just been shown: Qt names its parent
 // window as it maps it, and the window manager reads the change at once.
 void standForTheWholeProgram(QWidget* window);
+
+// Has the X server fill `window` with `colour` wherever it shows a part of
+// it that the program has not drawn yet (its background pixel): from its
+// mapping on, before the program's first paint, the window shows that plain
+// colour instead of black or of what lies beneath it. For a window whose X
+// window exists: call it from its showEvent. The windows it is called for
+// share one visual (the server is asked for it once).
+void fillBeforeItsFirstPaint(QWidget* window, const QColor& colour);
 
 }  // namespace platform::qt

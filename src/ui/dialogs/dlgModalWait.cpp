@@ -71,6 +71,12 @@ public:
 
 // The one open wait window; cleared the moment it closes.
 QPointer<dlgModalWait> registered;
+
+// The wait window's content: its controls with their picture, fonts and
+// accessible objects, which no busy state changes. Built with the first wait
+// window and moved into each new one; between two it waits, hidden and in no
+// window. Each busy state pays only for its new window.
+QPointer<ui::DesignSurface> keptContent;
 }  // namespace
 
 dlgModalWait* dlgModalWait::instance(QWidget* parent) {
@@ -93,10 +99,16 @@ dlgModalWait::dlgModalWait(QWidget* parent) : QDialog(parent), standsAlone_(!par
 
 dlgModalWait::~dlgModalWait() {
     if (registered == this) registered = nullptr;
+    // The content outlives the window, for the next one.
+    if (surface_) {
+        surface_->setParent(nullptr);
+        keptContent = surface_;
+    }
 }
 
 void dlgModalWait::Layout() {
-    surface_ = ui::layOutDialog(this, dialogs::dlgModalWaitDesign());
+    surface_ = ui::layOutDialog(this, dialogs::dlgModalWaitDesign(), keptContent);
+    keptContent = nullptr;
     // Shown while the work runs on this same thread: show() returns at once
     // and the window keeps no input from the main window, whose busy state
     // switches its own controls off.
@@ -112,8 +124,11 @@ void dlgModalWait::Layout() {
 
 void dlgModalWait::CreateControls() { CreateControls0(); }
 
-// No control event is bound: the window runs no code of its own.
-void dlgModalWait::CreateControls0() { surface_->createControls(); }
+// No control event is bound: the window runs no code of its own. Content
+// that an earlier wait window made has its controls already.
+void dlgModalWait::CreateControls0() {
+    if (surface_->controls().empty()) surface_->createControls();
+}
 
 QProgressBar* dlgModalWait::ChasingArrows1() const {
     return surface_->controlAs<QProgressBar>(dialogs::waitWindow::ChasingArrows1);
@@ -129,7 +144,13 @@ void dlgModalWait::showEvent(QShowEvent* event) {
     ui::guarded("dlgModalWait show", [&] {
         QDialog::showEvent(event);
         // Sent before the window is mapped, every time it is.
-        if (!event->spontaneous()) platform::qt::keepOffTheTaskbar(this);
+        if (!event->spontaneous()) {
+            platform::qt::keepOffTheTaskbar(this);
+            // Until the first paint, which may wait for a processor on a
+            // busy machine, the window shows its own plain background, not
+            // black or what lies beneath it.
+            platform::qt::fillBeforeItsFirstPaint(this, surface_->palette().color(surface_->backgroundRole()));
+        }
     });
 }
 

@@ -30,7 +30,8 @@ public:
     // The shared wait window: the open one, or else a newly built one (a
     // window closed is never returned again, so each one comes to the
     // screen as a new window, with nothing of what the window manager did to
-    // the last). Building does not show it: callers use show() and close().
+    // the last; its controls, built once, move from one to the next).
+    // Building does not show it: callers use show() and close().
     // A new window belongs to `parent` (the main window) and is centred over
     // it; without a parent it is centred on the screen. One built while
     // `parent` is not on screen, or without one, stands alone.

@@ -283,6 +283,12 @@ private:
     void showNoInstrument();
     void loadFromFolderList(const platform::FileItem& folder, const std::string& fileName);
     void loadNeighbour(bool next);
+    // The two halves of EingabeMoeglich: the busy state entered (the wait
+    // window up, the five controls off, one pass) and left (unless work
+    // waits: one pass that paints nothing, the wait window closed, the
+    // controls on, the focus back, one pass).
+    void enterBusyState();
+    void leaveBusyState();
     // After the busy state: the focus back where the busy state took it from.
     void restoreFocusAfterBusy();
 
@@ -300,6 +306,11 @@ private:
     // The window went minimised after the open wait window did: the window
     // manager took it down with that one.
     bool minimisedWithWaitWindow_ = false;
+
+    // In a run that follows another in the same busy state: holds this
+    // window's paints until the run's listing is shown (or the busy state
+    // is left), so the views emptied between the two runs are never drawn.
+    std::unique_ptr<QObject> paintsHeldUntilListing_;
 
     // The last run cleared a copy tick that its text was written for; the
     // run under way is that follow-up.

@@ -127,46 +127,53 @@ void Window1::runCycle() {
 }
 
 void Window1::EingabeMoeglich(bool inputPossible) {
-    if (!inputPossible) {
-        // Work that waited runs on in the busy state of the work before it:
-        // the window shows nothing of that work's result in the meantime.
-        const bool goingOn = work_.leavingPutOff();
-        if (!focusBeforeBusy_) focusBeforeBusy_ = QPointer<QWidget>(focusWidget());
-        // A window that has never been shown nor placed (a launch with an
-        // instrument) takes its place now, centred on its screen: the wait
-        // window is centred over that place, and the window manager, told
-        // where the window goes, shows it there.
-        if (!isVisible() && !testAttribute(Qt::WA_Moved)) {
-            if (const QScreen* s = screen()) centreOver(this, s->availableGeometry());
-        }
-        // A wait window that is shown now comes up in front; one that is
-        // open already is brought there.
-        dlgModalWait* wait = dlgModalWait::instance(this);
-        if (wait->isVisible()) {
-            wait->raise();
-        } else {
-            // Alone on screen it takes the keys, and "Exit" with them.
-            if (QAction* exit = app::MenuBar1::shared()->lookup(QString::fromUtf8(app::menu::FileQuit));
-                exit && wait->standsAlone())
-                wait->addAction(exit);
-            wait->show();
-        }
-        LoadButton()->setEnabled(false);
-        btn_Export()->setEnabled(false);
-        CheckBoxLoopInfos()->setEnabled(false);
-        chkBoxCopySFZSamples()->setVisible(false);
-        btn_AutoQuit()->setEnabled(false);
-        // This pass draws the change and the wait window, which comes up now.
-        if (goingOn) {
-            const PaintRequestsWait drawnLater{this};
-            pendingEventPass();
-        } else {
-            pendingEventPass();
-        }
-        // The conversion's passes keep their distance from this one.
-        work_.passMade();
-        return;
+    if (inputPossible)
+        leaveBusyState();
+    else
+        enterBusyState();
+}
+
+void Window1::enterBusyState() {
+    // Work that waited runs on in the busy state of the work before it:
+    // the window shows nothing of that work's result in the meantime.
+    const bool goingOn = work_.leavingPutOff();
+    if (!focusBeforeBusy_) focusBeforeBusy_ = QPointer<QWidget>(focusWidget());
+    // A window that has never been shown nor placed (a launch with an
+    // instrument) takes its place now, centred on its screen: the wait
+    // window is centred over that place, and the window manager, told
+    // where the window goes, shows it there.
+    if (!isVisible() && !testAttribute(Qt::WA_Moved)) {
+        if (const QScreen* s = screen()) centreOver(this, s->availableGeometry());
     }
+    // A wait window that is shown now comes up in front; one that is
+    // open already is brought there.
+    dlgModalWait* wait = dlgModalWait::instance(this);
+    if (wait->isVisible()) {
+        wait->raise();
+    } else {
+        // Alone on screen it takes the keys, and "Exit" with them.
+        if (QAction* exit = app::MenuBar1::shared()->lookup(QString::fromUtf8(app::menu::FileQuit));
+            exit && wait->standsAlone())
+            wait->addAction(exit);
+        wait->show();
+    }
+    LoadButton()->setEnabled(false);
+    btn_Export()->setEnabled(false);
+    CheckBoxLoopInfos()->setEnabled(false);
+    chkBoxCopySFZSamples()->setVisible(false);
+    btn_AutoQuit()->setEnabled(false);
+    // A run that follows another in the same busy state draws nothing of
+    // this window until its listing is shown: neither the last run's result
+    // nor the views emptied between the two.
+    if (goingOn) paintsHeldUntilListing_ = std::make_unique<PaintRequestsWait>(std::initializer_list<QWidget*>{this});
+    // This pass draws the change and the wait window, which comes up now.
+    pendingEventPass();
+    // The conversion's passes keep their distance from this one.
+    work_.passMade();
+}
+
+void Window1::leaveBusyState() {
+    paintsHeldUntilListing_.reset();
     // Work waits, or this cycle's follow-up comes: the busy state goes on.
     if (work_.putOffLeaving(textWantsFollowUp_ && !followUpRun_)) return;
     work_.busyLeft();
@@ -174,8 +181,12 @@ void Window1::EingabeMoeglich(bool inputPossible) {
         // Input that came during the work and is still queued reaches the
         // controls while they are disabled, never after. What the work
         // changed is drawn once, by the last pass: not here, in front of a
-        // wait window that goes next.
-        const PaintRequestsWait drawnLater{this, dlgModalWait::openInstance()};
+        // wait window that goes next. That window is not drawn either (a
+        // short run's comes on screen only now, and its first paint, a whole
+        // one, would be its last).
+        dlgModalWait* wait = dlgModalWait::openInstance();
+        if (wait) wait->setUpdatesEnabled(false);
+        const PaintRequestsWait drawnLater{this, wait};
         pendingEventPass();
     }
     // Leaving closes the open wait window and never makes one; the next
@@ -308,6 +319,7 @@ conversion::ConversionHooks Window1::conversionHooks() {
         ListBox1()->setLines(std::move(rows));
         // Each new listing is shown from its first row.
         ListBox1()->scrollToTop();
+        paintsHeldUntilListing_.reset();
         LoadButton()->setDefault(false);
         btn_Export()->setDefault(true);
     };
