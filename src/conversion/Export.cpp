@@ -7,6 +7,8 @@
 #include "platform/Text.h"
 #include "platform/TextOutput.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <optional>
 #include <string_view>
@@ -33,11 +35,12 @@ void copyEntries(const std::vector<std::string>& entries, int parentFd, const st
     std::unordered_set<std::string_view> met;
     // Made in another user's folder, the sample folder takes no ACL of theirs.
     const bool othersFolder = platform::isAnotherUsersFolder(parentFd);
+    const uid_t user = ::geteuid();  // asked once
     for (const std::string& entry : entries) {
         if (!met.insert(entry).second) continue;
         platform::IoStatus status;
         platform::posix::UniqueFd destination(
-            platform::openDestinationFolder(parentFd, folderName, status, 0777, nullptr, othersFolder));
+            platform::openDestinationFolder(parentFd, folderName, status, 0777, nullptr, othersFolder, nullptr, user));
         if (status.refused()) {
             result.samplesFolderRefused = true;
             result.samplesFolderStatus = status;

@@ -43,7 +43,8 @@ CopySession::FileId CopySession::topKey(const std::string& destinationPath) {
 CopyResult CopySession::copyInto(const std::string& source, int destinationFd, const std::string& destinationPath) {
     CopyResult result;
     Copier copier(*this, result, destinationFd);
-    const Into into = Into::folder(destinationFd, destinationPath, topKey(destinationPath));
+    Into into = Into::folder(destinationFd, destinationPath, topKey(destinationPath));
+    copier.judgeTop(into);
     const SourceText at = SourceText::of(source);
     struct stat root;
     if (at.root && ::stat("/", &root) == 0)  // the folder that holds every destination

@@ -32,6 +32,7 @@ inline constexpr const char* kSystemFolderReason = "a folder of the system's own
 inline constexpr const char* kThroughSystemReason = "reached through a folder of the system's own";
 inline constexpr const char* kOthersFolderReason =
     "a folder of another user, not used for a copy that not everyone may read";
+inline constexpr const char* kLinkedFolderReason = "a link, not followed for a copy that not everyone may read";
 inline constexpr const char* kAnotherNameReason = "another name of a file copied already";
 
 struct CopyResult {
@@ -108,6 +109,9 @@ private:
     // By the folder that destinations lie in or would lie in: it and every
     // folder above it, worked out once.
     std::map<FileId, std::set<FileId>> above_;
+    // By the destination given: whether another user may write it, and it
+    // or the folder that holds it (the instrument's), worked out once.
+    std::map<FileId, std::pair<bool, bool>> othersWrite_;
     // What every copy of the session starts from (the root, /proc/self/fd)
     // and the ways into the folders met, made at the first copy.
     std::shared_ptr<copying::Start> start_;
