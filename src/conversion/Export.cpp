@@ -7,8 +7,6 @@
 #include "platform/Text.h"
 #include "platform/TextOutput.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <optional>
 #include <string_view>
@@ -35,7 +33,7 @@ void copyEntries(const std::vector<std::string>& entries, int parentFd, const st
     std::unordered_set<std::string_view> met;
     // Made in another user's folder, the sample folder takes no ACL of theirs.
     const bool othersFolder = platform::isAnotherUsersFolder(parentFd);
-    const uid_t user = ::geteuid();  // asked once
+    const uid_t user = platform::exportingUser();
     for (const std::string& entry : entries) {
         if (!met.insert(entry).second) continue;
         platform::IoStatus status;

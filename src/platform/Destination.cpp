@@ -115,6 +115,8 @@ int openFolderToFill(int parentFd, const char* name, int flags) {
 
 int openFolderToFill(const std::string& path) { return openFolderToFill(AT_FDCWD, path.c_str()); }
 
+uid_t exportingUser() { return ::geteuid(); }
+
 bool isAnotherUsersFolder(int fd) {
     struct stat st;
     return ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid();

@@ -44,6 +44,10 @@ bool mayFollowLink(uid_t linkOwner, uid_t user);
 // entry of it anyway).
 bool mayUseFolder(uid_t owner, uid_t parentOwner, mode_t parentMode, uid_t user);
 
+// The exporting user (the effective user id): asked once per export, and
+// handed to the calls that need it.
+uid_t exportingUser();
+
 // Whether the open folder `fd` belongs to another user than the exporting
 // one (true when that cannot be told).
 bool isAnotherUsersFolder(int fd);
