@@ -37,8 +37,9 @@ void copyEntries(const std::vector<std::string>& entries, int parentFd, const st
     for (const std::string& entry : entries) {
         if (!met.insert(entry).second) continue;
         platform::IoStatus status;
+        bool linked = false;
         platform::posix::UniqueFd destination(
-            platform::openDestinationFolder(parentFd, folderName, status, 0777, nullptr, othersFolder, nullptr, user));
+            platform::openDestinationFolder(parentFd, folderName, status, 0777, nullptr, othersFolder, &linked, user));
         if (status.refused()) {
             result.samplesFolderRefused = true;
             result.samplesFolderStatus = status;
@@ -55,7 +56,7 @@ void copyEntries(const std::vector<std::string>& entries, int parentFd, const st
                 result.stopped = true;
                 return;
             }
-            copied = session.copyInto(entry, destination.get(), result.samplesFolder);
+            copied = session.copyInto(entry, destination.get(), result.samplesFolder, parentFd, linked);
         }
         result.copy.add(copied);
         if (session.stopped()) {

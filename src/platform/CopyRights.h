@@ -32,6 +32,10 @@ struct Into {
     // folder down to it: an own folder used there for a hidden copy is
     // narrowed to that copy's rights first.
     bool othersWriteOnWay = false;
+    // Whether it, or a folder above it up to the destination given, was
+    // reached through a link: it may lie anywhere, and nothing in it is
+    // narrowed.
+    bool linked = false;
     // Whether it is another user's folder below the sample folder, standing
     // where a folder's copy goes: no private copy is made in it.
     bool othersFolder = false;
@@ -89,7 +93,7 @@ posix::UniqueFd makeFolderCopy(const Into& into, const std::string& name, const 
 bool hiddenCopy(const WayPtr& way, const struct stat& src);
 
 // Whether the existing folder `copy` (not made by this copy; reached
-// through a link when `linked`) may hold the copy of `src` in `into`. A
+// through a link, or inside a folder so reached, when `linked`) may hold the copy of `src` in `into`. A
 // hidden copy (`hidden`) goes only into a folder of the user's own (`user`);
 // another user's folder is not used for it (`status` then says so). Where
 // another user may write `into` or a folder above it up to the instrument's

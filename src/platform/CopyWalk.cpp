@@ -74,15 +74,17 @@ Copier::Copier(CopySession& session, CopyResult& result, int topFd)
     }
 }
 
-void Copier::judgeTop(Into& into) {
+void Copier::judgeTop(Into& into, int holderFd) {
     if (into.fd < 0) return;
     const auto [judged, first] = session_.othersWrite_.try_emplace(into.id);
     if (first) {
-        struct stat st;
-        const bool here = ::fstat(into.fd, &st) != 0 || anotherUserMayWrite(into.fd, st, start_.user);
+        const auto mayWrite = [this](int fd) {
+            struct stat st;
+            return fd < 0 || ::fstat(fd, &st) != 0 || anotherUserMayWrite(fd, st, start_.user);
+        };
         const UniqueFd up(::openat(into.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        const bool above = !up || ::fstat(up.get(), &st) != 0 || anotherUserMayWrite(up.get(), st, start_.user);
-        judged->second = {here, here || above};
+        const bool here = mayWrite(into.fd);
+        judged->second = {here, here || mayWrite(up.get()) || (holderFd >= 0 && mayWrite(holderFd))};
     }
     into.othersWrite = judged->second.first;
     into.othersWriteOnWay = judged->second.second;
@@ -316,6 +318,7 @@ bool Copier::makeCopy(Frame& f, const struct stat& src, const PathText& sourcePa
     UniqueFd copy = makeFolderCopy(into, name, src, open, start_.user, status, made, linked);
     struct stat madeSt;
     if (copy && ::fstat(copy.get(), &madeSt) == 0 && idOf(madeSt) == idOf(src)) return false;
+    linked = linked || into.linked;
     if (copy && !made && !mayHoldCopy(copy.get(), into, src, open, hiddenCopy(f.way, src), linked, start_.user, status))
         copy.reset();
     if (!copy || ::fstat(copy.get(), &madeSt) != 0) {
@@ -345,6 +348,7 @@ bool Copier::makeCopy(Frame& f, const struct stat& src, const PathText& sourcePa
                     made,
                     othersWrite,
                     into.othersWriteOnWay || othersWrite,
+                    linked,
                     !made && madeSt.st_uid != start_.user};
     f.path = sourcePath.folder();
     return true;

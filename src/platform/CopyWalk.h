@@ -38,8 +38,10 @@ public:
     Copier(CopySession& session, CopyResult& result, int topFd);
 
     // Tells `into`, the destination given, whether another user may write
-    // it, and it or the folder that holds it (the instrument's folder).
-    void judgeTop(Into& into);
+    // it, and it or the folder that holds it: its ".." and `holderFd` (the
+    // instrument's folder, -1: none given), which differ where a link led
+    // to it.
+    void judgeTop(Into& into, int holderFd);
 
     // The source named by `at`, followed when it is a link.
     void copyTop(const SourceText& at, const Into& into);

@@ -63,8 +63,11 @@ public:
 
     // Copies `source` (an absolute path) into the open folder
     // `destinationFd` (named `destinationPath` in results) under the source's
-    // own name. The walk goes on after a failed entry; what was copied stays.
-    CopyResult copyInto(const std::string& source, int destinationFd, const std::string& destinationPath);
+    // own name. `holderFd`, when given, is the open folder that holds the
+    // destination (the instrument's), and `linked` tells that a link there
+    // led to it. The walk goes on after a failed entry; what was copied stays.
+    CopyResult copyInto(const std::string& source, int destinationFd, const std::string& destinationPath,
+                        int holderFd = -1, bool linked = false);
 
     // Counts `source` as not copied into the folder `destinationPath`, with
     // the reason `why`, when it cannot be copied at all (that folder could

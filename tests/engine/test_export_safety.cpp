@@ -1122,7 +1122,9 @@ TEST_F(PlantedLinks, OwnFolderForAHiddenCopyIsNarrowedWhereAnotherUserMayWrite) 
 // an open folder's copy goes, leading to a folder of root's. The private
 // copy is not made through its link: the folder there keeps its bits and
 // ACL and receives nothing, and the file counts as not copied, named by the
-// link's place. The open copy follows its link, as any link of root's.
+// link's place. The open copy follows its link, as any link of root's. So
+// it goes where the sample folder itself is such a link, to a folder of
+// root's that holds a folder of root's where the private copy goes.
 TEST_F(PlantedLinks, NoFolderReachedThroughALinkIsNarrowed) {
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     for (const char* file : {"src/private/a.wav", "src/open/o.wav"})
@@ -1155,6 +1157,18 @@ TEST_F(PlantedLinks, NoFolderReachedThroughALinkIsNarrowed) {
     EXPECT_EQ(namesIn(system), std::vector<std::string>{"lib.so"});
     EXPECT_TRUE(fs::is_symlink(samples + "/private"));
     EXPECT_EQ(readFile(elsewhere + "/o.wav"), "src/open/o.wav");
+
+    const std::string away = dir.mkdir("away/private");
+    for (const std::string& folder : {dir / "away", away}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    fs::remove_all(samples);
+    fs::create_directory_symlink(dir / "away", samples);
+    const ExportResult linked = conversion::exportInstrument(exportOf(exs, text, {dir / "src/private"}));
+    EXPECT_EQ(linked.copy.notCopied, 1u);
+    EXPECT_EQ(linked.copy.failedPath, samples + "/private");
+    EXPECT_EQ(linked.copy.status.reason(), platform::kLinkedFolderReason);
+    ASSERT_EQ(::stat(away.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_TRUE(namesIn(away).empty());
 }
 
 // Another user's process in a mount namespace of its own shows, at an open
