@@ -8,10 +8,12 @@
 
 #include "conversion/ConversionRun.h"
 #include "conversion/Export.h"
+#include "platform/AccessRights.h"
 #include "platform/Destination.h"
 #include "platform/FaultPoint.h"
 #include "platform/FileCopy.h"
 #include "platform/FileItem.h"
+#include "platform/Posix.h"
 #include "platform/TempName.h"
 
 #include "support/ByPath.h"
@@ -1064,6 +1066,42 @@ TEST_F(PlantedLinks, OwnFolderForAHiddenCopyIsNarrowedInAnotherUsersFolder) {
         ASSERT_EQ(::stat(search.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, inTheirs ? 0711u : 0755u) << folder;
     }
+}
+
+// Who else may write a folder: its owner when that is another user than
+// root, its group and others by their write bits, and anyone an ACL entry
+// names; root's own folders are the user's as much as its own.
+TEST_F(PlantedLinks, AnotherUserMayWriteAFolder) {
+    struct Case {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+        const char* acl;  // setfacl entries, "" for none
+        bool may;
+    };
+    const Case cases[] = {{"own", 0, 0755, "", false},
+                          {"own, group may write", 0, 0775, "", true},
+                          {"own, others may write", 0, 0757, "", true},
+                          {"own, sticky, all may write", 0, 01777, "", true},
+                          {"own, an ACL entry", 0, 0755, "u:nobody:r-x", true},
+                          {"another user's", nobodyId, 0700, "", true}};
+    for (const Case& c : cases) {
+        const std::string folder = dir.mkdir(c.what);
+        ASSERT_EQ(::chown(folder.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        if (*c.acl && !setAcl(std::string("-m ") + c.acl, folder, c.acl + 2)) GTEST_SKIP() << "no ACLs here";
+        const platform::posix::UniqueFd fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat st;
+        ASSERT_EQ(::fstat(fd.get(), &st), 0);
+        EXPECT_EQ(platform::anotherUserMayWrite(fd.get(), st, 0), c.may) << c.what;
+    }
+    // To a user that is not root, root's folder is no other user's.
+    const std::string roots = dir.mkdir("root's");
+    ASSERT_EQ(::chmod(roots.c_str(), 0755), 0);
+    const platform::posix::UniqueFd fd(::open(roots.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat st;
+    ASSERT_EQ(::fstat(fd.get(), &st), 0);
+    EXPECT_FALSE(platform::anotherUserMayWrite(fd.get(), st, nobodyId));
 }
 
 // A library folder that a group shares (0775, root's own, the other user's
