@@ -93,13 +93,14 @@ posix::UniqueFd makeFolderCopy(const Into& into, const std::string& name, const 
 bool hiddenCopy(const WayPtr& way, const struct stat& src);
 
 // Whether the existing folder `copy` (not made by this copy; reached
-// through a link, or inside a folder so reached, when `linked`) may hold the copy of `src` in `into`. A
-// hidden copy (`hidden`) goes only into a folder of the user's own (`user`);
-// another user's folder is not used for it (`status` then says so). Where
-// another user may write `into` or a folder above it up to the instrument's
-// folder, an own folder is first narrowed to the copy's rights (private:
-// 0700, no ACL), and one reached through a link, which may lie anywhere, is
-// not used; elsewhere it keeps its bits. False with `status` saying why.
+// through a link, or inside a folder so reached, when `linked`) may hold
+// the copy of `src` in `into`. A hidden copy (`hidden`) goes only into a
+// folder of the user's own (`user`); another user's folder is not used for
+// it (`status` then says so). Where another user may write `into` or a
+// folder above it up to the instrument's folder, an own folder is first
+// narrowed to the copy's rights (private: 0700, no ACL), and one reached
+// through a link, which may lie anywhere, is not used; elsewhere it keeps
+// its bits. False with `status` saying why.
 bool mayHoldCopy(int copy, const Into& into, const struct stat& src, bool open, bool hidden, bool linked, uid_t user,
                  IoStatus& status);
 
