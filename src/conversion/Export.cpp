@@ -33,11 +33,13 @@ void copyEntries(const std::vector<std::string>& entries, int parentFd, const st
     std::unordered_set<std::string_view> met;
     // Made in another user's folder, the sample folder takes no ACL of theirs.
     const bool othersFolder = platform::isAnotherUsersFolder(parentFd);
+    const uid_t user = platform::exportingUser();
     for (const std::string& entry : entries) {
         if (!met.insert(entry).second) continue;
         platform::IoStatus status;
+        bool linked = false;
         platform::posix::UniqueFd destination(
-            platform::openDestinationFolder(parentFd, folderName, status, 0777, nullptr, othersFolder));
+            platform::openDestinationFolder(parentFd, folderName, status, 0777, nullptr, othersFolder, &linked, user));
         if (status.refused()) {
             result.samplesFolderRefused = true;
             result.samplesFolderStatus = status;
@@ -54,7 +56,7 @@ void copyEntries(const std::vector<std::string>& entries, int parentFd, const st
                 result.stopped = true;
                 return;
             }
-            copied = session.copyInto(entry, destination.get(), result.samplesFolder);
+            copied = session.copyInto(entry, destination.get(), result.samplesFolder, parentFd, linked);
         }
         result.copy.add(copied);
         if (session.stopped()) {

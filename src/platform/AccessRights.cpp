@@ -73,6 +73,11 @@ bool hasAclBeyondMode(int fd) {
     return false;
 }
 
+bool anotherUserMayWrite(int fd, const struct stat& st, uid_t user) {
+    if (st.st_uid != user && st.st_uid != 0) return true;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || hasAclBeyondMode(fd);
+}
+
 bool hasDefaultAcl(int fd) {
     std::vector<unsigned char> bytes;
     if (!readAttribute(fd, kDefaultAcl, bytes)) return !noAttribute();

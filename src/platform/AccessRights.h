@@ -3,6 +3,7 @@
 // from their extended attributes (no ACL library). What the export makes of
 // them: docs/architecture.md, "The export's safety".
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -13,6 +14,13 @@ namespace platform {
 // carries an access ACL with an entry beyond its permission bits (a named
 // user or group). True also when that cannot be told.
 bool hasAclBeyondMode(int fd);
+
+// Whether another user than `user` may make, remove or rename entries in
+// the folder `st` (open as `fd`, O_PATH too): its owner is neither `user`
+// nor root, its group or others have the write bit, or its access ACL has
+// an entry beyond its bits (read only where the rest leaves it in doubt).
+// True also when that cannot be told.
+bool anotherUserMayWrite(int fd, const struct stat& st, uid_t user);
 
 // Whether the open folder `fd` carries a default ACL, which every entry made
 // in it takes.

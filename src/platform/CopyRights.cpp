@@ -16,8 +16,6 @@ Into Into::folder(int fd, const std::string& path, const FileId& key) {
         into.id = idOf(st);
         into.group = groupOfNewEntries(st);
         into.defaultAcl = hasDefaultAcl(fd);
-        struct stat up;
-        into.amongOthers = ::fstatat(fd, "..", &up, 0) != 0 || up.st_uid != ::geteuid();
     }
     into.path = nameIn(nullptr, path, into.id);
     return into;
@@ -63,8 +61,10 @@ mode_t madeFileRights(const Into& into, const struct stat& st, bool open) {
 
 bool giveFileRights(int out, const Into& into, const struct stat& st, bool open) {
     // What was made decides: a private copy loses whatever ACL it took, also
-    // from a default ACL given to its folder after that folder was looked at.
-    if (!open) return removeAcls(out, false);
+    // from a default ACL given to its folder after that folder was looked at
+    // (which only its owner may give: where no other user may write it and
+    // none was seen, the copy took none).
+    if (!open) return (!into.defaultAcl && !into.othersWrite) || removeAcls(out, false);
     if (into.defaultAcl && ::fchmod(out, bitsOfNewEntry(into.fd, openCopyRights(st, into.group))) != 0) return false;
     if (into.groupSeen) return true;
     gid_t group = 0;
@@ -73,10 +73,11 @@ bool giveFileRights(int out, const Into& into, const struct stat& st, bool open)
     return true;
 }
 
-posix::UniqueFd makeFolderCopy(const Into& into, const std::string& name, const struct stat& src, bool open,
-                               IoStatus& status, bool& made) {
-    posix::UniqueFd copy(openDestinationFolder(
-        into.fd, name, status, open ? openCopyRights(src, into.group) : privateRights(src), &made, !open));
+posix::UniqueFd makeFolderCopy(const Into& into, const std::string& name, const struct stat& src, bool open, uid_t user,
+                               IoStatus& status, bool& made, bool& linked) {
+    posix::UniqueFd copy(openDestinationFolder(into.fd, name, status,
+                                               open ? openCopyRights(src, into.group) : privateRights(src), &made,
+                                               !open, &linked, user));
     if (copy && made && !checkRights(copy.get(), src, open)) {
         const int error = errno;
         struct stat madeSt;
@@ -92,18 +93,25 @@ bool hiddenCopy(const WayPtr& way, const struct stat& src) {
     return !(way && way->open && (src.st_mode & S_IRGRP) && (src.st_mode & S_IROTH));
 }
 
-bool mayHoldCopy(int copy, const Into& into, const struct stat& src, bool open, bool hidden, IoStatus& status) {
+bool mayHoldCopy(int copy, const Into& into, const struct stat& src, bool open, bool hidden, bool linked, uid_t user,
+                 IoStatus& status) {
     if (!hidden) return true;
     struct stat st;
     if (::fstat(copy, &st) != 0) {
         status = IoStatus::fromErrno(errno);
         return false;
     }
-    if (st.st_uid != ::geteuid()) {
+    if (st.st_uid != user) {
         status = IoStatus::because(kOthersFolderReason);
         return false;
     }
-    if (!into.amongOthers || ((open || removeAcls(copy, true)) && checkRights(copy, src, open))) return true;
+    if (!into.othersWriteOnWay) return true;
+    // Narrowed only inside the sample folder: never a link's target.
+    if (linked) {
+        status = IoStatus::because(kLinkedFolderReason);
+        return false;
+    }
+    if ((open || removeAcls(copy, true)) && checkRights(copy, src, open)) return true;
     status = IoStatus::fromErrno(errno);
     return false;
 }

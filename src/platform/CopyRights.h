@@ -25,10 +25,17 @@ struct Into {
     gid_t group = 0;
     bool defaultAcl = false;
     bool fresh = false;  // made by this session: nothing lies in it but its copies
-    // Whether it lies in, or below, a folder of another user (the sample
-    // folder in another user's instrument folder): an own folder used there
-    // for a hidden copy is narrowed to that copy's rights.
-    bool amongOthers = false;
+    // Whether another user may write it (anotherUserMayWrite): only then is
+    // a made copy looked at for what another user could have done to it.
+    bool othersWrite = false;
+    // Whether another user may write it or any folder from the instrument's
+    // folder down to it: an own folder used there for a hidden copy is
+    // narrowed to that copy's rights first.
+    bool othersWriteOnWay = false;
+    // Whether it, or a folder above it up to the destination given, was
+    // reached through a link: it may lie anywhere, and nothing in it is
+    // narrowed.
+    bool linked = false;
     // Whether it is another user's folder below the sample folder, standing
     // where a folder's copy goes: no private copy is made in it.
     bool othersFolder = false;
@@ -63,8 +70,9 @@ mode_t madeFileRights(const Into& into, const struct stat& st, bool open);
 
 // Gives the file copy `out`, just made in `into` with madeFileRights(), its
 // rights before anything is written: a private one loses any ACL it took
-// (looked at on the copy itself, whatever `into` was seen to hold), an open
-// one gets its bits, as the ACL gives them. A private copy's bits are the
+// (looked at on the copy itself, whatever `into` was seen to hold, where
+// `into` had a default ACL or another user may write it), an open one gets
+// its bits, as the ACL gives them. A private copy's bits are the
 // system's at most; an open copy's group is looked at once per folder.
 // False (errno set) when that fails.
 bool giveFileRights(int out, const Into& into, const struct stat& st, bool open);
@@ -73,21 +81,27 @@ bool giveFileRights(int out, const Into& into, const struct stat& st, bool open)
 // when missing: private unless all may pass the source (`open`); its owner
 // may always write into it, so that the copy can be made. A folder made
 // whose rights cannot be set right is removed again. `made` tells whether
-// it was made here; an empty descriptor has `status` or errno say why.
-posix::UniqueFd makeFolderCopy(const Into& into, const std::string& name, const struct stat& src, bool open,
-                               IoStatus& status, bool& made);
+// it was made here, `linked` whether a link in its place led to it (links
+// followed for the exporting user `user`); an empty descriptor has `status`
+// or errno say why.
+posix::UniqueFd makeFolderCopy(const Into& into, const std::string& name, const struct stat& src, bool open, uid_t user,
+                               IoStatus& status, bool& made, bool& linked);
 
 // Whether the copy of the folder `src` would hide its entries from others:
 // not every user may list the source (read and search for its group and for
 // others, every folder on its way `way` passable by all, no ACL entry).
 bool hiddenCopy(const WayPtr& way, const struct stat& src);
 
-// Whether the existing folder `copy` (not made by this copy) may hold the
-// copy of `src` in `into`. A hidden copy (`hidden`) goes only into a
-// folder of the user's own; another user's folder is not used for it
-// (`status` then says so). An own folder where `into` lies among another
-// user's folders is first narrowed to the copy's rights (private: 0700, no
-// ACL); elsewhere it keeps its bits. False with `status` saying why.
-bool mayHoldCopy(int copy, const Into& into, const struct stat& src, bool open, bool hidden, IoStatus& status);
+// Whether the existing folder `copy` (not made by this copy; reached
+// through a link, or inside a folder so reached, when `linked`) may hold
+// the copy of `src` in `into`. A hidden copy (`hidden`) goes only into a
+// folder of the user's own (`user`); another user's folder is not used for
+// it (`status` then says so). Where another user may write `into` or a
+// folder above it up to the instrument's folder, an own folder is first
+// narrowed to the copy's rights (private: 0700, no ACL), and one reached
+// through a link, which may lie anywhere, is not used; elsewhere it keeps
+// its bits. False with `status` saying why.
+bool mayHoldCopy(int copy, const Into& into, const struct stat& src, bool open, bool hidden, bool linked, uid_t user,
+                 IoStatus& status);
 
 }  // namespace platform::copying

@@ -68,8 +68,26 @@ Copier::Copier(CopySession& session, CopyResult& result, int topFd)
       start_(session.start_ ? *session.start_ : *(session.start_ = Start::make())),
       topFd_(topFd) {
     struct stat st;
-    if (topFd >= 0 && ::fstat(topFd, &st) == 0) topId_ = idOf(st);
-    findAbove(topFd);
+    if (topFd >= 0 && ::fstat(topFd, &st) == 0) {
+        topId_ = idOf(st);
+        findAbove(topFd, st);
+    }
+}
+
+void Copier::judgeTop(Into& into, int holderFd) {
+    if (into.fd < 0) return;
+    const auto [judged, first] = session_.othersWrite_.try_emplace(into.id);
+    if (first) {
+        const auto mayWrite = [this](int fd) {
+            struct stat st;
+            return fd < 0 || ::fstat(fd, &st) != 0 || anotherUserMayWrite(fd, st, start_.user);
+        };
+        const UniqueFd up(::openat(into.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const bool here = mayWrite(into.fd);
+        judged->second = {here, here || mayWrite(up.get()) || (holderFd >= 0 && mayWrite(holderFd))};
+    }
+    into.othersWrite = judged->second.first;
+    into.othersWriteOnWay = judged->second.second;
 }
 
 void Copier::copyTop(const SourceText& at, const Into& into) {
@@ -172,8 +190,13 @@ void Copier::copyFile(int file, const struct stat& st, int holder, const std::st
     PendingFile out(into.fd, madeFileRights(into, st, open));
     const bool ready = out.valid() && giveFileRights(out.fd(), into, st, open);
     IoStatus status = ready ? copyContents(in.get(), out.fd(), st) : IoStatus::fromErrno(errno);
-    struct stat made;
-    if (status.ok() && ::fstat(out.fd(), &made) != 0) status = IoStatus::fromErrno(errno);
+    // The copy's device and inode, which its further names are checked
+    // against: looked at on the copy where another user may write its folder
+    // (and put another file under its name), else by its name when a further
+    // name needs it (inode 0 till then).
+    struct stat made {};
+    made.st_dev = into.id.first;
+    if (status.ok() && into.othersWrite && ::fstat(out.fd(), &made) != 0) status = IoStatus::fromErrno(errno);
     if (status.ok() && !out.commit(name, false)) status = IoStatus::fromErrno(errno);
     if (!status.ok()) {
         failOne(sourcePath, &st, into, name, status);
@@ -205,7 +228,12 @@ Copier::Further Copier::furtherName(const struct stat& st, const std::string& na
         UniqueFd reached;
         if (made->folder->id != into.id) reached = reachCopyFolder(*made->folder, topFd_, topId_);
         const int folder = made->folder->id == into.id ? into.fd : reached.get();
-        if (folder >= 0 && linkCopy(*made, folder, into.fd, name)) return Further::Linked;
+        MadeCopy copy = *made;
+        struct stat there;
+        if (copy.id.second == 0 && folder >= 0 &&
+            ::fstatat(folder, copy.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(there.st_mode))
+            copy.id = idOf(there);
+        if (folder >= 0 && copy.id.second != 0 && linkCopy(copy, folder, into.fd, name)) return Further::Linked;
     }
     return session_.written_ <= session_.distinct_ ? Further::Copy : Further::NotCopied;
 }
@@ -285,17 +313,19 @@ void Copier::enterFolder(UniqueFd folder, const struct stat& src, const WayPtr& 
 bool Copier::makeCopy(Frame& f, const struct stat& src, const PathText& sourcePath, const std::string& name,
                       const Into& into) {
     IoStatus status;
-    bool made = false;
+    bool made = false, linked = false;
     const bool open = f.way->open;
-    UniqueFd copy = makeFolderCopy(into, name, src, open, status, made);
+    UniqueFd copy = makeFolderCopy(into, name, src, open, start_.user, status, made, linked);
     struct stat madeSt;
     if (copy && ::fstat(copy.get(), &madeSt) == 0 && idOf(madeSt) == idOf(src)) return false;
-    if (copy && !made && !mayHoldCopy(copy.get(), into, src, open, hiddenCopy(f.way, src), status)) copy.reset();
+    linked = linked || into.linked;
+    if (copy && !made && !mayHoldCopy(copy.get(), into, src, open, hiddenCopy(f.way, src), linked, start_.user, status))
+        copy.reset();
     if (!copy || ::fstat(copy.get(), &madeSt) != 0) {
         if (status.ok()) status = IoStatus::fromErrno(errno);
-        // A refused folder, and another user's, is named by where the copy
-        // would have gone.
-        const bool there = status.refused() || status.noted(kOthersFolderReason);
+        // A refused folder, another user's and a link not followed are named
+        // by where the copy would have gone.
+        const bool there = status.refused() || status.noted(kOthersFolderReason) || status.noted(kLinkedFolderReason);
         f.counting =
             std::make_unique<Counting>(Counting{there ? textOf(into.path.get(), name) : sourcePath.text(), status});
         if (!counting_) counting_ = f.counting.get();
@@ -304,7 +334,11 @@ bool Copier::makeCopy(Frame& f, const struct stat& src, const PathText& sourcePa
     session_.own_.insert(idOf(madeSt));
     f.copy = std::move(copy);
     // A folder made here takes a default ACL only from its folder, and
-    // keeps it only when open.
+    // keeps it only when open. It is the user's, and carries an ACL only
+    // where it took that one.
+    const bool othersWrite = made && !(into.defaultAcl && open)
+                                 ? (madeSt.st_mode & (S_IWGRP | S_IWOTH)) != 0
+                                 : anotherUserMayWrite(f.copy.get(), madeSt, start_.user);
     f.inside = Into{f.copy.get(),
                     nameIn(into.path, name, idOf(madeSt)),
                     idOf(src),
@@ -312,8 +346,10 @@ bool Copier::makeCopy(Frame& f, const struct stat& src, const PathText& sourcePa
                     groupOfNewEntries(madeSt),
                     made ? into.defaultAcl && open : hasDefaultAcl(f.copy.get()),
                     made,
-                    into.amongOthers,
-                    !made && madeSt.st_uid != ::geteuid()};
+                    othersWrite,
+                    into.othersWriteOnWay || othersWrite,
+                    linked,
+                    !made && madeSt.st_uid != start_.user};
     f.path = sourcePath.folder();
     return true;
 }
@@ -428,11 +464,10 @@ void Copier::throughLink(Frame& f, const std::string& name, const PathText& path
     }
 }
 
-// Works out the folders above the open folder `fd` (and it) once per
-// session: a walk enters none of them.
-void Copier::findAbove(int fd) {
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0) return;
+// Works out the folders above the open folder `fd` (`top`; and it) once
+// per session: a walk enters none of them.
+void Copier::findAbove(int fd, const struct stat& top) {
+    struct stat st = top;
     const auto [found, first] = session_.above_.try_emplace(idOf(st));
     above_ = &found->second;
     if (!first) return;

@@ -37,6 +37,12 @@ public:
     // lie in; -1 when there is none.
     Copier(CopySession& session, CopyResult& result, int topFd);
 
+    // Tells `into`, the destination given, whether another user may write
+    // it, and it or the folder that holds it: its ".." and `holderFd` (the
+    // instrument's folder, -1: none given), which differ where a link led
+    // to it.
+    void judgeTop(Into& into, int holderFd);
+
     // The source named by `at`, followed when it is a link.
     void copyTop(const SourceText& at, const Into& into);
 
@@ -108,7 +114,7 @@ private:
     void entry(Frame& f, const std::string& name, const PathText& path);
     void throughLink(Frame& f, const std::string& name, const PathText& path, const struct stat& link);
 
-    void findAbove(int fd);
+    void findAbove(int fd, const struct stat& st);
     // The folders that hold the destination.
     bool holdsDestination(const FileId& id) const { return above_->count(id) > 0; }
 

@@ -68,6 +68,7 @@ bool openToAll(const WayPtr& way, const struct stat& st, int fd) {
 
 std::shared_ptr<Start> Start::make() {
     auto start = std::make_shared<Start>();
+    start->user = ::geteuid();
     if (procFdUsable()) start->procFds.reset(::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
     start->root.reset(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!start->root) start->root.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -198,7 +199,7 @@ private:
         // folder that all may write to, only the links of its owner and the
         // user's own.
         const bool shared = protectedLinks() && (here_.st_mode & S_ISVTX) && (here_.st_mode & S_IWOTH);
-        if (shared && link.st_uid != here_.st_uid && link.st_uid != ::geteuid()) {
+        if (shared && link.st_uid != here_.st_uid && link.st_uid != start_.user) {
             errno = EACCES;
             return Step::Failed;
         }

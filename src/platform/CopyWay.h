@@ -51,6 +51,7 @@ bool openToAll(const WayPtr& way, const struct stat& st, int fd);
 // the ways into the folders met, made at the session's first copy.
 struct Start {
     posix::UniqueFd procFds;  // /proc/self/fd, where /proc is mounted
+    uid_t user = 0;           // the exporting user, asked once
     posix::UniqueFd root;
     FileId rootId{};
     WayPtr rootWay;

@@ -31,13 +31,11 @@ namespace {
 
 // Whether the existing folder `folderSt` in the open folder `parentFd` may
 // be written into.
-bool mayUse(int parentFd, const struct stat& folderSt) {
+bool mayUse(int parentFd, const struct stat& folderSt, uid_t user) {
     struct stat parent;
     if (::fstat(parentFd, &parent) != 0) return false;
-    return mayUseFolder(folderSt.st_uid, parent.st_uid, parent.st_mode, ::geteuid());
+    return mayUseFolder(folderSt.st_uid, parent.st_uid, parent.st_mode, user);
 }
-
-bool mayFollow(const struct stat& linkSt) { return mayFollowLink(linkSt.st_uid, ::geteuid()); }
 
 // The text of the link `name` in the open folder `folderFd`.
 IoStatus readLink(int folderFd, const std::string& name, std::string& target) {
@@ -51,9 +49,9 @@ IoStatus readLink(int folderFd, const std::string& name, std::string& target) {
 
 // Opens the folder that `path` names from the open folder `startFd`, one
 // name at a time, so that every link on the way, a link inside a link's
-// target too, is followed only under the link rule. Gives the descriptor,
-// or -1 with `status` saying why.
-int openFolderUnderLinkRule(int startFd, const std::string& path, IoStatus& status) {
+// target too, is followed only under the link rule (for `user`). Gives the
+// descriptor, or -1 with `status` saying why.
+int openFolderUnderLinkRule(int startFd, const std::string& path, IoStatus& status, uid_t user) {
     posix::UniqueFd current(::fcntl(startFd, F_DUPFD_CLOEXEC, 0));
     std::vector<std::string> rest;  // the names still to walk, the next one last
     // Puts the names of `text` before the rest; from the root when it is absolute.
@@ -68,7 +66,7 @@ int openFolderUnderLinkRule(int startFd, const std::string& path, IoStatus& stat
         struct stat st;
         if (::fstatat(current.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) break;
         if (S_ISLNK(st.st_mode)) {
-            if (!mayFollow(st)) {
+            if (!mayFollowLink(st.st_uid, user)) {
                 status = IoStatus::refusedLink();
                 return -1;
             }
@@ -117,6 +115,8 @@ int openFolderToFill(int parentFd, const char* name, int flags) {
 
 int openFolderToFill(const std::string& path) { return openFolderToFill(AT_FDCWD, path.c_str()); }
 
+uid_t exportingUser() { return ::geteuid(); }
+
 bool isAnotherUsersFolder(int fd) {
     struct stat st;
     return ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid();
@@ -132,7 +132,7 @@ void removeMadeFolder(int parentFd, const std::string& name, const struct stat& 
 }
 
 int openDestinationFolder(int parentFd, const std::string& name, IoStatus& status, mode_t mode, bool* made,
-                          bool withoutAcl) {
+                          bool withoutAcl, bool* linked, uid_t user) {
     // Under a default ACL, or where it must carry none, the folder is made
     // owner-only: its named entries get rights only with its final bits,
     // after the ACL is gone where it must be.
@@ -140,6 +140,7 @@ int openDestinationFolder(int parentFd, const std::string& name, IoStatus& statu
     const bool ownerOnly = inherits || withoutAcl;
     const bool madeHere = ::mkdirat(parentFd, name.c_str(), ownerOnly ? S_IRWXU : mode) == 0;
     if (made) *made = madeHere;
+    if (linked) *linked = false;
     if (!madeHere && errno != EEXIST) {
         status = IoStatus::fromErrno(errno);
         return -1;
@@ -159,7 +160,7 @@ int openDestinationFolder(int parentFd, const std::string& name, IoStatus& statu
             if (made) *made = false;
             return -1;
         }
-        if (!mayUse(parentFd, st)) {
+        if (!mayUse(parentFd, st, user)) {
             status = IoStatus::refusedFolder();
             return -1;
         }
@@ -169,7 +170,8 @@ int openDestinationFolder(int parentFd, const std::string& name, IoStatus& statu
     struct stat st;
     if ((error == ELOOP || error == ENOTDIR) && ::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISLNK(st.st_mode)) {
-        return openFolderUnderLinkRule(parentFd, name, status);
+        if (linked) *linked = true;
+        return openFolderUnderLinkRule(parentFd, name, status, user);
     }
     status = IoStatus::fromErrno(error);
     return -1;
@@ -178,6 +180,7 @@ int openDestinationFolder(int parentFd, const std::string& name, IoStatus& statu
 IoStatus resolveDestinationFile(int folderFd, const std::string& name, int& folderOut, std::string& nameOut) {
     posix::UniqueFd folder(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
     if (!folder) return IoStatus::fromErrno(errno);
+    const uid_t user = ::geteuid();
     std::string current = name;
     for (int hop = 0; hop < 40; ++hop) {
         struct stat st;
@@ -187,7 +190,7 @@ IoStatus resolveDestinationFile(int folderFd, const std::string& name, int& fold
             nameOut = current;
             return {};
         }
-        if (!mayFollow(st)) return IoStatus::refusedLink();
+        if (!mayFollowLink(st.st_uid, user)) return IoStatus::refusedLink();
         std::string target;
         if (const IoStatus read = readLink(folder.get(), current, target); !read.ok()) return read;
         while (target.size() > 1 && target.back() == '/') target.pop_back();
@@ -197,7 +200,7 @@ IoStatus resolveDestinationFile(int folderFd, const std::string& name, int& fold
         if (slash != std::string::npos) {
             const std::string where = slash == 0 ? std::string("/") : target.substr(0, slash);
             IoStatus status;
-            posix::UniqueFd nextFolder(openFolderUnderLinkRule(folder.get(), where, status));
+            posix::UniqueFd nextFolder(openFolderUnderLinkRule(folder.get(), where, status, user));
             if (!nextFolder) return status;
             folder = std::move(nextFolder);
         }

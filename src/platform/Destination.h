@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -43,6 +44,10 @@ bool mayFollowLink(uid_t linkOwner, uid_t user);
 // entry of it anyway).
 bool mayUseFolder(uid_t owner, uid_t parentOwner, mode_t parentMode, uid_t user);
 
+// The exporting user (the effective user id): asked once per export, and
+// handed to the calls that need it.
+uid_t exportingUser();
+
 // Whether the open folder `fd` belongs to another user than the exporting
 // one (true when that cannot be told).
 bool isAnotherUsersFolder(int fd);
@@ -66,11 +71,13 @@ void removeMadeFolder(int parentFd, const std::string& name, const struct stat& 
 // made owner-only; `withoutAcl` then removes any ACL it took, seen on the
 // new folder itself (its bits are then `mode` less the umask), and only then
 // does it get its bits. A link in its place is followed, and an existing
-// folder used, only under the rules above. Gives the descriptor, or -1 with
-// `status` saying why; `made`, when given, tells whether this call made the
-// folder.
+// folder used, only under the rules above, for the exporting user `user`.
+// Gives the descriptor, or -1 with `status` saying why; `made`, when given,
+// tells whether this call made the folder, and `linked` whether a link in
+// its place was followed to it.
 int openDestinationFolder(int parentFd, const std::string& name, IoStatus& status, mode_t mode = 0777,
-                          bool* made = nullptr, bool withoutAcl = false);
+                          bool* made = nullptr, bool withoutAcl = false, bool* linked = nullptr,
+                          uid_t user = ::geteuid());
 
 // The file that a write to `name` inside the open folder `folderFd` must
 // replace: follows links in its place under the link rule, hop by hop. On success

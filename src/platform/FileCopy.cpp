@@ -40,10 +40,13 @@ CopySession::FileId CopySession::topKey(const std::string& destinationPath) {
     return tops_.try_emplace(destinationPath, next).first->second;
 }
 
-CopyResult CopySession::copyInto(const std::string& source, int destinationFd, const std::string& destinationPath) {
+CopyResult CopySession::copyInto(const std::string& source, int destinationFd, const std::string& destinationPath,
+                                 int holderFd, bool linked) {
     CopyResult result;
     Copier copier(*this, result, destinationFd);
-    const Into into = Into::folder(destinationFd, destinationPath, topKey(destinationPath));
+    Into into = Into::folder(destinationFd, destinationPath, topKey(destinationPath));
+    copier.judgeTop(into, holderFd);
+    into.linked = linked;
     const SourceText at = SourceText::of(source);
     struct stat root;
     if (at.root && ::stat("/", &root) == 0)  // the folder that holds every destination

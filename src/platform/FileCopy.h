@@ -32,6 +32,7 @@ inline constexpr const char* kSystemFolderReason = "a folder of the system's own
 inline constexpr const char* kThroughSystemReason = "reached through a folder of the system's own";
 inline constexpr const char* kOthersFolderReason =
     "a folder of another user, not used for a copy that not everyone may read";
+inline constexpr const char* kLinkedFolderReason = "a link, not followed for a copy that not everyone may read";
 inline constexpr const char* kAnotherNameReason = "another name of a file copied already";
 
 struct CopyResult {
@@ -62,8 +63,11 @@ public:
 
     // Copies `source` (an absolute path) into the open folder
     // `destinationFd` (named `destinationPath` in results) under the source's
-    // own name. The walk goes on after a failed entry; what was copied stays.
-    CopyResult copyInto(const std::string& source, int destinationFd, const std::string& destinationPath);
+    // own name. `holderFd`, when given, is the open folder that holds the
+    // destination (the instrument's), and `linked` tells that a link there
+    // led to it. The walk goes on after a failed entry; what was copied stays.
+    CopyResult copyInto(const std::string& source, int destinationFd, const std::string& destinationPath,
+                        int holderFd = -1, bool linked = false);
 
     // Counts `source` as not copied into the folder `destinationPath`, with
     // the reason `why`, when it cannot be copied at all (that folder could
@@ -108,6 +112,9 @@ private:
     // By the folder that destinations lie in or would lie in: it and every
     // folder above it, worked out once.
     std::map<FileId, std::set<FileId>> above_;
+    // By the destination given: whether another user may write it, and it
+    // or the folder that holds it (the instrument's), worked out once.
+    std::map<FileId, std::pair<bool, bool>> othersWrite_;
     // What every copy of the session starts from (the root, /proc/self/fd)
     // and the ways into the folders met, made at the first copy.
     std::shared_ptr<copying::Start> start_;

@@ -8,10 +8,12 @@
 
 #include "conversion/ConversionRun.h"
 #include "conversion/Export.h"
+#include "platform/AccessRights.h"
 #include "platform/Destination.h"
 #include "platform/FaultPoint.h"
 #include "platform/FileCopy.h"
 #include "platform/FileItem.h"
+#include "platform/Posix.h"
 #include "platform/TempName.h"
 
 #include "support/ByPath.h"
@@ -1208,6 +1210,147 @@ TEST_F(PlantedLinks, OwnFolderForAHiddenCopyIsNarrowedInAnotherUsersFolder) {
         ASSERT_EQ(::stat(search.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, inTheirs ? 0711u : 0755u) << folder;
     }
+}
+
+// Who else may write a folder: its owner when that is another user than
+// root, its group and others by their write bits, and anyone an ACL entry
+// names; root's own folders are the user's as much as its own.
+TEST_F(PlantedLinks, AnotherUserMayWriteAFolder) {
+    struct Case {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+        const char* acl;  // setfacl entries, "" for none
+        bool may;
+    };
+    const Case cases[] = {{"own", 0, 0755, "", false},
+                          {"own, group may write", 0, 0775, "", true},
+                          {"own, others may write", 0, 0757, "", true},
+                          {"own, sticky, all may write", 0, 01777, "", true},
+                          {"own, an ACL entry", 0, 0755, "u:nobody:r-x", true},
+                          {"another user's", nobodyId, 0700, "", true}};
+    for (const Case& c : cases) {
+        const std::string folder = dir.mkdir(c.what);
+        ASSERT_EQ(::chown(folder.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        if (*c.acl && !setAcl(std::string("-m ") + c.acl, folder, c.acl + 2)) GTEST_SKIP() << "no ACLs here";
+        const platform::posix::UniqueFd fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat st;
+        ASSERT_EQ(::fstat(fd.get(), &st), 0);
+        EXPECT_EQ(platform::anotherUserMayWrite(fd.get(), st, 0), c.may) << c.what;
+    }
+    // To a user that is not root, root's folder is no other user's.
+    const std::string roots = dir.mkdir("root's");
+    ASSERT_EQ(::chmod(roots.c_str(), 0755), 0);
+    const platform::posix::UniqueFd fd(::open(roots.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat st;
+    ASSERT_EQ(::fstat(fd.get(), &st), 0);
+    EXPECT_FALSE(platform::anotherUserMayWrite(fd.get(), st, nobodyId));
+}
+
+// A library folder that a group shares (0775, root's own, the other user's
+// group): that user makes the sample folder beforehand and renames root's
+// own copies of open folders, left there by an earlier export (one with an
+// ACL entry for that user), to the names that the copies of a private folder
+// and of one that hides only its names take. The export narrows them first,
+// as in another user's folder: 0700 without ACL, and 0711.
+TEST_F(PlantedLinks, OwnFolderForAHiddenCopyIsNarrowedWhereAnotherUserMayWrite) {
+    const struct passwd* nobody = ::getpwuid(nobodyId);
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    for (const char* file : {"src/open1/x.wav", "src/open2/y.wav", "src/private/a.wav", "src/search/b.wav"})
+        ASSERT_EQ(::chmod(dir.write(file, file).c_str(), 0644), 0);
+    for (const auto& [folder, mode] : {std::pair{"src", 0755},
+                                       {"src/open1", 0755},
+                                       {"src/open2", 0755},
+                                       {"src/private", 0700},
+                                       {"src/search", 0711}})
+        ASSERT_EQ(::chmod((dir / folder).c_str(), mode), 0);
+    const std::string lib = dir.mkdir("lib");
+    ASSERT_EQ(::chown(lib.c_str(), 0, nobody->pw_gid), 0);
+    ASSERT_EQ(::chmod(lib.c_str(), 0775), 0);
+    const std::string exs = dir.write("lib/E.exs", "instrument bytes");
+    const std::string samples = lib + "/E Samples";
+    const int made = asUser(nobodyId, nobody->pw_gid, [&] { return ::mkdir(samples.c_str(), 0755) == 0; });
+    if (made == 3) GTEST_SKIP() << "could not become the user nobody";
+    ASSERT_EQ(made, 0);
+
+    const ExportResult earlier =
+        conversion::exportInstrument(exportOf(exs, text, {dir / "src/open1", dir / "src/open2"}));
+    ASSERT_TRUE(earlier.complete()) << earlier.failureText();
+    if (!setAcl("-m u:nobody:r-x", samples + "/open1", "user:nobody:r-x")) GTEST_SKIP() << "no ACLs here";
+    ASSERT_EQ(asUser(nobodyId, nobody->pw_gid,
+                     [&] {
+                         return ::rename((samples + "/open1").c_str(), (samples + "/private").c_str()) == 0 &&
+                                ::rename((samples + "/open2").c_str(), (samples + "/search").c_str()) == 0;
+                     }),
+              0);
+
+    const ExportResult r = conversion::exportInstrument(exportOf(exs, text, {dir / "src/private", dir / "src/search"}));
+    ASSERT_TRUE(r.complete()) << r.failureText();
+    EXPECT_EQ(readFile(samples + "/private/a.wav"), "src/private/a.wav");
+    EXPECT_EQ(readFile(samples + "/search/b.wav"), "src/search/b.wav");
+    struct stat st;
+    ASSERT_EQ(::stat((samples + "/private").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_FALSE(hasNamedEntry(samples + "/private"));
+    ASSERT_EQ(::stat((samples + "/search").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0711u);
+}
+
+// Links of root's stand where copies go, in a sample folder that another
+// user made: one where a private folder's copy goes, leading to a folder
+// that stands for one of the system's (0755, with an ACL entry), one where
+// an open folder's copy goes, leading to a folder of root's. The private
+// copy is not made through its link: the folder there keeps its bits and
+// ACL and receives nothing, and the file counts as not copied, named by the
+// link's place. The open copy follows its link, as any link of root's. So
+// it goes where the sample folder itself is such a link, to a folder of
+// root's that holds a folder of root's where the private copy goes.
+TEST_F(PlantedLinks, NoFolderReachedThroughALinkIsNarrowed) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    for (const char* file : {"src/private/a.wav", "src/open/o.wav"})
+        ASSERT_EQ(::chmod(dir.write(file, file).c_str(), 0644), 0);
+    for (const auto& [folder, mode] : {std::pair{"src", 0755}, {"src/open", 0755}, {"src/private", 0700}})
+        ASSERT_EQ(::chmod((dir / folder).c_str(), mode), 0);
+    const std::string system = dir.mkdir("system");
+    dir.write("system/lib.so", "library");
+    const std::string elsewhere = dir.mkdir("elsewhere");
+    for (const std::string& folder : {system, elsewhere}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    if (!setAcl("-m u:nobody:r-x", system, "user:nobody:r-x")) GTEST_SKIP() << "no ACLs here";
+    const std::string aclBefore = aclOf(system);
+    const std::string theirs = dir.mkdir("theirs");
+    const std::string exs = dir.write("theirs/E.exs", "instrument bytes");
+    const std::string samples = dir.mkdir("theirs/E Samples");
+    for (const std::string& path : {theirs, exs, samples}) ASSERT_EQ(::chown(path.c_str(), nobodyId, nobodyId), 0);
+    fs::create_directory_symlink(system, samples + "/private");  // root's
+    fs::create_directory_symlink(elsewhere, samples + "/open");
+
+    const ExportResult r = conversion::exportInstrument(exportOf(exs, text, {dir / "src/private", dir / "src/open"}));
+    EXPECT_TRUE(r.written()) << r.failureText();
+    EXPECT_EQ(r.copy.copied, 1u);
+    EXPECT_EQ(r.copy.notCopied, 1u);
+    EXPECT_EQ(r.copy.failedPath, samples + "/private");
+    EXPECT_EQ(r.copy.status.reason(), platform::kLinkedFolderReason);
+    struct stat st;
+    ASSERT_EQ(::stat(system.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(aclOf(system), aclBefore);
+    EXPECT_EQ(namesIn(system), std::vector<std::string>{"lib.so"});
+    EXPECT_TRUE(fs::is_symlink(samples + "/private"));
+    EXPECT_EQ(readFile(elsewhere + "/o.wav"), "src/open/o.wav");
+
+    const std::string away = dir.mkdir("away/private");
+    for (const std::string& folder : {dir / "away", away}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    fs::remove_all(samples);
+    fs::create_directory_symlink(dir / "away", samples);
+    const ExportResult linked = conversion::exportInstrument(exportOf(exs, text, {dir / "src/private"}));
+    EXPECT_EQ(linked.copy.notCopied, 1u);
+    EXPECT_EQ(linked.copy.failedPath, samples + "/private");
+    EXPECT_EQ(linked.copy.status.reason(), platform::kLinkedFolderReason);
+    ASSERT_EQ(::stat(away.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_TRUE(namesIn(away).empty());
 }
 
 // Another user's process in a mount namespace of its own shows, at an open
