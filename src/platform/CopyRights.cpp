@@ -18,6 +18,7 @@ Into Into::folder(int fd, const std::string& path, const FileId& key) {
         into.defaultAcl = hasDefaultAcl(fd);
         struct stat up;
         into.amongOthers = ::fstatat(fd, "..", &up, 0) != 0 || up.st_uid != ::geteuid();
+        into.othersWrite = othersMayWrite(fd, st);
     }
     into.path = nameIn(nullptr, path, into.id);
     return into;

@@ -32,6 +32,9 @@ struct Into {
     // Whether it is another user's folder below the sample folder, standing
     // where a folder's copy goes: no private copy is made in it.
     bool othersFolder = false;
+    // Whether another user may make, remove or rename entries in it: a
+    // copy there that further names are linked to is held open.
+    bool othersWrite = false;
     // Whether a copy made in it was seen to get `group`, as every later one will.
     mutable bool groupSeen = false;
 

@@ -172,18 +172,21 @@ void Copier::copyFile(int file, const struct stat& st, int holder, const std::st
     PendingFile out(into.fd, madeFileRights(into, st, open));
     const bool ready = out.valid() && giveFileRights(out.fd(), into, st, open);
     IoStatus status = ready ? copyContents(in.get(), out.fd(), st) : IoStatus::fromErrno(errno);
-    struct stat made;
-    if (status.ok() && ::fstat(out.fd(), &made) != 0) status = IoStatus::fromErrno(errno);
+    MadeCopy made{into.path, name};
+    if (status.ok() && !copyIdOf(out.fd(), made.id, made.mount)) status = IoStatus::fromErrno(errno);
+    // Held from before it has a name where another user may write its folder.
+    made.othersWrite = into.othersWrite;
+    if (status.ok() && made.othersWrite) made.held = holdCopy(start_.procFds.get(), out.fd());
     if (status.ok() && !out.commit(name, false)) status = IoStatus::fromErrno(errno);
     if (!status.ok()) {
         failOne(sourcePath, &st, into, name, status);
         return;
     }
-    // The copy that later names of the file on this file system link to.
+    // The copy that later names of the file on this mount link to.
     session_.written_ += static_cast<std::uint64_t>(st.st_size);
     if (further == Further::No) session_.distinct_ += static_cast<std::uint64_t>(st.st_size);
     // A place whose copy is no longer the one linked to is remembered.
-    if (const auto replaced = session_.copies_[idOf(st)].put(MadeCopy{into.path, name, idOf(made)}))
+    if (const auto replaced = session_.copies_[idOf(st)].put(std::move(made)))
         session_.copied_.emplace(st.st_dev, st.st_ino, replaced->folder->id.first, replaced->folder->id.second,
                                  replaced->name);
     ++result_.copied;
@@ -191,21 +194,23 @@ void Copier::copyFile(int file, const struct stat& st, int holder, const std::st
 
 bool Copier::copiedBefore(const struct stat& st, const std::string& name, const Into& into) const {
     const auto copies = session_.copies_.find(idOf(st));
-    const MadeCopy* made = copies == session_.copies_.end() ? nullptr : copies->second.on(into.id.first);
-    if (made && made->folder->id == into.id && made->name == name) return true;
+    if (copies != session_.copies_.end() && copies->second.liesAt(into.id, name)) return true;
     return session_.copied_.count(std::make_tuple(st.st_dev, st.st_ino, into.id.first, into.id.second, name)) > 0;
 }
 
 Copier::Further Copier::furtherName(const struct stat& st, const std::string& name, const Into& into) {
     const auto copies = session_.copies_.find(idOf(st));
     if (copies == session_.copies_.end()) return Further::No;
-    if (const MadeCopy* made = copies->second.on(into.id.first)) {
-        // Linked from the folder that holds the copy, reached by device and
-        // inode from the destination held, never by a path's text.
+    if (const MadeCopy* made = copies->second.on(into.id.first, mountOf(into.fd))) {
+        // Linked from the copy held, or from the folder that holds it,
+        // reached by device and inode from the destination held, never by a
+        // path's text.
+        const bool fromHeld = made->held && start_.procFds;
         UniqueFd reached;
-        if (made->folder->id != into.id) reached = reachCopyFolder(*made->folder, topFd_, topId_);
-        const int folder = made->folder->id == into.id ? into.fd : reached.get();
-        if (folder >= 0 && linkCopy(*made, folder, into.fd, name)) return Further::Linked;
+        if (!fromHeld && made->folder->id != into.id) reached = reachCopyFolder(*made->folder, topFd_, topId_);
+        const int folder = fromHeld ? -1 : made->folder->id == into.id ? into.fd : reached.get();
+        if ((fromHeld || folder >= 0) && linkCopy(*made, start_.procFds.get(), folder, into.fd, name))
+            return Further::Linked;
     }
     return session_.written_ <= session_.distinct_ ? Further::Copy : Further::NotCopied;
 }
@@ -314,6 +319,10 @@ bool Copier::makeCopy(Frame& f, const struct stat& src, const PathText& sourcePa
                     made,
                     into.amongOthers,
                     !made && madeSt.st_uid != ::geteuid()};
+    // A folder made here carries an ACL beyond its bits only where it took
+    // its folder's default ACL.
+    f.inside.othersWrite = made ? (madeSt.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (into.defaultAcl && open)
+                                : othersMayWrite(f.copy.get(), madeSt);
     f.path = sourcePath.folder();
     return true;
 }
