@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,10 +48,19 @@ std::string textOf(const Named* folder, std::string_view name) {
     return text;
 }
 
-const MadeCopy* MadeCopies::on(dev_t device, std::uint64_t mount) const {
-    if (first_.folder && first_.id.first == device && first_.mount == mount) return &first_;
-    for (const MadeCopy& copy : more_)
-        if (copy.id.first == device && copy.mount == mount) return &copy;
+const MadeCopy* MadeCopies::on(dev_t device, std::uint64_t mount,
+                               const std::function<std::uint64_t(const MadeCopy&)>& mountOfCopy) {
+    const auto there = [&](MadeCopy& copy) {
+        if (!copy.folder || copy.id.first != device) return false;
+        if (!copy.mountKnown) {
+            copy.mount = mountOfCopy(copy);
+            copy.mountKnown = true;
+        }
+        return copy.mount == mount;
+    };
+    if (there(first_)) return &first_;
+    for (MadeCopy& copy : more_)
+        if (there(copy)) return &copy;
     return nullptr;
 }
 
@@ -95,14 +103,6 @@ posix::UniqueFd reachCopyFolder(const Named& folder, int topFd, const FileId& to
 
 bool othersMayWrite(int fd, const struct stat& st) {
     return st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || hasAclBeyondMode(fd);
-}
-
-bool copyIdOf(int fd, FileId& id, std::uint64_t& mount) {
-    struct statx sx;
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &sx) != 0) return false;
-    id = {makedev(sx.stx_dev_major, sx.stx_dev_minor), static_cast<ino_t>(sx.stx_ino)};
-    mount = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
-    return true;
 }
 
 std::uint64_t mountOf(int fd) {

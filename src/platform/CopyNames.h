@@ -74,6 +74,7 @@ struct MadeCopy {
     std::string name;
     FileId id{};
     std::uint64_t mount = 0;
+    bool mountKnown = false;  // looked at only when a further name needs it
     bool othersWrite = false;
     posix::UniqueFd held;
 };
@@ -83,11 +84,15 @@ struct MadeCopy {
 class MadeCopies {
 public:
     // The copy on the file system `device`, on the mount `mount`; none when
-    // there is none.
-    const MadeCopy* on(dev_t device, std::uint64_t mount) const;
+    // there is none. `mountOfCopy` tells the mount of a copy on that device
+    // not looked at yet (once for each).
+    const MadeCopy* on(dev_t device, std::uint64_t mount,
+                       const std::function<std::uint64_t(const MadeCopy&)>& mountOfCopy);
     // Whether one of them is `name` in the folder `folder`.
     bool liesAt(const FileId& folder, const std::string& name) const;
-    // Takes `copy` as the one on its mount; gives the one it replaces.
+    // Takes `copy` as the one on its mount (the first copy of a file, whose
+    // mount is not looked at yet, as the only one); gives the one it
+    // replaces.
     std::optional<MadeCopy> put(MadeCopy copy);
 
 private:
@@ -114,10 +119,6 @@ posix::UniqueFd reachCopyFolder(const Named& folder, int topFd, const FileId& to
 // its bits (or that cannot be told).
 bool othersMayWrite(int fd, const struct stat& st);
 
-// The device and inode of the open file `fd`, and the mount it lies on (0
-// where the system does not tell). False (errno set) when it cannot be
-// looked at.
-bool copyIdOf(int fd, FileId& id, std::uint64_t& mount);
 // The mount that the open file or folder `fd` lies on; 0 where the system
 // does not tell.
 std::uint64_t mountOf(int fd);

@@ -161,7 +161,8 @@ void Copier::copyFile(int file, const struct stat& st, int holder, const std::st
         failOne(PathText(into.path, name), &st, into, name, IoStatus::because(kOthersFolderReason));
         return;
     }
-    const Further further = furtherName(st, name, into);
+    std::uint64_t mount = 0;  // of `into`, where the file was copied before
+    const Further further = furtherName(st, name, into, mount);
     if (further != Further::No && further != Further::Copy) {
         if (further == Further::Linked)
             settle(st, name, into);
@@ -172,8 +173,9 @@ void Copier::copyFile(int file, const struct stat& st, int holder, const std::st
     PendingFile out(into.fd, madeFileRights(into, st, open));
     const bool ready = out.valid() && giveFileRights(out.fd(), into, st, open);
     IoStatus status = ready ? copyContents(in.get(), out.fd(), st) : IoStatus::fromErrno(errno);
-    MadeCopy made{into.path, name};
-    if (status.ok() && !copyIdOf(out.fd(), made.id, made.mount)) status = IoStatus::fromErrno(errno);
+    struct stat madeSt {};
+    if (status.ok() && ::fstat(out.fd(), &madeSt) != 0) status = IoStatus::fromErrno(errno);
+    MadeCopy made{into.path, name, idOf(madeSt), mount, further == Further::Copy};
     // Held from before it has a name where another user may write its folder.
     made.othersWrite = into.othersWrite;
     if (status.ok() && made.othersWrite) made.held = holdCopy(start_.procFds.get(), out.fd());
@@ -198,10 +200,20 @@ bool Copier::copiedBefore(const struct stat& st, const std::string& name, const 
     return session_.copied_.count(std::make_tuple(st.st_dev, st.st_ino, into.id.first, into.id.second, name)) > 0;
 }
 
-Copier::Further Copier::furtherName(const struct stat& st, const std::string& name, const Into& into) {
+Copier::Further Copier::furtherName(const struct stat& st, const std::string& name, const Into& into,
+                                    std::uint64_t& mount) {
     const auto copies = session_.copies_.find(idOf(st));
     if (copies == session_.copies_.end()) return Further::No;
-    if (const MadeCopy* made = copies->second.on(into.id.first, mountOf(into.fd))) {
+    mount = mountOf(into.fd);
+    // A copy's mount is its folder's, looked at once, when a further name
+    // on its device first needs it.
+    const auto mountOfCopy = [&](const MadeCopy& copy) {
+        if (copy.held) return mountOf(copy.held.get());
+        if (copy.folder->id == into.id) return mount;
+        const UniqueFd folder = reachCopyFolder(*copy.folder, topFd_, topId_);
+        return folder ? mountOf(folder.get()) : 0;
+    };
+    if (const MadeCopy* made = copies->second.on(into.id.first, mount, mountOfCopy)) {
         // Linked from the copy held, or from the folder that holds it,
         // reached by device and inode from the destination held, never by a
         // path's text.
