@@ -3,10 +3,12 @@
 #include "platform/TempName.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <vector>
 
 namespace platform::copying {
@@ -45,17 +47,36 @@ std::string textOf(const Named* folder, std::string_view name) {
     return text;
 }
 
-const MadeCopy* MadeCopies::on(dev_t device) const {
-    if (first_.folder && first_.id.first == device) return &first_;
-    for (const MadeCopy& copy : more_)
-        if (copy.id.first == device) return &copy;
+MadeCopy* MadeCopies::on(dev_t device, std::uint64_t mount,
+                         const std::function<std::uint64_t(const MadeCopy&)>& mountOfCopy) {
+    const auto there = [&](MadeCopy& copy) {
+        if (!copy.folder || copy.id.first != device) return false;
+        if (!copy.mountKnown) {
+            copy.mount = mountOfCopy(copy);
+            copy.mountKnown = true;
+        }
+        return copy.mount == mount;
+    };
+    if (there(first_)) return &first_;
+    for (MadeCopy& copy : more_)
+        if (there(copy)) return &copy;
     return nullptr;
 }
 
+bool MadeCopies::liesAt(const FileId& folder, const std::string& name) const {
+    if (first_.folder && first_.folder->id == folder && first_.name == name) return true;
+    for (const MadeCopy& copy : more_)
+        if (copy.folder->id == folder && copy.name == name) return true;
+    return false;
+}
+
 std::optional<MadeCopy> MadeCopies::put(MadeCopy copy) {
-    MadeCopy* there = first_.folder && first_.id.first != copy.id.first ? nullptr : &first_;
+    const auto sameMount = [&](const MadeCopy& other) {
+        return other.id.first == copy.id.first && other.mount == copy.mount;
+    };
+    MadeCopy* there = first_.folder && !sameMount(first_) ? nullptr : &first_;
     for (MadeCopy& other : more_)
-        if (!there && other.id.first == copy.id.first) there = &other;
+        if (!there && sameMount(other)) there = &other;
     if (!there) {
         more_.push_back(std::move(copy));
         return std::nullopt;
@@ -79,12 +100,37 @@ posix::UniqueFd reachCopyFolder(const Named& folder, int topFd, const FileId& to
     return at;
 }
 
-bool linkCopy(const MadeCopy& copy, int copyFolder, int into, const std::string& name) {
+std::uint64_t mountOf(int fd) {
+    struct statx sx;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) != 0 || !(sx.stx_mask & STATX_MNT_ID)) return 0;
+    return sx.stx_mnt_id;
+}
+
+posix::UniqueFd holdCopy(int procFds, int file) {
+    posix::UniqueFd held(procFds >= 0 ? ::openat(procFds, std::to_string(file).c_str(), O_PATH | O_CLOEXEC)
+                                      : ::fcntl(file, F_DUPFD_CLOEXEC, 0));
+    rlimit files;
+    if (held && (::getrlimit(RLIMIT_NOFILE, &files) != 0 || static_cast<rlim_t>(held.get()) >= files.rlim_cur / 4))
+        held.reset();
+    return held;
+}
+
+bool linkCopy(const MadeCopy& copy, int procFds, int copyFolder, int into, const std::string& name) {
+    // Another user may have put anything at its name or its number since.
+    if (copy.othersWrite && !copy.held) {
+        errno = ESTALE;
+        return false;
+    }
     struct stat there;
     if (::fstatat(into, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && idOf(there) == copy.id) return true;
     const std::string temp = makeTempName();
-    if (::linkat(copyFolder, copy.name.c_str(), into, temp.c_str(), 0) != 0) return false;
-    // Linked by its name: only the very copy is kept.
+    const bool fromHeld = copy.held && procFds >= 0;
+    const int linked =
+        fromHeld ? ::linkat(procFds, std::to_string(copy.held.get()).c_str(), into, temp.c_str(), AT_SYMLINK_FOLLOW)
+                 : ::linkat(copyFolder, copy.name.c_str(), into, temp.c_str(), 0);
+    if (linked != 0) return false;
+    // Only the very copy is kept: one whose folder no other user may write,
+    // or one held, whose number no other file can get while it is held.
     const bool same = ::fstatat(into, temp.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && idOf(there) == copy.id;
     if (same && ::renameat(into, temp.c_str(), into, name.c_str()) == 0) return true;
     const int error = same ? errno : ESTALE;

@@ -6,9 +6,11 @@
 
 #include "platform/CopyWay.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,21 +61,37 @@ private:
 };
 
 // The copy of a source file that a further name of the file is linked to:
-// the destination folder it lies in, its name there and its device and
-// inode.
+// the destination folder it lies in, its name there, its device and inode,
+// and the mount it lies on (0 where the system does not tell: a bind shares
+// its device with the folder around it, yet no link crosses it). Where
+// another user may write the folder that holds it (`othersWrite`), that
+// user may replace it there, or remove it and make a file that gets its
+// inode number back: such a copy is held open (`held`) from before it gets
+// its name, and a further name is linked to the very file held; one that
+// could not be held is never linked to.
 struct MadeCopy {
     NamedPtr folder;
     std::string name;
     FileId id{};
+    std::uint64_t mount = 0;
+    bool mountKnown = false;  // looked at only when a further name needs it
+    bool othersWrite = false;
+    posix::UniqueFd held;
 };
 
-// The copies made of one source file in an export, one on each file system
-// that copies of it lie on (nearly always one).
+// The copies made of one source file in an export, one on each mount that
+// copies of it lie on (nearly always one).
 class MadeCopies {
 public:
-    // The copy on the file system `device`; none when there is none.
-    const MadeCopy* on(dev_t device) const;
-    // Takes `copy` as the one on its file system; gives the one it replaces.
+    // The copy on the file system `device`, on the mount `mount`; none when
+    // there is none. `mountOfCopy` tells the mount of a copy on that device
+    // not looked at yet (once for each).
+    MadeCopy* on(dev_t device, std::uint64_t mount, const std::function<std::uint64_t(const MadeCopy&)>& mountOfCopy);
+    // Whether one of them is `name` in the folder `folder`.
+    bool liesAt(const FileId& folder, const std::string& name) const;
+    // Takes `copy` as the one on its mount (the first copy of a file, whose
+    // mount is not looked at yet, as the only one); gives the one it
+    // replaces.
     std::optional<MadeCopy> put(MadeCopy copy);
 
 private:
@@ -94,10 +112,24 @@ struct FileIdHash {
 // inode (O_PATH). None when it cannot be reached so.
 posix::UniqueFd reachCopyFolder(const Named& folder, int topFd, const FileId& topId);
 
-// Links the copy `copy` (in the open folder `copyFolder`) as `name` in the
-// open folder `into`: under a temporary name first, checked to be that very
-// copy, then renamed over whatever lies at `name`. True when `name` is that
-// copy now; false (errno set) when the file system took no link there.
-bool linkCopy(const MadeCopy& copy, int copyFolder, int into, const std::string& name);
+// The mount that the open file or folder `fd` lies on; 0 where the system
+// does not tell.
+std::uint64_t mountOf(int fd);
+
+// Holds the open file `file` (a copy being made) with O_PATH, through
+// `procFds`, a descriptor of /proc/self/fd (without /proc, -1: a duplicate of
+// `file`). Held copies take descriptors only below a quarter of the soft
+// open-files limit, the rest staying for the walk (one a level): none past
+// it, nor when it cannot be held.
+posix::UniqueFd holdCopy(int procFds, int file);
+
+// Links the copy `copy` as `name` in the open folder `into`: from the copy
+// held, through `procFds` (a descriptor of /proc/self/fd), or else by its
+// name in the open folder `copyFolder` (-1 where it is held and `procFds`
+// is there); under a temporary name first, checked to be that very copy,
+// then renamed over whatever lies at `name`. A copy in a folder that
+// another user may write is linked only while held. True when `name` is that
+// copy now; false (errno set) when it was not linked.
+bool linkCopy(const MadeCopy& copy, int procFds, int copyFolder, int into, const std::string& name);
 
 }  // namespace platform::copying

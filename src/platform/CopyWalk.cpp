@@ -179,7 +179,8 @@ void Copier::copyFile(int file, const struct stat& st, int holder, const std::st
         failOne(PathText(into.path, name), &st, into, name, IoStatus::because(kOthersFolderReason));
         return;
     }
-    const Further further = furtherName(st, name, into);
+    std::uint64_t mount = 0;  // of `into`, where the file was copied before
+    const Further further = furtherName(st, name, into, mount);
     if (further != Further::No && further != Further::Copy) {
         if (further == Further::Linked)
             settle(st, name, into);
@@ -194,19 +195,23 @@ void Copier::copyFile(int file, const struct stat& st, int holder, const std::st
     // against: looked at on the copy where another user may write its folder
     // (and put another file under its name), else by its name when a further
     // name needs it (inode 0 till then).
-    struct stat made {};
-    made.st_dev = into.id.first;
-    if (status.ok() && into.othersWrite && ::fstat(out.fd(), &made) != 0) status = IoStatus::fromErrno(errno);
+    struct stat madeSt {};
+    madeSt.st_dev = into.id.first;
+    if (status.ok() && into.othersWrite && ::fstat(out.fd(), &madeSt) != 0) status = IoStatus::fromErrno(errno);
+    MadeCopy made{into.path, name, idOf(madeSt), mount, further == Further::Copy};
+    // Held from before it has a name where another user may write its folder.
+    made.othersWrite = into.othersWrite;
+    if (status.ok() && made.othersWrite) made.held = holdCopy(start_.procFds.get(), out.fd());
     if (status.ok() && !out.commit(name, false)) status = IoStatus::fromErrno(errno);
     if (!status.ok()) {
         failOne(sourcePath, &st, into, name, status);
         return;
     }
-    // The copy that later names of the file on this file system link to.
+    // The copy that later names of the file on this mount link to.
     session_.written_ += static_cast<std::uint64_t>(st.st_size);
     if (further == Further::No) session_.distinct_ += static_cast<std::uint64_t>(st.st_size);
     // A place whose copy is no longer the one linked to is remembered.
-    if (const auto replaced = session_.copies_[idOf(st)].put(MadeCopy{into.path, name, idOf(made)}))
+    if (const auto replaced = session_.copies_[idOf(st)].put(std::move(made)))
         session_.copied_.emplace(st.st_dev, st.st_ino, replaced->folder->id.first, replaced->folder->id.second,
                                  replaced->name);
     ++result_.copied;
@@ -214,26 +219,40 @@ void Copier::copyFile(int file, const struct stat& st, int holder, const std::st
 
 bool Copier::copiedBefore(const struct stat& st, const std::string& name, const Into& into) const {
     const auto copies = session_.copies_.find(idOf(st));
-    const MadeCopy* made = copies == session_.copies_.end() ? nullptr : copies->second.on(into.id.first);
-    if (made && made->folder->id == into.id && made->name == name) return true;
+    if (copies != session_.copies_.end() && copies->second.liesAt(into.id, name)) return true;
     return session_.copied_.count(std::make_tuple(st.st_dev, st.st_ino, into.id.first, into.id.second, name)) > 0;
 }
 
-Copier::Further Copier::furtherName(const struct stat& st, const std::string& name, const Into& into) {
+Copier::Further Copier::furtherName(const struct stat& st, const std::string& name, const Into& into,
+                                    std::uint64_t& mount) {
     const auto copies = session_.copies_.find(idOf(st));
     if (copies == session_.copies_.end()) return Further::No;
-    if (const MadeCopy* made = copies->second.on(into.id.first)) {
-        // Linked from the folder that holds the copy, reached by device and
-        // inode from the destination held, never by a path's text.
+    mount = mountOf(into.fd);
+    // A copy's mount is its folder's, looked at once, when a further name
+    // on its device first needs it.
+    const auto mountOfCopy = [&](const MadeCopy& copy) {
+        if (copy.held) return mountOf(copy.held.get());
+        if (copy.folder->id == into.id) return mount;
+        const UniqueFd folder = reachCopyFolder(*copy.folder, topFd_, topId_);
+        return folder ? mountOf(folder.get()) : 0;
+    };
+    if (MadeCopy* made = copies->second.on(into.id.first, mount, mountOfCopy)) {
+        // Linked from the copy held, or from the folder that holds it,
+        // reached by device and inode from the destination held, never by a
+        // path's text.
+        const bool fromHeld = made->held && start_.procFds;
         UniqueFd reached;
-        if (made->folder->id != into.id) reached = reachCopyFolder(*made->folder, topFd_, topId_);
-        const int folder = made->folder->id == into.id ? into.fd : reached.get();
-        MadeCopy copy = *made;
+        if (!fromHeld && made->folder->id != into.id) reached = reachCopyFolder(*made->folder, topFd_, topId_);
+        const int folder = fromHeld ? -1 : made->folder->id == into.id ? into.fd : reached.get();
+        // A copy in a folder no other user may write is looked at by its
+        // name the first time a further name needs it.
         struct stat there;
-        if (copy.id.second == 0 && folder >= 0 &&
-            ::fstatat(folder, copy.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(there.st_mode))
-            copy.id = idOf(there);
-        if (folder >= 0 && copy.id.second != 0 && linkCopy(copy, folder, into.fd, name)) return Further::Linked;
+        if (made->id.second == 0 && folder >= 0 &&
+            ::fstatat(folder, made->name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(there.st_mode))
+            made->id = idOf(there);
+        if ((fromHeld || folder >= 0) && made->id.second != 0 &&
+            linkCopy(*made, start_.procFds.get(), folder, into.fd, name))
+            return Further::Linked;
     }
     return session_.written_ <= session_.distinct_ ? Further::Copy : Further::NotCopied;
 }

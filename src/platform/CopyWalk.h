@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <set>
@@ -94,7 +95,8 @@ private:
     bool settledAlready(const struct stat& st, const PathText& sourcePath, const std::string& name, const Into& into);
     // A further name of a file copied before in this export.
     enum class Further { No, Linked, Copy, NotCopied };
-    Further furtherName(const struct stat& st, const std::string& name, const Into& into);
+    // `mount` tells the mount of `into` where the file was copied before.
+    Further furtherName(const struct stat& st, const std::string& name, const Into& into, std::uint64_t& mount);
     // Whether the file `st` was copied to `name` in `into` before in this
     // session: as the copy linked to, or among the other places.
     bool copiedBefore(const struct stat& st, const std::string& name, const Into& into) const;

@@ -100,14 +100,17 @@ private:
     std::map<FileId, Place> walked_;  // source folders walked, and into which place
     std::set<FileId> own_;            // folder copies made or used: never walked as sources
     std::set<FileId> cleaned_;
-    // The copy made of each source file, one on each file system that
-    // copies of it lie on: a further name of the file is linked to the one
-    // on its destination's file system. Where no link can be made, a further
-    // name is copied only while the copies written (`written_` bytes) come
-    // to no more than the sizes of the distinct files copied (`distinct_`).
+    // The copy made of each source file, one on each mount that copies of
+    // it lie on: a further name of the file is linked to the one on its
+    // destination's mount. Where no link can be made, a further name is
+    // copied only while the copies written (`written_` bytes) come to no
+    // more than the sizes of the distinct files copied (`distinct_`). Both
+    // sums are wider than a file's size: sparse files of nearly 2^63 bytes
+    // each cannot bring them round to small numbers again.
     std::unordered_map<FileId, copying::MadeCopies, copying::FileIdHash> copies_;
-    std::uint64_t written_ = 0;
-    std::uint64_t distinct_ = 0;
+    using ByteSum = unsigned __int128;
+    ByteSum written_ = 0;
+    ByteSum distinct_ = 0;
     std::map<std::string, FileId> tops_;
     // By the folder that destinations lie in or would lie in: it and every
     // folder above it, worked out once.

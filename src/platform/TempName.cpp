@@ -4,10 +4,10 @@
 #include "platform/FaultPoint.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -27,16 +27,18 @@ constexpr std::string_view kSuffix = ".tmp";
 }  // namespace
 
 std::string makeTempName() {
-    static std::atomic<std::uint64_t> counter{0};
-    static const std::uint64_t seed = [] {
+    // Random, so that no name seen tells another user the next one (nor is
+    // a name made again in a process forked from this one). Without the
+    // system's random bytes, the C++ library's random source.
+    std::uint64_t z = 0;
+    ssize_t got = -1;
+    do {
+        got = ::getrandom(&z, sizeof z, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(sizeof z)) {
         std::random_device device;
-        return (std::uint64_t{device()} << 32) ^ device() ^ static_cast<std::uint64_t>(::getpid());
-    }();
-    // splitmix64 of seed + counter: distinct for every call of this process.
-    std::uint64_t z = seed + 0x9e3779b97f4a7c15ULL * ++counter;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    z ^= z >> 31;
+        z = (std::uint64_t{device()} << 32) ^ device();
+    }
     char name[40];
     std::snprintf(name, sizeof name, ".quorvel-%016llx.tmp", static_cast<unsigned long long>(z));
     return name;

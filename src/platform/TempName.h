@@ -10,7 +10,8 @@
 
 namespace platform {
 
-// A fresh name of the form ".quorvel-<16 hex digits>.tmp".
+// A fresh name of the form ".quorvel-<16 hex digits>.tmp", its digits
+// random: names seen do not tell the next ones.
 std::string makeTempName();
 // Whether `name` has that form.
 bool isTempName(std::string_view name);

@@ -332,6 +332,75 @@ TEST_F(Export, AFurtherNameIsCopiedOnlyWithinTheSizesOfTheFilesCopied) {
               std::optional<std::string>(std::string("3 2 ") + platform::kAnotherNameReason + ", 1 file, 2 names; 0"));
 }
 
+// The sums behind that budget do not wrap: two sparse files of nearly
+// 2^63 bytes (no blocks) and one of 8 MiB bring the sizes copied to
+// 2^64 - 4096, and further names of the 8 MiB file that cannot be linked
+// are still copied only within them. All on tmpfs, which takes such sizes.
+TEST_F(Export, TheBudgetForFurtherNamesDoesNotWrap) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting file systems needs root";
+    const std::string lib = dir.mkdir("lib");
+    const auto got = exstest::inChild(
+        [&] {
+            if (!exstest::ownMounts() || ::mount("lib", lib.c_str(), "tmpfs", 0, "size=64m") != 0)
+                return std::string("no mounts");
+            const off_t sparse = (off_t{1} << 62) - (off_t{4} << 20) - 2048 + (off_t{1} << 62);
+            for (const std::string name : {"big 1.wav", "big 2.wav"})
+                if (::truncate(dir.write("lib/src/" + name, "").c_str(), sparse) != 0)
+                    return std::string("no file of 2^63 bytes here");
+            const std::string take = dir.write("lib/src/take.wav", exstest::patterned(8 << 20, 7));
+            for (const std::string name : {"one", "two"}) {
+                fs::create_directories(lib + "/src/" + name);
+                fs::create_hard_link(take, lib + "/src/" + name + "/take.wav");
+                fs::create_hard_link(take, lib + "/src/" + name + "/again.wav");
+                fs::create_directories(lib + "/Piano Samples/" + name);
+                if (::mount(name.c_str(), (lib + "/Piano Samples/" + name).c_str(), "tmpfs", 0, "size=16m,mode=0755") !=
+                    0)
+                    return std::string("no mounts");
+            }
+            const ExportResult r = conversion::exportInstrument(exportIn(
+                lib, {lib + "/src/big 1.wav", lib + "/src/big 2.wav", take, lib + "/src/one", lib + "/src/two"}));
+            return std::to_string(r.copy.copied) + " " + std::to_string(r.copy.notCopied) + " " +
+                   r.copy.status.reason() + ", " +
+                   filesAndLinks(lib + "/Piano Samples/one", {"take.wav", "again.wav"}) + "; " +
+                   std::to_string(treeOf(lib + "/Piano Samples/two").size());
+        },
+        std::chrono::minutes(1));
+    if (got && got->rfind("no ", 0) == 0) GTEST_SKIP() << *got;
+    EXPECT_EQ(got,
+              std::optional<std::string>(std::string("5 2 ") + platform::kAnotherNameReason + ", 1 file, 2 names; 0"));
+}
+
+// A folder bound inside the sample folder shares the device of the folder
+// around it, yet no link crosses the bind: its copy of a file is one of its
+// own, and further names outside the bind are still linked to the copy
+// outside it (200 names).
+TEST_F(Export, FurtherNamesAreLinkedOnTheCopysOwnMount) {
+    if (::geteuid() != 0) GTEST_SKIP() << "binding a folder needs root";
+    const std::string take = dir.write("src/take.wav", exstest::patterned(64 << 10, 8));
+    fs::create_directories(dir / "src/bound");
+    fs::create_hard_link(take, dir / "src/bound/take.wav");
+    std::vector<std::string> names{"take.wav"};
+    fs::create_directories(dir / "src/names");
+    for (int i = 0; i < 200; ++i) {
+        names.push_back("names/take " + std::to_string(i) + ".wav");
+        fs::create_hard_link(take, dir / ("src/" + names.back()));
+    }
+    const std::string bound = dir.mkdir("Piano Samples/bound");
+    const std::string elsewhere = dir.mkdir("elsewhere");
+    const auto got = exstest::inChild(
+        [&] {
+            if (!exstest::ownMounts() || ::mount(elsewhere.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return std::string("no mounts");
+            const ExportResult r =
+                conversion::exportInstrument(exportIn(dir.path(), {take, dir / "src/bound", dir / "src/names"}));
+            return std::to_string(r.copy.copied) + " " + std::to_string(r.copy.notCopied) + ", " +
+                   filesAndLinks(dir / "Piano Samples", names) + ", " + std::to_string(treeOf(bound).size());
+        },
+        std::chrono::minutes(1));
+    if (got == std::optional<std::string>("no mounts")) GTEST_SKIP() << "no bind mount of our own can be made here";
+    EXPECT_EQ(got, std::optional<std::string>("202 0, 1 file, 201 names, 1"));
+}
+
 TEST_F(Export, SampleKeptInTheSampleFolderStaysIntact) {
     const std::string kept = dir.write("Piano Samples/C3.wav", "pcm C3");
     const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {kept}, true));

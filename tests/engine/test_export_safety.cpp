@@ -30,6 +30,7 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -43,6 +44,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -1433,6 +1435,108 @@ TEST(ExportFolder, ItsParentBoundInsideACopiedFolderIsNotWalked) {
     if (*got == "skip") GTEST_SKIP() << "no bind mount of our own can be made here";
     EXPECT_EQ(*got, std::string("1 1 ") + platform::kIntoItselfReason);
     EXPECT_EQ(treeOf(dir / "lib/inst/E Samples"), (std::vector<std::string>{"samples/", "samples/a.wav"}));
+}
+
+// Makes a file, or a FIFO, at `path`; its inode number (0 when it cannot).
+ino_t plant(const std::string& path, bool fifo) {
+    const int fd = fifo ? -1 : ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (fifo ? ::mkfifo(path.c_str(), 0666) != 0 : fd < 0) return 0;
+    if (fd >= 0) ::close(fd);
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Removes `path` and makes files (or FIFOs) at its name until one gets its
+// inode number, each other one moved aside, at most `tries`; every number
+// made is put in `made`. True when one got it.
+bool takeNumberOf(const std::string& path, bool fifo, int tries, std::set<ino_t>& made) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || ::unlink(path.c_str()) != 0) return false;
+    for (int i = 0; i < tries; ++i) {
+        const ino_t got = plant(path, fifo);
+        made.insert(got);
+        if (got == st.st_ino) return true;
+        if (::rename(path.c_str(), (path + " " + std::to_string(i)).c_str()) != 0) return false;
+    }
+    return false;
+}
+
+// Another user who may write the folder that holds a sample's first copy
+// (here: the sample folder, 0777) removes that copy as soon as it is made
+// and makes files, or FIFOs, there until one gets its inode number back
+// (ext4 hands it to the next file made). A further name of the sample is
+// still a copy of the sample, never the file made there; left alone, it is
+// a link to the first copy.
+TEST(FurtherNames, AreLinkedOnlyToTheVeryCopyMade) {
+    enum Attack { None, Files, Fifos };
+    for (const Attack attack : {None, Files, Fifos}) {
+        SCOPED_TRACE(attack == None ? "left alone" : attack == Files ? "files made" : "FIFOs made");
+        const bool fifo = attack == Fifos;
+        exstest::TempDir dir;
+        const std::string samples = dir.mkdir("Piano Samples");
+        ASSERT_EQ(::chmod(samples.c_str(), 0777), 0);
+        std::set<ino_t> probe;
+        plant(samples + "/probe", fifo);
+        if (attack != None && !takeNumberOf(samples + "/probe", fifo, 2000, probe))
+            GTEST_SKIP() << "this file system does not hand a freed inode number to the next file made";
+        for (const auto& name : namesIn(samples)) ::unlink((samples + "/" + name).c_str());
+
+        const std::string take = dir.write("samples/take.wav", "pcm of take");
+        fs::create_hard_link(take, dir / "samples/again.wav");
+        std::set<ino_t> made;
+        int entries = 0;
+        bool took = false;
+        conversion::ExportHooks hooks;
+        hooks.beforeEntry = [&] {
+            if (++entries == 2 && attack != None) took = takeNumberOf(samples + "/take.wav", fifo, 2000, made);
+            return conversion::HookAnswer::Continue;
+        };
+        const ExportResult r = conversion::exportInstrument(
+            exportOf(dir.write("Piano.exs", "instrument bytes"), "// Piano\n<region> sample=take.wav\n",
+                     {take, dir / "samples/again.wav"}),
+            hooks);
+        EXPECT_EQ(entries, 2);
+        if (attack != None) std::printf("[ attack   ] the copy's number %s\n", took ? "taken" : "never handed back");
+        struct stat again, first;
+        ASSERT_EQ(::lstat((samples + "/again.wav").c_str(), &again), 0);
+        EXPECT_EQ(made.count(again.st_ino), 0u);
+        ASSERT_TRUE(S_ISREG(again.st_mode));
+        EXPECT_EQ(readFile(samples + "/again.wav"), "pcm of take");
+        if (attack == None) {
+            ASSERT_EQ(::lstat((samples + "/take.wav").c_str(), &first), 0);
+            EXPECT_EQ(again.st_ino, first.st_ino);
+        }
+        EXPECT_EQ(r.copy.copied, 2u);
+        EXPECT_EQ(r.copy.notCopied, 0u);
+    }
+}
+
+// The copies held open leave the walk its descriptors (one a level): with
+// the open-files limit at 128, 100 samples copied into a folder that others
+// may write, then a folder 60 levels deep, all arrive.
+TEST(FurtherNames, HeldCopiesLeaveTheWalkItsDescriptors) {
+    exstest::TempDir dir;
+    ASSERT_EQ(::chmod(dir.mkdir("Piano Samples").c_str(), 0777), 0);
+    std::vector<std::string> list;
+    for (int i = 0; i < 100; ++i) list.push_back(dir.write("samples/" + std::to_string(i) + ".wav", "pcm"));
+    std::string deep = "chain";
+    for (int i = 0; i < 60; ++i) deep += "/d";
+    dir.write(deep + "/deep.wav", "pcm");
+    list.push_back(dir / "chain");
+    const std::string instrument = dir.write("Piano.exs", "instrument bytes");
+    const auto got = exstest::inChild(
+        [&] {
+            const rlimit files{128, 128};
+            if (::setrlimit(RLIMIT_NOFILE, &files) != 0) return std::string("skip");
+            const ExportResult r =
+                conversion::exportInstrument(exportOf(instrument, "// Piano\n<region> sample=0.wav\n", list));
+            return std::to_string(r.copy.copied) + " " + std::to_string(r.copy.notCopied) + " " +
+                   r.copy.status.reason();
+        },
+        std::chrono::minutes(1));
+    if (got == std::optional<std::string>("skip")) GTEST_SKIP() << "the open-files limit cannot be set";
+    EXPECT_EQ(got, std::optional<std::string>("101 0 "));
+    EXPECT_EQ(readFile(dir / ("Piano Samples/" + deep + "/deep.wav")), "pcm");
 }
 
 // The sweep of what a kill left removes this user's stale temporary files
