@@ -11,6 +11,15 @@
 //                        makes a push button
 //   THIRD_MENU_UNBOUND   the menu bar's tables and a third one whose item no
 //                        menu action binds
+//   ACTION_FOR_NO_ITEM   a menu action for the quit item, which runs no
+//                        window's code
+//   UNREAD_SIGNATURE     a compiler whose __PRETTY_FUNCTION__ text gives the
+//                        handler in another form (here: as MSVC's __FUNCSIG__)
+// Each check that fails names the row it fails on; the compile tests look
+// for the message and that name.
+#ifdef UNREAD_SIGNATURE
+#define __PRETTY_FUNCTION__ "auto __cdecl ui::signatureOf<&sample::Handlers::FileName_Open>(void)"
+#endif
 #include "appshared/MenuBar1.h"
 #include "ui/DesignTable.h"
 #include "ui/ListBox.h"
@@ -78,6 +87,7 @@ public:
     bool SettingsCopysamplestoSFZdirectory_Action() { return true; }
     bool SettingsCopySFZtexttoclipboard_Action() { return true; }
     bool SettingsOpenOrvaline_Action() { return true; }
+    bool FileQuit_Action() { return true; }
 };
 
 using H = Handlers;
@@ -140,14 +150,19 @@ constexpr ui::MenuBinding kMenuActions[] = {
     ui::menuAction<&H::SettingsCopysamplestoSFZdirectory_Action>(),
     ui::menuAction<&H::SettingsCopySFZtexttoclipboard_Action>(),
     ui::menuAction<&H::SettingsOpenOrvaline_Action>(),
+#ifdef ACTION_FOR_NO_ITEM
+    ui::menuAction<&H::FileQuit_Action>(),
+#endif
 };
 
 #ifdef THIRD_MENU_UNBOUND
 using Entry = app::MenuBar1::EntryDesign;
 using Kind = app::MenuBar1::Kind;
+QUORVEL_DESIGN_NAME(HelpMenu);
+QUORVEL_DESIGN_NAME(HelpShowManual);
 constexpr Entry kHelpMenuDesign[] = {
-    {Kind::TopMenu, "HelpMenu", "Help", nullptr},
-    {Kind::Item, "HelpShowManual", "Show manual", ""},
+    {Kind::TopMenu, HelpMenu, "Help", nullptr},
+    {Kind::Item, HelpShowManual, "Show manual", ""},
 };
 constexpr std::span<const Entry> kMenus[] = {app::kMenuBarDesign[0], app::kMenuBarDesign[1], kHelpMenuDesign};
 static_assert(app::checkMenuBindings<kMenus, kMenuActions>());
