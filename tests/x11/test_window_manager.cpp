@@ -402,6 +402,22 @@ void expectPaintedSoonAfterMapping(const MapWatch& watch, const PassTimes& times
     }
 }
 
+// Processes events until the watch has seen each wait window seen go on the
+// screen and off it again: the runs are over, and the X server's notices of
+// them are in; at most 20 seconds (what did not happen by then, the checks
+// after it tell).
+void untilWaitWindowsWentOff(const MapWatch& watch, const PassTimes& times) {
+    (void)QTest::qWaitFor(
+        [&] {
+            for (const unsigned long wait : times.waitWindows) {
+                const std::size_t maps = watch.maps(wait).size();
+                if (maps == 0 || watch.unmaps(wait).size() < maps) return false;
+            }
+            return !times.waitWindows.empty();
+        },
+        20000);
+}
+
 class UnderAWindowManager : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -617,7 +633,7 @@ TEST_F(UnderAWindowManager, WaitWindowIsPaintedSoonAfterItsMappingInEveryRun) {
                 for (int n = 0; n < c.moreClicks; ++n) window->PushButton1()->click();
             });
             window->PushButton1()->click();
-            QTest::qWait(300);  // the last passes, and the X server's events
+            untilWaitWindowsWentOff(watch, times);  // the last passes, and the X server's events
             EXPECT_EQ(window->conversionCycles(), before + c.runs);
             expectPaintedSoonAfterMapping(watch, times, true);
         }
@@ -712,7 +728,8 @@ TEST_F(UnderAWindowManager, MinimiseDuringARunTakesDownOnlyThatWindow) {
             // What the window manager's minimise button and key do: ask for
             // the window to be iconified.
             ASSERT_TRUE(xdotool({"windowminimize", "--sync", QString::number(down)}));
-            QThread::msleep(300);
+            // Once the window manager has taken that one down, the other.
+            x11test::pollUntil([&] { return !viewable(down); });
             otherStayedUp = viewable(other);
         });
         window->PushButton1()->click();
@@ -793,7 +810,7 @@ TEST(AtALaunch, WaitWindowIsPaintedSoonAfterItsMapping) {
     {
         const PassTimes times;
         application->Event_NewDocument();  // converts, then shows the window
-        QTest::qWait(300);
+        untilWaitWindowsWentOff(watch, times);
         expectPaintedSoonAfterMapping(watch, times);
     }
     endLaunch(application);
