@@ -402,16 +402,15 @@ void expectPaintedSoonAfterMapping(const MapWatch& watch, const PassTimes& times
     }
 }
 
-// Processes events until the watch has seen each wait window seen go on the
-// screen and off it again: the runs are over, and the X server's notices of
-// them are in; at most 20 seconds (what did not happen by then, the checks
-// after it tell).
-void untilWaitWindowsWentOff(const MapWatch& watch, const PassTimes& times) {
+// Processes events until the watch has heard of the mapping of each wait
+// window seen and the program has made a pass since the last of them (at
+// most 20 seconds: what did not happen by then, the checks after it tell).
+void untilWaitWindowsMappedAndPassed(const MapWatch& watch, const PassTimes& times) {
     (void)QTest::qWaitFor(
         [&] {
             for (const unsigned long wait : times.waitWindows) {
-                const std::size_t maps = watch.maps(wait).size();
-                if (maps == 0 || watch.unmaps(wait).size() < maps) return false;
+                const std::vector<Moment> maps = watch.maps(wait);
+                if (maps.empty() || times.passes.empty() || !(maps.back() < times.passes.back())) return false;
             }
             return !times.waitWindows.empty();
         },
@@ -633,7 +632,7 @@ TEST_F(UnderAWindowManager, WaitWindowIsPaintedSoonAfterItsMappingInEveryRun) {
                 for (int n = 0; n < c.moreClicks; ++n) window->PushButton1()->click();
             });
             window->PushButton1()->click();
-            untilWaitWindowsWentOff(watch, times);  // the last passes, and the X server's events
+            untilWaitWindowsMappedAndPassed(watch, times);  // the last passes, and the X server's events
             EXPECT_EQ(window->conversionCycles(), before + c.runs);
             expectPaintedSoonAfterMapping(watch, times, true);
         }
@@ -810,7 +809,7 @@ TEST(AtALaunch, WaitWindowIsPaintedSoonAfterItsMapping) {
     {
         const PassTimes times;
         application->Event_NewDocument();  // converts, then shows the window
-        untilWaitWindowsWentOff(watch, times);
+        untilWaitWindowsMappedAndPassed(watch, times);
         expectPaintedSoonAfterMapping(watch, times);
     }
     endLaunch(application);
