@@ -936,6 +936,16 @@ TEST_F(HiddenSources, AFlippingDefaultAclReachesNoPrivateCopy) {
                 ::removexattr(folder.c_str(), "system.posix_acl_default");
         }
     }
+    // A fatal failure in the loop returns early: the flipper is stopped then too.
+    struct StopAtTheEnd {
+        pid_t pid;
+        bool stopped = false;
+        ~StopAtTheEnd() {
+            if (stopped) return;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } stop{flipper};
     const mode_t umaskBefore = ::umask(022);
     int folderAcls = 0, folderBits = 0, copyAcls = 0, exports = 0;
     for (const bool theirSampleFolder : {false, true}) {
@@ -961,6 +971,7 @@ TEST_F(HiddenSources, AFlippingDefaultAclReachesNoPrivateCopy) {
     ::kill(flipper, SIGKILL);
     int status = 0;
     ::waitpid(flipper, &status, 0);
+    stop.stopped = true;
     ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "could not become the user nobody";
     std::printf("[ race     ] %d exports: %d sample folders and %d private copies with an ACL\n", exports, folderAcls,
                 copyAcls);
