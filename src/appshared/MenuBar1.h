@@ -132,34 +132,65 @@ inline constexpr MenuBar1::EntryDesign kSettingsMenuDesign[] = {
 // menu (Untitled0), then the Settings menu (Untitled1).
 inline constexpr std::span<const MenuBar1::EntryDesign> kMenuBarDesign[] = {kFileMenuDesign, kSettingsMenuDesign};
 
-// Whether the rows of `bound` (each with the name of the entry it binds as
-// `item`) bind every entry of `menus` that runs a window's code (the items
-// and the application item; the quit item quits by itself), each once, and
-// nothing else. A window checks its menu actions against kMenuBarDesign.
-template <class Row>
-constexpr bool bindsEveryItemOnce(std::span<const std::span<const MenuBar1::EntryDesign>> menus,
-                                  std::span<const Row> bound) {
-    std::size_t items = 0;
-    for (std::span<const MenuBar1::EntryDesign> design : menus) {
-        for (const MenuBar1::EntryDesign& e : design) {
-            if (e.kind != MenuBar1::Kind::Item && e.kind != MenuBar1::Kind::ApplicationItem) continue;
-            ++items;
-            std::size_t rows = 0;
-            for (const Row& r : bound) rows += std::string_view(r.item) == e.name ? 1 : 0;
-            if (rows != 1) return false;
-        }
-    }
-    return items == bound.size();
+// Whether a menu entry runs a window's code: the items and the application
+// item (the quit item quits by itself).
+constexpr bool runsWindowCode(const MenuBar1::EntryDesign& e) {
+    return e.kind == MenuBar1::Kind::Item || e.kind == MenuBar1::Kind::ApplicationItem;
 }
 
-// The same as a check made while the program compiles, on `Bound`, a table
-// of rows each with its `item`, against `Menus`, a list of menu tables. Use as
+// The design name of the first entry of `menus` that runs a window's code
+// and that the rows of `bound` (each with the name of the entry it binds as
+// `item`) do not bind exactly once; nullptr when each is bound once.
+template <class Row>
+constexpr const char* firstItemNotBoundOnce(std::span<const std::span<const MenuBar1::EntryDesign>> menus,
+                                            std::span<const Row> bound) {
+    for (std::span<const MenuBar1::EntryDesign> design : menus) {
+        for (const MenuBar1::EntryDesign& e : design) {
+            if (!runsWindowCode(e)) continue;
+            std::size_t rows = 0;
+            for (const Row& r : bound) rows += std::string_view(r.item) == e.name ? 1 : 0;
+            if (rows != 1) return e.name;
+        }
+    }
+    return nullptr;
+}
+
+// The first row of `bound` that binds no entry of `menus` that runs a
+// window's code; bound.size() when every row binds one.
+template <class Row>
+constexpr std::size_t firstRowBindingNoItem(std::span<const std::span<const MenuBar1::EntryDesign>> menus,
+                                            std::span<const Row> bound) {
+    for (std::size_t i = 0; i < bound.size(); ++i) {
+        bool item = false;
+        for (std::span<const MenuBar1::EntryDesign> design : menus)
+            for (const MenuBar1::EntryDesign& e : design)
+                item = item || (runsWindowCode(e) && std::string_view(bound[i].item) == e.name);
+        if (!item) return i;
+    }
+    return bound.size();
+}
+
+// Where checkMenuBindings stops the compiler when it fails: the compiler
+// gives the message with this function's arguments, the design name of the
+// menu item (`Item`, a QUORVEL_DESIGN_NAME) or the place of the menu action's
+// row in its table (`Row`).
+template <const char* Item, std::size_t Row, bool RowBindsAnItem>
+consteval bool menuActionsFit() {
+    static_assert(Item == nullptr, "the menu actions do not bind every item of the menu bar once");
+    static_assert(RowBindsAnItem, "a menu action binds no item of the menu bar");
+    return true;
+}
+
+// Whether `Bound`, a table of rows each with the name of the entry it binds
+// as `item`, binds every entry of `Menus` (a list of menu tables) that runs a
+// window's code, each once, and nothing else; checked while the program
+// compiles. A window checks its menu actions against kMenuBarDesign. Use as
 // static_assert(checkMenuBindings<kMenuBarDesign, bindings>()).
 template <const auto& Menus, const auto& Bound>
 consteval bool checkMenuBindings() {
     using Row = std::remove_cvref_t<decltype(Bound[0])>;
-    static_assert(bindsEveryItemOnce<Row>(Menus, Bound),
-                  "the menu actions do not bind every item of the menu bar once");
+    constexpr std::size_t row = firstRowBindingNoItem<Row>(Menus, Bound);
+    static_assert(menuActionsFit<firstItemNotBoundOnce<Row>(Menus, Bound), row, row == std::size(Bound)>());
     return true;
 }
 

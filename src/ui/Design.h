@@ -238,19 +238,72 @@ constexpr std::size_t firstUnexpectedEvent(std::span<const EventBinding> binding
     return kNoRow;
 }
 
+// What a check of checkBindings finds wrong with a row.
+enum class BindingFault {
+    None,
+    UnknownControl,
+    WrongClass,
+    OutOfTabOrder,
+    RepeatedBinding,
+    LabelForNothing,
+    UnboundEvent,
+    UnexpectedEvent,
+};
+
+// Where a check of checkBindings stops the compiler when it fails: the
+// compiler gives the message with this function's arguments, and these say
+// which row: `Row` is its place in its table, `Which` the row's handler (a
+// binding row, by its binder "ui::HandlerBinder<ui::Event::Action,
+// &Window1::btn_Next_Action>::bind") or the design name of its control (a design
+// row, an event of the window), `What` the label's control or the event.
+// Design names are arrays of their own (QUORVEL_DESIGN_NAME), which the
+// compiler can name.
+template <BindingFault Fault, std::size_t Row, auto Which, auto What = nullptr>
+consteval bool bindingRowFits() {
+    using F = BindingFault;
+    static_assert(Fault != F::UnknownControl, "a binding row names a control that its design does not have");
+    static_assert(Fault != F::WrongClass,
+                  "a binding row's handler takes another class of control than its design row makes");
+    static_assert(Fault != F::OutOfTabOrder, "binding rows out of their design's tab order");
+    static_assert(Fault != F::RepeatedBinding, "two binding rows bind the same event of a control");
+    static_assert(Fault != F::LabelForNothing, "a label stands for a control that its design does not have");
+    static_assert(Fault != F::UnboundEvent, "an event of the window is not bound");
+    static_assert(Fault != F::UnexpectedEvent,
+                  "a binding row binds an event that is not one of the window's, or binds it twice");
+    return true;
+}
+
+// The fault `fault` when `row` is one, None otherwise.
+constexpr BindingFault faultAt(std::size_t row, BindingFault fault) {
+    return row == kNoRow ? BindingFault::None : fault;
+}
+
+// The binder of a binding row (nullptr for kNoRow): the compiler names the
+// row's handler in it.
+constexpr auto binderAt(std::span<const EventBinding> bindings, std::size_t row) {
+    return row == kNoRow ? nullptr : bindings[row].bind;
+}
+
 // Whether a window's binding table fits its design: every row names a
 // control of the design whose class its handler takes, the rows follow the
 // tab order, no event is bound twice, and every label stands for a control
 // of the design. Use as static_assert(checkBindings<design, bindings>()).
+// A check that fails names the first row it fails on (bindingRowFits).
 template <const WindowDesign& Design, const auto& Bindings>
 consteval bool checkBindings() {
-    static_assert(firstUnknownControl(Design, Bindings) == kNoRow,
-                  "a binding row names a control that its design does not have");
-    static_assert(firstWrongClass(Design, Bindings) == kNoRow,
-                  "a binding row's handler takes another class of control than its design row makes");
-    static_assert(firstOutOfTabOrder(Design, Bindings) == kNoRow, "binding rows out of their design's tab order");
-    static_assert(firstRepeatedBinding(Bindings) == kNoRow, "two binding rows bind the same event of a control");
-    static_assert(firstLabelForNothing(Design) == kNoRow, "a label stands for a control that its design does not have");
+    using F = BindingFault;
+    constexpr std::size_t unknown = firstUnknownControl(Design, Bindings);
+    static_assert(bindingRowFits<faultAt(unknown, F::UnknownControl), unknown, binderAt(Bindings, unknown)>());
+    constexpr std::size_t wrong = firstWrongClass(Design, Bindings);
+    static_assert(bindingRowFits<faultAt(wrong, F::WrongClass), wrong, binderAt(Bindings, wrong)>());
+    constexpr std::size_t order = firstOutOfTabOrder(Design, Bindings);
+    static_assert(bindingRowFits<faultAt(order, F::OutOfTabOrder), order, binderAt(Bindings, order)>());
+    constexpr std::size_t twice = firstRepeatedBinding(Bindings);
+    static_assert(bindingRowFits<faultAt(twice, F::RepeatedBinding), twice, binderAt(Bindings, twice)>());
+    constexpr std::size_t label = firstLabelForNothing(Design);
+    static_assert(bindingRowFits < faultAt(label, F::LabelForNothing), label,
+                  label == kNoRow ? nullptr : Design.controls[label].name,
+                  label == kNoRow ? nullptr : Design.controls[label].labelFor > ());
     return true;
 }
 
@@ -258,10 +311,15 @@ consteval bool checkBindings() {
 // BoundEvent kept apart from the binding table), each once.
 template <const WindowDesign& Design, const auto& Bindings, const auto& Events>
 consteval bool checkBindings() {
+    using F = BindingFault;
     static_assert(checkBindings<Design, Bindings>());
-    static_assert(firstUnboundEvent(Bindings, Events) == kNoRow, "an event of the window is not bound");
-    static_assert(firstUnexpectedEvent(Bindings, Events) == kNoRow,
-                  "a binding row binds an event that is not one of the window's, or binds it twice");
+    constexpr std::size_t unbound = firstUnboundEvent(Bindings, Events);
+    static_assert(bindingRowFits < faultAt(unbound, F::UnboundEvent), unbound,
+                  unbound == kNoRow ? nullptr : Events[unbound].control,
+                  unbound == kNoRow ? Event::Open : Events[unbound].event > ());
+    constexpr std::size_t unexpected = firstUnexpectedEvent(Bindings, Events);
+    static_assert(
+        bindingRowFits<faultAt(unexpected, F::UnexpectedEvent), unexpected, binderAt(Bindings, unexpected)>());
     return true;
 }
 

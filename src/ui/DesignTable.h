@@ -226,9 +226,15 @@ consteval std::string_view memberName(std::string_view signature) {
 template <auto F>
 struct HandlerName {
     static constexpr std::string_view name = memberName(signatureOf<F>());
-    static constexpr std::size_t split = name.rfind('_');
-    static_assert(split != std::string_view::npos && split > 0, "a handler is named <control>_<event>");
-    static constexpr std::string_view event = name.substr(split + 1);
+    // A compiler that gives the name another way than gcc's and clang's
+    // texts above stops here, not at the handler's name.
+    static constexpr bool read = !name.empty();
+    static_assert(read,
+                  "this compiler's __PRETTY_FUNCTION__ text does not name the handler as ui::memberName reads it "
+                  "(\"[with auto F = &Class::handler; ...]\" or \"[F = &Class::handler]\")");
+    static constexpr std::size_t split = read ? name.rfind('_') : 0;
+    static_assert(!read || (split != std::string_view::npos && split > 0), "a handler is named <control>_<event>");
+    static constexpr std::string_view event = read ? name.substr(split + 1) : std::string_view();
     static constexpr auto control = [] {
         std::array<char, split + 1> text{};
         for (std::size_t i = 0; i < split; ++i) text[i] = name[i];
@@ -322,6 +328,17 @@ consteval Binder binderOf() {
     }
 }
 
+// The binder of the handler F to the event E, as a function of a class of
+// its own: the checks of checkBindings name a row by it, and the compilers
+// print the class's arguments with it, the handler among them.
+template <Event E, auto F>
+struct HandlerBinder {
+    static void bind(DesignSurface& surface, QObject* handlers, QWidget* control, const std::string& where) {
+        constexpr Binder binder = binderOf<E, F>();
+        binder(surface, handlers, control, where);
+    }
+};
+
 // The binding row of the handler F, named `<control>_<event>`:
 // `on<&Window1::LoadButton_Action>()` binds the Action event of the control
 // LoadButton to that handler, called on the handlers object that
@@ -336,13 +353,19 @@ consteval EventBinding on() {
         "a handler is a member function that takes its control first");
     using Name = HandlerName<F>;
     constexpr NamedEvent named = eventNamed(Name::event);
-    static_assert(named.known,
+    static_assert(named.known || !Name::read,
                   "a handler's name ends with its event: Open, DropObject, KeyDown, Change, DoubleClick, "
                   "CellAction, Action or MouseDown");
-    return {.control = Name::control.data(),
-            .event = named.event,
-            .classes = designClassesOf<HandlerControl<F>>(),
-            .bind = binderOf<named.event, F>()};
+    if constexpr (!Name::read) {
+        return {.control = "", .event = Event::Open};
+    } else {
+        // The handler's parameters fit its event.
+        static_assert(binderOf<named.event, F>() != nullptr);
+        return {.control = Name::control.data(),
+                .event = named.event,
+                .classes = designClassesOf<HandlerControl<F>>(),
+                .bind = &HandlerBinder<named.event, F>::bind};
+    }
 }
 
 // One menu item bound to a window's menu action: `call` runs the action on
@@ -369,7 +392,7 @@ consteval MenuBinding menuAction() {
     static_assert(
         requires { typename MenuActionOf<decltype(F)>::Owner; }, "a menu action takes nothing and answers");
     using Name = HandlerName<F>;
-    static_assert(Name::event == "Action", "a menu action is named <menu item>_Action");
+    static_assert(Name::event == "Action" || !Name::read, "a menu action is named <menu item>_Action");
     return {.item = Name::control.data(), .call = [](QObject* handlers) {
                 using Owner = typename MenuActionOf<decltype(F)>::Owner;
                 return (static_cast<Owner*>(handlers)->*F)();

@@ -296,6 +296,7 @@ TEST_F(Export, AFileUnderManyNamesIsCopiedOnce) {
                 return std::string("no mounts");
             const ExportResult r = conversion::exportInstrument(
                 exportIn(lib, {dir / "samples", dir / "samples/hard 7.wav", dir / "samples/link 9.wav"}));
+            if (!r.written()) return r.failureText();
             return std::to_string(r.copy.copied) + " " + std::to_string(r.copy.notCopied) + ", " +
                    filesAndLinks(lib + "/Piano Samples", names);
         },
@@ -323,6 +324,7 @@ TEST_F(Export, AFurtherNameIsCopiedOnlyWithinTheSizesOfTheFilesCopied) {
                             "size=1m,mode=0755") != 0)
                     return std::string("no mounts");
             const ExportResult r = conversion::exportInstrument(exportIn(dir.path(), {take, dir / "one", dir / "two"}));
+            if (!r.written()) return r.failureText();
             return std::to_string(r.copy.copied) + " " + std::to_string(r.copy.notCopied) + " " +
                    r.copy.status.reason() + ", " + filesAndLinks(samples + "/one", {"take.wav", "again.wav"}) + "; " +
                    std::to_string(treeOf(samples + "/two").size());
@@ -428,6 +430,7 @@ TEST_F(Export, HooksFrameTheCopy) {
         EXPECT_FALSE(fs::exists(dir / "Piano Samples"));
     };
     const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {c3, "no path", c3}, true), hooks);
+    ASSERT_TRUE(r.written()) << r.failureText();
     EXPECT_EQ(calls, (std::vector<std::string>{"start", "entry", "end"}));
     EXPECT_TRUE(folderBeforeCopy);
     EXPECT_EQ(r.copy.copied, 1u);

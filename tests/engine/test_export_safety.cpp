@@ -395,6 +395,7 @@ TEST_F(PlantedLinks, AnotherExportingUserFollowsOnlyItsOwnAndRootsLinks) {
     if (pid == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(nobodyGroup) != 0 || ::setuid(nobodyId) != 0) ::_exit(3);
         const ExportResult r = conversion::exportInstrument(exportOf(exs, text, {sample}));
+        if (!r.written()) std::fprintf(stderr, "the export as nobody: %s\n", r.failureText().c_str());
         ::_exit(r.written() && r.samplesFolderRefused && r.samplesFolderStatus.unsafeLink ? 0 : 1);
     }
     int status = 0;
@@ -644,14 +645,15 @@ TEST(ExportFolder, RaceAgainstASwapperWritesNowhereElse) {
     for (int wait = 0; wait < 1000 && shared->exchanges.load() == 0; ++wait) ::usleep(1000);
 
     int written = 0, refused = 0, failed = 0;
+    std::string firstFailure;  // why the first export that failed did
     for (int i = 0; i < 2000; ++i) {
         const ExportResult e = conversion::exportInstrument(r);
         if (e.written())
             ++written;
         else if (e.sfz == ExportResult::Sfz::FolderReplaced)
             ++refused;
-        else
-            ++failed;
+        else if (++failed == 1)
+            firstFailure = e.failureText();
     }
     shared->stop = true;
     int status = 0;
@@ -670,7 +672,7 @@ TEST(ExportFolder, RaceAgainstASwapperWritesNowhereElse) {
     EXPECT_GE(exchanges, 1000);
     EXPECT_EQ(readFile(victim), "keep me");
     EXPECT_EQ(namesIn(dir / "root"), std::vector<std::string>{"E.sfz"});
-    EXPECT_EQ(written + refused, 2000);
+    EXPECT_EQ(written + refused, 2000) << firstFailure;
     // What was written lies in the instrument's own folder, wherever its name is now.
     const std::string real = fs::is_symlink(inst) ? decoy : inst;
     if (written > 0) {
@@ -743,6 +745,7 @@ TEST(SpecialSamples, PipeNeverBlocksTheCopy) {
     ASSERT_EQ(::mkfifo((dir / "Strings/pipe.wav").c_str(), 0644), 0);
     const ExportResult r = conversion::exportInstrument(exportOf(instrument, "// Piano\n<region> sample=C3.wav\n",
                                                                  {dir / "samples/pipe.wav", sample, dir / "Strings"}));
+    ASSERT_TRUE(r.written()) << r.failureText();
     EXPECT_EQ(r.copy.notCopied, 2u);
     EXPECT_EQ(r.copy.failedPath, dir / "samples/pipe.wav");
     EXPECT_EQ(r.copy.status.reason(), "not a regular file");
@@ -1081,6 +1084,16 @@ TEST_F(HiddenSources, AFlippingDefaultAclReachesNoPrivateCopy) {
                 ::removexattr(folder.c_str(), "system.posix_acl_default");
         }
     }
+    // A fatal failure in the loop returns early: the flipper is stopped then too.
+    struct StopAtTheEnd {
+        pid_t pid;
+        bool stopped = false;
+        ~StopAtTheEnd() {
+            if (stopped) return;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } stop{flipper};
     const mode_t umaskBefore = ::umask(022);
     int folderAcls = 0, folderBits = 0, copyAcls = 0, exports = 0;
     for (const bool theirSampleFolder : {false, true}) {
@@ -1091,7 +1104,7 @@ TEST_F(HiddenSources, AFlippingDefaultAclReachesNoPrivateCopy) {
                 ASSERT_EQ(::chown(samples.c_str(), nobodyId, nobodyId), 0);
             }
             const ExportResult r = conversion::exportInstrument(exportOf(exs, text, sources));
-            ASSERT_TRUE(r.complete()) << r.copy.failedPath << ": " << r.copy.status.reason();
+            ASSERT_TRUE(r.complete()) << r.failureText();
             struct stat st;
             if (!theirSampleFolder && ::stat(samples.c_str(), &st) == 0) {
                 folderAcls += carriesAcl(samples) || carriesAcl(samples, "system.posix_acl_default");
@@ -1106,6 +1119,7 @@ TEST_F(HiddenSources, AFlippingDefaultAclReachesNoPrivateCopy) {
     ::kill(flipper, SIGKILL);
     int status = 0;
     ::waitpid(flipper, &status, 0);
+    stop.stopped = true;
     ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "could not become the user nobody";
     std::printf("[ race     ] %d exports: %d sample folders and %d private copies with an ACL\n", exports, folderAcls,
                 copyAcls);
@@ -1203,7 +1217,7 @@ TEST_F(PlantedLinks, OwnFolderForAHiddenCopyIsNarrowedInAnotherUsersFolder) {
         if (!setAcl("-m u:nobody:r-x", priv, "user:nobody:r-x")) GTEST_SKIP() << "no ACLs here";
         const ExportResult r =
             conversion::exportInstrument(exportOf(exs, text, {dir / "src/private", dir / "src/search"}));
-        ASSERT_TRUE(r.complete()) << r.copy.failedPath << ": " << r.copy.status.reason();
+        ASSERT_TRUE(r.complete()) << r.failureText();
         EXPECT_EQ(readFile(priv + "/a.wav"), "src/private/a.wav");
         struct stat st;
         ASSERT_EQ(::stat(priv.c_str(), &st), 0);
@@ -1403,6 +1417,7 @@ TEST_F(PlantedLinks, AnotherMountNamespaceIsNotReachedThroughProc) {
     ::waitpid(pid, nullptr, 0);
     ::close(ready[0]);
     if (!inPlace) GTEST_SKIP() << "no mount namespace with a bind can be made here";
+    ASSERT_TRUE(r.written()) << r.failureText();
     EXPECT_EQ(r.copy.copied, 0u);
     EXPECT_EQ(r.copy.notCopied, 3u);
     EXPECT_EQ(r.copy.status.reason(), platform::kThroughSystemReason);
@@ -1427,6 +1442,7 @@ TEST(ExportFolder, ItsParentBoundInsideACopiedFolderIsNotWalked) {
                 return std::string("skip");
             const ExportResult r =
                 conversion::exportInstrument(exportOf(instrument, "// E\n<region> sample=a.wav\n", {dir / "samples"}));
+            if (!r.written()) return r.failureText();
             return std::to_string(r.copy.copied) + " " + std::to_string(r.copy.notCopied) + " " +
                    r.copy.status.reason();
         },
@@ -1599,6 +1615,8 @@ TEST_F(SwappedSources, APipeIsNeverOpened) {
     const ExportResult inFolder = conversion::exportInstrument(exportOf(instrument, text, {dir / "Strings"}));
     platform::faultHook = nullptr;
     aim(swapLink, false);
+    ASSERT_TRUE(atPoint.written()) << atPoint.failureText();
+    ASSERT_TRUE(inFolder.written()) << inFolder.failureText();
     EXPECT_EQ(atPoint.copy.copied, 1u);
     EXPECT_EQ(readFile(dir / "Piano Samples/link.wav"), "pcm C3");
     EXPECT_EQ(inFolder.copy.copied, 2u);
@@ -1614,6 +1632,8 @@ TEST_F(SwappedSources, APipeIsNeverOpened) {
     for (int i = 0; i < 300; ++i) {
         fs::remove_all(dir / "Piano Samples");
         const ExportResult r = conversion::exportInstrument(exportOf(instrument, text, {swapLink, dir / "Strings"}));
+        EXPECT_TRUE(r.written()) << r.failureText();  // the swapper is stopped below
+        if (!r.written()) break;
         copied += r.copy.copied;
         notCopied += r.copy.notCopied;
     }

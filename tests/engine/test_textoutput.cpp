@@ -28,7 +28,8 @@ TEST(SfzFile, WritesExactBytesWithoutAddedLineEnding) {
     exstest::TempDir dir;
     const std::string path = dir / "Piano.sfz";
     const std::string bytes = "// caf\xC3\xA9\n<group>\n<region> sample=\xE2\x82\xAC \xFF.wav";
-    ASSERT_TRUE(exstest::writeFileAtomically(path, bytes).ok());
+    const platform::IoStatus written = exstest::writeFileAtomically(path, bytes);
+    ASSERT_TRUE(written.ok()) << written.reason();
     EXPECT_EQ(readFile(path), bytes);
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"Piano.sfz"});
 }
@@ -37,7 +38,8 @@ TEST(SfzFile, ReplacesExistingFileAndKeepsItsPermissions) {
     exstest::TempDir dir;
     const std::string path = dir.write("Piano.sfz", std::string(5000, 'o'));
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    ASSERT_TRUE(exstest::writeFileAtomically(path, "new").ok());
+    const platform::IoStatus written = exstest::writeFileAtomically(path, "new");
+    ASSERT_TRUE(written.ok()) << written.reason();
     EXPECT_EQ(readFile(path), "new");
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -50,7 +52,8 @@ TEST(SfzFile, WritesThroughLinkToFile) {
     const std::string real = dir.write("elsewhere/Piano.sfz", "old");
     const std::string link = dir / "Piano.sfz";
     fs::create_symlink(real, link);
-    ASSERT_TRUE(exstest::writeFileAtomically(link, "new").ok());
+    const platform::IoStatus written = exstest::writeFileAtomically(link, "new");
+    ASSERT_TRUE(written.ok()) << written.reason();
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(readFile(real), "new");
 }

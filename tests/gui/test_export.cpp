@@ -131,6 +131,7 @@ TEST_F(Export, FaultOfOursIsLoggedAndSkipsTheQuit) {
         platform::faultHook = nullptr;
         critical = log.lines();
     }
+    EXPECT_EQ(hand.messages(), std::vector<QString>{});  // what went wrong, before the files
     EXPECT_EQ(readFile(dir / "Piano.sfz"), kSfz);
     ASSERT_EQ(critical.size(), 1u);
     EXPECT_EQ(critical[0],
@@ -149,6 +150,7 @@ TEST_F(Export, CompleteCopyIsFollowedByTheQuit) {
     const std::string e3 = dir.write("samples/E3.wav", "pcm E3");
     prepare("Piano.exs", kSfz, {c3, e3, c3, c3}, true, true);
     pushExport();
+    EXPECT_EQ(hand.messages(), std::vector<QString>{});  // what went wrong, before the files
     EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"C3.wav", "E3.wav"}));
     EXPECT_EQ(readFile(dir / "Piano Samples/E3.wav"), "pcm E3");
     EXPECT_TRUE(hand.seen.empty());
@@ -158,6 +160,7 @@ TEST_F(Export, CompleteCopyIsFollowedByTheQuit) {
 TEST_F(Export, EmptyListCreatesNoFolderAndQuits) {
     prepare("Piano.exs", kSfz, {}, true, true);
     pushExport();
+    EXPECT_EQ(hand.messages(), std::vector<QString>{});  // what went wrong, before the files
     EXPECT_EQ(treeOf(dir.path()), (std::vector<std::string>{"Piano.exs", "Piano.sfz"}));
     EXPECT_TRUE(cmdtest::quitRequested());
 }
@@ -165,6 +168,7 @@ TEST_F(Export, EmptyListCreatesNoFolderAndQuits) {
 TEST_F(Export, UntickedCopyOptionCopiesNothing) {
     prepare("Piano.exs", kSfz, {dir.write("samples/C3.wav", "pcm")}, false, true);
     pushExport();
+    EXPECT_EQ(hand.messages(), std::vector<QString>{});  // what went wrong, before the files
     EXPECT_FALSE(fs::exists(dir / "Piano Samples"));
     EXPECT_TRUE(cmdtest::quitRequested());
 }
@@ -246,8 +250,9 @@ TEST_F(Export, MessageShowsNamesAsPlainText) {
     pushExport();
     ui::setModalAnswerer(previous);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].first.startsWith(
-        "1 sample file could not be copied into the folder \"<b>x <a href=\"y\">z Samples\""));
+    EXPECT_TRUE(
+        boxes[0].first.startsWith("1 sample file could not be copied into the folder \"<b>x <a href=\"y\">z Samples\""))
+        << boxes[0].first.toStdString();
     EXPECT_EQ(boxes[0].second, Qt::PlainText);
 }
 
@@ -310,6 +315,7 @@ TEST_F(Export, CopyUsesListAndFolderFixedAtTheStart) {
         changed = true;
     });
     pushExport();
+    EXPECT_EQ(hand.messages(), std::vector<QString>{});  // what went wrong, before the files
     ASSERT_TRUE(changed);
     EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"C3.wav", "E3.wav"}));
     EXPECT_FALSE(fs::exists(dir / "elsewhere/Organ Samples"));
@@ -330,6 +336,7 @@ TEST_F(Export, CopyRunsInsideTheBusyState) {
         copyVisible = window->chkBoxCopySFZSamples()->isVisible();
     });
     pushExport();
+    EXPECT_EQ(hand.messages(), std::vector<QString>{});  // what went wrong, before the files
     EXPECT_TRUE(waitShown);
     EXPECT_FALSE(exportEnabled || loadEnabled || loopEnabled || quitEnabled || copyVisible);
     EXPECT_EQ(dlgModalWait::openInstance(), nullptr);
@@ -364,6 +371,7 @@ TEST_F(Export, PassesRunInsideAFolderCopy) {
         ticksInCopy = ticks;
     });
     EXPECT_EQ(guitest::execUntilQuit(20000), 0);
+    EXPECT_EQ(hand.messages(), std::vector<QString>{});  // what went wrong, before the files
     EXPECT_GE(ticksInCopy, 5);
     EXPECT_EQ(treeOf(dir / "Piano Samples/Strings").size(), 10u);
 }
@@ -378,6 +386,7 @@ TEST_F(Export, ConversionWaitsForTheCopy) {
         duringCopy = window->conversionCycles();
     });
     pushExport();
+    EXPECT_EQ(hand.messages(), std::vector<QString>{});  // what went wrong, before the files
     EXPECT_EQ(duringCopy, before);
     EXPECT_EQ(window->conversionCycles(), before + 1);
     EXPECT_EQ(treeOf(dir / "Piano Samples"), std::vector<std::string>{"C3.wav"});
@@ -397,6 +406,7 @@ TEST_F(Export, CloseDuringTheCopyQuitsAfterIt) {
         pushExport();
     });
     EXPECT_EQ(guitest::execUntilQuit(20000), 0);
+    EXPECT_EQ(hand.messages(), std::vector<QString>{});  // what went wrong, before the files
     EXPECT_TRUE(closedInCopy);
     EXPECT_EQ(readFile(dir / "Piano.sfz"), kSfz);
     EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"C3.wav", "E3.wav"}));
@@ -424,6 +434,7 @@ TEST_F(Export, ConvertedInstrumentIsExportedWithItsSamples) {
     const mode_t umaskBefore = ::umask(022);
     pushExport();
     ::umask(umaskBefore);
+    EXPECT_EQ(hand.messages(), std::vector<QString>{});  // what went wrong, before the files
     EXPECT_EQ(readFile(dir / "Inst/Grand.sfz"), text);
     // Who may read the instrument came with the conversion: an open one
     // gives an open SFZ file.
@@ -465,7 +476,11 @@ TEST_F(Export, ClearedCopyTickLeavesNoSampleFolderInTheExportedText) {
     ASSERT_EQ(application->globalfolderitem->name(), "Beta.exs");
     EXPECT_EQ(window->conversionCycles(), cycles + 2);
     EXPECT_FALSE(window->chkBoxCopySFZSamples()->isChecked());
+    const std::size_t toldBefore = hand.messages().size();
     pushExport();
+    const std::vector<QString> told = hand.messages();
+    EXPECT_EQ(std::vector<QString>(told.begin() + toldBefore, told.end()),
+              std::vector<QString>{});  // what went wrong, before the files
 
     const std::string sfz = readFile(dir / "Beta.sfz");
     EXPECT_EQ(sfz.find("default_path"), std::string::npos) << sfz;

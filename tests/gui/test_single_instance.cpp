@@ -271,7 +271,8 @@ TEST(SingleInstance, RuntimeFolderNotOursRunsAloneWithANote) {
 // without a name (no passwd entry) each get a folder of their own, made
 // 0700; an own folder with wider bits is narrowed to 0700 and used.
 TEST(SingleInstance, RuntimeFolderIsKeyedByTheUsersNumber) {
-    exstest::TempDir tmp;
+    // The users without a name reach in: not inside a private TMPDIR.
+    exstest::TempDir tmp(exstest::Reach::OpenToAll);
     ASSERT_EQ(::chmod(tmp.path().c_str(), 01777), 0);
     const ScopedEnv tmpdir("TMPDIR", tmp.path()), runtime("XDG_RUNTIME_DIR", std::nullopt);
     const ScopedEnv noDisplay("DISPLAY", std::nullopt);

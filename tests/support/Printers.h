@@ -3,9 +3,11 @@
 // of a conversion and of an export by their names and, in tests built with
 // Qt, a QString (or a list of them) as its text, a QKeySequence as its keys
 // and a QRect, QSize or QPoint as the call that makes it, where GoogleTest
-// would dump the object's bytes ("2-byte object <51-00>"). Every test that compares
-// such values includes this header; QStrings are compared with QStrings, and
-// an assertion on a result's outcome streams the result's failureText().
+// would dump the object's bytes ("2-byte object <51-00>"). The build puts
+// this header first in every file of the test programs
+// (quorvel_test_printers, tests/CMakeLists.txt), so no file can miss it;
+// QStrings are compared with QStrings, and an assertion on a result's outcome
+// streams the result's failureText().
 
 #include "conversion/ConversionRun.h"
 #include "conversion/Export.h"

@@ -291,7 +291,9 @@ def main():
     )
     with tempfile.TemporaryDirectory() as folder:
         instrument = os.path.join(folder, "Test Piano.exs")
-        subprocess.run([writer, instrument, "little", str(ZONES)], check=True)
+        # The launch converts a small instrument; the busy state's refresh
+        # converts the large one written over it.
+        subprocess.run([writer, instrument, "little"], check=True)
         process = subprocess.Popen([program, instrument])
         try:
             desktop = pyatspi.Registry.getDesktop(0)
@@ -303,6 +305,7 @@ def main():
             if frame:
                 main_window_checks(frame)
                 about_box_checks(application, frame)
+                subprocess.run([writer, instrument, "little", str(ZONES)], check=True)
                 busy_state_checks(frame, busy)
         finally:
             process.terminate()

@@ -405,6 +405,21 @@ void expectPaintedSoonAfterMapping(const MapWatch& watch, const PassTimes& times
     }
 }
 
+// Processes events until the watch has heard of the mapping of each wait
+// window seen and the program has made a pass since the last of them (at
+// most 20 seconds: what did not happen by then, the checks after it tell).
+void untilWaitWindowsMappedAndPassed(const MapWatch& watch, const PassTimes& times) {
+    (void)QTest::qWaitFor(
+        [&] {
+            for (const unsigned long wait : times.waitWindows) {
+                const std::vector<Moment> maps = watch.maps(wait);
+                if (maps.empty() || times.passes.empty() || !(maps.back() < times.passes.back())) return false;
+            }
+            return !times.waitWindows.empty();
+        },
+        20000);
+}
+
 class UnderAWindowManager : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -620,7 +635,7 @@ TEST_F(UnderAWindowManager, WaitWindowIsPaintedSoonAfterItsMappingInEveryRun) {
                 for (int n = 0; n < c.moreClicks; ++n) window->PushButton1()->click();
             });
             window->PushButton1()->click();
-            QTest::qWait(300);  // the last passes, and the X server's events
+            untilWaitWindowsMappedAndPassed(watch, times);  // the last passes, and the X server's events
             EXPECT_EQ(window->conversionCycles(), before + c.runs);
             expectPaintedSoonAfterMapping(watch, times, true);
         }
@@ -814,7 +829,8 @@ TEST_F(UnderAWindowManager, MinimiseDuringARunTakesDownOnlyThatWindow) {
             // What the window manager's minimise button and key do: ask for
             // the window to be iconified.
             ASSERT_TRUE(xdotool({"windowminimize", "--sync", QString::number(down)}));
-            QThread::msleep(300);
+            // Once the window manager has taken that one down, the other.
+            x11test::pollUntil([&] { return !viewable(down); });
             otherStayedUp = viewable(other);
         });
         window->PushButton1()->click();
@@ -895,7 +911,7 @@ TEST(AtALaunch, WaitWindowIsPaintedSoonAfterItsMapping) {
     {
         const PassTimes times;
         application->Event_NewDocument();  // converts, then shows the window
-        QTest::qWait(300);
+        untilWaitWindowsMappedAndPassed(watch, times);
         expectPaintedSoonAfterMapping(watch, times);
     }
     endLaunch(application);

@@ -24,7 +24,9 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,9 +78,33 @@ inline void openWindowOn(const std::string& instrument, std::unique_ptr<app::App
     ASSERT_GT(window->textfilestring.size(), 20u);
 }
 
-// Sends each input through xdotool, then gives the X server the time to
-// deliver its events to the application's queue; false, with a failure that
-// names it, when an input could not be sent.
+// Whether the X server holds a button or a key down, asked on the
+// application's own connection (true when it does not answer).
+inline bool buttonOrKeyDown() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return true;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+    xcb_query_keymap_reply_t* keys = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
+    bool down = !pointer || !keys;
+    if (pointer)
+        down = down || (pointer->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 | XCB_BUTTON_MASK_4 |
+                                         XCB_BUTTON_MASK_5));
+    for (std::size_t i = 0; keys && i < sizeof keys->keys; ++i) down = down || keys->keys[i] != 0;
+    std::free(pointer);
+    std::free(keys);
+    return down;
+}
+
+// Sends each input through xdotool, then waits, without processing any
+// event, until the X server has delivered their events to the application's
+// queue: xdotool's requests are done when it ends, but a window manager may
+// hold a click until it has seen it (openbox: a click that focuses), so
+// until the server has every button and key up again; the answer to that
+// question, on the application's own connection, comes after the events
+// before it. False, with a failure that names it, when an input could not
+// be sent or a button or key stayed down for 20 seconds.
 inline bool send(const std::vector<QStringList>& inputs) {
     for (const QStringList& input : inputs) {
         if (!xdotool(input)) {
@@ -86,7 +112,15 @@ inline bool send(const std::vector<QStringList>& inputs) {
             return false;
         }
     }
-    QThread::msleep(300);
+    QElapsedTimer t;
+    t.start();
+    while (buttonOrKeyDown()) {
+        if (t.elapsed() > 20000) {
+            ADD_FAILURE() << "a button or a key is still down 20 seconds after the input";
+            return false;
+        }
+        QThread::msleep(5);
+    }
     return true;
 }
 
