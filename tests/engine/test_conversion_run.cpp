@@ -39,6 +39,24 @@ ConversionOptions enabledCopyOption() {
     return o;
 }
 
+// What `load` gives in a child with /proc unmounted in a mount namespace of
+// its own ("/proc stays" where it cannot go); none where the test may not
+// unmount it (only root may), which it says.
+template <class Load>
+std::optional<std::optional<std::string>> withoutProc(const Load& load) {
+    if (::getuid() != 0) {
+        std::printf("skipped the load without /proc: needs root to unmount it in a namespace of its own\n");
+        return std::nullopt;
+    }
+    return exstest::inChild(
+        [&] {
+            if (!exstest::ownMounts() || ::umount2("/proc", MNT_DETACH) != 0) return std::string("/proc stays");
+            if (::access("/proc/self/fd", F_OK) == 0) return std::string("/proc stays");
+            return load();
+        },
+        std::chrono::minutes(1));
+}
+
 }  // namespace
 
 TEST(ConversionRun, OutcomesOfDamagedOrMissingInput) {
@@ -201,18 +219,9 @@ TEST(ConversionRun, NoPipeOrDeviceNamedAsTheInstrumentIsOpened) {
     EXPECT_EQ(loadAll(), expected);
     EXPECT_EQ(counter.opens(), 0);
 
-    if (::getuid() != 0) {
-        std::printf("skipped the load without /proc: needs root to unmount it in a namespace of its own\n");
-        return;
-    }
-    const auto withoutProc = exstest::inChild(
-        [&] {
-            if (!exstest::ownMounts() || ::umount2("/proc", MNT_DETACH) != 0) return std::string("/proc stays");
-            if (::access("/proc/self/fd", F_OK) == 0) return std::string("/proc stays");
-            return loadAll();
-        },
-        std::chrono::minutes(1));
-    EXPECT_EQ(withoutProc, std::optional<std::string>(expected));
+    const auto loaded = withoutProc(loadAll);
+    if (!loaded) return;
+    EXPECT_EQ(*loaded, std::optional<std::string>(expected));
     EXPECT_EQ(counter.opens(), 0);
 }
 
@@ -244,18 +253,9 @@ TEST(ConversionRun, AnInstrumentSwappedWhileItIsOpenedIsNeverTheOtherFile) {
     };
     EXPECT_EQ(load(), "Name: Piano");
 
-    if (::getuid() != 0) {
-        std::printf("skipped the load without /proc: needs root to unmount it in a namespace of its own\n");
-        return;
-    }
-    const auto withoutProc = exstest::inChild(
-        [&] {
-            if (!exstest::ownMounts() || ::umount2("/proc", MNT_DETACH) != 0) return std::string("/proc stays");
-            if (::access("/proc/self/fd", F_OK) == 0) return std::string("/proc stays");
-            return load();
-        },
-        std::chrono::minutes(1));
-    EXPECT_EQ(withoutProc, std::optional<std::string>("cannot open " + piano + ": the file changed while it was read"));
+    const auto loaded = withoutProc(load);
+    if (!loaded) return;
+    EXPECT_EQ(*loaded, std::optional<std::string>("cannot open " + piano + ": the file changed while it was read"));
 }
 
 namespace {
