@@ -51,6 +51,13 @@ bool onSystemsOwnFileSystem(int fd, const struct stat& st, dev_t holder) {
     return st.st_dev != holder && onSystemsOwnFileSystem(fd);
 }
 
+Way::~Way() {
+    std::shared_ptr<const Way> next = std::move(up);
+    // A level that only this chain holds gives up its own level above
+    // before it goes, so its destructor finds nothing left to release.
+    while (next && next.use_count() == 1) next = std::move(next->up);
+}
+
 WayPtr stepInto(const WayPtr& up, const struct stat& st, int fd) {
     const bool open = up && up->open && (st.st_mode & S_IXOTH) && (st.st_mode & S_IXGRP) && !hasAclBeyondMode(fd);
     return std::make_shared<const Way>(Way{open, idOf(st), up});

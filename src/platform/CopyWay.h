@@ -33,9 +33,12 @@ bool onSystemsOwnFileSystem(int fd, const struct stat& st, dev_t holder);
 // entry beyond the bits on any). A folder's way is its parent's and one
 // step; the nodes are shared.
 struct Way {
+    // Released level by level, not by one destructor call inside the next:
+    // a way of many thousand folders would end the stack.
+    ~Way();
     bool open;
     FileId id;
-    std::shared_ptr<const Way> up;  // none above the root, nor above a folder whose way is not known
+    mutable std::shared_ptr<const Way> up;  // none above the root, nor above a folder whose way is not known
 };
 using WayPtr = std::shared_ptr<const Way>;
 

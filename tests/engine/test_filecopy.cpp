@@ -1,4 +1,5 @@
 #include "conversion/Export.h"
+#include "platform/CopyWay.h"
 #include "platform/FaultPoint.h"
 #include "platform/FileCopy.h"
 #include "platform/FileItem.h"
@@ -25,10 +26,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -661,6 +664,31 @@ TEST_F(FileCopy, DepthIsBoundOnlyByTheOpenFilesLimit) {
             EXPECT_LT(depth, c.levels);
         }
     }
+}
+
+// A way of many folders, the last holder of each level its child, is
+// released level by level: on a 1 MiB stack one destructor call inside the
+// next ends the stack long before 200,000 levels.
+TEST(CopyWay, ALongWayIsReleasedOnASmallStack) {
+    const auto got = exstest::inChild(
+        [] {
+            pthread_attr_t attr;
+            ::pthread_attr_init(&attr);
+            ::pthread_attr_setstacksize(&attr, 1 << 20);
+            const auto body = [](void*) -> void* {
+                platform::copying::WayPtr way;
+                for (int level = 0; level < 200000; ++level)
+                    way = std::make_shared<const platform::copying::Way>(platform::copying::Way{true, {}, way});
+                way.reset();
+                return nullptr;
+            };
+            pthread_t thread;
+            if (::pthread_create(&thread, &attr, body, nullptr) != 0) return std::string("no thread");
+            ::pthread_join(thread, nullptr);
+            return std::string("released");
+        },
+        std::chrono::minutes(1));
+    EXPECT_EQ(got, std::optional<std::string>("released"));
 }
 
 // Raises the open-files limit to its hard limit; false when that leaves
