@@ -47,8 +47,8 @@ std::string textOf(const Named* folder, std::string_view name) {
     return text;
 }
 
-MadeCopy* MadeCopies::on(dev_t device, std::uint64_t mount,
-                         const std::function<std::uint64_t(const MadeCopy&)>& mountOfCopy) {
+const MadeCopy* MadeCopies::on(dev_t device, std::uint64_t mount,
+                               const std::function<std::uint64_t(const MadeCopy&)>& mountOfCopy) {
     const auto there = [&](MadeCopy& copy) {
         if (!copy.folder || copy.id.first != device) return false;
         if (!copy.mountKnown) {

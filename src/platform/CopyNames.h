@@ -86,7 +86,8 @@ public:
     // The copy on the file system `device`, on the mount `mount`; none when
     // there is none. `mountOfCopy` tells the mount of a copy on that device
     // not looked at yet (once for each).
-    MadeCopy* on(dev_t device, std::uint64_t mount, const std::function<std::uint64_t(const MadeCopy&)>& mountOfCopy);
+    const MadeCopy* on(dev_t device, std::uint64_t mount,
+                       const std::function<std::uint64_t(const MadeCopy&)>& mountOfCopy);
     // Whether one of them is `name` in the folder `folder`.
     bool liesAt(const FileId& folder, const std::string& name) const;
     // Takes `copy` as the one on its mount (the first copy of a file, whose

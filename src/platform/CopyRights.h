@@ -26,7 +26,8 @@ struct Into {
     bool defaultAcl = false;
     bool fresh = false;  // made by this session: nothing lies in it but its copies
     // Whether another user may write it (anotherUserMayWrite): only then is
-    // a made copy looked at for what another user could have done to it.
+    // a private copy's ACL removed whatever the folder was seen to hold, and
+    // a copy held open for its further names.
     bool othersWrite = false;
     // Whether another user may write it or any folder from the instrument's
     // folder down to it: an own folder used there for a hidden copy is

@@ -192,12 +192,10 @@ void Copier::copyFile(int file, const struct stat& st, int holder, const std::st
     const bool ready = out.valid() && giveFileRights(out.fd(), into, st, open);
     IoStatus status = ready ? copyContents(in.get(), out.fd(), st) : IoStatus::fromErrno(errno);
     // The copy's device and inode, which its further names are checked
-    // against: looked at on the copy where another user may write its folder
-    // (and put another file under its name), else by its name when a further
-    // name needs it (inode 0 till then).
+    // against, looked at on the copy itself: by its name later, it could be
+    // another copy of this export that took the name since.
     struct stat madeSt {};
-    madeSt.st_dev = into.id.first;
-    if (status.ok() && into.othersWrite && ::fstat(out.fd(), &madeSt) != 0) status = IoStatus::fromErrno(errno);
+    if (status.ok() && ::fstat(out.fd(), &madeSt) != 0) status = IoStatus::fromErrno(errno);
     MadeCopy made{into.path, name, idOf(madeSt), mount, further == Further::Copy};
     // Held from before it has a name where another user may write its folder.
     made.othersWrite = into.othersWrite;
@@ -236,7 +234,7 @@ Copier::Further Copier::furtherName(const struct stat& st, const std::string& na
         const UniqueFd folder = reachCopyFolder(*copy.folder, topFd_, topId_);
         return folder ? mountOf(folder.get()) : 0;
     };
-    if (MadeCopy* made = copies->second.on(into.id.first, mount, mountOfCopy)) {
+    if (const MadeCopy* made = copies->second.on(into.id.first, mount, mountOfCopy)) {
         // Linked from the copy held, or from the folder that holds it,
         // reached by device and inode from the destination held, never by a
         // path's text.
@@ -244,14 +242,7 @@ Copier::Further Copier::furtherName(const struct stat& st, const std::string& na
         UniqueFd reached;
         if (!fromHeld && made->folder->id != into.id) reached = reachCopyFolder(*made->folder, topFd_, topId_);
         const int folder = fromHeld ? -1 : made->folder->id == into.id ? into.fd : reached.get();
-        // A copy in a folder no other user may write is looked at by its
-        // name the first time a further name needs it.
-        struct stat there;
-        if (made->id.second == 0 && folder >= 0 &&
-            ::fstatat(folder, made->name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(there.st_mode))
-            made->id = idOf(there);
-        if ((fromHeld || folder >= 0) && made->id.second != 0 &&
-            linkCopy(*made, start_.procFds.get(), folder, into.fd, name))
+        if ((fromHeld || folder >= 0) && linkCopy(*made, start_.procFds.get(), folder, into.fd, name))
             return Further::Linked;
     }
     return session_.written_ <= session_.distinct_ ? Further::Copy : Further::NotCopied;

@@ -248,6 +248,20 @@ TEST_F(Export, FileCopiedOnceIsNotCopiedAgain) {
     EXPECT_EQ(readFile(dir / "Piano Samples/link.wav"), "pcm C3");
 }
 
+// Two samples of one name from two folders: the second copy takes the
+// name, and a further name of the first sample still gets the first
+// sample's bytes, never those of the copy that took its copy's name.
+TEST_F(Export, AFurtherNameIsNeverLinkedToACopyThatTookItsCopysName) {
+    const std::string first = dir.write("one/A1.wav", "pcm one");
+    const std::string second = dir.write("two/A1.wav", "pcm two");
+    fs::create_hard_link(first, dir / "one/B1.wav");
+    const ExportResult r =
+        conversion::exportInstrument(request("Piano.exs", kSfz, {first, second, dir / "one/B1.wav"}, true));
+    EXPECT_TRUE(r.complete()) << r.failureText();
+    EXPECT_EQ(readFile(dir / "Piano Samples/A1.wav"), "pcm two");
+    EXPECT_EQ(readFile(dir / "Piano Samples/B1.wav"), "pcm one");
+}
+
 // An export of `list` for the instrument `Piano.exs` in the folder `folder`.
 ExportRequest exportIn(const std::string& folder, std::vector<std::string> list) {
     ExportRequest r;
