@@ -21,6 +21,12 @@ Into Into::folder(int fd, const std::string& path, const FileId& key) {
     return into;
 }
 
+Into Into::counted(const FileId& key, const Counting& counting) {
+    Into into{-1, {}, key};
+    into.counting = &counting;
+    return into;
+}
+
 namespace {
 
 // fchmod, also on a folder open with O_PATH (through its /proc path).

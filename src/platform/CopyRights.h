@@ -13,10 +13,19 @@
 
 namespace platform::copying {
 
-// A destination folder: open as `fd` (-1 while only counting), its path in
-// results (one name a level, with its device and inode), and its key (CopySession::Place); and, when it is open, its
-// device and inode, the group its new entries get and whether they take its
-// default ACL.
+// What the files meant for a folder whose copy could not be made count
+// with, as not copied: the path a message names (the source folder, or the
+// place of a copy refused there) and the reason.
+struct Counting {
+    std::string path;
+    IoStatus why;
+};
+
+// A destination folder: open as `fd`, its path in results (one name a
+// level, with its device and inode), and its key (a Place's); and, when it
+// is open, its device and inode, the group its new entries get and whether
+// they take its default ACL. Or no folder at all (`counting`): its files
+// are only counted as not copied, each with that path and reason.
 struct Into {
     int fd = -1;
     NamedPtr path;
@@ -42,9 +51,12 @@ struct Into {
     bool othersFolder = false;
     // Whether a copy made in it was seen to get `group`, as every later one will.
     mutable bool groupSeen = false;
+    const Counting* counting = nullptr;
 
     // The open folder `fd` (-1: none) as it stands.
     static Into folder(int fd, const std::string& path, const FileId& key);
+    // No folder: files meant for the key `key` count with `counting`.
+    static Into counted(const FileId& key, const Counting& counting);
 };
 
 // The group a new entry of the folder `st` gets.

@@ -62,32 +62,28 @@ SourceText SourceText::of(const std::string& text) {
     return at;
 }
 
-Copier::Copier(CopySession& session, CopyResult& result, int topFd)
-    : session_(session),
-      result_(result),
-      start_(session.start_ ? *session.start_ : *(session.start_ = Start::make())),
-      topFd_(topFd) {
+Copier::Copier(Ledger& ledger, const std::function<bool()>& beforeEntry, CopyResult& result, int topFd)
+    : ledger_(ledger), beforeEntry_(beforeEntry), result_(result), start_(ledger.start()), topFd_(topFd) {
     struct stat st;
     if (topFd >= 0 && ::fstat(topFd, &st) == 0) {
         topId_ = idOf(st);
-        findAbove(topFd, st);
+        above_ = &ledger_.above(topFd, st);
     }
 }
 
 void Copier::judgeTop(Into& into, int holderFd) {
     if (into.fd < 0) return;
-    const auto [judged, first] = session_.othersWrite_.try_emplace(into.id);
-    if (first) {
+    const Ledger::OthersWrite judged = ledger_.othersWrite(into.id, [&] {
         const auto mayWrite = [this](int fd) {
             struct stat st;
             return fd < 0 || ::fstat(fd, &st) != 0 || anotherUserMayWrite(fd, st, start_.user);
         };
         const UniqueFd up(::openat(into.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         const bool here = mayWrite(into.fd);
-        judged->second = {here, here || mayWrite(up.get()) || (holderFd >= 0 && mayWrite(holderFd))};
-    }
-    into.othersWrite = judged->second.first;
-    into.othersWriteOnWay = judged->second.second;
+        return Ledger::OthersWrite{here, here || mayWrite(up.get()) || (holderFd >= 0 && mayWrite(holderFd))};
+    });
+    into.othersWrite = judged.here;
+    into.othersWriteOnWay = judged.onWay;
 }
 
 void Copier::copyTop(const SourceText& at, const Into& into) {
@@ -115,19 +111,20 @@ void Copier::countTop(const SourceText& at, const Into& into, const IoStatus& wh
         failOne(at.path, &r.st, into, at.name, IoStatus::because(kIntoItselfReason));
         return;
     }
+    // Every file the walk finds counts with the folder named and `why`.
     const Counting counting{at.path, why};
-    counting_ = &counting;
-    enterFolder(std::move(r.fd), r.st, r.way, at.path, at.name, into);
+    Into counted = into;
+    counted.counting = &counting;
+    enterFolder(std::move(r.fd), r.st, r.way, at.path, at.name, counted);
     run();
-    counting_ = nullptr;
 }
 
 void Copier::failOne(const PathText& path, const struct stat* st, const Into& into, const std::string& name,
                      const IoStatus& why) {
-    CopySession::Place place{into.key, st ? name : plainText(path.text())};
-    if (!session_.failed_.emplace(st ? idOf(*st) : FileId{0, 0}, std::move(place)).second) return;
-    if (counting_)
-        result_.fail(counting_->path, counting_->why);
+    if (!ledger_.firstFailure(st ? idOf(*st) : FileId{0, 0}, Place{into.key, st ? name : plainText(path.text())}))
+        return;
+    if (into.counting)
+        result_.fail(into.counting->path, into.counting->why);
     else  // only the first failure keeps its path
         result_.fail(result_.notCopied == 0 ? path.text() : std::string(), why);
 }
@@ -169,7 +166,7 @@ void Copier::copyFile(int file, const struct stat& st, int holder, const std::st
         failOne(sourcePath, &st, into, name, IoStatus::fromErrno(errno));
         return;
     }
-    if (!into.fresh && session_.cleaned_.insert(into.id).second) removeStaleTempFiles(into.fd);
+    if (!into.fresh && ledger_.firstFileInto(into.id)) removeStaleTempFiles(into.fd);
     // Private unless all may read it; its rights are set before anything
     // is written.
     const bool open = openToAll(way, st, in.get());
@@ -206,25 +203,18 @@ void Copier::copyFile(int file, const struct stat& st, int holder, const std::st
         return;
     }
     // The copy that later names of the file on this mount link to.
-    session_.written_ += static_cast<std::uint64_t>(st.st_size);
-    if (further == Further::No) session_.distinct_ += static_cast<std::uint64_t>(st.st_size);
-    // A place whose copy is no longer the one linked to is remembered.
-    if (const auto replaced = session_.copies_[idOf(st)].put(std::move(made)))
-        session_.copied_.emplace(st.st_dev, st.st_ino, replaced->folder->id.first, replaced->folder->id.second,
-                                 replaced->name);
+    ledger_.madeCopy(idOf(st), static_cast<std::uint64_t>(st.st_size), std::move(made), further == Further::Copy);
     ++result_.copied;
 }
 
 bool Copier::copiedBefore(const struct stat& st, const std::string& name, const Into& into) const {
-    const auto copies = session_.copies_.find(idOf(st));
-    if (copies != session_.copies_.end() && copies->second.liesAt(into.id, name)) return true;
-    return session_.copied_.count(std::make_tuple(st.st_dev, st.st_ino, into.id.first, into.id.second, name)) > 0;
+    return ledger_.copiedBefore(idOf(st), into.id, name);
 }
 
 Copier::Further Copier::furtherName(const struct stat& st, const std::string& name, const Into& into,
                                     std::uint64_t& mount) {
-    const auto copies = session_.copies_.find(idOf(st));
-    if (copies == session_.copies_.end()) return Further::No;
+    MadeCopies* const copies = ledger_.copiesOf(idOf(st));
+    if (!copies) return Further::No;
     mount = mountOf(into.fd);
     // A copy's mount is its folder's, looked at once, when a further name
     // on its device first needs it.
@@ -234,7 +224,7 @@ Copier::Further Copier::furtherName(const struct stat& st, const std::string& na
         const UniqueFd folder = reachCopyFolder(*copy.folder, topFd_, topId_);
         return folder ? mountOf(folder.get()) : 0;
     };
-    if (const MadeCopy* made = copies->second.on(into.id.first, mount, mountOfCopy)) {
+    if (const MadeCopy* made = copies->on(into.id.first, mount, mountOfCopy)) {
         // Linked from the copy held, or from the folder that holds it,
         // reached by device and inode from the destination held, never by a
         // path's text.
@@ -245,12 +235,17 @@ Copier::Further Copier::furtherName(const struct stat& st, const std::string& na
         if ((fromHeld || folder >= 0) && linkCopy(*made, start_.procFds.get(), folder, into.fd, name))
             return Further::Linked;
     }
-    return session_.written_ <= session_.distinct_ ? Further::Copy : Further::NotCopied;
+    return ledger_.mayCopyFurtherName() ? Further::Copy : Further::NotCopied;
 }
 
 void Copier::settle(const struct stat& st, const std::string& name, const Into& into) {
-    session_.copied_.emplace(st.st_dev, st.st_ino, into.id.first, into.id.second, name);
+    ledger_.settle(idOf(st), into.id, name);
     ++result_.copied;
+}
+
+Copier::Frame::Doing Copier::Frame::doing() const {
+    if (inside.counting) return Doing::Counting;
+    return lost.error ? Doing::Failing : Doing::Copying;
 }
 
 // Whether the folder `src` (open as `folder`), met at `name` in `into` in a
@@ -262,7 +257,7 @@ void Copier::settle(const struct stat& st, const std::string& name, const Into& 
 bool Copier::mayWalk(int folder, const struct stat& src, dev_t holder, const PathText& path, const Into& into,
                      const std::string& name) {
     const FileId id = idOf(src);
-    if (session_.own_.count(id)) return false;
+    if (ledger_.isOwnFolder(id)) return false;
     if (ancestors_.count(id) || holdsDestination(id)) {
         failOne(path, &src, into, name, IoStatus::because(kIntoItselfReason));
         return false;
@@ -271,16 +266,14 @@ bool Copier::mayWalk(int folder, const struct stat& src, dev_t holder, const Pat
         failOne(path, &src, into, name, IoStatus::because(kSystemFolderReason));
         return false;
     }
-    CopySession::Place place{into.key, name};
-    const auto [walked, first] = session_.walked_.try_emplace(id, place);
-    if (first) return true;
-    if (walked->second != place) failOne(path, &src, into, name, IoStatus::because(kCopiedOnceReason));
-    return false;
+    const Ledger::Walk walk = ledger_.walk(id, Place{into.key, name});
+    if (walk == Ledger::Walk::Elsewhere) failOne(path, &src, into, name, IoStatus::because(kCopiedOnceReason));
+    return walk == Ledger::Walk::Now;
 }
 
 // The folder `src`, open with O_PATH as `folder`, whose holder's way is
 // `holderWay`: its copy is made as `name` in `into` (counted only, when
-// `into` is not open), and it goes on the walk's stack.
+// `into` is counted), and it goes on the walk's stack.
 void Copier::enterFolder(UniqueFd folder, const struct stat& src, const WayPtr& holderWay, const PathText& sourcePath,
                          const std::string& name, const Into& into) {
     const dev_t holder = holderWay ? holderWay->id.first : dev_t(-1);
@@ -288,28 +281,25 @@ void Copier::enterFolder(UniqueFd folder, const struct stat& src, const WayPtr& 
     Frame f;
     f.st = src;
     f.way = start_.step(holderWay, src, folder.get());
-    f.countingBefore = counting_;
-    bool counting = into.fd < 0;
-    if (!counting) {
-        if (!makeCopy(f, src, sourcePath, name, into)) return;  // its own copy
-        counting = !f.copy;
-    }
-    if (counting) {
-        f.inside = Into{-1, {}, idOf(src)};
-        if (!session_.goOn()) {
-            counting_ = f.countingBefore;
-            return;
-        }
-    }
+    if (into.counting)
+        f.inside = Into::counted(idOf(src), *into.counting);
+    else if (!makeCopy(f, src, sourcePath, name, into))
+        return;  // its own copy
+    const bool counting = f.doing() == Frame::Doing::Counting;
+    // The caller's pass, once for each folder counted.
+    if (counting && !goOn()) return;
     f.source.reset(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     folder.reset();
     if (!f.source || !posix::listFolder(f.source.get(),
                                         [&](const char* n, unsigned char type) { f.entries.emplace_back(n, type); })) {
-        if (counting)
-            failOne({}, &src, into, name, {});
-        else
+        // One file not copied, with the reason its files would count with.
+        if (counting) {
+            Into there = into;
+            there.counting = f.inside.counting;
+            failOne({}, &src, there, name, {});
+        } else {
             failOne(sourcePath, &src, into, name, IoStatus::fromErrno(errno));
-        counting_ = f.countingBefore;
+        }
         return;
     }
     closeCopyAbove(f);
@@ -336,12 +326,12 @@ bool Copier::makeCopy(Frame& f, const struct stat& src, const PathText& sourcePa
         // A refused folder, another user's and a link not followed are named
         // by where the copy would have gone.
         const bool there = status.refused() || status.noted(kOthersFolderReason) || status.noted(kLinkedFolderReason);
-        f.counting =
+        f.copyFailed =
             std::make_unique<Counting>(Counting{there ? textOf(into.path.get(), name) : sourcePath.text(), status});
-        if (!counting_) counting_ = f.counting.get();
+        f.inside = Into::counted(idOf(src), *f.copyFailed);
         return true;
     }
-    session_.own_.insert(idOf(madeSt));
+    ledger_.ownFolder(idOf(madeSt));
     f.copy = std::move(copy);
     // A folder made here takes a default ACL only from its folder, and
     // keeps it only when open. It is the user's, and carries an ACL only
@@ -381,7 +371,6 @@ void Copier::closeCopyAbove(const Frame& f) {
 void Copier::leaveFolder() {
     Frame& f = stack_.back();
     ancestors_.erase(idOf(f.st));
-    counting_ = f.countingBefore;
     if (stack_.size() >= 2) {
         Frame& above = stack_[stack_.size() - 2];
         if (above.copyAbove) {
@@ -401,10 +390,9 @@ void Copier::leaveFolder() {
 
 // Walks the folders on the stack, deepest first, until it is empty.
 void Copier::run() {
-    const Counting* base = counting_;
     while (!stack_.empty()) {
         Frame& f = stack_.back();
-        if (session_.stopped_) {
+        if (ledger_.stopped()) {
             stack_.clear();
             ancestors_.clear();
             break;
@@ -413,23 +401,21 @@ void Copier::run() {
             leaveFolder();
             continue;
         }
-        const bool counting = !f.copy && !f.lost.error;
-        if (!counting && !session_.goOn()) continue;
+        const Frame::Doing doing = f.doing();
+        // The caller's pass, before each entry of a folder that is copied.
+        if (doing != Frame::Doing::Counting && !goOn()) continue;
         const std::string name = f.entries[f.next].first;
         ++f.next;
-        const PathText path = counting ? PathText() : PathText(f.path, name);
-        if (f.lost.error) {
-            failOne(path, nullptr, f.inside, name, f.lost);
-            continue;
-        }
-        entry(f, name, path);
+        if (doing == Frame::Doing::Failing)
+            failOne(PathText(f.path, name), nullptr, f.inside, name, f.lost);
+        else
+            entry(f, name, doing == Frame::Doing::Counting ? PathText() : PathText(f.path, name));
     }
-    counting_ = base;
 }
 
-// An entry of the folder `f`.
+// An entry of the folder `f`; its path is none while `f` is counted.
 void Copier::entry(Frame& f, const std::string& name, const PathText& path) {
-    const bool counting = path.none();
+    const bool counting = f.doing() == Frame::Doing::Counting;
     UniqueFd fd(::openat(f.source.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
     if (!fd || ::fstat(fd.get(), &st) != 0) {
@@ -452,7 +438,6 @@ void Copier::entry(Frame& f, const std::string& name, const PathText& path) {
 // The link `link` (its own status) inside the folder `f`. One that
 // leads nowhere is passed over.
 void Copier::throughLink(Frame& f, const std::string& name, const PathText& path, const struct stat& link) {
-    const bool counting = path.none();
     Reached r = reach(start_, f.source.get(), f.way, name, true);
     if (!r.fd) {
         if (r.status.noted(kThroughSystemReason)) failOne(path, &link, f.inside, name, r.status);
@@ -467,23 +452,11 @@ void Copier::throughLink(Frame& f, const std::string& name, const PathText& path
             failOne(path, &link, f.inside, name, IoStatus::because(kIntoItselfReason));
         else
             enterFolder(std::move(r.fd), r.st, r.way, path, name, f.inside);
-    } else if (counting) {
+    } else if (f.doing() == Frame::Doing::Counting) {
         failOne({}, &r.st, f.inside, name, {});
     } else {
         copyFile(r, path, name, f.inside);
     }
-}
-
-// Works out the folders above the open folder `fd` (`top`; and it) once
-// per session: a walk enters none of them.
-void Copier::findAbove(int fd, const struct stat& top) {
-    struct stat st = top;
-    const auto [found, first] = session_.above_.try_emplace(idOf(st));
-    above_ = &found->second;
-    if (!first) return;
-    UniqueFd current(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    while (current && ::fstat(current.get(), &st) == 0 && found->second.insert(idOf(st)).second)
-        current.reset(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 }  // namespace platform::copying

@@ -1,7 +1,32 @@
 #pragma once
 // The walk of a copy: the folders met, entered once, and what is counted
-// as not copied. docs/architecture.md, "The export's safety".
+// as not copied. The export's other rules: docs/architecture.md, "The
+// export's safety". The walk's own, each kept where its function stands:
+// - It ends. A folder is never copied into itself or below itself: the
+//   destination and every folder above it (the ledger's `above`), and
+//   every folder the walk is inside, are never entered, whether met as an
+//   entry, a link's target or a mount point (`mayWalk`, `throughLink`):
+//   each counts as one file not copied ("a folder cannot be copied into
+//   itself"). A folder of the system's own is never walked, and nothing is
+//   copied through one. Each source folder is walked once per session
+//   (the ledger's `walk`).
+// - Its depth costs no stack and no square. The walk keeps its own stack
+//   of frames, one descriptor a level: the source folder's, while the copy
+//   of the folder above is closed when it is ".." of the deeper copy, and
+//   opened again from there, checked by device and inode, when the walk
+//   comes back (`closeCopyAbove`, `leaveFolder`). The open-files limit is
+//   the only bound on depth. Each level keeps its own name only; a path's
+//   text is written out only when a message needs it.
+// - Each folder does one thing with its entries (`Frame::doing`): copies
+//   them; counts them as not copied, all with the reason its copy (or the
+//   copy of a folder above it) could not be made, and named by where that
+//   copy would have gone where it was refused there; or fails each with
+//   the reason its copy was lost. A folder copy is made before the source's
+//   entries are read, so one that cannot be read leaves an empty copy.
+// - The caller's pass comes before each entry of a folder copied, and once
+//   for each folder counted; once it answered no, nothing more is done.
 
+#include "platform/CopyLedger.h"
 #include "platform/CopyRights.h"
 #include "platform/CopyWay.h"
 #include "platform/FileCopy.h"
@@ -10,6 +35,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -31,12 +57,13 @@ struct SourceText {
 };
 
 // One copy (or count) of a CopySession: a source and, for a folder, the
-// walk through it, one folder of the stack a level.
+// walk through it, one folder of the stack a level. What the session has
+// done is the ledger's; the walk keeps its rules.
 class Copier {
 public:
     // `topFd`: the destination given by the caller, or the folder it would
-    // lie in; -1 when there is none.
-    Copier(CopySession& session, CopyResult& result, int topFd);
+    // lie in; -1 when there is none. `beforeEntry` is the caller's pass.
+    Copier(Ledger& ledger, const std::function<bool()>& beforeEntry, CopyResult& result, int topFd);
 
     // Tells `into`, the destination given, whether another user may write
     // it, and it or the folder that holds it: its ".." and `holderFd` (the
@@ -54,36 +81,38 @@ public:
     // Counts `path` as one file not copied to `name` in `into`, unless this
     // session counted the same file (`st`; by its path text when there is
     // none) to the same place before: as a copy is counted, once for every
-    // destination file. While counting a folder, the count is that
-    // folder's, with its reason.
+    // destination file. Where `into` is no folder, the count is with its
+    // path and reason.
     void failOne(const PathText& path, const struct stat* st, const Into& into, const std::string& name,
                  const IoStatus& why);
 
 private:
-    // While a folder is counted: the path and reason each file counts with.
-    struct Counting {
-        std::string path;
-        IoStatus why;
-    };
-
-    // One folder of the walk: the source, open for reading, its copy and
-    // the entries still to copy. Its path is its own name only, in the
-    // folder above.
+    // One folder of the walk: the source, open for reading, what becomes
+    // of its entries and the entries still to do. Its path is its own name
+    // only, in the folder above.
     struct Frame {
+        // What becomes of the entries: copied into the folder's copy;
+        // counted as not copied (its copy could not be made, or it lies in
+        // a folder whose copy could not be made); or each failed with the
+        // reason its copy was lost (not opened again after a deeper folder
+        // was copied).
+        enum class Doing { Copying, Counting, Failing };
+        Doing doing() const;
+
         posix::UniqueFd source;
         struct stat st {};
         WayPtr way;
         NamedPtr path;  // none while counting
         std::vector<std::pair<std::string, unsigned char>> entries;
         std::size_t next = 0;
-        posix::UniqueFd copy;                // closed while a deeper copy holds the way back to it
-        bool copyAbove = false;              // ... which is then ".." of the deeper copy
-        IoStatus lost;                       // why the copy could not be opened again
-        Into inside;                         // where the entries go
-        std::unique_ptr<Counting> counting;  // the reason its files count with, when its copy failed
-        const Counting* countingBefore = nullptr;
+        posix::UniqueFd copy;    // closed while a deeper copy holds the way back to it
+        bool copyAbove = false;  // ... which is then ".." of the deeper copy
+        IoStatus lost;           // why the copy could not be opened again
+        Into inside;             // where the entries go: the copy, or counted
+        // The path and reason its files count with, where its own copy
+        // could not be made (`inside` counts with it).
+        std::unique_ptr<Counting> copyFailed;
     };
-
     // A file reached (`r`), copied to `name` in `into`.
     void copyFile(const Reached& r, const PathText& sourcePath, const std::string& name, const Into& into);
     // The file `st`, open with O_PATH as `file`, which lies under the name
@@ -116,11 +145,12 @@ private:
     void entry(Frame& f, const std::string& name, const PathText& path);
     void throughLink(Frame& f, const std::string& name, const PathText& path, const struct stat& link);
 
-    void findAbove(int fd, const struct stat& st);
     // The folders that hold the destination.
     bool holdsDestination(const FileId& id) const { return above_->count(id) > 0; }
+    bool goOn() { return ledger_.goOn(beforeEntry_); }
 
-    CopySession& session_;
+    Ledger& ledger_;
+    const std::function<bool()>& beforeEntry_;
     CopyResult& result_;
     Start& start_;
     int topFd_;                   // the destination given by the caller
@@ -129,7 +159,6 @@ private:
     const std::set<FileId> none_;
     const std::set<FileId>* above_ = &none_;
     std::deque<Frame> stack_;
-    const Counting* counting_ = nullptr;
 };
 
 }  // namespace platform::copying

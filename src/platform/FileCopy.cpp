@@ -29,22 +29,11 @@ using copying::Into;
 using copying::SourceText;
 using posix::UniqueFd;
 
-bool CopySession::goOn() {
-    if (!stopped_ && beforeEntry && !beforeEntry()) stopped_ = true;
-    return !stopped_;
-}
-
-CopySession::FileId CopySession::topKey(const std::string& destinationPath) {
-    // Not a device and inode of any folder.
-    const FileId next{static_cast<dev_t>(-1), static_cast<ino_t>(tops_.size())};
-    return tops_.try_emplace(destinationPath, next).first->second;
-}
-
 CopyResult CopySession::copyInto(const std::string& source, int destinationFd, const std::string& destinationPath,
                                  int holderFd, bool linked) {
     CopyResult result;
-    Copier copier(*this, result, destinationFd);
-    Into into = Into::folder(destinationFd, destinationPath, topKey(destinationPath));
+    Copier copier(ledger_, beforeEntry, result, destinationFd);
+    Into into = Into::folder(destinationFd, destinationPath, ledger_.topKey(destinationPath));
     copier.judgeTop(into, holderFd);
     into.linked = linked;
     const SourceText at = SourceText::of(source);
@@ -63,8 +52,8 @@ CopyResult CopySession::copyInto(const std::string& source, int destinationFd, c
 CopyResult CopySession::notCopied(const std::string& source, int destinationParentFd,
                                   const std::string& destinationPath, const IoStatus& why) {
     CopyResult result;
-    Copier copier(*this, result, destinationParentFd);
-    const Into into{-1, copying::nameIn(nullptr, destinationPath), topKey(destinationPath)};
+    Copier copier(ledger_, beforeEntry, result, destinationParentFd);
+    const Into into{-1, copying::nameIn(nullptr, destinationPath), ledger_.topKey(destinationPath)};
     const SourceText at = SourceText::of(source);
     struct stat root;
     if (at.root && ::stat("/", &root) == 0)

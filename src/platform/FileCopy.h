@@ -1,29 +1,16 @@
 #pragma once
 // Copies of files and folders; what they follow, refuse and count: docs/architecture.md, "The export's safety".
 
-#include "platform/CopyNames.h"
+#include "platform/CopyLedger.h"
 #include "platform/Destination.h"
 
-#include <sys/types.h>
-
 #include <cstddef>
-#include <cstdint>
 #include <functional>
-#include <map>
-#include <memory>
-#include <set>
 #include <string>
-#include <tuple>
-#include <unordered_map>
-#include <utility>
 
 namespace platform {
 
 class FileItem;
-namespace copying {
-class Copier;
-struct Start;
-}  // namespace copying
 
 inline constexpr const char* kIntoItselfReason = "a folder cannot be copied into itself";
 inline constexpr const char* kShorterReason = "the file became shorter while it was copied";
@@ -59,7 +46,7 @@ public:
     // the session's work there: nothing more is copied or counted, and
     // stopped() tells so. A failure it raises ends the copy there and passes on.
     std::function<bool()> beforeEntry;
-    bool stopped() const { return stopped_; }
+    bool stopped() const { return ledger_.stopped(); }
 
     // Copies `source` (an absolute path) into the open folder
     // `destinationFd` (named `destinationPath` in results) under the source's
@@ -79,48 +66,8 @@ public:
                          const IoStatus& why);
 
 private:
-    friend class copying::Copier;
-    using FileId = std::pair<dev_t, ino_t>;
-    // Where a copy lies: the key of its destination folder, and its name.
-    // The folder that a walk fills is keyed by the source folder walked
-    // (walked once per session), a destination given by the caller by a key
-    // of its own.
-    using Place = std::pair<FileId, std::string>;
-    FileId topKey(const std::string& destinationPath);
-    bool goOn();  // the pass before an entry; false once the caller ended the work
-
-    bool stopped_ = false;
-
-    // The places of copies (source, destination folder, name) but those
-    // that further names are linked to (`copies_`).
-    std::set<std::tuple<dev_t, ino_t, dev_t, ino_t, std::string>> copied_;
-    // Files counted as not copied: the source (0, 0 for one that cannot be
-    // found, with its path text as the name) and the place of its copy.
-    std::set<std::pair<FileId, Place>> failed_;
-    std::map<FileId, Place> walked_;  // source folders walked, and into which place
-    std::set<FileId> own_;            // folder copies made or used: never walked as sources
-    std::set<FileId> cleaned_;
-    // The copy made of each source file, one on each mount that copies of
-    // it lie on: a further name of the file is linked to the one on its
-    // destination's mount. Where no link can be made, a further name is
-    // copied only while the copies written (`written_` bytes) come to no
-    // more than the sizes of the distinct files copied (`distinct_`). Both
-    // sums are wider than a file's size: sparse files of nearly 2^63 bytes
-    // each cannot bring them round to small numbers again.
-    std::unordered_map<FileId, copying::MadeCopies, copying::FileIdHash> copies_;
-    using ByteSum = unsigned __int128;
-    ByteSum written_ = 0;
-    ByteSum distinct_ = 0;
-    std::map<std::string, FileId> tops_;
-    // By the folder that destinations lie in or would lie in: it and every
-    // folder above it, worked out once.
-    std::map<FileId, std::set<FileId>> above_;
-    // By the destination given: whether another user may write it, and it
-    // or the folder that holds it (the instrument's), worked out once.
-    std::map<FileId, std::pair<bool, bool>> othersWrite_;
-    // What every copy of the session starts from (the root, /proc/self/fd)
-    // and the ways into the folders met, made at the first copy.
-    std::shared_ptr<copying::Start> start_;
+    // What the session has done, and the rules that keep each file and folder once.
+    copying::Ledger ledger_;
 };
 
 // Copies `source` into the existing folder `destinationFolder` (a path the

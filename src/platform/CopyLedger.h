@@ -1,0 +1,139 @@
+#pragma once
+// What one export's copy has done, and the rules that keep every source
+// folder walked once and every destination file copied or counted once.
+// The rules stand beside the functions that keep them; how the walk uses
+// them: CopyWalk.cpp.
+
+#include "platform/CopyNames.h"
+#include "platform/CopyWay.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+namespace platform::copying {
+
+// Where a copy lies: the key of its destination folder, and its name. The
+// folder that a walk fills is keyed by the source folder walked (walked
+// once per session), a destination given by the caller by a key of its own
+// (CopySession's `topKey`): so no path text is kept per file.
+using Place = std::pair<FileId, std::string>;
+
+class Ledger {
+public:
+    // ---- The caller's passes.
+
+    // The pass before an entry: false once `beforeEntry` answered false;
+    // from then on nothing more is copied or counted.
+    bool goOn(const std::function<bool()>& beforeEntry);
+    bool stopped() const { return stopped_; }
+
+    // ---- Destinations.
+
+    // The key of the destination `destinationPath` given by the caller: no
+    // device and inode of any folder, the same for the same text.
+    FileId topKey(const std::string& destinationPath);
+
+    // The open folder `fd` (`st`), that destinations lie in or would lie
+    // in, and every folder above it, by device and inode, worked out once
+    // per session: a walk enters none of them (no folder is copied into
+    // itself or below itself).
+    const std::set<FileId>& above(int fd, const struct stat& st);
+
+    // Whether another user may write the destination `id`, and it or a
+    // folder that holds it (`judge` works that out, once per session).
+    struct OthersWrite {
+        bool here = false;
+        bool onWay = false;
+    };
+    OthersWrite othersWrite(const FileId& id, const std::function<OthersWrite()>& judge);
+
+    // What every copy of the session starts from, made at its first copy.
+    Start& start();
+
+    // ---- Files counted as not copied.
+
+    // A file not copied counts once per session for each destination file:
+    // the source `source` (by device and inode; 0, 0 for one that cannot be
+    // found, with its path text as the place's name) at `place`. True the
+    // first time, when the caller counts it.
+    bool firstFailure(const FileId& source, Place place);
+
+    // ---- Folders.
+
+    // A folder copy this session made or used is never walked as a source.
+    void ownFolder(const FileId& copy) { own_.insert(copy); }
+    bool isOwnFolder(const FileId& folder) const { return own_.count(folder) > 0; }
+
+    // Every source folder is walked at most once per session, by the copy
+    // and by the count of files not copied alike. Met again for the same
+    // place, nothing more happens (as with a file listed twice); met for any
+    // other place it counts as one file not copied, and is not walked. So a
+    // web of links (folders that each link twice to the next) is copied one
+    // folder at a time.
+    enum class Walk {
+        Now,        // walk it now, into `place`
+        Again,      // walked into this very place before: adds nothing
+        Elsewhere,  // walked into another place before: one file not copied
+    };
+    Walk walk(const FileId& folder, const Place& place);
+
+    // ---- Files copied.
+
+    // A destination folder is cleared of a kill's stale temporary files
+    // once per session, before the first file is copied into it: true then.
+    bool firstFileInto(const FileId& folder) { return cleaned_.insert(folder).second; }
+
+    // Whether the file `source` was copied (or found in place) as `name` in
+    // the folder `folder` before in this session: it counts once.
+    bool copiedBefore(const FileId& source, const FileId& folder, const std::string& name) const;
+    // Counts the file `source` as lying as `name` in `folder`: another
+    // place than the copy its further names are linked to.
+    void settle(const FileId& source, const FileId& folder, const std::string& name);
+
+    // A source file is copied once per session; a further name of it (a
+    // hard link, a link to it, named in the list or met in a walk) becomes
+    // a hard link to that copy, one copy on each mount that copies of it
+    // lie on. The copies made of `source`, none before its first.
+    MadeCopies* copiesOf(const FileId& source);
+    // Where no hard link can be made, a further name is copied only while
+    // the copies written come to no more than the sizes of the distinct
+    // files copied. Both sums are wider than a file's size: sparse files of
+    // nearly 2^63 bytes each cannot bring them round to small numbers again.
+    bool mayCopyFurtherName() const { return written_ <= distinct_; }
+    // Records `made`, a complete copy of `source` (`size` bytes) that
+    // further names of it on its mount are linked to from now on; `further`
+    // when it is itself a further name's copy. A place whose copy is no
+    // longer the one linked to is remembered as copied.
+    void madeCopy(const FileId& source, std::uint64_t size, MadeCopy made, bool further);
+
+private:
+    bool stopped_ = false;
+
+    // The places of copies (source, destination folder, name) but those
+    // that further names are linked to (`copies_`).
+    std::set<std::tuple<dev_t, ino_t, dev_t, ino_t, std::string>> copied_;
+    std::set<std::pair<FileId, Place>> failed_;
+    std::map<FileId, Place> walked_;  // source folders walked, and into which place
+    std::set<FileId> own_;
+    std::set<FileId> cleaned_;
+    std::unordered_map<FileId, MadeCopies, FileIdHash> copies_;
+    using ByteSum = unsigned __int128;
+    ByteSum written_ = 0;
+    ByteSum distinct_ = 0;
+    std::map<std::string, FileId> tops_;
+    std::map<FileId, std::set<FileId>> above_;
+    std::map<FileId, OthersWrite> othersWrite_;
+    // The root, /proc/self/fd and the ways into the folders met.
+    std::shared_ptr<Start> start_;
+};
+
+}  // namespace platform::copying
