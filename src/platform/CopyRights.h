@@ -24,8 +24,9 @@ struct Counting {
 // A destination folder: open as `fd`, its path in results (one name a
 // level, with its device and inode), and its key (a Place's); and, when it
 // is open, its device and inode, the group its new entries get and whether
-// they take its default ACL. Or no folder at all (`counting`): its files
-// are only counted as not copied, each with that path and reason.
+// they take its default ACL. Or, where `counting` is given, a folder
+// counted: its files are only counted as not copied, each with that path
+// and reason.
 struct Into {
     int fd = -1;
     NamedPtr path;

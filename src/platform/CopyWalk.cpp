@@ -115,7 +115,7 @@ void Copier::countTop(const SourceText& at, const Into& into, const IoStatus& wh
     Into counted = into;
     counted.counting = &counting;
     enterFolder(std::move(r.fd), r.st, r.way, at.path, at.name, counted);
-    run();
+    run();  // ends with the stack empty: no frame is left pointing at `counting`
 }
 
 void Copier::failOne(const PathText& path, const struct stat* st, const Into& into, const std::string& name,
@@ -291,7 +291,8 @@ void Copier::enterFolder(UniqueFd folder, const struct stat& src, const WayPtr& 
     folder.reset();
     if (!f.source || !posix::listFolder(f.source.get(),
                                         [&](const char* n, unsigned char type) { f.entries.emplace_back(n, type); })) {
-        // One file not copied, with the reason its files would count with.
+        // One file not copied, counted at its place in `into` with the
+        // reason its files would have counted with.
         if (counting) {
             Into there = into;
             there.counting = f.inside.counting;
@@ -401,7 +402,7 @@ void Copier::run() {
             continue;
         }
         const Frame::Doing doing = f.doing();
-        // The caller's pass, before each entry of a folder that is copied.
+        // The caller's pass, before each entry of a folder not counted.
         if (doing != Frame::Doing::Counting && !goOn()) continue;
         const std::string name = f.entries[f.next].first;
         ++f.next;

@@ -18,13 +18,14 @@
 //   the only bound on depth. Each level keeps its own name only; a path's
 //   text is written out only when a message needs it.
 // - Each folder does one thing with its entries (`Frame::doing`): copies
-//   them; counts them as not copied, all with the reason its copy (or the
-//   copy of a folder above it) could not be made, and named by where that
-//   copy would have gone where it was refused there; or fails each with
-//   the reason its copy was lost. A folder copy is made before the source's
+//   them; counts them as not copied, all with one path and reason (the
+//   caller's, where it asked for a count, `countTop`; else why the copy of
+//   the folder, or of a folder above it, could not be made, named by where
+//   that copy would have gone where it was refused there); or fails each
+//   with the reason its copy was lost. A folder copy is made before the source's
 //   entries are read, so one that cannot be read leaves an empty copy.
-// - The caller's pass comes before each entry of a folder copied, and once
-//   for each folder counted; once it answered no, nothing more is done.
+// - The caller's pass comes before each entry of a folder not counted, and
+//   once for each folder counted; once it answered no, nothing more is done.
 
 #include "platform/CopyLedger.h"
 #include "platform/CopyRights.h"
@@ -81,8 +82,8 @@ public:
     // Counts `path` as one file not copied to `name` in `into`, unless this
     // session counted the same file (`st`; by its path text when there is
     // none) to the same place before: as a copy is counted, once for every
-    // destination file. Where `into` is no folder, the count is with its
-    // path and reason.
+    // destination file. Where `into` is counted (`Into::counting`), the
+    // count is with its path and reason.
     void failOne(const PathText& path, const struct stat* st, const Into& into, const std::string& name,
                  const IoStatus& why);
 
@@ -92,10 +93,10 @@ private:
     // only, in the folder above.
     struct Frame {
         // What becomes of the entries: copied into the folder's copy;
-        // counted as not copied (its copy could not be made, or it lies in
-        // a folder whose copy could not be made); or each failed with the
-        // reason its copy was lost (not opened again after a deeper folder
-        // was copied).
+        // counted as not copied (the caller asked for a count, or the copy
+        // of the folder or of a folder above it could not be made); or each
+        // failed with the reason its copy was lost (not opened again after
+        // a deeper folder was copied).
         enum class Doing { Copying, Counting, Failing };
         Doing doing() const;
 
@@ -110,7 +111,9 @@ private:
         IoStatus lost;           // why the copy could not be opened again
         Into inside;             // where the entries go: the copy, or counted
         // The path and reason its files count with, where its own copy
-        // could not be made (`inside` counts with it).
+        // could not be made. `inside` of this frame and of every frame
+        // below it points here: on the heap, it stays where it is while the
+        // frame moves onto the stack.
         std::unique_ptr<Counting> copyFailed;
     };
     // A file reached (`r`), copied to `name` in `into`.

@@ -41,8 +41,8 @@ struct CopyResult {
 // removed once from every folder written to.
 class CopySession {
 public:
-    // Called before each entry of a folder that is copied, and once for each
-    // folder counted (the caller's pending-event pass). Answering false ends
+    // Called before each entry of a folder that is not counted, and once for
+    // each folder counted (the caller's pending-event pass). Answering false ends
     // the session's work there: nothing more is copied or counted, and
     // stopped() tells so. A failure it raises ends the copy there and passes on.
     std::function<bool()> beforeEntry;
