@@ -374,13 +374,21 @@ void Copier::leaveFolder() {
     if (stack_.size() >= 2) {
         Frame& above = stack_[stack_.size() - 2];
         if (above.copyAbove) {
+            const auto isAbove = [&](const UniqueFd& fd) {
+                struct stat st;
+                return fd && ::fstat(fd.get(), &st) == 0 && idOf(st) == above.inside.id;
+            };
             UniqueFd up(openFolderToFill(f.copy.get(), ".."));
-            struct stat st;
-            if (up && ::fstat(up.get(), &st) == 0 && idOf(st) == above.inside.id) {
+            const int why = up ? ENOENT : errno;
+            // Where the deeper copy was moved away (or lost itself), the copy
+            // above is found again from the destination given, one name at a
+            // time, each folder checked by device and inode.
+            if (!isAbove(up)) up = reachCopyFolder(*above.inside.path, topFd_, topId_);
+            if (isAbove(up)) {
                 above.copy = std::move(up);
                 above.inside.fd = above.copy.get();
             } else {
-                above.lost = IoStatus::fromErrno(up ? ENOENT : errno);
+                above.lost = IoStatus::fromErrno(why);
             }
             above.copyAbove = false;
         }

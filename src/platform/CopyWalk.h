@@ -14,7 +14,10 @@
 //   of frames, one descriptor a level: the source folder's, while the copy
 //   of the folder above is closed when it is ".." of the deeper copy, and
 //   opened again from there, checked by device and inode, when the walk
-//   comes back (`closeCopyAbove`, `leaveFolder`). The open-files limit is
+//   comes back (`closeCopyAbove`, `leaveFolder`); where the deeper copy was
+//   moved away meanwhile, from the destination given, one name at a time
+//   without following links, so a move takes only the moved folder's own
+//   files along. The open-files limit is
 //   the only bound on depth. Each level keeps its own name only; a path's
 //   text is written out only when a message needs it.
 // - Each folder does one thing with its entries (`Frame::doing`): copies

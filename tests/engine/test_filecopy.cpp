@@ -330,6 +330,36 @@ TEST_F(FileCopy, AFolderIsWalkedOncePerSession) {
               (std::vector<std::string>{"Strings/", "Strings/B4.wav", "Strings/soft/", "Strings/soft/A4.wav"}));
 }
 
+// A folder copy moved away while the walk fills it (by the user, during a
+// long export) takes only its own files along: the copies of the folders
+// above it are found again from the destination, and their other entries
+// still arrive.
+TEST_F(FileCopy, AFolderCopyMovedDuringTheWalkLeavesTheFoldersAboveIt) {
+    for (const char* level : {"S/", "S/sub/"})
+        for (int i = 0; i < 8; ++i) dir.write(std::string(level) + "f" + std::to_string(i) + ".wav", "pcm");
+    dir.write("S/sub/deep/x.wav", "pcm x");
+    const auto to = dest();
+    platform::posix::UniqueFd destination = platform::posix::openFolder(to);
+    ASSERT_TRUE(destination);
+    platform::CopySession session;
+    bool moved = false;
+    session.beforeEntry = [&] {
+        if (!moved && fs::exists(to + "/S/sub/deep")) {
+            fs::rename(to + "/S/sub/deep", to + "/moved");
+            moved = true;
+        }
+        return true;
+    };
+    const platform::CopyResult r = session.copyInto(dir / "S", destination.get(), to);
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(r.ok()) << r.failedPath << ": " << r.status.reason();
+    EXPECT_EQ(r.copied, 17u);
+    for (const char* level : {"S/", "S/sub/"})
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(readFile(to + "/" + level + "f" + std::to_string(i) + ".wav"), "pcm") << level << i;
+    EXPECT_EQ(readFile(to + "/moved/x.wav"), "pcm x");
+}
+
 // A link at the destination, wherever it leads (here: to the source
 // itself), is replaced by a copy; the file it leads to is left alone.
 TEST_F(FileCopy, LinkAtTheDestinationIsReplaced) {
