@@ -77,16 +77,23 @@ sed -n -e "s/.*removing unused section '\([^']*\)' in file '\([^']*\)'.*/\1 \2/p
     exit 2
 }
 cut -d ' ' -f 2 "$work/sections" | sort -u >"$work/objects"
-: >"$work/symbols"
+# The functions each object defines, read by one nm for all of them (each
+# line led by the object's path, "path:value type name").
+set --
 while read -r object; do
     case $object in /*) path=$object ;; *) path=$folder/$object ;; esac
-    nm --defined-only "$path" >"$work/nm" || {
-        echo "$path: its symbols cannot be read; build the target quorvel_gc again" >&2
-        exit 2
-    }
-    awk -v o="$object" '$2 == "T" || $2 == "t" { print $3 " " o }' "$work/nm" >>"$work/symbols"
+    set -- "$@" "$path"
+    printf '%s\t%s\n' "$path" "$object" >>"$work/paths"
 done <"$work/objects"
-sort -u "$work/symbols" >"$work/written"
+nm -A --defined-only "$@" >"$work/nm" || {
+    echo "the symbols of the objects named above cannot be read; build the target quorvel_gc again" >&2
+    exit 2
+}
+awk -v paths="$work/paths" '
+BEGIN { while ((getline line < paths) > 0) { i = index(line, "\t"); object[substr(line, 1, i - 1)] = substr(line, i + 1) } }
+match($0, /:[0-9a-fA-F]+ [A-Za-z] [^ ]+$/) && ($(NF - 1) == "T" || $(NF - 1) == "t") {
+    print $NF " " object[substr($0, 1, RSTART - 1)]
+}' "$work/nm" | sort -u >"$work/written"
 comm -12 "$work/sections" "$work/written" | cut -d ' ' -f 1 | sort -u >"$work/mangled"
 
 # 2. Each one demangled, then reduced to the function it belongs to
@@ -138,8 +145,15 @@ function name_before_params(s,   i, depth, c) {
 }' | sort -u >"$work/dropped"
 
 # 3. The marked functions of the sources, as "scope::name marker file".
-find "$root/src" -name '*.h' -o -name '*.cpp' | sort | while read -r f; do
-    awk -v file="${f#"$root"/}" '
+# One awk reads them all, each file from its first line with no scope and
+# no marker.
+find "$root/src" -name '*.h' -o -name '*.cpp' | sort >"$work/sources"
+awk -v root="$root" -v sources="$work/sources" '
+    BEGIN { while ((getline f < sources) > 0) ARGV[ARGC++] = f; if (ARGC == 1) exit }
+    FNR == 1 {
+        file = index(FILENAME, root "/") == 1 ? substr(FILENAME, length(root) + 2) : FILENAME
+        depth = 0; reach = 0; marker = ""; split("", kind)
+    }
     function code(s) { sub(/\/\/.*/, "", s); gsub(/"([^"\\]|\\.)*"/, "\"\"", s); return s }
     {
         line = $0
@@ -181,8 +195,7 @@ find "$root/src" -name '*.h' -o -name '*.cpp' | sort | while read -r f; do
             if (ch == "{") { depth++; kind[depth] = first ? opener : ""; first = 0 }
             else if (ch == "}") { if (depth > 0) depth-- }
         }
-    }' "$f"
-done | sort -u >"$work/marked"
+    }' | sort -u >"$work/marked"
 
 # 4. Each dropped function with its marker (the first found), or none.
 awk -F '\t' 'NR == FNR { if (!($1 in m)) { m[$1] = $2; at[$1] = $3 } next }

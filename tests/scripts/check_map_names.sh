@@ -90,15 +90,6 @@ is_foreign() {
     printf '%s\n' "$foreign" | grep -qxF -- "$1"
 }
 
-# A namespace, class, struct or enum of that name is declared in the code
-# `$2`.
-declared_seen=" "
-declared() {
-    case $declared_seen in *" $1.${2##*.} "*) return 0 ;; esac
-    grep -qE "\b(namespace|class|struct|enum( class)?)[[:space:]]+([A-Za-z0-9_]+::)*$1\b" "$2" || return 1
-    declared_seen="$declared_seen$1.${2##*.} "
-}
-
 check_path() {
     path=${1%% *}  # a command's first word: `scripts/kept-code.sh update`
     first=${path%%/*}
@@ -112,61 +103,132 @@ check_path() {
     [ -e "$at" ] || [ -e "$at.h" ] || [ -e "$at.cpp" ] || fail "$1" "names no file or folder ($at)"
 }
 
+# A bare file name, gathered for one look at the end against the names of
+# the tree's files and folders; a name that is a pattern is looked for at
+# once.
 check_file_name() {
-    [ -n "$(find $tops -name "$1" -print -quit 2>/dev/null)" ] || fail "$1" "names no file of the tree"
+    case $1 in
+    *[*?[\\]*) [ -n "$(find $tops -name "$1" -print -quit 2>/dev/null)" ] || fail "$1" "names no file of the tree" ;;
+    *) printf '%s\t%s\n' "$document" "$1" >> "$work/file_names" ;;
+    esac
 }
 
-# Whether the lines of code on stdin declare `name`: as a function, field,
-# variable or parameter after its type, as an enum value, or by one of our
-# macros (QUORVEL_DESIGN_NAME(FileName)).
-declares() {
-    grep -vE "\b(return|throw|else|case|new|delete|goto|sizeof|using)[[:space:]]+[*&]*$1\b" |
-        grep -qE -- "[A-Za-z0-9_>*&][[:space:]]+[*&]*$1[[:space:]]*([][(;={:,]|$)|\benum\b.*\b$1\b|^[[:space:]]*$1[[:space:]]*(=[^=].*)?,?[[:space:]]*$|QUORVEL_[A-Z_]+\([[:space:]]*$1[[:space:]]*[,)]"
-}
-
-# The code of the files of the corpus `$2` that declare the scope `$1`,
-# gathered once per scope and corpus.
-code_beside() {
-    beside=$work/beside.$1.${2##*.}
-    [ -e "$beside" ] && return 0
-    grep -E "\b(namespace|class|struct|enum( class)?)[[:space:]]+([A-Za-z0-9_]+::)*$1\b" "$2" |
-        cut -f1 | sort -u | sed "s/\$/$tab/" > "$work/files"
-    grep -F -f "$work/files" "$2" | cut -f2- > "$beside"
-}
-
+# A qualified name, gathered for one look at the end (check_qualified_names).
 check_qualified() {
-    name=${1%%(*}
-    while :; do
-        case $name in
-        *::{anon}*) name=${name%%::\{anon\}*}${name#*::\{anon\}} ;;
-        *) break ;;
-        esac
-    done
-    first=${name%%::*}
-    case $first in std | vector | Qt | Q[A-Z]*) return 0 ;; esac
-    last=${name##*::}
-    scopes=${name%::*}
-    owner=${scopes##*::}
-    # The program's names are looked for in src/ alone; the tests' own in
-    # theirs.
-    code=$work/code.src
-    declared "$owner" "$code" || code=$work/code.other
-    ln -sf "$work/lines.${code##*.}" "$code.lines"
-    rest=$scopes
-    while [ -n "$rest" ]; do
-        scope=${rest%%::*}
-        declared "$scope" "$code" || {
-            fail "$1" "has a scope that is not declared: $scope"
-            return 0
+    printf '%s\t%s\n' "$document" "$1" >> "$work/qualified"
+}
+
+# The qualified names gathered, each as "document, name, what is wrong" for
+# those that fail, in one pass over the code:
+#  - a scope is declared in a corpus when a line of it says `namespace`,
+#    `class`, `struct` or `enum [class]` and then the scope, perhaps as a
+#    later part of a qualified name (`class ui::Window1` declares `ui` and
+#    `Window1`);
+#  - the program's names are looked for in src/ alone; the tests' own (their
+#    scope is not declared in src/) in theirs, every scope before the last
+#    name declared there;
+#  - code that names it with its scope (`Owner::name`, `Owner::~name`)
+#    compiles: it exists;
+#  - else a file that declares the scope declares the name: as a function,
+#    field, variable or parameter after its type, as an enum value, or by one
+#    of our macros (QUORVEL_DESIGN_NAME(FileName)).
+# A word's edges are told as grep's \b does: a character of a name on one
+# side only.
+check_qualified_names() {
+    [ -s "$work/qualified" ] || return 0
+    awk -F "$tab" '
+    function declared(x, c,    key, re, i, j, f) {
+        key = c SUBSEP x
+        if (key in isDeclared) return isDeclared[key]
+        isDeclared[key] = 0
+        filesOf[key] = ""
+        re = "(^|[^A-Za-z0-9_])(namespace|class|struct|enum( class)?)[[:space:]]+([A-Za-z0-9_]+::)*" x "([^A-Za-z0-9_]|$)"
+        for (j = 1; j <= keywordLines[c]; j++) {
+            i = keywordLine[c, j]
+            f = fileAt[c, i]
+            if (index(textAt[c, i], x) && textAt[c, i] ~ re && !((key, f) in declaring)) {
+                declaring[key, f] = 1
+                filesOf[key] = filesOf[key] SUBSEP f
+                isDeclared[key] = 1
+            }
         }
-        case $rest in *::*) rest=${rest#*::} ;; *) rest= ;; esac
-    done
-    # Code that names it with its scope compiles: it exists.
-    grep -qE -- "\b$owner::~?$last\b" "$code.lines" && return 0
-    # Else a file that declares the scope declares the name.
-    code_beside "$owner" "$code"
-    declares "$last" < "$beside" && return 0
-    fail "$1" "is declared nowhere beside its scope $scopes"
+        return isDeclared[key]
+    }
+    function namedWithScope(owner, last, c,    re, n, at, j) {
+        re = "(^|[^A-Za-z0-9_])" owner "::~?" last "([^A-Za-z0-9_]|$)"
+        n = split(scopedLines[c, owner], at, " ")
+        for (j = 1; j <= n; j++)
+            if (textAt[c, at[j]] ~ re) return 1
+        return 0
+    }
+    function declaredBeside(name, owner, c,    n, f, i, j, line, skip, decl) {
+        skip = "(^|[^A-Za-z0-9_])(return|throw|else|case|new|delete|goto|sizeof|using)[[:space:]]+[*&]*" name "([^A-Za-z0-9_]|$)"
+        decl = "[A-Za-z0-9_>*&][[:space:]]+[*&]*" name "[[:space:]]*([][(;={:,]|$)" \
+            "|(^|[^A-Za-z0-9_])enum[^A-Za-z0-9_](.*[^A-Za-z0-9_])?" name "([^A-Za-z0-9_]|$)" \
+            "|^[[:space:]]*" name "[[:space:]]*(=[^=].*)?,?[[:space:]]*$" \
+            "|QUORVEL_[A-Z_]+\\([[:space:]]*" name "[[:space:]]*[,)]"
+        n = split(filesOf[c, owner], f, SUBSEP)
+        for (j = 2; j <= n; j++)
+            for (i = firstLine[c, f[j]]; i <= lastLine[c, f[j]]; i++) {
+                line = textAt[c, i]
+                if (index(line, name) && line !~ skip && line ~ decl) return 1
+            }
+        return 0
+    }
+    FILENAME == ARGV[1] || FILENAME == ARGV[2] {
+        c = FILENAME == ARGV[1] ? "src" : "other"
+        i = ++lines[c]
+        fileAt[c, i] = $1
+        textAt[c, i] = substr($0, length($1) + 2)
+        if (!((c, $1) in firstLine)) firstLine[c, $1] = i
+        lastLine[c, $1] = i
+        # Where to look: the lines that may declare a scope, and for each
+        # word before a "::" the lines that have it there.
+        if (textAt[c, i] ~ /(namespace|class|struct|enum)/) keywordLine[c, ++keywordLines[c]] = i
+        rest = textAt[c, i]
+        while (match(rest, /[A-Za-z0-9_]+::/)) {
+            word = substr(rest, RSTART, RLENGTH - 2)
+            rest = substr(rest, RSTART + RLENGTH)
+            if (lastScoped[c, word] != i) scopedLines[c, word] = scopedLines[c, word] " " i
+            lastScoped[c, word] = i
+        }
+        next
+    }
+    {
+        document = $1
+        text = substr($0, length($1) + 2)
+        if (text !~ /^[A-Za-z_][A-Za-z0-9_]*(::([{]anon[}]|~?[A-Za-z_][A-Za-z0-9_]*))+(\(.*\))?$/) next
+        name = text
+        sub(/\(.*/, "", name)
+        gsub(/::[{]anon[}]/, "", name)
+        k = split(name, part, "::")
+        if (part[1] ~ /^(std|vector|Qt)$/ || part[1] ~ /^Q[A-Z]/) next
+        last = part[k]
+        if (k == 1) { scopes = name; k = 2 } else scopes = substr(name, 1, length(name) - length(last) - 2)
+        owner = part[k - 1]
+        c = declared(owner, "src") ? "src" : "other"
+        bad = ""
+        for (j = 1; j < k && bad == ""; j++)
+            if (!declared(part[j], c)) bad = part[j]
+        if (bad != "") print document FS text FS "has a scope that is not declared: " bad
+        else if (!namedWithScope(owner, last, c) && !declaredBeside(last, owner, c))
+            print document FS text FS "is declared nowhere beside its scope " scopes
+    }' "$work/code.src" "$work/code.other" "$work/qualified" > "$work/unqualified"
+    while IFS="$tab" read -r document text why; do
+        fail "$text" "$why"
+    done < "$work/unqualified"
+}
+
+# The bare file names gathered, against the names of the tree's files and
+# folders.
+check_file_names() {
+    [ -s "$work/file_names" ] || return 0
+    find $tops -print > "$work/paths" 2>/dev/null || :
+    awk -F "$tab" 'FILENAME == ARGV[1] { sub(/.*\//, ""); have[$0] = 1; next }
+        !($2 in have) { print }' "$work/paths" "$work/file_names" > "$work/unfound"
+    while IFS="$tab" read -r document text; do
+        fail "$text" "names no file of the tree"
+    done < "$work/unfound"
 }
 
 # Each word of a bare name, gathered for one look at the end: in the code
@@ -228,8 +290,7 @@ for document in "$@"; do
         case "$nl$foreign$nl" in *"$nl$text$nl"*) continue ;; esac
         case $text in
         '' | /* | ~* | *'<'* | *'>'* | '('* | '*'*) ;;
-        *::*) echo "$text" | grep -qE '^[A-Za-z_][A-Za-z0-9_]*(::(\{anon\}|~?[A-Za-z_][A-Za-z0-9_]*))+(\(.*\))?$' &&
-            check_qualified "$text" ;;
+        *::*) check_qualified "$text" ;;
         */*) check_path "$text" ;;
         .*) ;;
         *.h | *.cpp | *.inc | *.sh | *.cmake | *.md | *.txt | *.qrc | *.xml | *.in)
@@ -252,6 +313,8 @@ for document in "$@"; do
         esac
     done < "$work/names"
 done
+check_qualified_names
+check_file_names
 
 # The bare names' words that neither src/ nor the build knows (names of Qt,
 # `QFileDialog`, `qWarning`, passed over).

@@ -10,7 +10,9 @@ tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 failures=0
 
-mkdir -p "$tree/src/ui/main_window" "$tree/tests/support" "$tree/docs"
+mkdir -p "$tree/src/ui/main_window" "$tree/tests/support" "$tree/docs" "$tree/cases"
+# The map that a case names as a path of the tree.
+: > "$tree/docs/map.md"
 cat > "$tree/src/ui/Guard.h" <<'EOF'
 namespace ui {
 // kept for the log: Window1::oldName, WalkChunks
@@ -52,21 +54,18 @@ add_library(quorvel_core STATIC x.cpp)
 # quorvel_gone
 EOF
 
-# Whether the check, given `text` as the map, passes (`pass`) or names
-# `text` as missing (`fail`).
+# Each case is a map of its own: `expect pass|fail text` writes it. The
+# check then reads all the maps that must pass in one run, which passes, and
+# all the maps that must fail in another, which fails and names each map's
+# name under that map.
+cases=0
+passing=
+failing=
 expect() {
-    printf 'The map: %s\n' "$2" > "$tree/docs/map.md"
-    if out=$(sh "$check" "$tree" docs/map.md 2>&1); then got=pass; else got=fail; fi
-    [ "$got" = "$1" ] || {
-        echo "FAIL: $2: the check answered $got, expected $1"
-        echo "$out"
-        failures=$((failures + 1))
-        return 0
-    }
-    [ "$got" = pass ] || echo "$out" | grep -qF "$2" || {
-        echo "FAIL: $2 failed without being named: $out"
-        failures=$((failures + 1))
-    }
+    cases=$((cases + 1))
+    printf 'The map: %s\n' "$2" > "$tree/docs/map$cases.md"
+    printf '%s\n' "$2" > "$tree/cases/map$cases"
+    if [ "$1" = pass ]; then passing="$passing docs/map$cases.md"; else failing="$failing docs/map$cases.md"; fi
 }
 
 expect pass '`src/ui/Guard.h` `ui/main_window/` `ui/Guard` `Window1.cpp` `docs/map.md`'
@@ -98,6 +97,31 @@ expect pass '`quorvel_core` `QUORVEL_WERROR` `-DQUORVEL_WERROR=ON` `kept-for-des
 expect fail '`quorvel_gone`'
 expect fail '`-DQUORVEL_GONE=ON`'
 expect fail '`kept-for-nobody`'
+
+nl='
+'
+# The maps that must pass.
+if ! out=$(sh "$check" "$tree" $passing 2>&1); then
+    echo "FAIL: the check answered fail for maps that must pass:"
+    echo "$out"
+    failures=$((failures + 1))
+fi
+# The maps that must fail, each naming its own name.
+if out=$(sh "$check" "$tree" $failing 2>&1); then
+    echo "FAIL: the check answered pass for maps that must fail: $failing"
+    failures=$((failures + 1))
+fi
+for map in $failing; do
+    name=${map#docs/}
+    read -r text < "$tree/cases/${name%.md}"
+    case "$nl$out" in
+    *"$nl$map: $text "*) ;;
+    *)
+        echo "FAIL: $text was not named as missing: $out"
+        failures=$((failures + 1))
+        ;;
+    esac
+done
 
 [ "$failures" -eq 0 ] || exit 1
 echo "map name check: all cases behave"

@@ -12,23 +12,36 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# expect pass|fail <file below src/> <include line>
+# The tree each case starts from: an empty header in each room.
+tree="$work/tree"
+base="app/App.h app/A.h platform/qt/Q.h platform/P.h model/M.h conversion/C.h appshared/S.h ui/W.h"
+mkdir -p "$tree/src/app" "$tree/src/platform/qt" "$tree/src/model" "$tree/src/conversion" "$tree/src/appshared" \
+    "$tree/src/ui"
+for f in $base; do : >"$tree/src/$f"; done
+nl='
+'
+
+# expect pass|fail <file below src/> <include line>: the case's file written
+# into that tree, the check run, and the tree made as it was.
 expect() {
-    tree="$work/tree"
-    rm -rf "$tree"
-    for f in app/App.h app/A.h platform/qt/Q.h platform/P.h model/M.h conversion/C.h appshared/S.h ui/W.h; do
-        mkdir -p "$tree/src/$(dirname "$f")"
-        : >"$tree/src/$f"
-    done
-    mkdir -p "$tree/src/$(dirname "$2")"
+    [ -d "$tree/src/${2%/*}" ] || mkdir -p "$tree/src/${2%/*}"
     printf '%s\n' "$3" >"$tree/src/$2"
     if out=$(sh "$check" "$tree/src" 2>&1); then got=pass; else got=fail; fi
+    case " $base " in
+    *" $2 "*) : >"$tree/src/$2" ;;
+    *) rm -f "$tree/src/$2" ;;
+    esac
     if [ "$got" != "$1" ]; then
         echo "FAILED: $2 with '$3': expected $1, got $got: $out"
         failures=$((failures + 1))
-    elif [ "$got" = fail ] && ! printf '%s' "$out" | grep -q "^$2: includes "; then
-        echo "FAILED: $2 with '$3' failed without naming the include: $out"
-        failures=$((failures + 1))
+    elif [ "$got" = fail ]; then
+        case "$nl$out" in
+        *"$nl$2: includes "*) ;;
+        *)
+            echo "FAILED: $2 with '$3' failed without naming the include: $out"
+            failures=$((failures + 1))
+            ;;
+        esac
     fi
 }
 

@@ -86,18 +86,67 @@ bool viewable(unsigned long id) {
     return info && info->contains(QStringLiteral("IsViewable"));
 }
 
+// Waits until the window manager has dealt with what reached it before
+// this call: it answers a request that only a window manager answers (the
+// frame extents of a window of this client's own, which it does not manage)
+// once it has handled the events before it. False when no answer came
+// within `ms`.
+bool untilTheWindowManagerCaughtUp(int ms) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    };
+    const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t own = xcb_generate_id(c);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, own, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_EVENT_MASK, &mask);
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = own;
+    m.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&m));
+    xcb_flush(c);
+    bool answered = false;
+    QElapsedTimer t;
+    t.start();
+    pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+    while (!answered && !xcb_connection_has_error(c) && t.elapsed() < ms) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+            answered = answered || ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+                                    reinterpret_cast<const xcb_property_notify_event_t*>(e)->atom == extents);
+            std::free(e);
+        }
+        if (!answered) poll(&fd, 1, 20);
+    }
+    xcb_destroy_window(c, own);
+    xcb_disconnect(c);
+    return answered;
+}
+
 // Blocks the program's own event loop until the window manager has mapped
-// the open wait window and had its time to give it the focus; false when
-// the window never came up.
+// the open wait window and has dealt with it, the focus it may give it
+// included (openbox focuses a new window when it maps it); false when the
+// window never came up. A window manager that does not answer the request
+// above has 2 seconds for it.
 bool untilTheWindowManagerHasTheWaitWindow() {
     dlgModalWait* wait = dlgModalWait::openInstance();
     if (!wait) return false;
     const unsigned long id = wait->winId();
     if (!x11test::pollUntil([id] { return viewable(id); })) return false;
-    // openbox focuses a new window when it maps it.
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 400 && activeWindow() != id) QThread::msleep(20);
+    // Twice: the focus it gave comes back to it as an event of its own,
+    // which the second request comes after.
+    if (untilTheWindowManagerCaughtUp(2000)) untilTheWindowManagerCaughtUp(2000);
     return true;
 }
 
