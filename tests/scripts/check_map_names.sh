@@ -86,10 +86,6 @@ in_list() {
     return 1
 }
 
-is_foreign() {
-    printf '%s\n' "$foreign" | grep -qxF -- "$1"
-}
-
 check_path() {
     path=${1%% *}  # a command's first word: `scripts/kept-code.sh update`
     first=${path%%/*}

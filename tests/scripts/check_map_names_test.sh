@@ -21,6 +21,7 @@ bool guarded(const char* where, F&& f);
 enum class HookAnswer { Continue, Stop };
 // kept-for-design
 void WalkTheChunks(bool listing = false);
+inline int depth() { return guardDepth; }
 }  // namespace ui
 EOF
 cat > "$tree/src/ui/main_window/Window1.cpp" <<'EOF'
@@ -33,7 +34,8 @@ public:
 }  // namespace ui
 EOF
 # The tests: their own scope, a suite discovered with a prefix, and a test
-# that still spells names the program no longer has.
+# that still spells names the program no longer has, in a scope that it
+# declares as src/ does.
 cat > "$tree/tests/support/ExsWriter.h" <<'EOF'
 namespace exstest {
 struct ExsBuilder {
@@ -42,6 +44,7 @@ struct ExsBuilder {
 }  // namespace exstest
 EOF
 cat > "$tree/tests/test_work.cpp" <<'EOF'
+namespace ui { class Window1; }
 TEST(WorkQueue, RunsInOrder) { EXPECT_EQ(ui::Window1::oldName(), WalkChunks()); }
 EOF
 cat > "$tree/tests/CMakeLists.txt" <<'EOF'
@@ -78,6 +81,8 @@ expect fail '`ui::unguarded`'
 expect fail '`Window1::oldName`'
 expect fail '`HookAnswer::Halt`'
 expect fail '`nowhere::guarded`'
+# A use after a keyword (`return guardDepth;`) declares nothing.
+expect fail '`ui::guardDepth`'
 # Bare names: in the code of src/, comments left out, each word of a call.
 expect pass '`guarded` `Window1` `passes` `HookAnswer` `Stop` `WalkTheChunks(false)` `WalkTheChunks()`'
 expect fail '`WalkChunks`'
