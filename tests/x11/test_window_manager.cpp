@@ -86,23 +86,31 @@ bool viewable(unsigned long id) {
     return info && info->contains(QStringLiteral("IsViewable"));
 }
 
+// A connection of its own to the X server; none when it failed.
+xcb_connection_t* connectToX() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(c)) return c;
+    xcb_disconnect(c);
+    return nullptr;
+}
+
+// The atom of `name` on `c`; XCB_ATOM_NONE when the server did not answer.
+xcb_atom_t atomNamed(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    return a;
+}
+
 // Waits until the window manager has dealt with what reached it before
 // this call: it answers a request that only a window manager answers (the
 // frame extents of a window of this client's own, which it does not manage)
 // once it has handled the events before it. False when no answer came
 // within `ms`.
 bool untilTheWindowManagerCaughtUp(int ms) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return false;
-    }
-    const auto atom = [c](const char* name) {
-        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(r);
-        return a;
-    };
+    xcb_connection_t* c = connectToX();
+    if (!c) return false;
+    const auto atom = [c](const char* name) { return atomNamed(c, name); };
     const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t own = xcb_generate_id(c);
@@ -166,17 +174,9 @@ struct MessageValue {
     MessageValue(const char* a) : atom(a) {}
 };
 bool askTheWindowManager(unsigned long id, const char* type, std::initializer_list<MessageValue> values) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return false;
-    }
-    const auto atom = [c](const char* name) {
-        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(r);
-        return a;
-    };
+    xcb_connection_t* c = connectToX();
+    if (!c) return false;
+    const auto atom = [c](const char* name) { return atomNamed(c, name); };
     xcb_client_message_event_t m{};
     m.response_type = XCB_CLIENT_MESSAGE;
     m.format = 32;
