@@ -138,7 +138,7 @@ bool Copier::settledAlready(const struct stat& st, const PathText& sourcePath, c
         failOne(sourcePath, &st, into, name, IoStatus::because(kNotRegular));
         return true;
     }
-    if (copiedBefore(st, name, into)) return true;
+    if (ledger_.copiedBefore(idOf(st), into.id, name)) return true;
 
     // The entry itself, never what a link there leads to: a link is
     // replaced by the copy, whoever owns it and wherever it leads.
@@ -204,10 +204,6 @@ void Copier::copyFile(int file, const struct stat& st, int holder, const std::st
     // The copy that later names of the file on this mount link to.
     ledger_.madeCopy(idOf(st), static_cast<std::uint64_t>(st.st_size), std::move(made), further == Further::Copy);
     ++result_.copied;
-}
-
-bool Copier::copiedBefore(const struct stat& st, const std::string& name, const Into& into) const {
-    return ledger_.copiedBefore(idOf(st), into.id, name);
 }
 
 Copier::Further Copier::furtherName(const struct stat& st, const std::string& name, const Into& into,

@@ -132,9 +132,6 @@ private:
     enum class Further { No, Linked, Copy, NotCopied };
     // `mount` tells the mount of `into` where the file was copied before.
     Further furtherName(const struct stat& st, const std::string& name, const Into& into, std::uint64_t& mount);
-    // Whether the file `st` was copied to `name` in `into` before in this
-    // session: as the copy linked to, or among the other places.
-    bool copiedBefore(const struct stat& st, const std::string& name, const Into& into) const;
     // Counts the file `st` as copied to `name` in `into`, another place than
     // the copy linked to.
     void settle(const struct stat& st, const std::string& name, const Into& into);

@@ -75,7 +75,7 @@ bool openToAll(const WayPtr& way, const struct stat& st, int fd) {
 
 std::shared_ptr<Start> Start::make() {
     auto start = std::make_shared<Start>();
-    start->user = ::geteuid();
+    start->user = exportingUser();
     if (procFdUsable()) start->procFds.reset(::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
     start->root.reset(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!start->root) start->root.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));

@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -44,8 +43,8 @@ bool mayFollowLink(uid_t linkOwner, uid_t user);
 // entry of it anyway).
 bool mayUseFolder(uid_t owner, uid_t parentOwner, mode_t parentMode, uid_t user);
 
-// The exporting user (the effective user id): asked once per export, and
-// handed to the calls that need it.
+// The exporting user (the effective user id): asked at an export's start,
+// never per file, and handed to the calls that need it.
 uid_t exportingUser();
 
 // Whether the open folder `fd` belongs to another user than the exporting
@@ -77,7 +76,7 @@ void removeMadeFolder(int parentFd, const std::string& name, const struct stat& 
 // its place was followed to it.
 int openDestinationFolder(int parentFd, const std::string& name, IoStatus& status, mode_t mode = 0777,
                           bool* made = nullptr, bool withoutAcl = false, bool* linked = nullptr,
-                          uid_t user = ::geteuid());
+                          uid_t user = exportingUser());
 
 // The file that a write to `name` inside the open folder `folderFd` must
 // replace: follows links in its place under the link rule, hop by hop. On success

@@ -245,6 +245,20 @@ QRect placeOnScreen(unsigned long id) {
             field(QStringLiteral("Width")), field(QStringLiteral("Height"))};
 }
 
+// The place of window `id` once the window manager has placed it: the
+// place that two readings in a row agree on (the last reading after 20 s;
+// false for `settled` then).
+QRect settledPlaceOnScreen(unsigned long id, bool& settled) {
+    QRect place = placeOnScreen(id);
+    settled = QTest::qWaitFor(
+        [&] {
+            const QRect now = placeOnScreen(id);
+            return std::exchange(place, now) == now;
+        },
+        20000);
+    return place;
+}
+
 using Clock = std::chrono::steady_clock;
 
 double msBetween(Clock::time_point from, Clock::time_point to) {
@@ -938,13 +952,9 @@ TEST(AtALaunch, WaitWindowStandsCentredOverTheMainWindow) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewable(window->winId()); }, 20000));
     // The window manager's own placement, if it makes one: the place that
     // two readings in a row agree on.
-    QRect main = placeOnScreen(window->winId());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QRect now = placeOnScreen(window->winId());
-            return std::exchange(main, now) == now;
-        },
-        20000));
+    bool settled = false;
+    const QRect main = settledPlaceOnScreen(window->winId(), settled);
+    EXPECT_TRUE(settled);
     ASSERT_FALSE(main.isEmpty());
     EXPECT_LE(std::abs(main.center().x() - wait.center().x()), 2) << main.center().x() << " " << wait.center().x();
     EXPECT_LE(std::abs(main.center().y() - wait.center().y()), 2) << main.center().y() << " " << wait.center().y();
@@ -976,13 +986,9 @@ TEST(AtALaunch, MainWindowKeepsItsTitleBarOnScreen) {
     ui::Window1* window = ui::Window1::existing();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewable(window->winId()); }, 20000));
-    QRect place = placeOnScreen(window->winId());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QRect now = placeOnScreen(window->winId());
-            return std::exchange(place, now) == now;
-        },
-        20000));
+    bool settled = false;
+    const QRect place = settledPlaceOnScreen(window->winId(), settled);
+    EXPECT_TRUE(settled);
     // The frame's thickness: left, right, top, bottom.
     const QRegularExpressionMatch frame = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
                                               .match(windowProperty(window->winId(), "_NET_FRAME_EXTENTS"));
