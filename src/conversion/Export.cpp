@@ -2,6 +2,7 @@
 
 #include "model/SampleLocator.h"
 #include "platform/Failure.h"
+#include "platform/FaultPoint.h"
 #include "platform/FileItem.h"
 #include "platform/Posix.h"
 #include "platform/Text.h"
@@ -63,6 +64,8 @@ void copyEntries(const std::vector<std::string>& entries, int parentFd, const st
             result.stopped = true;
             return;
         }
+        destination.reset();
+        platform::faultPoint("sample folder closed");
     }
 }
 

@@ -18,20 +18,21 @@ FileId Ledger::topKey(const std::string& destinationPath) {
     return tops_.try_emplace(destinationPath, next).first->second;
 }
 
-const std::set<FileId>& Ledger::above(int fd, const struct stat& top) {
-    struct stat st = top;
-    const auto [found, first] = above_.try_emplace(idOf(st));
-    if (!first) return found->second;
+Ledger::Top& Ledger::top(int fd, const struct stat& st) {
+    // A number compared with a folder held open: no other folder can have it.
+    if (const auto held = heldTops_.find(idOf(st)); held != heldTops_.end()) return held->second;
+    Top fresh;
+    fresh.id = idOf(st);
+    fresh.held = holdWithinReserve(UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)));
+    struct stat level = st;
     UniqueFd current(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    while (current && ::fstat(current.get(), &st) == 0 && found->second.insert(idOf(st)).second)
+    while (current && ::fstat(current.get(), &level) == 0 && fresh.above.insert(idOf(level)).second)
         current.reset(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return found->second;
-}
-
-Ledger::OthersWrite Ledger::othersWrite(const FileId& id, const std::function<OthersWrite()>& judge) {
-    const auto [judged, first] = othersWrite_.try_emplace(id);
-    if (first) judged->second = judge();
-    return judged->second;
+    if (!fresh.held) {
+        unheld_ = std::move(fresh);
+        return unheld_;
+    }
+    return heldTops_.emplace(fresh.id, std::move(fresh)).first->second;
 }
 
 Start& Ledger::start() {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -43,19 +44,32 @@ public:
     // device and inode of any folder, the same for the same text.
     FileId topKey(const std::string& destinationPath);
 
-    // The open folder `fd` (`st`), that destinations lie in or would lie
-    // in, and every folder above it, by device and inode, worked out once
-    // per session: a walk enters none of them (no folder is copied into
-    // itself or below itself).
-    const std::set<FileId>& above(int fd, const struct stat& st);
-
-    // Whether another user may write the destination `id`, and it or a
-    // folder that holds it (`judge` works that out, once per session).
+    // Whether another user may write the destination, and it or a folder
+    // that holds it.
     struct OthersWrite {
         bool here = false;
         bool onWay = false;
     };
-    OthersWrite othersWrite(const FileId& id, const std::function<OthersWrite()>& judge);
+    // A folder given by the caller that destinations lie in or would lie
+    // in, and what the session knows of it. It is held open for the rest of
+    // the session, so its number stays its own: a folder opened again by
+    // its name later in the session is this one only where it has the
+    // number held (`top`). A folder that is not the held one (made again
+    // after a removal, or swapped in) is a top of its own, known afresh.
+    struct Top {
+        posix::UniqueFd held;  // none past a quarter of the open-files limit: then nothing is kept
+        FileId id{};
+        // It and every folder above it, by device and inode, worked out
+        // from the folder held: a walk enters none of them (no folder is
+        // copied into itself or below itself).
+        std::set<FileId> above;
+        // Whether another user may write it: worked out at its first copy,
+        // on the folder held, and kept with it only.
+        std::optional<OthersWrite> othersWrite;
+    };
+    // The open folder `fd` (`st`) as a top: the one held with its number,
+    // or a new one, held from now on where it can be.
+    Top& top(int fd, const struct stat& st);
 
     // What every copy of the session starts from, made at its first copy.
     Start& start();
@@ -131,8 +145,8 @@ private:
     ByteSum written_ = 0;
     ByteSum distinct_ = 0;
     std::map<std::string, FileId> tops_;
-    std::map<FileId, std::set<FileId>> above_;
-    std::map<FileId, OthersWrite> othersWrite_;
+    std::unordered_map<FileId, Top, FileIdHash> heldTops_;
+    Top unheld_;  // the last top that could not be held: known only for one copy
     // The root, /proc/self/fd and the ways into the folders met.
     std::shared_ptr<Start> start_;
 };

@@ -107,8 +107,12 @@ std::uint64_t mountOf(int fd) {
 }
 
 posix::UniqueFd holdCopy(int procFds, int file) {
-    posix::UniqueFd held(procFds >= 0 ? ::openat(procFds, std::to_string(file).c_str(), O_PATH | O_CLOEXEC)
-                                      : ::fcntl(file, F_DUPFD_CLOEXEC, 0));
+    return holdWithinReserve(posix::UniqueFd(procFds >= 0
+                                                 ? ::openat(procFds, std::to_string(file).c_str(), O_PATH | O_CLOEXEC)
+                                                 : ::fcntl(file, F_DUPFD_CLOEXEC, 0)));
+}
+
+posix::UniqueFd holdWithinReserve(posix::UniqueFd held) {
     rlimit files;
     if (held && (::getrlimit(RLIMIT_NOFILE, &files) != 0 || static_cast<rlim_t>(held.get()) >= files.rlim_cur / 4))
         held.reset();

@@ -123,6 +123,9 @@ std::uint64_t mountOf(int fd);
 // open-files limit, the rest staying for the walk (one a level): none past
 // it, nor when it cannot be held.
 posix::UniqueFd holdCopy(int procFds, int file);
+// `held`, where its descriptor lies below a quarter of the soft open-files
+// limit; none past it.
+posix::UniqueFd holdWithinReserve(posix::UniqueFd held);
 
 // Links the copy `copy` as `name` in the open folder `into`: from the copy
 // held, through `procFds` (a descriptor of /proc/self/fd), or else by its

@@ -66,23 +66,25 @@ Copier::Copier(Ledger& ledger, const std::function<bool()>& beforeEntry, CopyRes
     struct stat st;
     if (topFd >= 0 && ::fstat(topFd, &st) == 0) {
         topId_ = idOf(st);
-        above_ = &ledger_.above(topFd, st);
+        top_ = &ledger_.top(topFd, st);
     }
 }
 
 void Copier::judgeTop(Into& into, int holderFd) {
-    if (into.fd < 0) return;
-    const Ledger::OthersWrite judged = ledger_.othersWrite(into.id, [&] {
+    if (into.fd < 0 || !top_) return;
+    // Judged on the folder held; a folder that only got its number later
+    // is another top, judged afresh.
+    if (!top_->othersWrite) {
         const auto mayWrite = [this](int fd) {
             struct stat st;
             return fd < 0 || ::fstat(fd, &st) != 0 || anotherUserMayWrite(fd, st, start_.user);
         };
         const UniqueFd up(::openat(into.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         const bool here = mayWrite(into.fd);
-        return Ledger::OthersWrite{here, here || mayWrite(up.get()) || (holderFd >= 0 && mayWrite(holderFd))};
-    });
-    into.othersWrite = judged.here;
-    into.othersWriteOnWay = judged.onWay;
+        top_->othersWrite = {here, here || mayWrite(up.get()) || (holderFd >= 0 && mayWrite(holderFd))};
+    }
+    into.othersWrite = top_->othersWrite->here;
+    into.othersWriteOnWay = top_->othersWrite->onWay;
 }
 
 void Copier::copyTop(const SourceText& at, const Into& into) {

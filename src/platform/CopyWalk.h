@@ -149,7 +149,7 @@ private:
     void throughLink(Frame& f, const std::string& name, const PathText& path, const struct stat& link);
 
     // The folders that hold the destination.
-    bool holdsDestination(const FileId& id) const { return above_->count(id) > 0; }
+    bool holdsDestination(const FileId& id) const { return top_ && top_->above.count(id) > 0; }
     bool goOn() { return ledger_.goOn(beforeEntry_); }
 
     Ledger& ledger_;
@@ -159,8 +159,7 @@ private:
     int topFd_;                   // the destination given by the caller
     FileId topId_{};              // ... its device and inode
     std::set<FileId> ancestors_;  // the folders the walk is inside
-    const std::set<FileId> none_;
-    const std::set<FileId>* above_ = &none_;
+    Ledger::Top* top_ = nullptr;  // ... as the session holds it
     std::deque<Frame> stack_;
 };
 

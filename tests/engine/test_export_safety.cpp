@@ -1527,6 +1527,81 @@ TEST(FurtherNames, AreLinkedOnlyToTheVeryCopyMade) {
     }
 }
 
+// Removes the empty folder `path` and makes 0777 folders beside it until
+// one gets its inode number, each other one moved aside, at most `tries`;
+// the last one made then takes its place. True when it has the number.
+bool swapInFolderOfNumber(const std::string& path, int tries) {
+    struct stat st, got;
+    if (::lstat(path.c_str(), &st) != 0 || ::rmdir(path.c_str()) != 0) return false;
+    const std::string made = path + ".made";
+    for (int i = 0; i < tries; ++i) {
+        if (::mkdir(made.c_str(), 0777) != 0 || ::chmod(made.c_str(), 0777) != 0 || ::lstat(made.c_str(), &got) != 0)
+            return false;
+        if (got.st_ino == st.st_ino || i + 1 == tries) break;
+        if (::rename(made.c_str(), (made + " " + std::to_string(i)).c_str()) != 0) return false;
+    }
+    return ::rename(made.c_str(), path.c_str()) == 0 && got.st_ino == st.st_ino;
+}
+
+// Whether this file system hands a freed folder number to the next folder
+// made: a probe in a scratch folder of its own.
+bool givesFolderNumbersBack(const std::string& scratch) {
+    const std::string probe = scratch + "/probe";
+    return ::mkdir(probe.c_str(), 0700) == 0 && swapInFolderOfNumber(probe, 300);
+}
+
+// Whether another user may write the sample folder is known of the very
+// folder judged. Here that user lets the first entry fail (a FIFO: nothing
+// is written) while the exporter's new sample folder is still empty,
+// removes it between two entries, makes 0777 folders until one gets its
+// number and puts it in place; then, as above, frees the next copy made
+// there and takes its number. A further name of that sample is still a copy
+// of the sample, never the file made there. While the export holds the
+// folder it judged, its number never comes back: then the folder swapped in
+// has a number of its own, and is judged as it is.
+TEST(FurtherNames, AreNeverLinkedIntoAFolderThatTookTheJudgedFoldersNumber) {
+    exstest::TempDir dir;
+    if (!givesFolderNumbersBack(dir.mkdir("scratch")))
+        GTEST_SKIP() << "this file system does not hand a freed inode number to the next folder made";
+    const std::string samples = dir / "Piano Samples";
+    const std::string hole = dir / "samples/hole";
+    dir.mkdir("samples");
+    ASSERT_EQ(::mkfifo(hole.c_str(), 0644), 0);
+    const std::string take = dir.write("samples/take.wav", "pcm of take");
+    fs::create_hard_link(take, dir / "samples/again.wav");
+
+    int closed = 0, entries = 0;
+    static std::function<void(const char*)> atPoint;
+    bool folderTaken = false, copyTaken = false;
+    std::set<ino_t> made;
+    atPoint = [&](const char* point) {
+        if (std::string(point) == "sample folder closed" && ++closed == 1)
+            folderTaken = swapInFolderOfNumber(samples, 300);
+    };
+    platform::faultHook = [](const char* point) { atPoint(point); };
+    conversion::ExportHooks hooks;
+    hooks.beforeEntry = [&] {
+        if (++entries == 3) copyTaken = takeNumberOf(samples + "/take.wav", false, 2000, made);
+        return conversion::HookAnswer::Continue;
+    };
+    const ExportResult r = conversion::exportInstrument(
+        exportOf(dir.write("Piano.exs", "instrument bytes"), "// Piano\n<region> sample=take.wav\n",
+                 {hole, take, dir / "samples/again.wav"}),
+        hooks);
+    platform::faultHook = nullptr;
+    std::printf("[ attack   ] the sample folder's number %s, the copy's number %s\n",
+                folderTaken ? "taken" : "never handed back", copyTaken ? "taken" : "never handed back");
+
+    ASSERT_TRUE(r.written()) << r.failureText();
+    ASSERT_GE(closed, 1);  // the folder was swapped between two entries
+    struct stat again;
+    ASSERT_EQ(::lstat((samples + "/again.wav").c_str(), &again), 0);
+    EXPECT_EQ(made.count(again.st_ino), 0u);
+    EXPECT_EQ(readFile(samples + "/again.wav"), "pcm of take");
+    EXPECT_EQ(r.copy.copied, 2u) << r.failureText();
+    EXPECT_EQ(r.copy.notCopied, 1u) << r.failureText();  // the FIFO
+}
+
 // The copies held open leave the walk its descriptors (one a level): with
 // the open-files limit at 128, 100 samples copied into a folder that others
 // may write, then a folder 60 levels deep, all arrive.
