@@ -90,7 +90,8 @@ std::shared_ptr<Start> Start::make() {
 
 WayPtr Start::step(const WayPtr& up, const struct stat& st, int fd) {
     if (!up) return stepInto(up, st, fd);
-    WayPtr& way = ways[{up.get(), idOf(st)}];
+    WayPtr& way =
+        ways[{up.get(), st.st_dev, st.st_ino, st.st_uid, st.st_gid, st.st_mode, st.st_ctim.tv_sec, st.st_ctim.tv_nsec}];
     if (!way) way = stepInto(up, st, fd);
     return way;
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace platform::copying {
@@ -58,9 +59,14 @@ struct Start {
     posix::UniqueFd root;
     FileId rootId{};
     WayPtr rootWay;
-    // The way into a folder, by the way into its parent and the folder:
-    // each folder's answer is worked out once per session.
-    std::map<std::pair<const Way*, FileId>, WayPtr> ways;
+    // The way into a folder, by the way into its parent and the folder as
+    // it stands: each folder's answer is worked out once per session. The
+    // folders are not held open, so a folder's number may be given to
+    // another folder meanwhile: the key is its device and inode with its
+    // owner, group, bits and change time, and a folder met with another of
+    // these (any folder made since, or one whose bits or ACL changed) is
+    // judged afresh.
+    std::map<std::tuple<const Way*, dev_t, ino_t, uid_t, gid_t, mode_t, time_t, long>, WayPtr> ways;
 
     static std::shared_ptr<Start> make();
     // The way into the folder `st` (open as `fd`) from `up`, once per session.

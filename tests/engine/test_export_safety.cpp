@@ -45,6 +45,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -1527,15 +1528,16 @@ TEST(FurtherNames, AreLinkedOnlyToTheVeryCopyMade) {
     }
 }
 
-// Removes the empty folder `path` and makes 0777 folders beside it until
-// one gets its inode number, each other one moved aside, at most `tries`;
-// the last one made then takes its place. True when it has the number.
-bool swapInFolderOfNumber(const std::string& path, int tries) {
+// Removes the empty folder `path` and makes folders of `mode` beside it
+// until one gets its inode number, each other one moved aside, at most
+// `tries`; the last one made then takes its place. True when it has the
+// number.
+bool swapInFolderOfNumber(const std::string& path, int tries, mode_t mode = 0777) {
     struct stat st, got;
     if (::lstat(path.c_str(), &st) != 0 || ::rmdir(path.c_str()) != 0) return false;
     const std::string made = path + ".made";
     for (int i = 0; i < tries; ++i) {
-        if (::mkdir(made.c_str(), 0777) != 0 || ::chmod(made.c_str(), 0777) != 0 || ::lstat(made.c_str(), &got) != 0)
+        if (::mkdir(made.c_str(), mode) != 0 || ::chmod(made.c_str(), mode) != 0 || ::lstat(made.c_str(), &got) != 0)
             return false;
         if (got.st_ino == st.st_ino || i + 1 == tries) break;
         if (::rename(made.c_str(), (made + " " + std::to_string(i)).c_str()) != 0) return false;
@@ -1600,6 +1602,45 @@ TEST(FurtherNames, AreNeverLinkedIntoAFolderThatTookTheJudgedFoldersNumber) {
     EXPECT_EQ(readFile(samples + "/again.wav"), "pcm of take");
     EXPECT_EQ(r.copy.copied, 2u) << r.failureText();
     EXPECT_EQ(r.copy.notCopied, 1u) << r.failureText();  // the FIFO
+}
+
+// Whether every user may pass a source's folders is known of them as they
+// stand: a folder made private between two entries (its bits changed, or
+// another folder with its number put in its place) hides the next copy.
+TEST(SourceWays, AFolderMadePrivateBetweenTwoEntriesHidesTheNextCopy) {
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "another folder with its number" : "its bits changed");
+        exstest::TempDir dir(exstest::Reach::OpenToAll);
+        const std::string lib = dir / "lib";
+        const std::string a = dir.write("lib/a.wav", "pcm a");
+        const std::string b = dir.write("lib/b.wav", "pcm b");
+        for (const std::string& path : {a, b}) ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+        bool numberTaken = false;
+        static std::function<void()> between;
+        between = [&] {
+            if (!swapped) {
+                ::chmod(lib.c_str(), 0700);
+                return;
+            }
+            ::rename(a.c_str(), (dir / "a.wav").c_str());
+            ::rename(b.c_str(), (dir / "b.wav").c_str());
+            numberTaken = swapInFolderOfNumber(lib, 300, 0700);
+            ::rename((dir / "b.wav").c_str(), b.c_str());
+        };
+        platform::faultHook = [](const char* point) {
+            if (std::string(point) == "sample folder closed" && between) std::exchange(between, nullptr)();
+        };
+        const ExportResult r = conversion::exportInstrument(
+            exportOf(dir.write("Piano.exs", "instrument bytes"), "// Piano\n<region> sample=a.wav\n", {a, b}));
+        platform::faultHook = nullptr;
+        if (swapped) std::printf("[ swap     ] the folder's number %s\n", numberTaken ? "taken" : "not taken");
+        EXPECT_TRUE(r.complete()) << r.failureText();
+        struct stat st;
+        ASSERT_EQ(::lstat((dir / "Piano Samples/a.wav").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << std::oct << (st.st_mode & 07777);
+        ASSERT_EQ(::lstat((dir / "Piano Samples/b.wav").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << std::oct << (st.st_mode & 07777);
+    }
 }
 
 // The copies held open leave the walk its descriptors (one a level): with
