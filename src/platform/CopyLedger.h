@@ -61,7 +61,10 @@ public:
         FileId id{};
         // It and every folder above it, by device and inode, worked out
         // from the folder held: a walk enters none of them (no folder is
-        // copied into itself or below itself).
+        // copied into itself or below itself). Those above are not held: a
+        // folder that got one's number counts as not copied; one that
+        // replaced a folder above (renamed in) is not known as above, and
+        // each source folder is still walked once.
         std::set<FileId> above;
         // Whether another user may write it: worked out at its first copy,
         // on the folder held, and kept with it only.
@@ -133,18 +136,45 @@ public:
 private:
     bool stopped_ = false;
 
+    // Most of what follows is kept by device and inode of files and folders
+    // the export does not hold open, whose numbers the system may give to
+    // other files meanwhile. Beside each: what happens then. Nothing that
+    // decides who may read or write a copy is kept so: that is known of the
+    // folder held (`Top`), of the copy held (`MadeCopy::held`), or of a
+    // folder's status as met (`Start::ways`).
+
     // The places of copies (source, destination folder, name) but those
-    // that further names are linked to (`copies_`).
+    // that further names are linked to (`copies_`). A skip counted as
+    // copied: a destination folder whose number another folder got (only a
+    // user who may write the folder above can free it) is taken to hold
+    // the copy already, and that sample is missing there, counted as copied.
     std::set<std::tuple<dev_t, ino_t, dev_t, ino_t, std::string>> copied_;
+    // A count: a failure met again under a number given since counts once.
     std::set<std::pair<FileId, Place>> failed_;
-    std::map<FileId, Place> walked_;  // source folders walked, and into which place
+    // Source folders walked, and into which place. A count where met for
+    // another place; a skip where met for the same place: a source folder
+    // that got the number of one walked before (removed during the export)
+    // is passed over, its samples neither copied nor counted.
+    std::map<FileId, Place> walked_;
+    // Folder copies made or used. A skip: a source folder that got the
+    // number of a folder copy removed during the export is not walked, its
+    // samples neither copied nor counted.
     std::set<FileId> own_;
+    // Destination folders swept of a kill's stale temporary files. A skip:
+    // a folder that got a swept one's number keeps its own stale files.
     std::set<FileId> cleaned_;
+    // The copies made of each source file, by the source's number. A source
+    // that got the number of one copied before (removed during the export)
+    // is taken for a further name of it, linked to that copy: only a user
+    // who may write the source's folder can do that, who may change that
+    // sample anyway. The copies themselves are linked to only as the
+    // further names' rules say (held where another user may write).
     std::unordered_map<FileId, MadeCopies, FileIdHash> copies_;
     using ByteSum = unsigned __int128;
     ByteSum written_ = 0;
     ByteSum distinct_ = 0;
-    std::map<std::string, FileId> tops_;
+    std::map<std::string, FileId> tops_;  // by the destination's text, no number
+    // Held: a number compared with one of these cannot belong to another folder.
     std::unordered_map<FileId, Top, FileIdHash> heldTops_;
     Top unheld_;  // the last top that could not be held: known only for one copy
     // The root, /proc/self/fd and the ways into the folders met.

@@ -21,7 +21,11 @@
 namespace platform::copying {
 
 // One level of a path: its name in the folder above (at the top, the whole
-// path text) and, for a destination folder, its device and inode.
+// path text) and, for a destination folder, its device and inode. The top's
+// is held by the ledger; below it a folder is met again only one name at a
+// time from the top, checked against these: a folder that got one's number
+// stands where only a user who may write the folder above could put it, and
+// a copy there is linked to only under the further names' rules.
 struct Named {
     // Released level by level, not by one destructor call inside the next:
     // a path of many thousand levels would end the stack.

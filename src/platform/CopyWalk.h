@@ -156,9 +156,10 @@ private:
     const std::function<bool()>& beforeEntry_;
     CopyResult& result_;
     Start& start_;
-    int topFd_;                   // the destination given by the caller
-    FileId topId_{};              // ... its device and inode
-    std::set<FileId> ancestors_;  // the folders the walk is inside
+    int topFd_;       // the destination given by the caller
+    FileId topId_{};  // ... its device and inode, held by the ledger's top
+    // The folders the walk is inside: each held open by its frame.
+    std::set<FileId> ancestors_;
     Ledger::Top* top_ = nullptr;  // ... as the session holds it
     std::deque<Frame> stack_;
 };
