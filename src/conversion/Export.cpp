@@ -100,9 +100,10 @@ void exportInto(ExportResult& result, const ExportRequest& request, const Export
     }
 
     // The text's bytes as they are: names exactly as the instrument gives
-    // them; no more open than the instrument.
-    result.sfzStatus =
-        platform::writeFileAtomically(folderFd.get(), sfzName, request.sfzText, &request.instrumentRights);
+    // them; no more open than the instrument as it was read, nor than it
+    // stands now (looked at again, unopened, on the same way).
+    const platform::ReadRights rights = platform::narrowerOf(request.instrumentRights, instrument->rightsNow());
+    result.sfzStatus = platform::writeFileAtomically(folderFd.get(), sfzName, request.sfzText, &rights);
     if (!result.sfzStatus.ok()) {
         result.sfz = result.sfzStatus.refused() ? ExportResult::Sfz::Refused : ExportResult::Sfz::Failed;
         return;

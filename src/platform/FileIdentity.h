@@ -44,6 +44,7 @@ struct BirthIdentity {
 // from it may give: platform/TextOutput.h.
 struct ReadRights {
     bool known = false;  // false: nothing was read
+    BirthIdentity file;  // the very file, by its number and birth
     std::uint32_t mode = 0;
     std::uint32_t group = 0;
     bool aclBeyondMode = true;

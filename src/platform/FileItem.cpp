@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -83,101 +84,143 @@ std::size_t readUpTo(int fd, char* into, std::size_t count, std::size_t offset, 
     throw FileError(std::string(what) + " " + path + ": " + why);
 }
 
-}  // namespace
+// The regular file `item`, looked at without being opened (O_PATH opens
+// nothing), on the way followed one name at a time from the root, so that
+// the way is known (who may pass it) and passes no folder of the system's
+// own: a /proc/<pid>/fd/N link leads, opened, to a file on an ordinary file
+// system, and only its names tell that it went through /proc. A link in its
+// last name is followed as the path was, name by name. Throws FileError
+// where it cannot be looked at so, or is no regular file.
+struct LookedAt {
+    std::shared_ptr<copying::Start> start;
+    posix::UniqueFd holder;  // the folder that holds its last name
+    std::string entry;       // that name
+    copying::WayPtr way;     // the holder's way from the root
+    posix::UniqueFd found;
+    struct stat st {};
+    bool throughLink = false;
+};
 
-std::optional<std::string> FileItem::readAllIf(std::size_t headSize,
-                                               const std::function<bool(std::string_view head)>& wanted,
-                                               BirthIdentity* folder, const std::function<void()>& pass,
-                                               ReadRights* rights) const {
-    // The way is followed one name at a time from the root, so that it is
-    // known (who may pass it) and passes no folder of the system's own: a
-    // /proc/<pid>/fd/N link leads, opened, to a file on an ordinary file
-    // system, and only its names tell that it went through /proc.
-    const auto start = copying::Start::make();
-    if (!start->root) failOn(path_, "cannot open", posix::errnoText(errno));
-    posix::UniqueFd holder;  // the folder that holds the last name
-    copying::WayPtr way;     // and its way from the root
-    std::string entry = name();
-    if (const auto parentItem = parent()) {
-        copying::Reached reached = copying::reach(*start, start->root.get(), start->rootWay, parentItem->path(), true);
-        if (!reached.fd) failOn(path_, "cannot open", reached.status.reason());
-        if (!S_ISDIR(reached.st.st_mode)) failOn(path_, "cannot open", posix::errnoText(ENOTDIR));
-        if (copying::onSystemsOwnFileSystem(reached.fd.get())) failOn(path_, "cannot open", kThroughSystemReason);
-        way = copying::idOf(reached.st) == start->rootId ? start->rootWay
-                                                         : start->step(reached.way, reached.st, reached.fd.get());
-        holder = std::move(reached.fd);
-    } else {
-        holder.reset(::fcntl(start->root.get(), F_DUPFD_CLOEXEC, 0));
-        entry = ".";
-        way = start->rootWay;
+// The folder that holds the last name of `item`, with its way.
+void reachHolder(const FileItem& item, LookedAt& at) {
+    const std::string& path = item.path();
+    at.entry = item.name();
+    const auto parentItem = item.parent();
+    if (!parentItem) {
+        at.holder.reset(::fcntl(at.start->root.get(), F_DUPFD_CLOEXEC, 0));
+        at.entry = ".";
+        at.way = at.start->rootWay;
+        return;
     }
+    copying::Start& start = *at.start;
+    copying::Reached reached = copying::reach(start, start.root.get(), start.rootWay, parentItem->path(), true);
+    if (!reached.fd) failOn(path, "cannot open", reached.status.reason());
+    if (!S_ISDIR(reached.st.st_mode)) failOn(path, "cannot open", posix::errnoText(ENOTDIR));
+    if (copying::onSystemsOwnFileSystem(reached.fd.get())) failOn(path, "cannot open", kThroughSystemReason);
+    at.way = copying::idOf(reached.st) == start.rootId ? start.rootWay
+                                                       : start.step(reached.way, reached.st, reached.fd.get());
+    at.holder = std::move(reached.fd);
+}
+
+LookedAt lookAt(const FileItem& item, BirthIdentity* folder) {
+    const std::string& path = item.path();
+    LookedAt at;
+    at.start = copying::Start::make();
+    if (!at.start->root) failOn(path, "cannot open", posix::errnoText(errno));
+    reachHolder(item, at);
     if (folder) {
-        *folder = posix::birthIdentityOf(holder.get());
-        if (!folder->known()) failOn(path_, "cannot open", posix::errnoText(errno));
+        *folder = posix::birthIdentityOf(at.holder.get());
+        if (!folder->known()) failOn(path, "cannot open", posix::errnoText(errno));
     }
-    // Looked at without being opened (O_PATH opens nothing): a FIFO, socket,
-    // device or folder of this name is refused before any open, and only
-    // the regular file looked at is opened. A link is followed as the path
-    // was, name by name.
-    posix::UniqueFd found(::openat(holder.get(), entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st;
-    if (!found) failOn(path_, "cannot open", posix::errnoText(errno));
-    if (::fstat(found.get(), &st) != 0) failOn(path_, "cannot read", posix::errnoText(errno));
-    const bool throughLink = S_ISLNK(st.st_mode);
-    if (throughLink) {
-        copying::Reached reached = copying::reach(*start, holder.get(), way, entry, true);
-        if (!reached.fd) failOn(path_, "cannot open", reached.status.reason());
-        found = std::move(reached.fd);
-        st = reached.st;
-        holder = std::move(reached.holder);
-        entry = std::move(reached.name);
-        way = std::move(reached.way);
+    // A FIFO, socket, device or folder of this name is refused before any open.
+    at.found.reset(::openat(at.holder.get(), at.entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!at.found) failOn(path, "cannot open", posix::errnoText(errno));
+    if (::fstat(at.found.get(), &at.st) != 0) failOn(path, "cannot read", posix::errnoText(errno));
+    at.throughLink = S_ISLNK(at.st.st_mode);
+    if (at.throughLink) {
+        copying::Reached reached = copying::reach(*at.start, at.holder.get(), at.way, at.entry, true);
+        if (!reached.fd) failOn(path, "cannot open", reached.status.reason());
+        at.found = std::move(reached.fd);
+        at.st = reached.st;
+        at.holder = std::move(reached.holder);
+        at.entry = std::move(reached.name);
+        at.way = std::move(reached.way);
     }
-    if (!S_ISREG(st.st_mode)) failOn(path_, "cannot read", "not a regular file");
-    if (copying::onSystemsOwnFileSystem(found.get())) failOn(path_, "cannot open", kThroughSystemReason);
-    if (rights) {
-        rights->known = true;
-        rights->mode = st.st_mode & 07777;
-        rights->group = st.st_gid;
-        rights->aclBeyondMode = hasAclBeyondMode(found.get());
-        rights->throughLink = throughLink;
-        rights->openToAll = copying::openToAll(way, st, found.get());
-    }
-    faultPoint("instrument checked");
-    const posix::UniqueFd fd =
-        posix::reopenForReading(start->procFds.get(), found.get(), st, holder.get(), entry.c_str(), O_NOFOLLOW);
-    if (!fd) {
-        // Without /proc the name is opened again: gone, a link now, or
-        // another file (ENOENT), it no longer leads to the file looked at.
-        const int error = errno;
-        const bool changed = !start->procFds && (error == ENOENT || error == ELOOP);
-        failOn(path_, "cannot open", changed ? std::string(kChangedWhileReadReason) : posix::errnoText(error));
-    }
-    const auto size = static_cast<std::size_t>(st.st_size);
+    if (!S_ISREG(at.st.st_mode)) failOn(path, "cannot read", "not a regular file");
+    if (copying::onSystemsOwnFileSystem(at.found.get())) failOn(path, "cannot open", kThroughSystemReason);
+    return at;
+}
 
+ReadRights rightsOf(const LookedAt& at) {
+    ReadRights rights;
+    rights.known = true;
+    rights.file = posix::birthIdentityOf(at.found.get());
+    rights.mode = at.st.st_mode & 07777;
+    rights.group = at.st.st_gid;
+    rights.aclBeyondMode = hasAclBeyondMode(at.found.get());
+    rights.throughLink = at.throughLink;
+    rights.openToAll = copying::openToAll(at.way, at.st, at.found.get());
+    return rights;
+}
+
+// Reads the file `fd` of `size` bytes (`path` in messages) as readAllIf
+// tells.
+std::optional<std::string> readOpened(int fd, std::size_t size, std::size_t headSize,
+                                      const std::function<bool(std::string_view head)>& wanted,
+                                      const std::function<void()>& pass, const std::string& path) {
     // The head is looked at before any room is made for the whole file;
     // then the rest is read after it. A file that shrank meanwhile is read
     // as far as it goes.
     std::string bytes(std::min(headSize, size), '\0');
-    bytes.resize(readUpTo(fd.get(), bytes.data(), bytes.size(), 0, path_));
+    bytes.resize(readUpTo(fd, bytes.data(), bytes.size(), 0, path));
     if (wanted && !wanted(bytes)) return std::nullopt;
     if (size > kLargestInstrument)
-        throw FileError(path_ + " is too large for an instrument (" + std::to_string(size) + " bytes)");
+        throw FileError(path + " is too large for an instrument (" + std::to_string(size) + " bytes)");
     if (bytes.size() < std::min(headSize, size)) return bytes;
     std::size_t got = bytes.size();
     // The room is taken at once and filled piece by piece: making the whole
     // of it ready before the first piece would be a long stretch of its own.
     bytes.reserve(size);
     while (got < size) {
-        const std::size_t piece = pass ? std::min(kBytesPerPass, size - got) : size - got;
+        const std::size_t piece = pass ? std::min(FileItem::kBytesPerPass, size - got) : size - got;
         if (pass) pass();
         bytes.resize(got + piece);
-        const std::size_t read = readUpTo(fd.get(), bytes.data() + got, piece, got, path_);
+        const std::size_t read = readUpTo(fd, bytes.data() + got, piece, got, path);
         got += read;
         if (read < piece) break;
     }
     bytes.resize(got);
     return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> FileItem::readAllIf(std::size_t headSize,
+                                               const std::function<bool(std::string_view head)>& wanted,
+                                               BirthIdentity* folder, const std::function<void()>& pass,
+                                               ReadRights* rights) const {
+    const LookedAt at = lookAt(*this, folder);
+    if (rights) *rights = rightsOf(at);
+    faultPoint("instrument checked");
+    // Only the regular file looked at is opened.
+    const posix::UniqueFd fd = posix::reopenForReading(at.start->procFds.get(), at.found.get(), at.st, at.holder.get(),
+                                                       at.entry.c_str(), O_NOFOLLOW);
+    if (!fd) {
+        // Without /proc the name is opened again: gone, a link now, or
+        // another file (ENOENT), it no longer leads to the file looked at.
+        const int error = errno;
+        const bool changed = !at.start->procFds && (error == ENOENT || error == ELOOP);
+        failOn(path_, "cannot open", changed ? std::string(kChangedWhileReadReason) : posix::errnoText(error));
+    }
+    return readOpened(fd.get(), static_cast<std::size_t>(at.st.st_size), headSize, wanted, pass, path_);
+}
+
+ReadRights FileItem::rightsNow() const {
+    try {
+        return rightsOf(lookAt(*this, nullptr));
+    } catch (const FileError&) {
+        return {};
+    }
 }
 
 std::string FileItem::readAll() const { return *readAllIf(0, {}); }

@@ -68,6 +68,12 @@ public:
                                          ReadRights* rights = nullptr) const;
     static constexpr std::size_t kBytesPerPass = std::size_t{1} << 20;
 
+    // Who may read the file now, looked at again as readAllIf looks at it,
+    // on the same way and without opening it; not known where it cannot be
+    // looked at so (gone, no regular file, reached through a folder of the
+    // system's own).
+    ReadRights rightsNow() const;
+
     // The path without a final "/" (except for the root itself).
     const std::string& path() const { return path_; }
 

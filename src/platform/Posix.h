@@ -130,7 +130,8 @@ FileIdentity identityOf(int fd);
 // The identity of the open folder `folderFd` (an O_PATH descriptor will
 // do), with its birth time and inode generation where the file system gives
 // them (the generation only of a folder the caller may read); not known
-// (errno set) when it cannot be looked at.
+// (errno set) when it cannot be looked at. Of a file: its identity and
+// birth time, the file never opened.
 BirthIdentity birthIdentityOf(int folderFd);
 
 // Opens for reading, without blocking, the very regular file `st` that the

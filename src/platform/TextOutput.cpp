@@ -51,8 +51,21 @@ mode_t withheldFrom(const ReadRights& source, gid_t group) {
     constexpr mode_t kOthers = S_IRWXG | S_IRWXO;
     if (!source.known || source.aclBeyondMode || (source.throughLink && !source.openToAll)) return kOthers;
     const bool othersRead = (source.mode & S_IROTH) != 0;
-    const bool groupReads = (source.mode & S_IRGRP) != 0 && (group == source.group || othersRead);
-    return (othersRead ? 0 : S_IRWXO) | (groupReads ? 0 : S_IRWXG);
+    const mode_t fromOthers = othersRead ? 0 : S_IRWXO;
+    if (group != source.group) return fromOthers | (S_IRWXG & ~((source.mode & S_IRWXO) << 3));
+    return fromOthers | ((source.mode & S_IRGRP) ? 0 : S_IRWXG);
+}
+
+ReadRights narrowerOf(const ReadRights& atRead, const ReadRights& now) {
+    if (!atRead.known || !now.known || atRead.file != now.file) return {};
+    ReadRights rights = atRead;
+    rights.mode &= now.mode;
+    // A group changed meanwhile reads only as everyone does.
+    if (now.group != atRead.group) rights.mode &= ~S_IRWXG | ((rights.mode & S_IRWXO) << 3);
+    rights.aclBeyondMode = atRead.aclBeyondMode || now.aclBeyondMode;
+    rights.throughLink = atRead.throughLink || now.throughLink;
+    rights.openToAll = atRead.openToAll && now.openToAll;
+    return rights;
 }
 
 }  // namespace platform

@@ -34,9 +34,16 @@ IoStatus writeFileAtomically(int folderFd, const std::string& name, std::string_
 // when `source` is not known, carries an ACL entry beyond its bits, or was
 // reached through a link in its last name and not every user may read it
 // on the way followed; else all of others' bits when others may not read
-// `source`, and all of the group's when its group may not: the group reads
-// only where it is `source`'s own group, or where others read `source` too
-// (as a copy's group gets no more than everyone).
+// `source`. Of its group's bits: where it is `source`'s own group, all when
+// that group may not read `source` (the write bits that the user's umask or
+// older file give their own group stay theirs); another group (a
+// set-group-ID folder's) gets no more than `source` gives everyone, write
+// included, as a copy's group does.
 mode_t withheldFrom(const ReadRights& source, gid_t group);
+
+// The file as it was read (`atRead`) and as it stands now (`now`), for a
+// file made from it: each bit only where both give it. Not known (private)
+// where either is not known or they are not the same file.
+ReadRights narrowerOf(const ReadRights& atRead, const ReadRights& now);
 
 }  // namespace platform

@@ -942,6 +942,83 @@ TEST_F(PlantedLinks, SfzFileIsNoMoreOpenThanItsInstrument) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
+// The SFZ file is no more open than its instrument as it stands at the
+// export either, looked at again on the way the load followed: one made
+// narrower since gives the narrower rights, one more open keeps the load's,
+// and one no longer there, or another file now, gives a private SFZ file.
+// A set-group-ID folder of another group gives that group no more than the
+// instrument gives everyone, write included; the write bits that the
+// user's own umask gives the instrument's group stay.
+TEST_F(PlantedLinks, SfzFileIsNoMoreOpenThanItsInstrumentAtTheExport) {
+    const struct group* nogroup = ::getgrnam("nogroup");
+    if (!nogroup) GTEST_SKIP() << "no group nogroup";
+    const gid_t band = nogroup->gr_gid;
+    const std::string exs = exstest::ExsBuilder().sample({}).zone({}).build();
+    const auto instrumentAt = [&](const std::string& at, mode_t mode) {
+        const std::string path = dir.write(at, exs);
+        EXPECT_EQ(::chown(path.c_str(), 0, 0), 0);
+        EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+        return path;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::string()> instrument;         // made, its path given
+        std::function<void(const std::string&)> change;  // between the load and the export
+        mode_t umask;
+        mode_t sfz;
+        gid_t group = static_cast<gid_t>(-1);  // the SFZ file's group, where it matters
+    };
+    const Case cases[] = {
+        {"made 0600 before the export", [&] { return instrumentAt("a/E.exs", 0644); },
+         [](const std::string& path) { EXPECT_EQ(::chmod(path.c_str(), 0600), 0); }, 022, 0600},
+        {"0600 at the load and 0644 at the export", [&] { return instrumentAt("b/E.exs", 0600); },
+         [](const std::string& path) { EXPECT_EQ(::chmod(path.c_str(), 0644), 0); }, 022, 0600},
+        {"the link turned to another file before the export",
+         [&] {
+             instrumentAt("c/one.exs", 0644);
+             instrumentAt("c/two.exs", 0644);
+             fs::create_symlink("one.exs", dir / "c/E.exs");
+             return dir / "c/E.exs";
+         },
+         [](const std::string& path) {
+             fs::remove(path);
+             fs::create_symlink("two.exs", path);
+         },
+         022, 0600},
+        {"removed before the export", [&] { return instrumentAt("d/E.exs", 0644); },
+         [](const std::string& path) { fs::remove(path); }, 022, 0600},
+        {"in another group's set-group-ID folder",
+         [&] {
+             const std::string folder = dir.mkdir("e");
+             EXPECT_EQ(::chown(folder.c_str(), 0, band), 0);
+             EXPECT_EQ(::chmod(folder.c_str(), 02775), 0);
+             return instrumentAt("e/E.exs", 0644);
+         },
+         nullptr, 002, 0644, band},
+        {"with the umask 002", [&] { return instrumentAt("f/E.exs", 0644); }, nullptr, 002, 0664, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string path = c.instrument();
+        const std::string sfz = path.substr(0, path.size() - 4) + ".sfz";
+        const mode_t umaskBefore = ::umask(c.umask);
+        const conversion::ConversionResult converted = conversion::DoTheConversion(path, {});
+        ASSERT_TRUE(converted.converted()) << c.what << ": " << converted.failureText();
+        if (c.change) c.change(path);
+        ExportRequest r = exportOf(path, converted.sfzText);
+        r.instrumentFolder = converted.instrumentFolder;
+        r.instrumentRights = converted.instrumentRights;
+        const ExportResult exported = conversion::exportInstrument(r);
+        ::umask(umaskBefore);
+        EXPECT_TRUE(exported.complete()) << c.what << ": " << exported.failureText();
+        struct stat st;
+        ASSERT_EQ(::lstat(sfz.c_str(), &st), 0) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, c.sfz) << c.what << ": " << std::oct << (st.st_mode & 07777);
+        if (c.group != static_cast<gid_t>(-1)) {
+            EXPECT_EQ(st.st_gid, c.group) << c.what;
+        }
+    }
+}
+
 // Files that other users may not read, each kept so in its own way: by its
 // bits (0640 of root's group), by its folder (0750), by a named ACL entry
 // or by bits that deny its group (the other user's group) what they give
