@@ -101,8 +101,17 @@ protected:
     }
 
     // Drops the files on the window as the desktop does; whether the drag
-    // was accepted when it entered and when it was dropped.
+    // was accepted when it entered and when it was dropped. What the drop
+    // does runs once its event has returned: here right after it.
     std::pair<bool, bool> drop(const std::vector<std::string>& paths) {
+        const auto accepted = dropEventOnly(paths);
+        QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+        return accepted;
+    }
+
+    // The drag's enter and drop events alone, as the drag source sees them
+    // answered: what the drop posted is left waiting.
+    std::pair<bool, bool> dropEventOnly(const std::vector<std::string>& paths) {
         QMimeData data;
         QList<QUrl> urls;
         for (const auto& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
@@ -244,6 +253,108 @@ TEST_F(WindowWork, DropTakesTheFirstExistingInstrumentFileInAnyLetterCase) {
         }
         expectIdle();
     }
+}
+
+// The program only reads a dropped file: a drag source that proposes Move
+// (a file manager does with Shift held, or by its own default) is told
+// Copy at the enter, at each move and at the drop, so it never removes the
+// instrument.
+TEST_F(WindowWork, DropAnswersCopyWhateverTheSourceProposes) {
+    const std::string piano = instrument("Piano.exs");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(piano))});
+    const QPoint at = window->rect().center();
+    struct Case {
+        const char* what;
+        Qt::DropActions offered;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"Move alone offered", Qt::MoveAction, Qt::NoModifier},
+        {"Copy and Move offered, Shift held", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier},
+        {"Move and Link offered", Qt::MoveAction | Qt::LinkAction, Qt::NoModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDragEnterEvent enter(at, c.offered, &data, Qt::LeftButton, c.modifiers);
+        ASSERT_EQ(enter.proposedAction(), Qt::MoveAction);
+        enter.ignore();
+        QApplication::sendEvent(window, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+        QDragMoveEvent move(at + QPoint(5, 5), c.offered, &data, Qt::LeftButton, c.modifiers);
+        ASSERT_EQ(move.proposedAction(), Qt::MoveAction);
+        move.ignore();
+        QApplication::sendEvent(window, &move);
+        EXPECT_TRUE(move.isAccepted());
+        EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+        QDropEvent dropped(QPointF(at), c.offered, &data, Qt::LeftButton, c.modifiers);
+        ASSERT_EQ(dropped.proposedAction(), Qt::MoveAction);
+        dropped.ignore();
+        QApplication::sendEvent(window, &dropped);
+        EXPECT_TRUE(dropped.isAccepted());
+        EXPECT_EQ(dropped.dropAction(), Qt::CopyAction);
+        QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+        EXPECT_EQ(current(), piano);
+        expectIdle();
+    }
+    // A drag that is refused stays refused, whatever it proposes.
+    QMimeData other;
+    other.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.write("notes.txt", "text")))});
+    QDragEnterEvent enter(at, Qt::MoveAction, &other, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QApplication::sendEvent(window, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+// The drop event returns before anything of the drop is done, also when the
+// window is idle: the drag source hears "finished" at once, not after the
+// conversion. Then the drop's whole work runs as one: the instrument made
+// current, "Load EXS" no longer the default button, one conversion cycle.
+TEST_F(WindowWork, DropIsAnsweredBeforeItsWorkRuns) {
+    const std::string a = instrument("A.exs");
+    const std::string b = instrument("B.exs");
+    drop({a});
+    ASSERT_EQ(current(), a);
+    window->LoadButton()->setDefault(true);
+    const int cycles = window->conversionCycles();
+    bool workedInside = true;
+    QObject probe;
+    QObject::connect(window->lstBoxFileList()->model(), &QAbstractItemModel::modelReset, &probe,
+                     [&] { workedInside = true; });
+    workedInside = false;
+    EXPECT_EQ(dropEventOnly({b}), std::make_pair(true, true));
+    // Nothing was set inside the drop event.
+    EXPECT_FALSE(workedInside);
+    EXPECT_EQ(current(), a);
+    EXPECT_EQ(window->conversionCycles(), cycles);
+    EXPECT_TRUE(window->LoadButton()->isDefault());
+    EXPECT_FALSE(window->isWorking());
+    EXPECT_EQ(dlgModalWait::openInstance(), nullptr);
+    // The posted work: one cycle on the dropped instrument.
+    QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+    EXPECT_EQ(current(), b);
+    EXPECT_EQ(window->conversionCycles(), cycles + 1);
+    EXPECT_FALSE(window->LoadButton()->isDefault());
+    expectShowsEngineResult(designOptions());
+    expectIdle();
+}
+
+// An export asked for between the drop event and its work exports the
+// instrument shown, written beside it; the dropped one is converted after.
+TEST_F(WindowWork, ExportBetweenTheDropAndItsWorkExportsTheInstrumentShown) {
+    const std::string a = instrument("A.exs");
+    const std::string b = instrument("B.exs");
+    drop({a});
+    ASSERT_EQ(current(), a);
+    dropEventOnly({b});
+    window->btn_Export()->click();
+    EXPECT_TRUE(fs::exists(dir / "A.sfz"));
+    EXPECT_FALSE(fs::exists(dir / "B.sfz"));
+    QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+    EXPECT_EQ(current(), b);
+    EXPECT_FALSE(fs::exists(dir / "B.sfz"));
+    expectIdle();
 }
 
 // ---- the instrument folder list ----------------------------------------------
