@@ -841,6 +841,11 @@ TEST_F(WindowWork, DamagedInstrumentLeavesEmptyViewsAndAnEnabledWindow) {
         window->chkBoxCopySFZSamples()->click();
         ASSERT_TRUE(window->chkBoxCopySFZSamples()->isChecked());
         const QString status = window->StaticText4()->text();
+        const QString topFolder = window->EditField1()->text(), fullPath = window->EditField3()->text();
+        ASSERT_TRUE(window->CheckBoxCopySFZToClipboard()->isChecked());  // as designed
+        const std::string goodText = window->textfilestring.str();
+        QGuiApplication::clipboard()->setText(QString::fromStdString(goodText));
+        fs::remove(dir / "Good.sfz");
 
         if (c.deletedBeforeTheRun) {
             application->globalfolderitem = platform::FileItem::fromPath(c.path);
@@ -858,6 +863,22 @@ TEST_F(WindowWork, DamagedInstrumentLeavesEmptyViewsAndAnEnabledWindow) {
         EXPECT_FALSE(window->chkBoxCopySFZSamples()->isChecked());
         EXPECT_EQ(window->chkBoxCopySFZSamples()->text(), QStringLiteral("Copy Samples to SFZ-Directory"));
         EXPECT_EQ(window->StaticText4()->text(), status);
+        // The README's words: the counts and the folders of the instrument
+        // before stay, the clipboard keeps its SFZ text, and "Export SFZ"
+        // stays enabled and writes nothing, with no message.
+        if (c.outcome == Outcome::NotAnInstrument) {
+            EXPECT_EQ(window->EditField1()->text(), topFolder);
+            EXPECT_EQ(window->EditField3()->text(), fullPath);
+            EXPECT_FALSE(topFolder.isEmpty());
+        }
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), goodText);
+        EXPECT_TRUE(window->btn_Export()->isEnabled());
+        const auto entries = [&] { return std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()); };
+        const auto entriesBefore = entries();
+        const std::size_t boxes = hand.seen.size();
+        window->btn_Export()->click();
+        EXPECT_EQ(entries(), entriesBefore);
+        EXPECT_EQ(hand.seen.size(), boxes);
         EXPECT_GE(window->lstBoxFileList()->count(), 1);
         expectIdle();
         // The window goes on working.

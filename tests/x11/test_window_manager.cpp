@@ -576,6 +576,26 @@ TEST_F(UnderAWindowManager, QuitDuringARunEndsItAndTheProgram) {
     EXPECT_TRUE(window->textfilestring.empty());
 }
 
+// Alt+F4 during a run once the main window is on screen goes to the main
+// window (it keeps the focus during work; the wait window's own close is
+// refused then, see the dialogs' tests): the run ends at its next pass and
+// the program with it.
+TEST_F(UnderAWindowManager, AltF4DuringARunClosesTheMainWindowAndEndsTheProgram) {
+    const int before = window->conversionCycles();
+    unsigned long active = 0, mainWindow = 0;
+    const x11test::LoopEnd end = x11test::quitDuringARun(window->PushButton1(), [&] {
+        ASSERT_TRUE(untilTheWindowManagerHasTheWaitWindow());
+        active = activeWindow();
+        mainWindow = window->winId();
+        ASSERT_TRUE(x11test::send({{"key", "alt+F4"}}));
+    });
+    EXPECT_EQ(active, mainWindow) << "the main window did not keep the focus";
+    EXPECT_EQ(end.exitCode, 0) << "the program did not quit";
+    EXPECT_TRUE(end.clickReturned);
+    EXPECT_EQ(window->conversionCycles(), before + 1);
+    EXPECT_TRUE(window->textfilestring.empty()) << "the run was not ended at its next pass";
+}
+
 // After the busy state the control the user clicked has the focus again;
 // Next, which the last instrument leaves disabled, hands it to the folder
 // list, never to the next push button.
