@@ -873,7 +873,9 @@ TEST_F(WindowWork, DamagedInstrumentLeavesEmptyViewsAndAnEnabledWindow) {
         }
         EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), goodText);
         EXPECT_TRUE(window->btn_Export()->isEnabled());
-        const auto entries = [&] { return std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()); };
+        const auto entries = [&] {
+            return std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
+        };
         const auto entriesBefore = entries();
         const std::size_t boxes = hand.seen.size();
         window->btn_Export()->click();

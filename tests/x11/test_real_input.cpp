@@ -23,9 +23,9 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QProcess>
-#include <QUrl>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 

@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QProcess>
 #include <QRect>
@@ -766,6 +767,51 @@ TEST_F(UnderAWindowManager, WaitWindowShowsItsColourFromItsMapping) {
         if ((value & 0xffffffu) != (hold.colour & 0xffffffu) && other++ == 0) first = value;
     EXPECT_EQ(other, 0) << "of " << hold.seen->values.size() << " pixels; the first " << std::hex << first
                         << ", the window's colour " << hold.colour;
+}
+
+// The pixels of `shown`, a window of ours just shown and not painted yet, as
+// soon as the window manager has it on screen, compared with its window
+// colour: a failure names the first that differs.
+void expectItsColourBeforeItsFirstPaint(QWidget* shown) {
+    SCOPED_TRACE(shown->metaObject()->className());
+    const QRgb colour = shown->palette().color(QPalette::Window).rgb();
+    flushTheProgramsRequests();
+    const unsigned long id = shown->winId();
+    ASSERT_TRUE(x11test::pollUntil([id] { return viewable(id); })) << "not seen on screen";
+    const std::optional<Pixels> seen = pixelsOf(id);
+    ASSERT_TRUE(seen);
+    int other = 0;
+    std::uint32_t first = 0;
+    for (const std::uint32_t value : seen->values)
+        if ((value & 0xffffffu) != (colour & 0xffffffu) && other++ == 0) first = value;
+    EXPECT_EQ(other, 0) << "of " << seen->values.size() << " pixels; the first " << std::hex << first
+                        << ", the window's colour " << colour;
+}
+
+// The main window, the about box and the open dialog show their window
+// colour from their first mapping on, before the program paints them, as
+// the wait window does: never what lies beneath them.
+TEST_F(UnderAWindowManager, EveryWindowOfOursShowsItsColourFromItsMapping) {
+    // A main window mapped for the first time, as at a launch.
+    delete window;
+    application->globalfolderitem.reset();
+    window = ui::Window1::shared();
+    window->show();
+    expectItsColourBeforeItsFirstPaint(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // The boxes, each shown and read before its first paint.
+    std::vector<std::string> shown;
+    const ui::ModalAnswerer before = ui::setModalAnswerer([&](QDialog& box) {
+        shown.push_back(qobject_cast<QFileDialog*>(&box) ? "open dialog" : box.metaObject()->className());
+        box.show();
+        expectItsColourBeforeItsFirstPaint(&box);
+        box.hide();
+        return int(QDialog::Rejected);
+    });
+    window->btnAbout()->click();
+    window->LoadButton()->click();
+    ui::setModalAnswerer(before);
+    EXPECT_EQ(shown, (std::vector<std::string>{"wndwAboutBox", "open dialog"}));
 }
 
 // A hash of the pixels of `area` (in the window's own coordinates) of window

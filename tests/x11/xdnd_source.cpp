@@ -93,7 +93,9 @@ int main(int argc, char** argv) {
         std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(xcb_poll_for_event(c), &std::free);
         if (!event) {
             if (xcb_connection_has_error(c)) return 1;
-            struct timespec pause{0, 2'000'000};
+            struct timespec pause {
+                0, 2'000'000
+            };
             nanosleep(&pause, nullptr);
             continue;
         }
@@ -104,7 +106,8 @@ int main(int argc, char** argv) {
                 std::printf("status %u %s\n", m->data.data32[1] & 1u, nameOf(m->data.data32[4]).c_str());
                 std::fflush(stdout);
                 if (++statuses == 1)
-                    sendClientMessage(target, position, {source, 0, ((x + 1) << 16) | (y + 1), XCB_CURRENT_TIME, proposed});
+                    sendClientMessage(target, position,
+                                      {source, 0, ((x + 1) << 16) | (y + 1), XCB_CURRENT_TIME, proposed});
                 else if (!dropped) {
                     dropped = true;
                     sendClientMessage(target, drop, {source, 0, XCB_CURRENT_TIME, 0, 0});

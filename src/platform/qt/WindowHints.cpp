@@ -2,8 +2,11 @@
 
 #include <QColor>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QSurfaceFormat>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -11,8 +14,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace platform::qt {
@@ -71,6 +76,10 @@ std::optional<std::uint32_t> pixelOf(xcb_connection_t* c, xcb_visualid_t id, con
     return std::nullopt;
 }
 
+// What Qt chooses a window's visual by: its screen, the colour and alpha
+// sizes asked for, and its kind of surface.
+using VisualKey = std::tuple<QString, int, int, int, int, int>;
+
 }  // namespace
 
 void keepOffTheTaskbar(QWidget* window) {
@@ -108,20 +117,37 @@ void fillBeforeItsFirstPaint(QWidget* window, const QColor& colour) {
     xcb_connection_t* c = connection();
     if (!c || !window) return;
     const auto id = xcb_window_t(window->winId());
-    // The pixel of the last colour asked for, in the visual of the window
-    // it was asked for: the windows that ask (the wait window, one at a
-    // time) are made alike and share their visual, so the server is asked
-    // for it once, not at each show.
-    static std::optional<std::pair<QRgb, std::uint32_t>> last;
-    if (!last || last->first != colour.rgb()) {
+    const QWindow* platformWindow = window->windowHandle();
+    if (!platformWindow) return;
+    // The visual of the window: Qt chooses it by the screen and the format
+    // asked for (colour and alpha sizes; a window that paints through
+    // OpenGL apart), so the server is asked once for each such kind of
+    // window, not at each show (each busy state's wait window is a new X
+    // window of the same kind).
+    const QSurfaceFormat f = platformWindow->requestedFormat();
+    const QScreen* screen = platformWindow->screen();
+    const VisualKey kind{screen ? screen->name() : QString(),
+                         f.redBufferSize(),
+                         f.greenBufferSize(),
+                         f.blueBufferSize(),
+                         f.alphaBufferSize(),
+                         int(platformWindow->surfaceType())};
+    static std::map<VisualKey, xcb_visualid_t> visuals;
+    auto visual = visuals.find(kind);
+    if (visual == visuals.end()) {
         const Reply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr), &std::free);
         if (!attributes) return;
-        const std::optional<std::uint32_t> pixel = pixelOf(c, attributes->visual, colour);
-        if (!pixel) return;
-        last = std::pair(colour.rgb(), *pixel);
+        visual = visuals.emplace(kind, attributes->visual).first;
     }
-    xcb_change_window_attributes(c, id, XCB_CW_BACK_PIXEL, &last->second);
+    // The pixel of a colour in a visual, worked out once from what the
+    // server told at the connection.
+    static std::map<std::pair<xcb_visualid_t, QRgb>, std::optional<std::uint32_t>> pixels;
+    const auto key = std::pair(visual->second, colour.rgb());
+    auto pixel = pixels.find(key);
+    if (pixel == pixels.end()) pixel = pixels.emplace(key, pixelOf(c, visual->second, colour)).first;
+    if (!pixel->second) return;
+    xcb_change_window_attributes(c, id, XCB_CW_BACK_PIXEL, &*pixel->second);
     xcb_flush(c);
 }
 

@@ -27,8 +27,9 @@ void standForTheWholeProgram(QWidget* window);
 // it that the program has not drawn yet (its background pixel): from its
 // mapping on, before the program's first paint, the window shows that plain
 // colour instead of black or of what lies beneath it. For a window whose X
-// window exists: call it from its showEvent. The windows it is called for
-// share one visual (the server is asked for it once).
+// window exists: call it from its showEvent. The pixel is kept by visual
+// and colour, and the visual by the kind of window Qt chooses it by (screen,
+// format asked for, kind of surface): the server is asked once per kind.
 void fillBeforeItsFirstPaint(QWidget* window, const QColor& colour);
 
 }  // namespace platform::qt

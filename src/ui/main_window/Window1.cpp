@@ -5,6 +5,7 @@
 #include "appshared/MenuBar1.h"
 #include "platform/FaultPoint.h"
 #include "platform/Memory.h"
+#include "platform/qt/WindowHints.h"
 #include "ui/Guard.h"
 #include "ui/dialogs/dlgModalWait.h"
 
@@ -17,6 +18,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QShowEvent>
 #include <QUrl>
 #include <QWindow>
 
@@ -284,11 +286,19 @@ protected:
 
 void Window1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (QWindow* platformWindow = windowHandle()) {
-        if (!copyAnswer_) copyAnswer_ = new AnswerCopyToTheDragSource(this);
-        // Installed once: a second installation of the same filter replaces the first.
-        platformWindow->installEventFilter(copyAnswer_);
-    }
+    guarded("Window1 show", [&] {
+        // Sent before the window is mapped. Until its first paint (at a
+        // launch it waits for the end of the first run's last pass, on a
+        // busy machine for a processor) the X server fills it with the
+        // window's colour, not with what lies beneath it.
+        if (!event->spontaneous()) platform::qt::fillBeforeItsFirstPaint(this, palette().color(QPalette::Window));
+        if (QWindow* platformWindow = windowHandle()) {
+            if (!copyAnswer_) copyAnswer_ = new AnswerCopyToTheDragSource(this);
+            // Installed once: a second installation of the same filter
+            // replaces the first.
+            platformWindow->installEventFilter(copyAnswer_);
+        }
+    });
 }
 
 void Window1::dragEnterEvent(QDragEnterEvent* event) {
