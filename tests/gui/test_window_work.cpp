@@ -357,6 +357,38 @@ TEST_F(WindowWork, ExportBetweenTheDropAndItsWorkExportsTheInstrumentShown) {
     expectIdle();
 }
 
+// The next wait window is made while the program is idle after a busy
+// state: a new window, never shown, with its X window made; the next busy
+// state maps that one, so a click pays for no new window.
+TEST_F(WindowWork, NextWaitWindowIsMadeWhileIdle) {
+    drop({instrument("A.exs")});
+    const auto hiddenWaitWindows = [] {
+        std::vector<dlgModalWait*> found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<dlgModalWait*>(w); d && !d->isVisible()) found.push_back(d);
+        return found;
+    };
+    // Idle: the closed one goes, and the next one comes.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return hiddenWaitWindows().size() == 1;
+        },
+        2000));
+    ASSERT_EQ(hiddenWaitWindows().size(), 1u);
+    const QPointer<dlgModalWait> next = hiddenWaitWindows().front();
+    EXPECT_EQ(dlgModalWait::openInstance(), nullptr);
+    EXPECT_TRUE(next->testAttribute(Qt::WA_WState_Created)) << "its window was not made";
+    EXPECT_FALSE(next->standsAlone());
+    const dlgModalWait* const nextWindow = next.data();
+    const dlgModalWait* shown = nullptr;
+    QTimer::singleShot(0, [&] { shown = dlgModalWait::openInstance(); });
+    window->PushButton1()->click();
+    EXPECT_NE(shown, nullptr);
+    EXPECT_EQ(shown, nextWindow) << "the busy state made a window of its own";
+    expectIdle();
+}
+
 // ---- the instrument folder list ----------------------------------------------
 
 // A folder that mixes ".exs" and ".EXS", with files and a folder that are no
