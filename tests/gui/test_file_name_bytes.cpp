@@ -129,6 +129,8 @@ TEST_F(OddNames, DroppedFileIsConverted) {
     QApplication::sendEvent(window, &enter);
     QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &dropped);
+    // The drop's work runs once its event has returned.
+    QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
     EXPECT_EQ(current(), odd);
     EXPECT_EQ(window->conversionCycles(), 1);
     EXPECT_NE(window->textfilestring.find("sample=C3.wav"), std::string::npos) << window->textfilestring;

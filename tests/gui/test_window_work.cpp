@@ -101,8 +101,17 @@ protected:
     }
 
     // Drops the files on the window as the desktop does; whether the drag
-    // was accepted when it entered and when it was dropped.
+    // was accepted when it entered and when it was dropped. What the drop
+    // does runs once its event has returned: here right after it.
     std::pair<bool, bool> drop(const std::vector<std::string>& paths) {
+        const auto accepted = dropEventOnly(paths);
+        QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+        return accepted;
+    }
+
+    // The drag's enter and drop events alone, as the drag source sees them
+    // answered: what the drop posted is left waiting.
+    std::pair<bool, bool> dropEventOnly(const std::vector<std::string>& paths) {
         QMimeData data;
         QList<QUrl> urls;
         for (const auto& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
@@ -244,6 +253,140 @@ TEST_F(WindowWork, DropTakesTheFirstExistingInstrumentFileInAnyLetterCase) {
         }
         expectIdle();
     }
+}
+
+// The program only reads a dropped file: a drag source that proposes Move
+// (a file manager does with Shift held, or by its own default) is told
+// Copy at the enter, at each move and at the drop, so it never removes the
+// instrument.
+TEST_F(WindowWork, DropAnswersCopyWhateverTheSourceProposes) {
+    const std::string piano = instrument("Piano.exs");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(piano))});
+    const QPoint at = window->rect().center();
+    struct Case {
+        const char* what;
+        Qt::DropActions offered;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"Move alone offered", Qt::MoveAction, Qt::NoModifier},
+        {"Copy and Move offered, Shift held", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier},
+        {"Move and Link offered", Qt::MoveAction | Qt::LinkAction, Qt::NoModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDragEnterEvent enter(at, c.offered, &data, Qt::LeftButton, c.modifiers);
+        ASSERT_EQ(enter.proposedAction(), Qt::MoveAction);
+        enter.ignore();
+        QApplication::sendEvent(window, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+        QDragMoveEvent move(at + QPoint(5, 5), c.offered, &data, Qt::LeftButton, c.modifiers);
+        ASSERT_EQ(move.proposedAction(), Qt::MoveAction);
+        move.ignore();
+        QApplication::sendEvent(window, &move);
+        EXPECT_TRUE(move.isAccepted());
+        EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+        QDropEvent dropped(QPointF(at), c.offered, &data, Qt::LeftButton, c.modifiers);
+        ASSERT_EQ(dropped.proposedAction(), Qt::MoveAction);
+        dropped.ignore();
+        QApplication::sendEvent(window, &dropped);
+        EXPECT_TRUE(dropped.isAccepted());
+        EXPECT_EQ(dropped.dropAction(), Qt::CopyAction);
+        QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+        EXPECT_EQ(current(), piano);
+        expectIdle();
+    }
+    // A drag that is refused stays refused, whatever it proposes.
+    QMimeData other;
+    other.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.write("notes.txt", "text")))});
+    QDragEnterEvent enter(at, Qt::MoveAction, &other, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QApplication::sendEvent(window, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+// The drop event returns before anything of the drop is done, also when the
+// window is idle: the drag source hears "finished" at once, not after the
+// conversion. Then the drop's whole work runs as one: the instrument made
+// current, "Load EXS" no longer the default button, one conversion cycle.
+TEST_F(WindowWork, DropIsAnsweredBeforeItsWorkRuns) {
+    const std::string a = instrument("A.exs");
+    const std::string b = instrument("B.exs");
+    drop({a});
+    ASSERT_EQ(current(), a);
+    window->LoadButton()->setDefault(true);
+    const int cycles = window->conversionCycles();
+    bool workedInside = true;
+    QObject probe;
+    QObject::connect(window->lstBoxFileList()->model(), &QAbstractItemModel::modelReset, &probe,
+                     [&] { workedInside = true; });
+    workedInside = false;
+    EXPECT_EQ(dropEventOnly({b}), std::make_pair(true, true));
+    // Nothing was set inside the drop event.
+    EXPECT_FALSE(workedInside);
+    EXPECT_EQ(current(), a);
+    EXPECT_EQ(window->conversionCycles(), cycles);
+    EXPECT_TRUE(window->LoadButton()->isDefault());
+    EXPECT_FALSE(window->isWorking());
+    EXPECT_EQ(dlgModalWait::openInstance(), nullptr);
+    // The posted work: one cycle on the dropped instrument.
+    QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+    EXPECT_EQ(current(), b);
+    EXPECT_EQ(window->conversionCycles(), cycles + 1);
+    EXPECT_FALSE(window->LoadButton()->isDefault());
+    expectShowsEngineResult(designOptions());
+    expectIdle();
+}
+
+// An export asked for between the drop event and its work exports the
+// instrument shown, written beside it; the dropped one is converted after.
+TEST_F(WindowWork, ExportBetweenTheDropAndItsWorkExportsTheInstrumentShown) {
+    const std::string a = instrument("A.exs");
+    const std::string b = instrument("B.exs");
+    drop({a});
+    ASSERT_EQ(current(), a);
+    dropEventOnly({b});
+    window->btn_Export()->click();
+    EXPECT_TRUE(fs::exists(dir / "A.sfz"));
+    EXPECT_FALSE(fs::exists(dir / "B.sfz"));
+    QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+    EXPECT_EQ(current(), b);
+    EXPECT_FALSE(fs::exists(dir / "B.sfz"));
+    expectIdle();
+}
+
+// The next wait window is made while the program is idle after a busy
+// state: a new window, never shown, with its X window made; the next busy
+// state maps that one, so a click pays for no new window.
+TEST_F(WindowWork, NextWaitWindowIsMadeWhileIdle) {
+    drop({instrument("A.exs")});
+    const auto hiddenWaitWindows = [] {
+        std::vector<dlgModalWait*> found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<dlgModalWait*>(w); d && !d->isVisible()) found.push_back(d);
+        return found;
+    };
+    // Idle: the closed one goes, and the next one comes.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return hiddenWaitWindows().size() == 1;
+        },
+        2000));
+    ASSERT_EQ(hiddenWaitWindows().size(), 1u);
+    const QPointer<dlgModalWait> next = hiddenWaitWindows().front();
+    EXPECT_EQ(dlgModalWait::openInstance(), nullptr);
+    EXPECT_TRUE(next->testAttribute(Qt::WA_WState_Created)) << "its window was not made";
+    EXPECT_FALSE(next->standsAlone());
+    const dlgModalWait* const nextWindow = next.data();
+    const dlgModalWait* shown = nullptr;
+    QTimer::singleShot(0, [&] { shown = dlgModalWait::openInstance(); });
+    window->PushButton1()->click();
+    EXPECT_NE(shown, nullptr);
+    EXPECT_EQ(shown, nextWindow) << "the busy state made a window of its own";
+    expectIdle();
 }
 
 // ---- the instrument folder list ----------------------------------------------
@@ -730,6 +873,11 @@ TEST_F(WindowWork, DamagedInstrumentLeavesEmptyViewsAndAnEnabledWindow) {
         window->chkBoxCopySFZSamples()->click();
         ASSERT_TRUE(window->chkBoxCopySFZSamples()->isChecked());
         const QString status = window->StaticText4()->text();
+        const QString topFolder = window->EditField1()->text(), fullPath = window->EditField3()->text();
+        ASSERT_TRUE(window->CheckBoxCopySFZToClipboard()->isChecked());  // as designed
+        const std::string goodText = window->textfilestring.str();
+        QGuiApplication::clipboard()->setText(QString::fromStdString(goodText));
+        fs::remove(dir / "Good.sfz");
 
         if (c.deletedBeforeTheRun) {
             application->globalfolderitem = platform::FileItem::fromPath(c.path);
@@ -747,6 +895,24 @@ TEST_F(WindowWork, DamagedInstrumentLeavesEmptyViewsAndAnEnabledWindow) {
         EXPECT_FALSE(window->chkBoxCopySFZSamples()->isChecked());
         EXPECT_EQ(window->chkBoxCopySFZSamples()->text(), QStringLiteral("Copy Samples to SFZ-Directory"));
         EXPECT_EQ(window->StaticText4()->text(), status);
+        // The README's words: the counts and the folders of the instrument
+        // before stay, the clipboard keeps its SFZ text, and "Export SFZ"
+        // stays enabled and writes nothing, with no message.
+        if (c.outcome == Outcome::NotAnInstrument) {
+            EXPECT_EQ(window->EditField1()->text(), topFolder);
+            EXPECT_EQ(window->EditField3()->text(), fullPath);
+            EXPECT_FALSE(topFolder.isEmpty());
+        }
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), goodText);
+        EXPECT_TRUE(window->btn_Export()->isEnabled());
+        const auto entries = [&] {
+            return std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
+        };
+        const auto entriesBefore = entries();
+        const std::size_t boxes = hand.seen.size();
+        window->btn_Export()->click();
+        EXPECT_EQ(entries(), entriesBefore);
+        EXPECT_EQ(hand.seen.size(), boxes);
         EXPECT_GE(window->lstBoxFileList()->count(), 1);
         expectIdle();
         // The window goes on working.

@@ -22,8 +22,10 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +151,43 @@ TEST_F(RealInputWhileBusy, QuitWhileBusyEndsTheRunAndTheApplication) {
     EXPECT_TRUE(window->textfilestring.empty());
     EXPECT_TRUE(window->EditField2()->toPlainText().isEmpty());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
+// A drag from another process (a file manager) that proposes Move: the
+// window answers Copy in each status and in its finish, so the source removes
+// nothing; and the finish comes at once, while the conversion that the drop
+// starts still runs (100k zones take seconds).
+TEST_F(RealInputWhileBusy, ADragThatProposesMoveIsAnsweredCopyAtOnce) {
+    const int before = window->conversionCycles();
+    QProcess source;
+    bool finishedWhileWorking = false, finished = false;
+    QStringList lines;
+    QObject::connect(&source, &QProcess::readyReadStandardOutput, [&] {
+        while (source.canReadLine()) {
+            const QString line = QString::fromUtf8(source.readLine()).trimmed();
+            lines << line;
+            if (line.startsWith(QStringLiteral("finished "))) {
+                finished = true;
+                finishedWhileWorking = window->isWorking();
+            }
+        }
+    });
+    const QPoint at = window->mapToGlobal(window->ListBox1()->geometry().center());
+    source.start(QStringLiteral(QUORVEL_XDND_SOURCE),
+                 {QString::number(window->winId()), QString::number(at.x()), QString::number(at.y()),
+                  QUrl::fromLocalFile(QString::fromStdString(*instrument)).toString(), QStringLiteral("Move")});
+    ASSERT_TRUE(source.waitForStarted(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return source.state() == QProcess::NotRunning; }, 60000));
+    source.waitForFinished(1000);
+    lines << QString::fromUtf8(source.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(source.exitCode(), 0) << source.readAllStandardError().toStdString();
+    EXPECT_EQ(lines, (QStringList{"status 1 XdndActionCopy", "status 1 XdndActionCopy", "finished 1 XdndActionCopy"}))
+        << lines.join(" | ").toStdString();
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(finishedWhileWorking) << "the drag source heard of the finish only after the conversion";
+    EXPECT_TRUE(x11test::untilSettled(window)) << "work still runs";
+    EXPECT_EQ(window->conversionCycles(), before + 1);
+    EXPECT_TRUE(fs::exists(*instrument));
 }
 
 }  // namespace

@@ -29,8 +29,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QRect>
 #include <QRegularExpression>
 #include <QTest>
@@ -576,6 +579,26 @@ TEST_F(UnderAWindowManager, QuitDuringARunEndsItAndTheProgram) {
     EXPECT_TRUE(window->textfilestring.empty());
 }
 
+// Alt+F4 during a run once the main window is on screen goes to the main
+// window (it keeps the focus during work; the wait window's own close is
+// refused then, see the dialogs' tests): the run ends at its next pass and
+// the program with it.
+TEST_F(UnderAWindowManager, AltF4DuringARunClosesTheMainWindowAndEndsTheProgram) {
+    const int before = window->conversionCycles();
+    unsigned long active = 0, mainWindow = 0;
+    const x11test::LoopEnd end = x11test::quitDuringARun(window->PushButton1(), [&] {
+        ASSERT_TRUE(untilTheWindowManagerHasTheWaitWindow());
+        active = activeWindow();
+        mainWindow = window->winId();
+        ASSERT_TRUE(x11test::send({{"key", "alt+F4"}}));
+    });
+    EXPECT_EQ(active, mainWindow) << "the main window did not keep the focus";
+    EXPECT_EQ(end.exitCode, 0) << "the program did not quit";
+    EXPECT_TRUE(end.clickReturned);
+    EXPECT_EQ(window->conversionCycles(), before + 1);
+    EXPECT_TRUE(window->textfilestring.empty()) << "the run was not ended at its next pass";
+}
+
 // After the busy state the control the user clicked has the focus again;
 // Next, which the last instrument leaves disabled, hands it to the folder
 // list, never to the next push button.
@@ -712,40 +735,103 @@ void flushTheProgramsRequests() {
 }
 
 // From its mapping on, before the program has painted it, the wait window
-// shows its own plain colour: not black, and not the main window's preview
-// beneath it. The window's thread is held right after the busy state has
-// shown the wait window (where it disables the Load button) until the
-// window manager has it on screen, and its pixels are read from outside.
-TEST_F(UnderAWindowManager, WaitWindowShowsItsColourFromItsMapping) {
+// of a click shows itself: the picture of its label, picture and indicator
+// rendered while the program was idle after the last busy state, given to
+// the X server as its background; not black, not the main window's preview
+// beneath it, not an empty box. The window's thread is held right after the
+// busy state has shown the wait window (where it disables the Load button)
+// until the window manager has it on screen, and its pixels are read from
+// outside. The running indicator's own area is left out (it moves).
+TEST_F(UnderAWindowManager, WaitWindowShowsItsPictureFromItsMapping) {
     class HoldAfterTheShow : public QObject {
     public:
         std::optional<Pixels> seen;
-        QRgb colour = 0;
+        QImage expected;
+        QRect indicator;
         bool onScreen = false;
 
     protected:
         bool eventFilter(QObject*, QEvent* event) override {
-            const dlgModalWait* wait = dlgModalWait::openInstance();
+            dlgModalWait* wait = dlgModalWait::openInstance();
             if (event->type() != QEvent::EnabledChange || seen || !wait || !wait->isVisible()) return false;
-            colour = wait->palette().color(QPalette::Window).rgb();
             flushTheProgramsRequests();
             const unsigned long id = wait->winId();
             onScreen = x11test::pollUntil([id] { return viewable(id); });
             seen = pixelsOf(id);
+            expected = wait->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const qreal scale = expected.devicePixelRatio();
+            const QRect r = wait->ChasingArrows1()->geometry();
+            indicator = QRect(QPoint(int(r.left() * scale), int(r.top() * scale)), r.size() * scale);
             return false;
         }
     } hold;
+    // A busy state first: the program makes the next wait window once it is
+    // idle after it.
+    window->PushButton1()->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return dlgModalWait::preparedInstance() != nullptr; }, 5000));
     window->LoadButton()->installEventFilter(&hold);
     window->PushButton1()->click();
     window->LoadButton()->removeEventFilter(&hold);
     ASSERT_TRUE(hold.onScreen) << "the wait window was not seen on screen";
     ASSERT_TRUE(hold.seen);
+    ASSERT_EQ(QSize(hold.seen->width, hold.seen->height), hold.expected.size());
+    int other = 0, compared = 0;
+    QPoint first;
+    for (int y = 0; y < hold.seen->height; ++y)
+        for (int x = 0; x < hold.seen->width; ++x) {
+            if (hold.indicator.contains(x, y)) continue;
+            ++compared;
+            if ((hold.seen->at(x, y) & 0xffffffu) != (hold.expected.pixel(x, y) & 0xffffffu) && other++ == 0)
+                first = QPoint(x, y);
+        }
+    EXPECT_EQ(other, 0) << "of " << compared << " pixels; the first at " << first.x() << "," << first.y() << ": "
+                        << std::hex << hold.seen->at(first.x(), first.y()) << ", the picture's "
+                        << hold.expected.pixel(first);
+}
+
+// The pixels of `shown`, a window of ours just shown and not painted yet, as
+// soon as the window manager has it on screen, compared with its window
+// colour: a failure names the first that differs.
+void expectItsColourBeforeItsFirstPaint(QWidget* shown) {
+    SCOPED_TRACE(shown->metaObject()->className());
+    const QRgb colour = shown->palette().color(QPalette::Window).rgb();
+    flushTheProgramsRequests();
+    const unsigned long id = shown->winId();
+    ASSERT_TRUE(x11test::pollUntil([id] { return viewable(id); })) << "not seen on screen";
+    const std::optional<Pixels> seen = pixelsOf(id);
+    ASSERT_TRUE(seen);
     int other = 0;
     std::uint32_t first = 0;
-    for (const std::uint32_t value : hold.seen->values)
-        if ((value & 0xffffffu) != (hold.colour & 0xffffffu) && other++ == 0) first = value;
-    EXPECT_EQ(other, 0) << "of " << hold.seen->values.size() << " pixels; the first " << std::hex << first
-                        << ", the window's colour " << hold.colour;
+    for (const std::uint32_t value : seen->values)
+        if ((value & 0xffffffu) != (colour & 0xffffffu) && other++ == 0) first = value;
+    EXPECT_EQ(other, 0) << "of " << seen->values.size() << " pixels; the first " << std::hex << first
+                        << ", the window's colour " << colour;
+}
+
+// The main window, the about box and the open dialog show their window
+// colour from their first mapping on, before the program paints them, as
+// the wait window does: never what lies beneath them.
+TEST_F(UnderAWindowManager, EveryWindowOfOursShowsItsColourFromItsMapping) {
+    // A main window mapped for the first time, as at a launch.
+    delete window;
+    application->globalfolderitem.reset();
+    window = ui::Window1::shared();
+    window->show();
+    expectItsColourBeforeItsFirstPaint(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // The boxes, each shown and read before its first paint.
+    std::vector<std::string> shown;
+    const ui::ModalAnswerer before = ui::setModalAnswerer([&](QDialog& box) {
+        shown.push_back(qobject_cast<QFileDialog*>(&box) ? "open dialog" : box.metaObject()->className());
+        box.show();
+        expectItsColourBeforeItsFirstPaint(&box);
+        box.hide();
+        return int(QDialog::Rejected);
+    });
+    window->btnAbout()->click();
+    window->LoadButton()->click();
+    ui::setModalAnswerer(before);
+    EXPECT_EQ(shown, (std::vector<std::string>{"wndwAboutBox", "open dialog"}));
 }
 
 // A hash of the pixels of `area` (in the window's own coordinates) of window

@@ -1,18 +1,27 @@
 #include "platform/qt/WindowHints.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QSurfaceFormat>
+#include <QSysInfo>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace platform::qt {
@@ -71,6 +80,10 @@ std::optional<std::uint32_t> pixelOf(xcb_connection_t* c, xcb_visualid_t id, con
     return std::nullopt;
 }
 
+// What Qt chooses a window's visual by: its screen, the colour and alpha
+// sizes asked for, and its kind of surface.
+using VisualKey = std::tuple<QString, int, int, int, int, int>;
+
 }  // namespace
 
 void keepOffTheTaskbar(QWidget* window) {
@@ -108,21 +121,94 @@ void fillBeforeItsFirstPaint(QWidget* window, const QColor& colour) {
     xcb_connection_t* c = connection();
     if (!c || !window) return;
     const auto id = xcb_window_t(window->winId());
-    // The pixel of the last colour asked for, in the visual of the window
-    // it was asked for: the windows that ask (the wait window, one at a
-    // time) are made alike and share their visual, so the server is asked
-    // for it once, not at each show.
-    static std::optional<std::pair<QRgb, std::uint32_t>> last;
-    if (!last || last->first != colour.rgb()) {
+    const QWindow* platformWindow = window->windowHandle();
+    if (!platformWindow) return;
+    // The visual of the window: Qt chooses it by the screen and the format
+    // asked for (colour and alpha sizes; a window that paints through
+    // OpenGL apart), so the server is asked once for each such kind of
+    // window, not at each show (each busy state's wait window is a new X
+    // window of the same kind).
+    const QSurfaceFormat f = platformWindow->requestedFormat();
+    const QScreen* screen = platformWindow->screen();
+    const VisualKey kind{screen ? screen->name() : QString(),
+                         f.redBufferSize(),
+                         f.greenBufferSize(),
+                         f.blueBufferSize(),
+                         f.alphaBufferSize(),
+                         int(platformWindow->surfaceType())};
+    static std::map<VisualKey, xcb_visualid_t> visuals;
+    auto visual = visuals.find(kind);
+    if (visual == visuals.end()) {
         const Reply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr), &std::free);
         if (!attributes) return;
-        const std::optional<std::uint32_t> pixel = pixelOf(c, attributes->visual, colour);
-        if (!pixel) return;
-        last = std::pair(colour.rgb(), *pixel);
+        visual = visuals.emplace(kind, attributes->visual).first;
     }
-    xcb_change_window_attributes(c, id, XCB_CW_BACK_PIXEL, &last->second);
+    // The pixel of a colour in a visual, worked out once from what the
+    // server told at the connection.
+    static std::map<std::pair<xcb_visualid_t, QRgb>, std::optional<std::uint32_t>> pixels;
+    const auto key = std::pair(visual->second, colour.rgb());
+    auto pixel = pixels.find(key);
+    if (pixel == pixels.end()) pixel = pixels.emplace(key, pixelOf(c, visual->second, colour)).first;
+    if (!pixel->second) return;
+    xcb_change_window_attributes(c, id, XCB_CW_BACK_PIXEL, &*pixel->second);
     xcb_flush(c);
+}
+
+bool showBeforeItsFirstPaint(QWidget* window, const QImage& picture) {
+    xcb_connection_t* c = connection();
+    if (!c || !window || picture.isNull()) return false;
+    const auto id = xcb_window_t(window->winId());
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr), &std::free);
+    if (!attributes) return false;
+    // The window's depth and the layout of its pixels: only the common one,
+    // 24 bits of red, green and blue in 32-bit pixels of the client's byte
+    // order, as QImage::Format_RGB32 holds them.
+    std::uint8_t depth = 0;
+    const xcb_visualtype_t* visual = nullptr;
+    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem && !visual; xcb_screen_next(&screen))
+        for (auto d = xcb_screen_allowed_depths_iterator(screen.data); d.rem && !visual; xcb_depth_next(&d))
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if (v.data->visual_id == attributes->visual) {
+                    visual = v.data;
+                    depth = d.data->depth;
+                    break;
+                }
+    if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR || (depth != 24 && depth != 32) ||
+        visual->red_mask != 0xff0000u || visual->green_mask != 0xff00u || visual->blue_mask != 0xffu)
+        return false;
+    bool bits32 = false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == depth) bits32 = f.data->bits_per_pixel == 32;
+    const bool clientLsbFirst = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    if (!bits32 || (setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != clientLsbFirst) return false;
+
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const auto width = std::uint16_t(image.width()), height = std::uint16_t(image.height());
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, depth, pixmap, id, width, height);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, pixmap, 0, nullptr);
+    // In bands of rows that each fit a request of the core protocol.
+    const int rowBytes = int(width) * 4;
+    const int rowsPerRequest = std::max(1, 200000 / rowBytes);
+    for (int top = 0; top < int(height); top += rowsPerRequest) {
+        const int rows = std::min(rowsPerRequest, int(height) - top);
+        QByteArray band;
+        band.reserve(rowBytes * rows);
+        for (int y = top; y < top + rows; ++y)
+            band.append(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, width, std::uint16_t(rows), 0, std::int16_t(top), 0,
+                      depth, std::uint32_t(band.size()), reinterpret_cast<const std::uint8_t*>(band.constData()));
+    }
+    xcb_free_gc(c, gc);
+    xcb_change_window_attributes(c, id, XCB_CW_BACK_PIXMAP, &pixmap);
+    // The window keeps the pixmap as long as it needs it.
+    xcb_free_pixmap(c, pixmap);
+    xcb_flush(c);
+    return true;
 }
 
 }  // namespace platform::qt

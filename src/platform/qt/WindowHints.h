@@ -5,6 +5,7 @@
 // not X11 (offscreen, Wayland) they do nothing.
 
 class QColor;
+class QImage;
 class QWidget;
 
 namespace platform::qt {
@@ -27,8 +28,18 @@ void standForTheWholeProgram(QWidget* window);
 // it that the program has not drawn yet (its background pixel): from its
 // mapping on, before the program's first paint, the window shows that plain
 // colour instead of black or of what lies beneath it. For a window whose X
-// window exists: call it from its showEvent. The windows it is called for
-// share one visual (the server is asked for it once).
+// window exists: call it from its showEvent. The pixel is kept by visual
+// and colour, and the visual by the kind of window Qt chooses it by (screen,
+// format asked for, kind of surface): the server is asked once per kind.
 void fillBeforeItsFirstPaint(QWidget* window, const QColor& colour);
+
+// Has the X server show `picture` (in the window's device pixels, from its
+// top left) wherever it shows a part of `window` that the program has not
+// drawn yet (its background pixmap): from its mapping on the window shows
+// that picture, a picture of itself rendered ahead, until its first paint.
+// For a window whose X window exists and is not mapped yet; a later
+// fillBeforeItsFirstPaint replaces it. False where it was not set (no X
+// server, or a visual other than 24-bit TrueColor with 32 bits a pixel).
+bool showBeforeItsFirstPaint(QWidget* window, const QImage& picture);
 
 }  // namespace platform::qt

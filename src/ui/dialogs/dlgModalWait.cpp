@@ -13,6 +13,9 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QShowEvent>
+#include <QTimer>
+
+#include <utility>
 
 namespace dialogs {
 
@@ -71,6 +74,12 @@ public:
 
 // The one open wait window; cleared the moment it closes.
 QPointer<dlgModalWait> registered;
+// The next one, made ahead of its busy state and never shown yet.
+QPointer<dlgModalWait> prepared;
+// The window that holds the content now, shown or closed and not yet
+// deleted; and the parent of a next window asked for meanwhile.
+QPointer<dlgModalWait> contentHolder;
+QPointer<QWidget> preparingFor;
 
 // The wait window's content: its controls with their picture, fonts and
 // accessible objects, which no busy state changes. Built with the first wait
@@ -81,14 +90,47 @@ QPointer<ui::DesignSurface> keptContent;
 
 dlgModalWait* dlgModalWait::instance(QWidget* parent) {
     if (registered) return registered;
+    if (dlgModalWait* next = prepared) {
+        prepared = nullptr;
+        const bool standsAlone = !parent || !parent->isVisible();
+        if (next->parentWidget() == parent && next->standsAlone_ == standsAlone) {
+            registered = next;
+            // Placed over its parent where that stands now.
+            ui::placeAtDefaultLocation(next, dialogs::dlgModalWaitDesign());
+            return next;
+        }
+        // Made for another window: it gives the content back as it goes.
+        delete next;
+    }
     return new dlgModalWait(parent);
 }
 
 dlgModalWait* dlgModalWait::openInstance() { return registered; }
 
-dlgModalWait::dlgModalWait(QWidget* parent) : QDialog(parent), standsAlone_(!parent || !parent->isVisible()) {
+dlgModalWait* dlgModalWait::preparedInstance() { return prepared; }
+
+void dlgModalWait::prepareNext(QWidget* parent) {
+    if (registered || prepared || !parent || !parent->isVisible()) return;
+    if (!keptContent && contentHolder) {
+        // The last window still holds the content: this waits for its end.
+        preparingFor = parent;
+        return;
+    }
+    auto* next = new dlgModalWait(parent, true);
+    // Its X window too: the busy state only maps it. Its first frame on
+    // screen is a picture of itself, label and picture, rendered now and
+    // given to the X server as its background: shown from the mapping on,
+    // also where the first paint waits for a processor.
+    next->winId();
+    next->pictureBeforePaint_ = platform::qt::showBeforeItsFirstPaint(next, next->grab().toImage());
+    prepared = next;
+}
+
+dlgModalWait::dlgModalWait(QWidget* parent, bool prepared)
+    : QDialog(parent), standsAlone_(!parent || !parent->isVisible()) {
     ui::installAccessibleFactory<dlgModalWait, WaitWindowAccessible>();
-    registered = this;
+    if (!prepared) registered = this;
+    contentHolder = this;
     setAttribute(Qt::WA_DeleteOnClose);
     // Closing it never ends the application, also when it closes before the
     // main window is shown (the conversion of a file opened at launch).
@@ -99,11 +141,17 @@ dlgModalWait::dlgModalWait(QWidget* parent) : QDialog(parent), standsAlone_(!par
 
 dlgModalWait::~dlgModalWait() {
     if (registered == this) registered = nullptr;
+    if (prepared == this) prepared = nullptr;
     // The content outlives the window, for the next one.
     if (surface_) {
         surface_->setParent(nullptr);
         keptContent = surface_;
     }
+    if (contentHolder == this) contentHolder = nullptr;
+    // A next window asked for while this one held the content is made once
+    // the program is idle again.
+    if (QPointer<QWidget> parent = std::exchange(preparingFor, nullptr))
+        QTimer::singleShot(0, parent, [parent] { ui::guarded("Wait window prepared", [&] { prepareNext(parent); }); });
 }
 
 void dlgModalWait::Layout() {
@@ -149,7 +197,8 @@ void dlgModalWait::showEvent(QShowEvent* event) {
             // Until the first paint, which may wait for a processor on a
             // busy machine, the window shows its own plain background, not
             // black or what lies beneath it.
-            platform::qt::fillBeforeItsFirstPaint(this, surface_->palette().color(surface_->backgroundRole()));
+            if (!std::exchange(pictureBeforePaint_, false))
+                platform::qt::fillBeforeItsFirstPaint(this, surface_->palette().color(surface_->backgroundRole()));
         }
     });
 }

@@ -38,6 +38,16 @@ public:
     static dlgModalWait* instance(QWidget* parent = nullptr);
     // The open wait window, or nullptr; builds nothing.
     static dlgModalWait* openInstance();
+    // Builds the next wait window for `parent` ahead of its busy state,
+    // while the program is idle: a new window, never shown, with its X
+    // window made, which the next `instance(parent)` gives (placed anew over
+    // `parent`), so a click only maps it. Nothing when a wait window is open
+    // or one is prepared already; one that would stand alone (its `parent`
+    // not on screen) is not prepared. While the last window still holds the
+    // content (it is deleted on close, later), the preparing waits for it.
+    static void prepareNext(QWidget* parent);
+    // The prepared window, or nullptr.
+    static dlgModalWait* preparedInstance();  // test-seam
 
     // Whether it is the program's only window: it takes the keyboard focus,
     // and a close request from the window manager is the program's Exit.
@@ -67,8 +77,10 @@ protected:
     void reject() override;
 
 private:
-    explicit dlgModalWait(QWidget* parent);
+    explicit dlgModalWait(QWidget* parent, bool prepared = false);
 
     ui::DesignSurface* surface_ = nullptr;
     bool standsAlone_ = false;
+    // Made ahead: its X window shows a picture of it until its first paint.
+    bool pictureBeforePaint_ = false;
 };

@@ -5,6 +5,7 @@
 #include "appshared/MenuBar1.h"
 #include "platform/FaultPoint.h"
 #include "platform/Memory.h"
+#include "platform/qt/WindowHints.h"
 #include "ui/Guard.h"
 #include "ui/dialogs/dlgModalWait.h"
 
@@ -17,7 +18,9 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QShowEvent>
 #include <QUrl>
+#include <QWindow>
 
 namespace ui {
 namespace {
@@ -242,22 +245,78 @@ void Window1::changeEvent(QEvent* event) {
 // The drag is answered by the drop's own test: what is accepted is loaded.
 bool Window1::acceptsDrop(const QMimeData* mime) const { return droppedInstrument(mime).has_value(); }
 
+namespace {
+
+// The program only reads a dropped file: whatever the drag source proposes
+// (a file manager proposes Move with Shift held, or by its own default), it
+// is told "copied", never "moved", so it removes nothing. Also to a source
+// that offers Move alone (GTK's with Shift held): Qt's setDropAction keeps
+// to the offered actions, so the answer is written as the event holds it.
+struct DropAnswer : QDropEvent {
+    static constexpr Qt::DropAction QDropEvent::*action = &DropAnswer::m_dropAction;
+};
+
+void answerCopy(QDropEvent* event) {
+    event->*DropAnswer::action = Qt::CopyAction;
+    event->accept();
+}
+
+// Between the X server and the window's handlers stands the window's
+// platform window, which hands the drag's events to the widget and copies
+// the widget's answer back through setDropAction: a Copy that the source
+// did not offer would turn into its Move there. This filter on the platform
+// window lets it deliver each drag event, then answers Copy for what the
+// window accepted; the answer the drag source hears is this one.
+class AnswerCopyToTheDragSource : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type t = event->type();
+        if (t != QEvent::DragEnter && t != QEvent::DragMove && t != QEvent::Drop) return false;
+        // QObject::event is public: the platform window's own delivery.
+        static_cast<QObject*>(watched)->event(event);
+        if (event->isAccepted()) answerCopy(static_cast<QDropEvent*>(event));
+        return true;
+    }
+};
+
+}  // namespace
+
+void Window1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    guarded("Window1 show", [&] {
+        // Sent before the window is mapped. Until its first paint (at a
+        // launch it waits for the end of the first run's last pass, on a
+        // busy machine for a processor) the X server fills it with the
+        // window's colour, not with what lies beneath it.
+        if (!event->spontaneous()) platform::qt::fillBeforeItsFirstPaint(this, palette().color(QPalette::Window));
+        if (QWindow* platformWindow = windowHandle()) {
+            if (!copyAnswer_) copyAnswer_ = new AnswerCopyToTheDragSource(this);
+            // Installed once: a second installation of the same filter
+            // replaces the first.
+            platformWindow->installEventFilter(copyAnswer_);
+        }
+    });
+}
+
 void Window1::dragEnterEvent(QDragEnterEvent* event) {
     guarded("Window1 drag enter", [&] {
-        if (acceptsDrop(event->mimeData())) event->acceptProposedAction();
+        if (acceptsDrop(event->mimeData())) answerCopy(event);
     });
 }
 
 void Window1::dragMoveEvent(QDragMoveEvent* event) {
     guarded("Window1 drag move", [&] {
-        if (acceptsDrop(event->mimeData())) event->acceptProposedAction();
+        if (acceptsDrop(event->mimeData())) answerCopy(event);
     });
 }
 
 void Window1::dropEvent(QDropEvent* event) {
     guarded("Window1 DropObject", [&] {
         if (!acceptsDrop(event->mimeData())) return;
-        event->acceptProposedAction();
+        answerCopy(event);
         Event_DropObject(event, int(event->dropAction()));
     });
 }

@@ -257,6 +257,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     Window1();
@@ -318,6 +319,8 @@ private:
     bool followUpRun_ = false;
 
     DesignSurface* surface_ = nullptr;
+    // Answers Copy to the drag source for every drag the window accepts.
+    QObject* copyAnswer_ = nullptr;
     std::string acceptedFileType_;
     int conversionCycles_ = 0;
     // What the folder list shows: the rows' real file names.

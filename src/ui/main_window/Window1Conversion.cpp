@@ -189,9 +189,11 @@ void Window1::leaveBusyState() {
         const PaintRequestsWait drawnLater{this, wait};
         pendingEventPass();
     }
-    // Leaving closes the open wait window and never makes one; the next
-    // busy state builds a new one.
+    // Leaving closes the open wait window; the next busy state shows a new
+    // one, which is made ahead, once the program is idle after this one
+    // (a click then only maps it).
     if (dlgModalWait* wait = dlgModalWait::openInstance()) wait->close();
+    dlgModalWait::prepareNext(this);
     // A window manager that minimised this window with the wait window (the
     // one that stood in front of it) has it shown again; one that the user
     // minimised stays so.

@@ -4,6 +4,7 @@
 
 #include "appshared/AppServices.h"
 #include "appshared/FileTypes.h"
+#include "ui/Guard.h"
 #include "ui/Modal.h"
 
 #include <QDir>
@@ -73,12 +74,24 @@ void Window1::LoadButton_Action(QPushButton*) {
 void Window1::DropFileOnWindow(QDropEvent* drop) {
     const auto file = droppedInstrument(drop ? drop->mimeData() : nullptr);
     if (!file) return;
-    // The file as dropped; the load may have to wait for running work.
-    runWhenIdle("Drop", [this, file = *file] {
-        app::services()->setCurrentInstrument(file);
-        LoadButton()->setDefault(false);
-        cycleNow();
-    });
+    // The drop is answered at once: the drag source hears "finished" when
+    // the drop event returns, not after the conversion. Everything the drop
+    // does (the current instrument, the default button, the cycle) runs
+    // after that, as one piece of the window's work, so nothing is set
+    // inside the drop and no export runs between a new current instrument
+    // and its conversion.
+    QMetaObject::invokeMethod(
+        this,
+        [this, file = *file] {
+            guarded("Drop", [&] {
+                runWhenIdle("Drop", [this, file] {
+                    app::services()->setCurrentInstrument(file);
+                    LoadButton()->setDefault(false);
+                    cycleNow();
+                });
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 // Files are taken by the window, not by the name field.
