@@ -10,7 +10,7 @@
 namespace platform::copying {
 
 Into Into::folder(int fd, const std::string& path, const FileId& key) {
-    Into into{fd, {}, key};
+    Into into{.fd = fd, .key = key};
     struct stat st;
     if (fd >= 0 && ::fstat(fd, &st) == 0) {
         into.id = idOf(st);
@@ -22,7 +22,7 @@ Into Into::folder(int fd, const std::string& path, const FileId& key) {
 }
 
 Into Into::counted(const FileId& key, const Counting& counting) {
-    Into into{-1, {}, key};
+    Into into{.fd = -1, .key = key};
     into.counting = &counting;
     return into;
 }

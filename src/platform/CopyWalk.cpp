@@ -194,9 +194,14 @@ void Copier::copyFile(int file, const struct stat& st, int holder, const std::st
     // another copy of this export that took the name since.
     struct stat madeSt {};
     if (status.ok() && ::fstat(out.fd(), &madeSt) != 0) status = IoStatus::fromErrno(errno);
-    MadeCopy made{into.path, name, idOf(madeSt), mount, further == Further::Copy};
+    MadeCopy made{.folder = into.path,
+                  .name = name,
+                  .id = idOf(madeSt),
+                  .mount = mount,
+                  // a further name's copy: furtherName looked at the mount of `into`
+                  .mountKnown = further == Further::Copy,
+                  .othersWrite = into.othersWrite};
     // Held from before it has a name where another user may write its folder.
-    made.othersWrite = into.othersWrite;
     if (status.ok() && made.othersWrite) made.held = holdCopy(start_.procFds.get(), out.fd());
     if (status.ok() && !out.commit(name, false)) status = IoStatus::fromErrno(errno);
     if (!status.ok()) {
@@ -337,17 +342,17 @@ bool Copier::makeCopy(Frame& f, const struct stat& src, const PathText& sourcePa
     const bool othersWrite = made && !(into.defaultAcl && open)
                                  ? (madeSt.st_mode & (S_IWGRP | S_IWOTH)) != 0
                                  : anotherUserMayWrite(f.copy.get(), madeSt, start_.user);
-    f.inside = Into{f.copy.get(),
-                    nameIn(into.path, name, idOf(madeSt)),
-                    idOf(src),
-                    idOf(madeSt),
-                    groupOfNewEntries(madeSt),
-                    made ? into.defaultAcl && open : hasDefaultAcl(f.copy.get()),
-                    made,
-                    othersWrite,
-                    into.othersWriteOnWay || othersWrite,
-                    linked,
-                    !made && madeSt.st_uid != start_.user};
+    f.inside = Into{.fd = f.copy.get(),
+                    .path = nameIn(into.path, name, idOf(madeSt)),
+                    .key = idOf(src),
+                    .id = idOf(madeSt),
+                    .group = groupOfNewEntries(madeSt),
+                    .defaultAcl = made ? into.defaultAcl && open : hasDefaultAcl(f.copy.get()),
+                    .fresh = made,
+                    .othersWrite = othersWrite,
+                    .othersWriteOnWay = into.othersWriteOnWay || othersWrite,
+                    .linked = linked,
+                    .othersFolder = !made && madeSt.st_uid != start_.user};
     f.path = sourcePath.folder();
     return true;
 }

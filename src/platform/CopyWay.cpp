@@ -60,7 +60,7 @@ Way::~Way() {
 
 WayPtr stepInto(const WayPtr& up, const struct stat& st, int fd) {
     const bool open = up && up->open && (st.st_mode & S_IXOTH) && (st.st_mode & S_IXGRP) && !hasAclBeyondMode(fd);
-    return std::make_shared<const Way>(Way{open, idOf(st), up});
+    return std::make_shared<const Way>(Way{.open = open, .id = idOf(st), .up = up});
 }
 
 bool wayHolds(const Way* way, const FileId& id) {
@@ -83,7 +83,7 @@ std::shared_ptr<Start> Start::make() {
     if (start->root && ::fstat(start->root.get(), &st) == 0) {
         start->rootId = idOf(st);
         const bool open = (st.st_mode & S_IXOTH) && (st.st_mode & S_IXGRP) && !hasAclBeyondMode(start->root.get());
-        start->rootWay = std::make_shared<const Way>(Way{open, start->rootId, nullptr});
+        start->rootWay = std::make_shared<const Way>(Way{.open = open, .id = start->rootId, .up = nullptr});
     }
     return start;
 }
@@ -194,7 +194,7 @@ private:
             if (!up || ::fstat(up.get(), &here_) != 0) return Step::Failed;
             way_ = way_ && way_->up && way_->up->id == idOf(here_)
                        ? way_->up
-                       : std::make_shared<const Way>(Way{false, idOf(here_), nullptr});
+                       : std::make_shared<const Way>(Way{.open = false, .id = idOf(here_), .up = nullptr});
             current_ = std::move(up);
         }
         if (rest_.empty()) endHere();

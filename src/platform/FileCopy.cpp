@@ -53,7 +53,8 @@ CopyResult CopySession::notCopied(const std::string& source, int destinationPare
                                   const std::string& destinationPath, const IoStatus& why) {
     CopyResult result;
     Copier copier(ledger_, beforeEntry, result, destinationParentFd);
-    const Into into{-1, copying::nameIn(nullptr, destinationPath), ledger_.topKey(destinationPath)};
+    const Into into{
+        .fd = -1, .path = copying::nameIn(nullptr, destinationPath), .key = ledger_.topKey(destinationPath)};
     const SourceText at = SourceText::of(source);
     struct stat root;
     if (at.root && ::stat("/", &root) == 0)
