@@ -27,7 +27,7 @@
 // each method is printed beside that of `cp -r`, with their ratio.
 
 #include "bench_support.h"
-#include "platform/FileCopy.h"
+#include "platform/copy/FileCopy.h"
 #include "support/TempDir.h"
 
 #include <benchmark/benchmark.h>

@@ -4,13 +4,15 @@
 # never of a room above or beside it. Rooms, lowest first, each with the
 # rooms it may use:
 #   platform      our small platform layer (std + POSIX)       -
+#   platform/copy the sample copy (std + POSIX)                 platform
 #   model         the instrument records and the sample search  platform
-#   conversion    the engine                                    platform model
+#   conversion    the engine                                    platform platform/copy model
 #   platform/qt   the Qt-wrapping pieces of the platform layer  platform (and Qt, POSIX)
 #   appshared     what the application shares with its windows  platform platform/qt
 #   ui            the windows                                   all of the above
 #   app           the application object and start-up, which create the windows: everything
-# So the Qt-free rooms (platform without platform/qt, model, conversion)
+# So nothing else of platform includes the copy, and the Qt-free rooms
+# (platform without platform/qt, platform/copy, model, conversion)
 # never reach platform/qt, and platform/qt and appshared never reach the
 # engine. The Qt-free rooms include no Qt header either (<QString>,
 # <QtCore/QString>: any header whose name starts with "Q"; and the lower-case
@@ -29,15 +31,16 @@ set -eu
 src=${1:-$(dirname "$0")/../src}
 find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) | sort | awk -v src="$src" '
 BEGIN {
-    n = split("platform model conversion platform/qt appshared ui app", room, " ")
+    n = split("platform platform/copy model conversion platform/qt appshared ui app", room, " ")
     uses["platform"] = ""
+    uses["platform/copy"] = "platform"
     uses["model"] = "platform"
-    uses["conversion"] = "platform model"
+    uses["conversion"] = "platform platform/copy model"
     uses["platform/qt"] = "platform"
     uses["appshared"] = "platform platform/qt"
-    uses["ui"] = "platform model conversion platform/qt appshared"
-    uses["app"] = "platform model conversion platform/qt appshared ui"
-    noQt["platform"] = noQt["model"] = noQt["conversion"] = 1
+    uses["ui"] = "platform platform/copy model conversion platform/qt appshared"
+    uses["app"] = "platform platform/copy model conversion platform/qt appshared ui"
+    noQt["platform"] = noQt["platform/copy"] = noQt["model"] = noQt["conversion"] = 1
 }
 # Whether a file of room `own` may include a header of room `other`.
 function mayUse(own, other) {

@@ -13,8 +13,8 @@
 // messages are the caller's; the result says what happened.
 
 #include "conversion/HookAnswer.h"
-#include "platform/FileCopy.h"
 #include "platform/FileIdentity.h"
+#include "platform/copy/FileCopy.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,9 +1,8 @@
 #include "platform/FileItem.h"
 
 #include "platform/AccessRights.h"
-#include "platform/CopyWay.h"
 #include "platform/FaultPoint.h"
-#include "platform/FileCopy.h"
+#include "platform/PathWalk.h"
 #include "platform/Posix.h"
 
 #include <fcntl.h>
@@ -92,10 +91,10 @@ std::size_t readUpTo(int fd, char* into, std::size_t count, std::size_t offset, 
 // last name is followed as the path was, name by name. Throws FileError
 // where it cannot be looked at so, or is no regular file.
 struct LookedAt {
-    std::shared_ptr<copying::Start> start;
+    std::shared_ptr<walk::Start> start;
     posix::UniqueFd holder;  // the folder that holds its last name
     std::string entry;       // that name
-    copying::WayPtr way;     // the holder's way from the root
+    walk::WayPtr way;        // the holder's way from the root
     posix::UniqueFd found;
     struct stat st {};
     bool throughLink = false;
@@ -112,20 +111,20 @@ void reachHolder(const FileItem& item, LookedAt& at) {
         at.way = at.start->rootWay;
         return;
     }
-    copying::Start& start = *at.start;
-    copying::Reached reached = copying::reach(start, start.root.get(), start.rootWay, parentItem->path(), true);
+    walk::Start& start = *at.start;
+    walk::Reached reached = walk::reach(start, start.root.get(), start.rootWay, parentItem->path(), true);
     if (!reached.fd) failOn(path, "cannot open", reached.status.reason());
     if (!S_ISDIR(reached.st.st_mode)) failOn(path, "cannot open", posix::errnoText(ENOTDIR));
-    if (copying::onSystemsOwnFileSystem(reached.fd.get())) failOn(path, "cannot open", kThroughSystemReason);
-    at.way = copying::idOf(reached.st) == start.rootId ? start.rootWay
-                                                       : start.step(reached.way, reached.st, reached.fd.get());
+    if (walk::onSystemsOwnFileSystem(reached.fd.get())) failOn(path, "cannot open", kThroughSystemReason);
+    at.way =
+        walk::idOf(reached.st) == start.rootId ? start.rootWay : start.step(reached.way, reached.st, reached.fd.get());
     at.holder = std::move(reached.fd);
 }
 
 LookedAt lookAt(const FileItem& item, BirthIdentity* folder) {
     const std::string& path = item.path();
     LookedAt at;
-    at.start = copying::Start::make();
+    at.start = walk::Start::make();
     if (!at.start->root) failOn(path, "cannot open", posix::errnoText(errno));
     reachHolder(item, at);
     if (folder) {
@@ -138,7 +137,7 @@ LookedAt lookAt(const FileItem& item, BirthIdentity* folder) {
     if (::fstat(at.found.get(), &at.st) != 0) failOn(path, "cannot read", posix::errnoText(errno));
     at.throughLink = S_ISLNK(at.st.st_mode);
     if (at.throughLink) {
-        copying::Reached reached = copying::reach(*at.start, at.holder.get(), at.way, at.entry, true);
+        walk::Reached reached = walk::reach(*at.start, at.holder.get(), at.way, at.entry, true);
         if (!reached.fd) failOn(path, "cannot open", reached.status.reason());
         at.found = std::move(reached.fd);
         at.st = reached.st;
@@ -147,7 +146,7 @@ LookedAt lookAt(const FileItem& item, BirthIdentity* folder) {
         at.way = std::move(reached.way);
     }
     if (!S_ISREG(at.st.st_mode)) failOn(path, "cannot read", "not a regular file");
-    if (copying::onSystemsOwnFileSystem(at.found.get())) failOn(path, "cannot open", kThroughSystemReason);
+    if (walk::onSystemsOwnFileSystem(at.found.get())) failOn(path, "cannot open", kThroughSystemReason);
     return at;
 }
 
@@ -159,7 +158,7 @@ ReadRights rightsOf(const LookedAt& at) {
     rights.group = at.st.st_gid;
     rights.aclBeyondMode = hasAclBeyondMode(at.found.get());
     rights.throughLink = at.throughLink;
-    rights.openToAll = copying::openToAll(at.way, at.st, at.found.get());
+    rights.openToAll = walk::openToAll(at.way, at.st, at.found.get());
     return rights;
 }
 

@@ -5,9 +5,9 @@
 #include "conversion/ConversionRun.h"
 #include "conversion/Export.h"
 #include "platform/FaultPoint.h"
-#include "platform/FileCopy.h"
 #include "platform/FileItem.h"
 #include "platform/TempName.h"
+#include "platform/copy/FileCopy.h"
 
 #include "support/ByPath.h"
 #include "support/ExsWriter.h"

@@ -11,10 +11,10 @@
 #include "platform/AccessRights.h"
 #include "platform/Destination.h"
 #include "platform/FaultPoint.h"
-#include "platform/FileCopy.h"
 #include "platform/FileItem.h"
 #include "platform/Posix.h"
 #include "platform/TempName.h"
+#include "platform/copy/FileCopy.h"
 
 #include "support/ByPath.h"
 #include "support/ExsWriter.h"

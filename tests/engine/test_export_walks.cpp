@@ -7,8 +7,8 @@
 // the peak memory of each are printed.
 
 #include "conversion/Export.h"
-#include "platform/FileCopy.h"
 #include "platform/FileItem.h"
+#include "platform/copy/FileCopy.h"
 
 #include "support/ByPath.h"
 #include "support/ExsWriter.h"

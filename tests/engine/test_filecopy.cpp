@@ -1,10 +1,10 @@
 #include "conversion/Export.h"
-#include "platform/CopyWay.h"
 #include "platform/FaultPoint.h"
-#include "platform/FileCopy.h"
 #include "platform/FileItem.h"
+#include "platform/PathWalk.h"
 #include "platform/Posix.h"
 #include "platform/TempName.h"
+#include "platform/copy/FileCopy.h"
 #include "support/InChild.h"
 #include "support/TempDir.h"
 

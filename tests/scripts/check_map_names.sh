@@ -4,7 +4,7 @@
 # name is looked for where it lives:
 #  - paths: `src/...`, `tests/...`, `bench/...` and the other top folders,
 #    paths inside src/ named from their room (`platform/Failure.h`,
-#    `ui/main_window/`), a path without its ending (`platform/FileCopy`:
+#    `ui/main_window/`), a path without its ending (`platform/copy/FileCopy`:
 #    a .h or .cpp of that name), and bare file names with our endings
 #    (`Window1Export.cpp`): on disk;
 #  - qualified names (`ui::guarded`, `Window1::shared()`,

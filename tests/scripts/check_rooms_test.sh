@@ -14,8 +14,8 @@ failures=0
 
 # The tree each case starts from: an empty header in each room.
 tree="$work/tree"
-base="app/App.h app/A.h platform/qt/Q.h platform/P.h model/M.h conversion/C.h appshared/S.h ui/W.h"
-mkdir -p "$tree/src/app" "$tree/src/platform/qt" "$tree/src/model" "$tree/src/conversion" "$tree/src/appshared" \
+base="app/App.h app/A.h platform/qt/Q.h platform/P.h platform/copy/K.h model/M.h conversion/C.h appshared/S.h ui/W.h"
+mkdir -p "$tree/src/app" "$tree/src/platform/qt" "$tree/src/platform/copy" "$tree/src/model" "$tree/src/conversion" "$tree/src/appshared" \
     "$tree/src/ui"
 for f in $base; do : >"$tree/src/$f"; done
 nl='
@@ -53,6 +53,14 @@ expect fail model/M.cpp '#include <ui/W.h>'
 expect fail ui/W.cpp '#include "app/App.h"'
 expect fail model/M.cpp '#include <unistd.h>'
 expect fail conversion/C.cpp '#include <sys/stat.h>'
+# Nothing else of platform, nor model, includes the copy; the copy, the
+# engine and the windows may.
+expect fail platform/P.cpp '#include "platform/copy/K.h"'
+expect fail model/M.cpp '#include "platform/copy/K.h"'
+expect fail platform/copy/K.cpp '#include "platform/qt/Q.h"'
+expect pass platform/copy/K.cpp '#include "platform/P.h"'
+expect pass conversion/C.cpp '#include "platform/copy/K.h"'
+expect pass ui/W.cpp '#include "platform/copy/K.h"'
 # The Qt-free rooms reach neither platform/qt nor Qt.
 expect fail platform/P.cpp '#include "platform/qt/Q.h"'
 expect fail model/M.h '#include "platform/qt/Q.h"'

@@ -15,7 +15,7 @@
 #include "appshared/AppServices.h"
 #include "conversion/Export.h"
 #include "model/SampleLocator.h"
-#include "platform/FileCopy.h"
+#include "platform/copy/FileCopy.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
 #include "ui/TextBytes.h"

@@ -1,7 +1,6 @@
-#include "platform/CopyWay.h"
+#include "platform/PathWalk.h"
 
 #include "platform/AccessRights.h"
-#include "platform/FileCopy.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform::copying {
+namespace platform::walk {
 
 using posix::UniqueFd;
 
@@ -238,4 +237,4 @@ Reached reach(Start& start, int startFd, const WayPtr& startWay, const std::stri
     return Reacher(start, followLast).run(startFd, startWay, text);
 }
 
-}  // namespace platform::copying
+}  // namespace platform::walk

@@ -1,4 +1,4 @@
-#include "platform/CopyNames.h"
+#include "platform/copy/CopyNames.h"
 
 #include "platform/TempName.h"
 

@@ -4,7 +4,7 @@
 // a further name of that file is linked to. docs/architecture.md, "The
 // export's safety".
 
-#include "platform/CopyWay.h"
+#include "platform/PathWalk.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -19,6 +19,19 @@
 #include <vector>
 
 namespace platform::copying {
+
+// The path walk's names, as the copy uses them.
+using walk::FileId;
+using walk::idOf;
+using walk::onSystemsOwnFileSystem;
+using walk::openToAll;
+using walk::reach;
+using walk::Reached;
+using walk::Start;
+using walk::stepInto;
+using walk::Way;
+using walk::wayHolds;
+using walk::WayPtr;
 
 // One level of a path: its name in the folder above (at the top, the whole
 // path text) and, for a destination folder, its device and inode. The top's

@@ -1,8 +1,8 @@
 #pragma once
 // Copies of files and folders; what they follow, refuse and count: docs/architecture.md, "The export's safety".
 
-#include "platform/CopyLedger.h"
 #include "platform/Destination.h"
+#include "platform/copy/CopyLedger.h"
 
 #include <cstddef>
 #include <functional>
@@ -16,7 +16,6 @@ inline constexpr const char* kIntoItselfReason = "a folder cannot be copied into
 inline constexpr const char* kShorterReason = "the file became shorter while it was copied";
 inline constexpr const char* kCopiedOnceReason = "a folder copied once already in this export";
 inline constexpr const char* kSystemFolderReason = "a folder of the system's own, not copied";
-inline constexpr const char* kThroughSystemReason = "reached through a folder of the system's own";
 inline constexpr const char* kOthersFolderReason =
     "a folder of another user, not used for a copy that not everyone may read";
 inline constexpr const char* kLinkedFolderReason = "a link, not followed for a copy that not everyone may read";

@@ -1,7 +1,9 @@
 #pragma once
-// The way to a source of the copy: a path followed one name at a time from
-// the root, and whether every user may pass it. What it refuses and why:
-// docs/architecture.md, "The export's safety".
+// The path walk: a path followed one name at a time from a folder held
+// (the root, for an absolute path), links judged and the system's own file
+// systems refused, and whether every user may pass the way followed. The
+// load of an instrument and the sample copy both follow their paths so.
+// What it refuses and why: docs/architecture.md, "The export's safety".
 
 #include "platform/Destination.h"
 #include "platform/Posix.h"
@@ -15,7 +17,13 @@
 #include <tuple>
 #include <utility>
 
-namespace platform::copying {
+namespace platform {
+
+inline constexpr const char* kThroughSystemReason = "reached through a folder of the system's own";
+
+}  // namespace platform
+
+namespace platform::walk {
 
 using FileId = std::pair<dev_t, ino_t>;
 inline FileId idOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
@@ -90,4 +98,4 @@ struct Reached {
 // link at the end is followed too.
 Reached reach(Start& start, int startFd, const WayPtr& startWay, const std::string& text, bool followLast);
 
-}  // namespace platform::copying
+}  // namespace platform::walk

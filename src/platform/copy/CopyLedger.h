@@ -4,8 +4,8 @@
 // The rules stand beside the functions that keep them; how the walk uses
 // them: CopyWalk.cpp.
 
-#include "platform/CopyNames.h"
-#include "platform/CopyWay.h"
+#include "platform/PathWalk.h"
+#include "platform/copy/CopyNames.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>

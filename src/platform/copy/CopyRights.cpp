@@ -1,7 +1,7 @@
-#include "platform/CopyRights.h"
+#include "platform/copy/CopyRights.h"
 
 #include "platform/AccessRights.h"
-#include "platform/FileCopy.h"
+#include "platform/copy/FileCopy.h"
 
 #include <unistd.h>
 

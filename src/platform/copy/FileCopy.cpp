@@ -1,8 +1,8 @@
-#include "platform/FileCopy.h"
+#include "platform/copy/FileCopy.h"
 
-#include "platform/CopyWalk.h"
 #include "platform/FileItem.h"
 #include "platform/Posix.h"
+#include "platform/copy/CopyWalk.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -30,10 +30,10 @@
 // - The caller's pass comes before each entry of a folder not counted, and
 //   once for each folder counted; once it answered no, nothing more is done.
 
-#include "platform/CopyLedger.h"
-#include "platform/CopyRights.h"
-#include "platform/CopyWay.h"
-#include "platform/FileCopy.h"
+#include "platform/PathWalk.h"
+#include "platform/copy/CopyLedger.h"
+#include "platform/copy/CopyRights.h"
+#include "platform/copy/FileCopy.h"
 
 #include <sys/stat.h>
 

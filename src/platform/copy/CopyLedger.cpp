@@ -1,4 +1,4 @@
-#include "platform/CopyLedger.h"
+#include "platform/copy/CopyLedger.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
-#include "platform/CopyBytes.h"
+#include "platform/copy/CopyBytes.h"
 
 #include "platform/FaultPoint.h"
-#include "platform/FileCopy.h"
 #include "platform/Posix.h"
+#include "platform/copy/FileCopy.h"
 
 #include <fcntl.h>
 #include <sys/sendfile.h>

@@ -2,9 +2,9 @@
 // The rights of a copy: its bits, its group and its ACL, by whether its
 // source is open to everyone. docs/architecture.md, "The export's safety".
 
-#include "platform/CopyNames.h"
-#include "platform/CopyWay.h"
+#include "platform/PathWalk.h"
 #include "platform/Posix.h"
+#include "platform/copy/CopyNames.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>

@@ -1,10 +1,10 @@
-#include "platform/CopyWalk.h"
+#include "platform/copy/CopyWalk.h"
 
 #include "platform/AccessRights.h"
-#include "platform/CopyBytes.h"
 #include "platform/FaultPoint.h"
 #include "platform/FileItem.h"
 #include "platform/TempName.h"
+#include "platform/copy/CopyBytes.h"
 
 #include <fcntl.h>
 #include <unistd.h>
