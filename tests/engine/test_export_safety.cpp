@@ -19,6 +19,7 @@
 #include "support/ByPath.h"
 #include "support/ExsWriter.h"
 #include "support/InChild.h"
+#include "support/FileMode.h"
 #include "support/OpenCounter.h"
 #include "support/Printers.h"
 #include "support/TempDir.h"
@@ -730,7 +731,7 @@ TEST_F(PlantedLinks, PlantedSetIdSfzFileIsReplacedWithoutItsBits) {
     ASSERT_EQ(::lstat(sfz.c_str(), &st), 0);
     EXPECT_EQ(readFile(sfz), text);
     EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0644));
 }
 
 // ---- samples that are no regular files ---------------------------------------
@@ -920,7 +921,7 @@ TEST_F(PlantedLinks, SfzFileIsNoMoreOpenThanItsInstrument) {
         struct stat st;
         ASSERT_EQ(::lstat(sfz.c_str(), &st), 0) << c.what;
         EXPECT_EQ(readFile(sfz), converted.sfzText) << c.what;
-        EXPECT_EQ(st.st_mode & 07777, c.sfz) << c.what << ": " << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(c.sfz)) << c.what;
         if (c.group != static_cast<gid_t>(-1)) {
             EXPECT_EQ(st.st_gid, c.group) << c.what;
         }
@@ -938,7 +939,7 @@ TEST_F(PlantedLinks, SfzFileIsNoMoreOpenThanItsInstrument) {
     EXPECT_TRUE(exported.complete()) << exported.failureText();
     struct stat st;
     ASSERT_EQ(::stat((dir / "l/E.sfz").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0600));
 }
 
 // Files that other users may not read, each kept so in its own way: by its
@@ -1026,7 +1027,7 @@ TEST_F(HiddenSources, StayHiddenInTheirCopies) {
             if (std::string(aclOn) != "sample folder") {
                 struct stat st;
                 ASSERT_EQ(::stat((theirs + "/E Samples").c_str(), &st), 0);
-                EXPECT_EQ(st.st_mode & 07777, 0777 & ~mask) << what;
+                EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0777 & ~mask)) << what;
                 EXPECT_FALSE(hasNamedEntry(theirs + "/E Samples")) << what;
             }
         }
@@ -1221,10 +1222,10 @@ TEST_F(PlantedLinks, OwnFolderForAHiddenCopyIsNarrowedInAnotherUsersFolder) {
         EXPECT_EQ(readFile(priv + "/a.wav"), "src/private/a.wav");
         struct stat st;
         ASSERT_EQ(::stat(priv.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, inTheirs ? 0700u : 0755u) << folder;
+        EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(inTheirs ? 0700 : 0755)) << folder;
         EXPECT_EQ(hasNamedEntry(priv), !inTheirs) << folder;
         ASSERT_EQ(::stat(search.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, inTheirs ? 0711u : 0755u) << folder;
+        EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(inTheirs ? 0711 : 0755)) << folder;
     }
 }
 
@@ -1308,10 +1309,10 @@ TEST_F(PlantedLinks, OwnFolderForAHiddenCopyIsNarrowedWhereAnotherUserMayWrite) 
     EXPECT_EQ(readFile(samples + "/search/b.wav"), "src/search/b.wav");
     struct stat st;
     ASSERT_EQ(::stat((samples + "/private").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0700));
     EXPECT_FALSE(hasNamedEntry(samples + "/private"));
     ASSERT_EQ(::stat((samples + "/search").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0711u);
+    EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0711));
 }
 
 // Links of root's stand where copies go, in a sample folder that another
@@ -1350,7 +1351,7 @@ TEST_F(PlantedLinks, NoFolderReachedThroughALinkIsNarrowed) {
     EXPECT_EQ(r.copy.status.reason(), platform::kLinkedFolderReason);
     struct stat st;
     ASSERT_EQ(::stat(system.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0755));
     EXPECT_EQ(aclOf(system), aclBefore);
     EXPECT_EQ(namesIn(system), std::vector<std::string>{"lib.so"});
     EXPECT_TRUE(fs::is_symlink(samples + "/private"));
@@ -1365,7 +1366,7 @@ TEST_F(PlantedLinks, NoFolderReachedThroughALinkIsNarrowed) {
     EXPECT_EQ(linked.copy.failedPath, samples + "/private");
     EXPECT_EQ(linked.copy.status.reason(), platform::kLinkedFolderReason);
     ASSERT_EQ(::stat(away.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0755));
     EXPECT_TRUE(namesIn(away).empty());
 }
 
