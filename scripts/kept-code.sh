@@ -1,10 +1,9 @@
 #!/bin/sh
 # Live code and kept code, told apart by the linker.
 #
-# The program is made once more (target quorvel_gc, built by the ctest
-# build.keptCodeLink, not by the default build): unoptimized,
-# each function in a section of its own, every object of ours linked, with
-# --gc-sections. The linker drops each function that nothing reached from
+# The program is made once more (target quorvel_gc, built by the default
+# build of the tests beside the program): unoptimized, each function in a
+# section of its own, every object of ours linked, with --gc-sections. The linker drops each function that nothing reached from
 # main calls and names it (--print-gc-sections); scripts/linker-output.sh
 # keeps that list in <build>/src/quorvel.gc-sections.txt. Each dropped
 # function written in our sources must carry one of two markers, in a

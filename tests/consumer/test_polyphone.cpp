@@ -5,6 +5,7 @@
 // controller switches, polyphony) is not looked at.
 #include "conversion/ConversionRun.h"
 #include "conversion/Export.h"
+#include "support/ExportCheck.h"
 #include "support/ExsWriter.h"
 #include "support/Polyphone.h"
 #include "support/Printers.h"
@@ -252,7 +253,7 @@ TEST_P(PolyphoneImport, ExportedInstrumentLoadsWithEveryRegionAndSample) {
     request.copySamples = converted.copyOptionTicked;
     request.copyList = converted.copyList;
     const auto exported = conversion::exportInstrument(request);
-    ASSERT_TRUE(exported.complete()) << exported.failureText();
+    ASSERT_TRUE(exstest::exported(exported));
     fs::remove_all(originals);
     const std::string sfz = readAll(exported.sfzPath);
     ASSERT_EQ(sfz, converted.sfzText);

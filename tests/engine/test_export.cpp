@@ -10,6 +10,7 @@
 #include "platform/copy/FileCopy.h"
 
 #include "support/ByPath.h"
+#include "support/ExportCheck.h"
 #include "support/ExsWriter.h"
 #include "support/FileSizeLimit.h"
 #include "support/InChild.h"
@@ -80,7 +81,7 @@ class ExportBytes : public Export, public ::testing::WithParamInterface<BytesCas
 // instrument gave them, so the file names in it are those on disk.
 TEST_P(ExportBytes, FileHoldsTheTextByteForByte) {
     const ExportResult r = conversion::exportInstrument(request("Piano.exs", GetParam().text));
-    EXPECT_TRUE(r.complete()) << r.failureText();
+    EXPECT_TRUE(exstest::exported(r));
     EXPECT_EQ(r.sfzPath, dir / "Piano.sfz");
     EXPECT_EQ(readFile(dir / "Piano.sfz"), GetParam().text);
 }
@@ -159,6 +160,7 @@ class ExportNames : public Export, public ::testing::WithParamInterface<NameCase
 TEST_P(ExportNames, FileAndFolderTakeTheBaseName) {
     const std::string sample = dir.write("samples/C3.wav", "pcm");
     const ExportResult r = conversion::exportInstrument(request(GetParam().instrument, kSfz, {sample}, true));
+    EXPECT_TRUE(exstest::exported(r));
     const std::string base = GetParam().baseName;
     EXPECT_EQ(r.baseName, base);
     EXPECT_EQ(readFile(dir / (base + ".sfz")), kSfz);
@@ -181,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ExportNames,
 TEST_F(Export, SecondExportReplacesTheWholeFile) {
     dir.write("Piano.sfz", "// an older and much longer export of this instrument\n" + std::string(5000, 'x'));
     const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz));
-    EXPECT_TRUE(r.complete()) << r.failureText();
+    EXPECT_TRUE(exstest::exported(r));
     EXPECT_EQ(readFile(dir / "Piano.sfz"), kSfz);
     EXPECT_EQ(treeOf(dir.path()), (std::vector<std::string>{"Piano.exs", "Piano.sfz"}));
 }
@@ -211,7 +213,7 @@ TEST_F(Export, CopyWithDuplicatesGivesOneFileEach) {
     const std::string c3 = dir.write("samples/C3.wav", "pcm C3");
     const std::string e3 = dir.write("samples/E3.wav", "pcm E3");
     const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {c3, e3, c3, c3}, true));
-    EXPECT_TRUE(r.complete()) << r.failureText();
+    EXPECT_TRUE(exstest::exported(r));
     EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"C3.wav", "E3.wav"}));
     EXPECT_EQ(readFile(dir / "Piano Samples/E3.wav"), "pcm E3");
 }
@@ -235,7 +237,7 @@ TEST_F(Export, FileCopiedOnceIsNotCopiedAgain) {
     const ExportResult r = conversion::exportInstrument(request(
         "Piano.exs", kSfz, {c3, c3, dir / "hard/C3.wav", dir / "hard/D3.wav", c3, dir / "hard/link.wav"}, true));
     platform::faultHook = nullptr;
-    EXPECT_TRUE(r.complete()) << r.failureText();
+    EXPECT_TRUE(exstest::exported(r));
     EXPECT_EQ(filesWritten, 1 + 1);  // the SFZ file and C3.wav; D3.wav and link.wav are links to its copy
     EXPECT_EQ(treeOf(dir / "Piano Samples"), (std::vector<std::string>{"C3.wav", "D3.wav", "link.wav"}));
     EXPECT_EQ(r.copy.copied, 3u);
@@ -257,7 +259,7 @@ TEST_F(Export, AFurtherNameIsNeverLinkedToACopyThatTookItsCopysName) {
     fs::create_hard_link(first, dir / "one/B1.wav");
     const ExportResult r =
         conversion::exportInstrument(request("Piano.exs", kSfz, {first, second, dir / "one/B1.wav"}, true));
-    EXPECT_TRUE(r.complete()) << r.failureText();
+    EXPECT_TRUE(exstest::exported(r));
     EXPECT_EQ(readFile(dir / "Piano Samples/A1.wav"), "pcm two");
     EXPECT_EQ(readFile(dir / "Piano Samples/B1.wav"), "pcm one");
 }
@@ -375,6 +377,7 @@ TEST_F(Export, TheBudgetForFurtherNamesDoesNotWrap) {
             }
             const ExportResult r = conversion::exportInstrument(exportIn(
                 lib, {lib + "/src/big 1.wav", lib + "/src/big 2.wav", take, lib + "/src/one", lib + "/src/two"}));
+            if (!r.written()) return r.failureText();
             return std::to_string(r.copy.copied) + " " + std::to_string(r.copy.notCopied) + " " +
                    r.copy.status.reason() + ", " +
                    filesAndLinks(lib + "/Piano Samples/one", {"take.wav", "again.wav"}) + "; " +
@@ -409,6 +412,7 @@ TEST_F(Export, FurtherNamesAreLinkedOnTheCopysOwnMount) {
                 return std::string("no mounts");
             const ExportResult r =
                 conversion::exportInstrument(exportIn(dir.path(), {take, dir / "src/bound", dir / "src/names"}));
+            if (!r.written()) return r.failureText();
             return std::to_string(r.copy.copied) + " " + std::to_string(r.copy.notCopied) + ", " +
                    filesAndLinks(dir / "Piano Samples", names) + ", " + std::to_string(treeOf(bound).size());
         },
@@ -420,7 +424,7 @@ TEST_F(Export, FurtherNamesAreLinkedOnTheCopysOwnMount) {
 TEST_F(Export, SampleKeptInTheSampleFolderStaysIntact) {
     const std::string kept = dir.write("Piano Samples/C3.wav", "pcm C3");
     const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {kept}, true));
-    EXPECT_TRUE(r.complete()) << r.failureText();
+    EXPECT_TRUE(exstest::exported(r));
     EXPECT_EQ(treeOf(dir / "Piano Samples"), std::vector<std::string>{"C3.wav"});
     EXPECT_EQ(readFile(kept), "pcm C3");
 }
@@ -444,7 +448,7 @@ TEST_F(Export, HooksFrameTheCopy) {
         EXPECT_FALSE(fs::exists(dir / "Piano Samples"));
     };
     const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {c3, "no path", c3}, true), hooks);
-    ASSERT_TRUE(r.written()) << r.failureText();
+    ASSERT_TRUE(exstest::exported(r, exstest::Exported::SfzWritten));
     EXPECT_EQ(calls, (std::vector<std::string>{"start", "entry", "end"}));
     EXPECT_TRUE(folderBeforeCopy);
     EXPECT_EQ(r.copy.copied, 1u);
@@ -453,7 +457,7 @@ TEST_F(Export, HooksFrameTheCopy) {
 
 TEST_F(Export, EmptyListCreatesNoFolderButRunsTheHooks) {
     const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {}, true), recordingHooks());
-    EXPECT_TRUE(r.complete()) << r.failureText();
+    EXPECT_TRUE(exstest::exported(r));
     EXPECT_TRUE(r.copyRan);
     EXPECT_EQ(calls, (std::vector<std::string>{"start", "end"}));
     EXPECT_EQ(treeOf(dir.path()), (std::vector<std::string>{"Piano.exs", "Piano.sfz"}));
@@ -462,7 +466,7 @@ TEST_F(Export, EmptyListCreatesNoFolderButRunsTheHooks) {
 TEST_F(Export, UntickedCopyOptionCopiesNothing) {
     const ExportResult r = conversion::exportInstrument(
         request("Piano.exs", kSfz, {dir.write("samples/C3.wav", "pcm")}, false), recordingHooks());
-    EXPECT_TRUE(r.complete()) << r.failureText();
+    EXPECT_TRUE(exstest::exported(r));
     EXPECT_FALSE(r.copyRan);
     EXPECT_TRUE(calls.empty());
     EXPECT_FALSE(fs::exists(dir / "Piano Samples"));
@@ -516,7 +520,7 @@ TEST_F(Export, FailureOnTheWayEndsTheExport) {
             platform::faultHook = nullptr;
             EXPECT_EQ(result.outcome, ExportResult::Outcome::InternalError) << result.failureText();
             EXPECT_EQ(result.failure, c.failure);
-            EXPECT_TRUE(result.written()) << result.failureText();
+            EXPECT_TRUE(exstest::exported(result, exstest::Exported::SfzWritten));
             EXPECT_FALSE(result.complete()) << result.failureText();
         }
         EXPECT_EQ(calls, std::vector<std::string>{"start"});
@@ -540,7 +544,7 @@ TEST_F(Export, StopAskedByAHookEndsTheCopy) {
     };
     const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {c3, e3, g3}, true), hooks);
     EXPECT_EQ(calls, (std::vector<std::string>{"start", "entry", "entry", "end"}));
-    EXPECT_TRUE(r.written()) << r.failureText();
+    EXPECT_TRUE(exstest::exported(r, exstest::Exported::SfzWritten));
     EXPECT_TRUE(r.stopped);
     EXPECT_FALSE(r.complete()) << r.failureText();
     EXPECT_EQ(r.copy.copied, 1u);
@@ -573,7 +577,7 @@ TEST_F(Export, FolderEntryFollowsItsLinks) {
     fs::create_directory_symlink("../Layers", dir / "Strings/layer");
     fs::create_symlink("gone.wav", dir / "Strings/C4.wav");
     const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, {dir / "Strings"}, true));
-    EXPECT_TRUE(r.written()) << r.failureText();
+    EXPECT_TRUE(exstest::exported(r, exstest::Exported::SfzWritten));
     EXPECT_EQ(treeOf(dir / "Piano Samples"),
               (std::vector<std::string>{"Strings/", "Strings/A4.wav", "Strings/layer/", "Strings/layer/B4.wav",
                                         "Strings/soft/", "Strings/soft/A4.wav"}));
@@ -601,7 +605,7 @@ class ExportFailures : public Export, public ::testing::WithParamInterface<Failu
 // SFZ file is written.
 TEST_P(ExportFailures, AreCountedAndTheRestIsCopied) {
     const ExportResult r = conversion::exportInstrument(request("Piano.exs", kSfz, GetParam().list(dir), true));
-    EXPECT_TRUE(r.written()) << r.failureText();
+    EXPECT_TRUE(exstest::exported(r, exstest::Exported::SfzWritten));
     EXPECT_FALSE(r.complete()) << r.failureText();
     EXPECT_EQ(readFile(dir / "Piano.sfz"), kSfz);
     const std::string samples = dir / "Piano Samples";
@@ -718,7 +722,7 @@ TEST_F(Export, ConvertedInstrumentIsExportedWithItsSamples) {
     r.copySamples = true;
     r.copyList = converted.copyList;
     const ExportResult exported = conversion::exportInstrument(r);
-    EXPECT_TRUE(exported.complete()) << exported.failureText();
+    EXPECT_TRUE(exstest::exported(exported));
     EXPECT_EQ(readFile(dir / "Inst/Grand.sfz"), converted.sfzText);
     EXPECT_EQ(treeOf(dir / ("Inst/" + defaultPath)), (std::vector<std::string>{"s0.wav", "s1.wav"}));
     EXPECT_EQ(readFile(dir / "Inst/Grand Samples/s1.wav"), "pcm 1");

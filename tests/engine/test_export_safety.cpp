@@ -17,7 +17,9 @@
 #include "platform/copy/FileCopy.h"
 
 #include "support/ByPath.h"
+#include "support/ExportCheck.h"
 #include "support/ExsWriter.h"
+#include "support/FileMode.h"
 #include "support/InChild.h"
 #include "support/OpenCounter.h"
 #include "support/Printers.h"
@@ -84,13 +86,15 @@ void killHere(const char* point) {
 }
 
 // Runs `work` in a child process that is killed when it first reaches the
-// fault point `point`; true when it was killed there.
-bool killedAt(const char* point, const std::function<void()>& work) {
+// fault point `point`; true when it was killed there. Work that ends
+// without reaching it says on stderr how it ended (what `work` returns).
+bool killedAt(const char* point, const std::function<std::string()>& work) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         killPoint = point;
         platform::faultHook = killHere;
-        work();
+        const std::string ended = work();
+        std::fprintf(stderr, "ended without reaching \"%s\": %s\n", point, ended.c_str());
         ::_exit(0);
     }
     int status = 0;
@@ -123,7 +127,8 @@ protected:
 TEST_P(KilledExport, DuringTheWriteOfANewSfzFile) {
     exstest::TempDir dir;
     const std::string instrument = dir.write("Piano.exs", "instrument bytes");
-    ASSERT_TRUE(killedAt("content written", [&] { conversion::exportInstrument(exportOf(instrument, newText)); }));
+    ASSERT_TRUE(killedAt("content written",
+                         [&] { return conversion::exportInstrument(exportOf(instrument, newText)).failureText(); }));
     EXPECT_FALSE(fs::exists(dir / "Piano.sfz"));
     EXPECT_LE(tempFilesIn(dir.path()).size(), allowedTempFiles(false));
 }
@@ -138,18 +143,20 @@ TEST_P(KilledExport, DuringTheWriteOfAReplacingSfzFile) {
         exstest::TempDir dir;
         const std::string instrument = dir.write("Piano.exs", "instrument bytes");
         dir.write("Piano.sfz", previous);
-        ASSERT_TRUE(killedAt(point, [&] { conversion::exportInstrument(exportOf(instrument, newText)); })) << point;
+        ASSERT_TRUE(killedAt(point, [&] {
+            return conversion::exportInstrument(exportOf(instrument, newText)).failureText();
+        })) << point;
         EXPECT_EQ(readFile(dir / "Piano.sfz"), previous) << point;
         const std::vector<std::string> left = tempFilesIn(dir.path());
         EXPECT_LE(left.size(), allowedTempFiles(true)) << point;
 
         // A young temporary file may belong to a running export: it stays.
         const ExportResult beside = conversion::exportInstrument(exportOf(instrument, newText));
-        EXPECT_TRUE(beside.complete()) << beside.failureText();
+        EXPECT_TRUE(exstest::exported(beside));
         EXPECT_EQ(tempFilesIn(dir.path()), left);
         for (const auto& name : left) ageFile(dir / name);
         const ExportResult cleared = conversion::exportInstrument(exportOf(instrument, newText));
-        EXPECT_TRUE(cleared.complete()) << cleared.failureText();
+        EXPECT_TRUE(exstest::exported(cleared));
         EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"Piano.exs", "Piano.sfz"})) << point;
         EXPECT_EQ(readFile(dir / "Piano.sfz"), newText);
     }
@@ -171,7 +178,10 @@ TEST_P(KilledExport, DuringALargeCopy) {
         const std::string sample = dir.write("samples/Big.wav", big);
         const std::string samples = dir.mkdir("Piano Samples");
         if (c.replacing) dir.write("Piano Samples/Big.wav", "an older copy");
-        ASSERT_TRUE(killedAt(c.point, [&] { platform::copyFileOrFolder(sample, samples); })) << c.point;
+        ASSERT_TRUE(killedAt(c.point, [&] {
+            const platform::CopyResult copied = platform::copyFileOrFolder(sample, samples);
+            return copied ? std::string("copied") : copied.failedPath + ": " + copied.status.reason();
+        })) << c.point;
         if (c.replacing)
             EXPECT_EQ(readFile(samples + "/Big.wav"), "an older copy") << c.point;
         else
@@ -181,7 +191,7 @@ TEST_P(KilledExport, DuringALargeCopy) {
 
         for (const auto& name : left) ageFile(samples + "/" + name);
         const ExportResult next = conversion::exportInstrument(exportOf(instrument, newText, {sample}));
-        EXPECT_TRUE(next.complete()) << next.failureText();
+        EXPECT_TRUE(exstest::exported(next));
         EXPECT_EQ(namesIn(samples), std::vector<std::string>{"Big.wav"}) << c.point;
         EXPECT_TRUE(readFile(samples + "/Big.wav") == big) << c.point;
     }
@@ -262,7 +272,7 @@ TEST_F(PlantedLinks, SampleFolderLinkIsRefused) {
     const std::string victim = dir.mkdir("victim");
     plant(victim, shared + "/Piano Samples");
     const ExportResult r = conversion::exportInstrument(exportOf(instrument, text, {sample}));
-    EXPECT_TRUE(r.written()) << r.failureText();
+    EXPECT_TRUE(exstest::exported(r, exstest::Exported::SfzWritten));
     EXPECT_EQ(readFile(shared + "/Piano.sfz"), text);
     EXPECT_TRUE(r.samplesFolderRefused);
     EXPECT_FALSE(r.complete()) << r.failureText();
@@ -275,7 +285,7 @@ TEST_F(PlantedLinks, SampleFolderOfAnotherUserIsRefused) {
     const std::string samples = dir.mkdir("shared/Piano Samples");
     ASSERT_EQ(::chown(samples.c_str(), nobodyId, static_cast<gid_t>(-1)), 0);
     const ExportResult r = conversion::exportInstrument(exportOf(instrument, text, {sample}));
-    EXPECT_TRUE(r.written()) << r.failureText();
+    EXPECT_TRUE(exstest::exported(r, exstest::Exported::SfzWritten));
     EXPECT_TRUE(r.samplesFolderRefused);
     EXPECT_EQ(r.samplesFolderStatus.reason(), platform::kUnsafeFolderReason);
     EXPECT_FALSE(r.complete()) << r.failureText();
@@ -292,7 +302,7 @@ TEST_F(PlantedLinks, LinksAtSampleDestinationsAreReplaced) {
     plant(sample, samples + "/C3.wav");
     plant(victim, samples + "/E3.wav");
     const ExportResult r = conversion::exportInstrument(exportOf(instrument, text, {sample, e3}));
-    EXPECT_TRUE(r.complete()) << r.failureText();
+    EXPECT_TRUE(exstest::exported(r));
     EXPECT_EQ(r.copy.copied, 2u);
     EXPECT_FALSE(fs::is_symlink(samples + "/C3.wav"));
     EXPECT_FALSE(fs::is_symlink(samples + "/E3.wav"));
@@ -312,7 +322,7 @@ TEST_F(PlantedLinks, LinkInsideTheSampleFolderIsRefused) {
     ASSERT_EQ(::chmod(samples.c_str(), 01777), 0);
     plant(victim, samples + "/Strings");
     const ExportResult r = conversion::exportInstrument(exportOf(instrument, text, {sample, dir / "samples/Strings"}));
-    EXPECT_TRUE(r.written()) << r.failureText();
+    EXPECT_TRUE(exstest::exported(r, exstest::Exported::SfzWritten));
     EXPECT_EQ(r.copy.notCopied, 2u);
     EXPECT_EQ(r.copy.failedPath, samples + "/Strings");
     EXPECT_TRUE(r.copy.status.unsafeLink);
@@ -340,7 +350,7 @@ TEST_F(PlantedLinks, LinksInAnotherUsersOwnFolderAreRefused) {
 
     fs::remove(theirs + "/E.sfz");
     const ExportResult written = conversion::exportInstrument(exportOf(exs, text, {sample}));
-    EXPECT_TRUE(written.written()) << written.failureText();
+    EXPECT_TRUE(exstest::exported(written, exstest::Exported::SfzWritten));
     EXPECT_EQ(readFile(theirs + "/E.sfz"), text);
     EXPECT_TRUE(written.samplesFolderRefused);
     EXPECT_EQ(written.samplesFolderStatus.reason(), platform::kUnsafeLinkReason);
@@ -369,7 +379,7 @@ TEST_F(PlantedLinks, AnotherUsersLinkBehindAnOwnLinkIsRefused) {
 
     fs::remove(theirs + "/E.sfz");
     const ExportResult written = conversion::exportInstrument(exportOf(exs, text, {sample}));
-    EXPECT_TRUE(written.written()) << written.failureText();
+    EXPECT_TRUE(exstest::exported(written, exstest::Exported::SfzWritten));
     EXPECT_TRUE(written.samplesFolderRefused);
     EXPECT_EQ(written.samplesFolderStatus.reason(), platform::kUnsafeLinkReason);
     EXPECT_TRUE(namesIn(victimFolder).empty());
@@ -425,7 +435,7 @@ TEST(OwnLinks, AreFollowed) {
     fs::create_symlink("../outlink/./Piano.sfz", shared + "/Piano.sfz");
     const std::string text = "// Piano\n<region> sample=C3.wav\n";
     const ExportResult r = conversion::exportInstrument(exportOf(instrument, text, {sample}));
-    EXPECT_TRUE(r.complete()) << r.failureText();
+    EXPECT_TRUE(exstest::exported(r));
     EXPECT_EQ(readFile(elsewhere + "/C3.wav"), "pcm C3");
     EXPECT_EQ(readFile(out + "/Piano.sfz"), text);
     EXPECT_TRUE(fs::is_symlink(shared + "/Piano.sfz"));
@@ -505,7 +515,7 @@ TEST(ExportFolder, ReplacedAfterTheConversionIsRefused) {
         r.instrumentFolder = again.instrumentFolder;
         r.instrumentRights = again.instrumentRights;
         const ExportResult followed = conversion::exportInstrument(r);
-        EXPECT_TRUE(followed.complete()) << followed.failureText();
+        EXPECT_TRUE(exstest::exported(followed));
         EXPECT_EQ(readFile(other), converted.sfzText);
         EXPECT_EQ(readFile(dir / "other/E Samples/C3.wav"), "pcm");
     }
@@ -700,7 +710,7 @@ TEST_F(PlantedLinks, FileGuardedByItsFolderStaysGuardedInAnotherUsersFolder) {
     const ExportResult r =
         conversion::exportInstrument(exportOf(exs, text, {secret, theirs + "/lnk/sub", theirs + "/lnk/secret.wav"}));
     ::umask(umaskBefore);
-    ASSERT_TRUE(r.complete()) << r.failureText();
+    ASSERT_TRUE(exstest::exported(r));
     const std::string copies = theirs + "/E Samples";
     EXPECT_EQ(readFile(copies + "/secret.wav"), "secret");
     const struct passwd* nobody = ::getpwuid(nobodyId);
@@ -726,12 +736,12 @@ TEST_F(PlantedLinks, PlantedSetIdSfzFileIsReplacedWithoutItsBits) {
     const mode_t umaskBefore = ::umask(022);
     const ExportResult r = conversion::exportInstrument(exportOf(exs, text));
     ::umask(umaskBefore);
-    EXPECT_TRUE(r.complete()) << r.failureText();
+    EXPECT_TRUE(exstest::exported(r));
     struct stat st;
     ASSERT_EQ(::lstat(sfz.c_str(), &st), 0);
     EXPECT_EQ(readFile(sfz), text);
     EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0644));
 }
 
 // ---- samples that are no regular files ---------------------------------------
@@ -746,7 +756,7 @@ TEST(SpecialSamples, PipeNeverBlocksTheCopy) {
     ASSERT_EQ(::mkfifo((dir / "Strings/pipe.wav").c_str(), 0644), 0);
     const ExportResult r = conversion::exportInstrument(exportOf(instrument, "// Piano\n<region> sample=C3.wav\n",
                                                                  {dir / "samples/pipe.wav", sample, dir / "Strings"}));
-    ASSERT_TRUE(r.written()) << r.failureText();
+    ASSERT_TRUE(exstest::exported(r, exstest::Exported::SfzWritten));
     EXPECT_EQ(r.copy.notCopied, 2u);
     EXPECT_EQ(r.copy.failedPath, dir / "samples/pipe.wav");
     EXPECT_EQ(r.copy.status.reason(), "not a regular file");
@@ -917,11 +927,11 @@ TEST_F(PlantedLinks, SfzFileIsNoMoreOpenThanItsInstrument) {
             continue;
         }
         ASSERT_TRUE(converted.converted()) << c.what << ": " << converted.failureText();
-        EXPECT_TRUE(exported.complete()) << c.what << ": " << exported.failureText();
+        EXPECT_TRUE(exstest::exported(exported)) << c.what;
         struct stat st;
         ASSERT_EQ(::lstat(sfz.c_str(), &st), 0) << c.what;
         EXPECT_EQ(readFile(sfz), converted.sfzText) << c.what;
-        EXPECT_EQ(st.st_mode & 07777, c.sfz) << c.what << ": " << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(c.sfz)) << c.what;
         if (c.group != static_cast<gid_t>(-1)) {
             EXPECT_EQ(st.st_gid, c.group) << c.what;
         }
@@ -936,10 +946,10 @@ TEST_F(PlantedLinks, SfzFileIsNoMoreOpenThanItsInstrument) {
     const conversion::ConversionResult converted = conversion::DoTheConversion(withAcl, {});
     const ExportResult exported = conversion::exportInstrument(exportOf(withAcl, converted.sfzText));
     ::umask(umaskBefore);
-    EXPECT_TRUE(exported.complete()) << exported.failureText();
+    EXPECT_TRUE(exstest::exported(exported));
     struct stat st;
     ASSERT_EQ(::stat((dir / "l/E.sfz").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0600));
 }
 
 // The SFZ file is no more open than its instrument as it stands at the
@@ -1090,7 +1100,7 @@ TEST_F(HiddenSources, StayHiddenInTheirCopies) {
             const mode_t umaskBefore = ::umask(mask);
             const ExportResult r = conversion::exportInstrument(exportOf(exs, text, sources));
             ::umask(umaskBefore);
-            ASSERT_TRUE(r.complete()) << what << ": " << r.failureText();
+            ASSERT_TRUE(exstest::exported(r)) << what;
             EXPECT_EQ(readFile(copies()[0]), "open/shadow.wav") << what;
             EXPECT_EQ(nobodyOpensAny(nobodyId, copies()), 0) << what;
             // A copy of what all may read stays read-only to them.
@@ -1104,7 +1114,7 @@ TEST_F(HiddenSources, StayHiddenInTheirCopies) {
             if (std::string(aclOn) != "sample folder") {
                 struct stat st;
                 ASSERT_EQ(::stat((theirs + "/E Samples").c_str(), &st), 0);
-                EXPECT_EQ(st.st_mode & 07777, 0777 & ~mask) << what;
+                EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0777 & ~mask)) << what;
                 EXPECT_FALSE(hasNamedEntry(theirs + "/E Samples")) << what;
             }
         }
@@ -1182,7 +1192,7 @@ TEST_F(HiddenSources, AFlippingDefaultAclReachesNoPrivateCopy) {
                 ASSERT_EQ(::chown(samples.c_str(), nobodyId, nobodyId), 0);
             }
             const ExportResult r = conversion::exportInstrument(exportOf(exs, text, sources));
-            ASSERT_TRUE(r.complete()) << r.failureText();
+            ASSERT_TRUE(exstest::exported(r));
             struct stat st;
             if (!theirSampleFolder && ::stat(samples.c_str(), &st) == 0) {
                 folderAcls += carriesAcl(samples) || carriesAcl(samples, "system.posix_acl_default");
@@ -1246,6 +1256,7 @@ TEST_P(PreMadeFolders, HoldNoCopyThatNotEveryoneMayRead) {
         ASSERT_EQ(::chown((theirs + "/E Samples/pub").c_str(), nobodyId, nobodyId), 0);
     }
     const ExportResult r = conversion::exportInstrument(exportOf(exs, text, {dir / (c.deep ? "pub" : "pub/kept")}));
+    ASSERT_TRUE(exstest::exported(r, exstest::Exported::SfzWritten));
     EXPECT_EQ(r.copy.copied, c.copied);
     EXPECT_EQ(r.copy.notCopied, c.notCopied);
     EXPECT_EQ(namesIn(planted), c.landed);
@@ -1295,14 +1306,14 @@ TEST_F(PlantedLinks, OwnFolderForAHiddenCopyIsNarrowedInAnotherUsersFolder) {
         if (!setAcl("-m u:nobody:r-x", priv, "user:nobody:r-x")) GTEST_SKIP() << "no ACLs here";
         const ExportResult r =
             conversion::exportInstrument(exportOf(exs, text, {dir / "src/private", dir / "src/search"}));
-        ASSERT_TRUE(r.complete()) << r.failureText();
+        ASSERT_TRUE(exstest::exported(r));
         EXPECT_EQ(readFile(priv + "/a.wav"), "src/private/a.wav");
         struct stat st;
         ASSERT_EQ(::stat(priv.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, inTheirs ? 0700u : 0755u) << folder;
+        EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(inTheirs ? 0700 : 0755)) << folder;
         EXPECT_EQ(hasNamedEntry(priv), !inTheirs) << folder;
         ASSERT_EQ(::stat(search.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, inTheirs ? 0711u : 0755u) << folder;
+        EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(inTheirs ? 0711 : 0755)) << folder;
     }
 }
 
@@ -1371,7 +1382,7 @@ TEST_F(PlantedLinks, OwnFolderForAHiddenCopyIsNarrowedWhereAnotherUserMayWrite) 
 
     const ExportResult earlier =
         conversion::exportInstrument(exportOf(exs, text, {dir / "src/open1", dir / "src/open2"}));
-    ASSERT_TRUE(earlier.complete()) << earlier.failureText();
+    ASSERT_TRUE(exstest::exported(earlier));
     if (!setAcl("-m u:nobody:r-x", samples + "/open1", "user:nobody:r-x")) GTEST_SKIP() << "no ACLs here";
     ASSERT_EQ(asUser(nobodyId, nobody->pw_gid,
                      [&] {
@@ -1381,15 +1392,15 @@ TEST_F(PlantedLinks, OwnFolderForAHiddenCopyIsNarrowedWhereAnotherUserMayWrite) 
               0);
 
     const ExportResult r = conversion::exportInstrument(exportOf(exs, text, {dir / "src/private", dir / "src/search"}));
-    ASSERT_TRUE(r.complete()) << r.failureText();
+    ASSERT_TRUE(exstest::exported(r));
     EXPECT_EQ(readFile(samples + "/private/a.wav"), "src/private/a.wav");
     EXPECT_EQ(readFile(samples + "/search/b.wav"), "src/search/b.wav");
     struct stat st;
     ASSERT_EQ(::stat((samples + "/private").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0700));
     EXPECT_FALSE(hasNamedEntry(samples + "/private"));
     ASSERT_EQ(::stat((samples + "/search").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0711u);
+    EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0711));
 }
 
 // Links of root's stand where copies go, in a sample folder that another
@@ -1421,14 +1432,14 @@ TEST_F(PlantedLinks, NoFolderReachedThroughALinkIsNarrowed) {
     fs::create_directory_symlink(elsewhere, samples + "/open");
 
     const ExportResult r = conversion::exportInstrument(exportOf(exs, text, {dir / "src/private", dir / "src/open"}));
-    EXPECT_TRUE(r.written()) << r.failureText();
+    EXPECT_TRUE(exstest::exported(r, exstest::Exported::SfzWritten));
     EXPECT_EQ(r.copy.copied, 1u);
     EXPECT_EQ(r.copy.notCopied, 1u);
     EXPECT_EQ(r.copy.failedPath, samples + "/private");
     EXPECT_EQ(r.copy.status.reason(), platform::kLinkedFolderReason);
     struct stat st;
     ASSERT_EQ(::stat(system.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0755));
     EXPECT_EQ(aclOf(system), aclBefore);
     EXPECT_EQ(namesIn(system), std::vector<std::string>{"lib.so"});
     EXPECT_TRUE(fs::is_symlink(samples + "/private"));
@@ -1443,7 +1454,7 @@ TEST_F(PlantedLinks, NoFolderReachedThroughALinkIsNarrowed) {
     EXPECT_EQ(linked.copy.failedPath, samples + "/private");
     EXPECT_EQ(linked.copy.status.reason(), platform::kLinkedFolderReason);
     ASSERT_EQ(::stat(away.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0755));
     EXPECT_TRUE(namesIn(away).empty());
 }
 
@@ -1495,7 +1506,7 @@ TEST_F(PlantedLinks, AnotherMountNamespaceIsNotReachedThroughProc) {
     ::waitpid(pid, nullptr, 0);
     ::close(ready[0]);
     if (!inPlace) GTEST_SKIP() << "no mount namespace with a bind can be made here";
-    ASSERT_TRUE(r.written()) << r.failureText();
+    ASSERT_TRUE(exstest::exported(r, exstest::Exported::SfzWritten));
     EXPECT_EQ(r.copy.copied, 0u);
     EXPECT_EQ(r.copy.notCopied, 3u);
     EXPECT_EQ(r.copy.status.reason(), platform::kThroughSystemReason);
@@ -1589,6 +1600,7 @@ TEST(FurtherNames, AreLinkedOnlyToTheVeryCopyMade) {
             exportOf(dir.write("Piano.exs", "instrument bytes"), "// Piano\n<region> sample=take.wav\n",
                      {take, dir / "samples/again.wav"}),
             hooks);
+        ASSERT_TRUE(exstest::exported(r));
         EXPECT_EQ(entries, 2);
         if (attack != None) std::printf("[ attack   ] the copy's number %s\n", took ? "taken" : "never handed back");
         struct stat again, first;
@@ -1739,6 +1751,7 @@ TEST(FurtherNames, HeldCopiesLeaveTheWalkItsDescriptors) {
             if (::setrlimit(RLIMIT_NOFILE, &files) != 0) return std::string("skip");
             const ExportResult r =
                 conversion::exportInstrument(exportOf(instrument, "// Piano\n<region> sample=0.wav\n", list));
+            if (!r.written()) return r.failureText();
             return std::to_string(r.copy.copied) + " " + std::to_string(r.copy.notCopied) + " " +
                    r.copy.status.reason();
         },
@@ -1759,7 +1772,7 @@ TEST_F(PlantedLinks, OtherUsersStaleTemporaryFilesAreKept) {
     ageFile(theirs);
     ageFile(mine);
     const ExportResult r = conversion::exportInstrument(exportOf(instrument, text));
-    EXPECT_TRUE(r.complete()) << r.failureText();
+    EXPECT_TRUE(exstest::exported(r));
     EXPECT_TRUE(fs::exists(theirs));
     EXPECT_FALSE(fs::exists(mine));
 }
@@ -1808,8 +1821,8 @@ TEST_F(SwappedSources, APipeIsNeverOpened) {
     const ExportResult inFolder = conversion::exportInstrument(exportOf(instrument, text, {dir / "Strings"}));
     platform::faultHook = nullptr;
     aim(swapLink, false);
-    ASSERT_TRUE(atPoint.written()) << atPoint.failureText();
-    ASSERT_TRUE(inFolder.written()) << inFolder.failureText();
+    ASSERT_TRUE(exstest::exported(atPoint, exstest::Exported::SfzWritten));
+    ASSERT_TRUE(exstest::exported(inFolder, exstest::Exported::SfzWritten));
     EXPECT_EQ(atPoint.copy.copied, 1u);
     EXPECT_EQ(readFile(dir / "Piano Samples/link.wav"), "pcm C3");
     EXPECT_EQ(inFolder.copy.copied, 2u);
@@ -1825,7 +1838,7 @@ TEST_F(SwappedSources, APipeIsNeverOpened) {
     for (int i = 0; i < 300; ++i) {
         fs::remove_all(dir / "Piano Samples");
         const ExportResult r = conversion::exportInstrument(exportOf(instrument, text, {swapLink, dir / "Strings"}));
-        EXPECT_TRUE(r.written()) << r.failureText();  // the swapper is stopped below
+        EXPECT_TRUE(exstest::exported(r, exstest::Exported::SfzWritten));  // the swapper is stopped below
         if (!r.written()) break;
         copied += r.copy.copied;
         notCopied += r.copy.notCopied;

@@ -70,7 +70,7 @@ Walk exportInChild(const conversion::ExportRequest& request) {
                 const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 out << "ran " << r.copy.copied << ' ' << r.copy.notCopied << ' ' << seconds << ' ' << startKb << ' '
                     << statusKb("VmHWM") << '\n'
-                    << r.copy.status.reason();
+                    << (r.written() ? r.copy.status.reason() : r.failureText());
             }
             return out.str();
         },

@@ -5,6 +5,7 @@
 #include "platform/Posix.h"
 #include "platform/TempName.h"
 #include "platform/copy/FileCopy.h"
+#include "support/FileMode.h"
 #include "support/InChild.h"
 #include "support/TempDir.h"
 
@@ -496,14 +497,15 @@ TEST_F(FileCopy, FolderCopyKeepsThePermissionBits) {
     EXPECT_EQ(r.copied, 4u);
     const auto modeOf = [&](const std::string& entry) {
         struct stat st;
-        return ::stat((to + "/" + entry).c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+        return exstest::FileMode(::stat((to + "/" + entry).c_str(), &st) == 0 ? st.st_mode : 0);
     };
-    EXPECT_EQ(modeOf("Open"), 0755u);
-    EXPECT_EQ(modeOf("Open/key"), 0600u);
-    EXPECT_EQ(modeOf("Open/Group"), 0700u);  // others may not pass it
-    EXPECT_EQ(modeOf("Open/ReadOnly"), 0755u);
-    EXPECT_EQ(modeOf("Open/Private"), 0700u);
-    EXPECT_EQ(modeOf("Open/Private/c.wav"), 0600u);  // its folder lets only its owner in
+    using exstest::FileMode;
+    EXPECT_EQ(modeOf("Open"), FileMode(0755));
+    EXPECT_EQ(modeOf("Open/key"), FileMode(0600));
+    EXPECT_EQ(modeOf("Open/Group"), FileMode(0700));  // others may not pass it
+    EXPECT_EQ(modeOf("Open/ReadOnly"), FileMode(0755));
+    EXPECT_EQ(modeOf("Open/Private"), FileMode(0700));
+    EXPECT_EQ(modeOf("Open/Private/c.wav"), FileMode(0600));  // its folder lets only its owner in
     EXPECT_EQ(readFile(to + "/Open/ReadOnly/b.wav"), "b");
 }
 
@@ -542,13 +544,13 @@ TEST_F(FileCopy, ACopyIsPrivateUnlessTheWayToItsSourceIsOpenToAll) {
     ::umask(umaskBefore);
     const auto modeOf = [&](const std::string& entry) {
         struct stat st;
-        return ::lstat((to + "/" + entry).c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+        return exstest::FileMode(::lstat((to + "/" + entry).c_str(), &st) == 0 ? st.st_mode : 0);
     };
     for (const Case& c : cases) {
         const std::string name = "in" + std::to_string(c.folder);
-        EXPECT_EQ(modeOf("f" + name + ".wav"), c.file) << std::oct << c.folder;
-        EXPECT_EQ(modeOf("s" + name), c.sub) << std::oct << c.folder;
-        EXPECT_EQ(modeOf("l" + name + ".wav"), c.file) << std::oct << c.folder;
+        EXPECT_EQ(modeOf("f" + name + ".wav"), exstest::FileMode(c.file)) << std::oct << c.folder;
+        EXPECT_EQ(modeOf("s" + name), exstest::FileMode(c.sub)) << std::oct << c.folder;
+        EXPECT_EQ(modeOf("l" + name + ".wav"), exstest::FileMode(c.file)) << std::oct << c.folder;
     }
 }
 
@@ -581,7 +583,7 @@ TEST_F(FileCopy, ACopyInAnotherGroupGivesItNoMoreThanEveryone) {
         struct stat st;
         ASSERT_EQ(::stat((to + "/samples/" + name).c_str(), &st), 0) << name;
         EXPECT_EQ(st.st_gid, other->gr_gid) << name;
-        EXPECT_EQ(st.st_mode & 0777, mode) << name;
+        EXPECT_EQ(exstest::FileMode(st.st_mode & 0777), exstest::FileMode(mode)) << name;
     }
 }
 
@@ -600,8 +602,8 @@ TEST_F(FileCopy, AnOpenFoldersCopyKeepsItsStickyBit) {
     struct stat drop, crew;
     ASSERT_EQ(::stat((to + "/shared/drop").c_str(), &drop), 0);
     ASSERT_EQ(::stat((to + "/shared/crew").c_str(), &crew), 0);
-    EXPECT_EQ(drop.st_mode & 07777, 01777u);
-    EXPECT_EQ(crew.st_mode & 07777, 0700u);
+    EXPECT_EQ(exstest::modeOf(drop), exstest::FileMode(01777));
+    EXPECT_EQ(exstest::modeOf(crew), exstest::FileMode(0700));
 }
 
 // A chain of folders deeper than any path the system takes, each named

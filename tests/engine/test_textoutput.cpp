@@ -2,6 +2,7 @@
 #include "platform/TextOutput.h"
 #include "support/ByPath.h"
 #include "support/ExsWriter.h"
+#include "support/FileMode.h"
 #include "support/FileSizeLimit.h"
 #include "support/InChild.h"
 #include "support/TempDir.h"
@@ -43,7 +44,7 @@ TEST(SfzFile, ReplacesExistingFileAndKeepsItsPermissions) {
     EXPECT_EQ(readFile(path), "new");
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0640));
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"Piano.sfz"});
 }
 

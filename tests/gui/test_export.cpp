@@ -12,6 +12,7 @@
 
 #include "support/ByPath.h"
 #include "support/ExsWriter.h"
+#include "support/FileMode.h"
 #include "support/FileSizeLimit.h"
 #include "support/Polyphone.h"
 #include "support/Printers.h"
@@ -440,7 +441,7 @@ TEST_F(Export, ConvertedInstrumentIsExportedWithItsSamples) {
     // gives an open SFZ file.
     struct stat st;
     ASSERT_EQ(::stat((dir / "Inst/Grand.sfz").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0644));
     EXPECT_EQ(treeOf(dir / "Inst/Grand Samples"), (std::vector<std::string>{"s0.wav", "s1.wav"}));
     EXPECT_EQ(readFile(dir / "Inst/Grand Samples/s1.wav"), "pcm 1");
     EXPECT_TRUE(hand.seen.empty());

@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 #include "main_window_fixture.h"
 #include "platform/qt/SingleInstance.h"
+#include "support/FileMode.h"
 #include "support/InChild.h"
 #include "support/Printers.h"
 #include "support/ScopedEnv.h"
@@ -213,7 +214,7 @@ TEST(SingleInstance, EntriesOfOthersInTheTemporaryFolderDoNotMatter) {
     struct stat st;
     ASSERT_EQ(::lstat(runtimeFolderIn(tmp).c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0700));
     EXPECT_EQ(st.st_uid, ::geteuid());
 }
 
@@ -283,7 +284,7 @@ TEST(SingleInstance, RuntimeFolderIsKeyedByTheUsersNumber) {
               runtimeFolderIn(tmp) + "/quorvel.socket");
     struct stat st;
     ASSERT_EQ(::lstat(runtimeFolderIn(tmp).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0700));
 
     if (::getuid() != 0) {
         std::printf("skipped the users without a name: needs root to take on their numbers\n");
@@ -305,7 +306,7 @@ TEST(SingleInstance, RuntimeFolderIsKeyedByTheUsersNumber) {
         ASSERT_EQ(::lstat(runtimeFolderIn(tmp, id).c_str(), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));
         EXPECT_EQ(st.st_uid, id);
-        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0700));
     }
 }
 

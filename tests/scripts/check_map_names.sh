@@ -15,14 +15,17 @@
 #    old name does not keep it alive), else in the code of the tests, the
 #    benchmarks, the fuzz targets and the tools (`exstest::ExsBuilder`);
 #  - bare names (`WalkChunks`, `EditField1`, `O_PATH | O_NOFOLLOW`,
-#    `EingabeMoeglich(false)`): each word in the code of src/ (comments left
-#    out), or, for the build's own names (targets, options, variables:
-#    `quorvel_core`, `QUORVEL_WERROR`, `-DQUORVEL_WERROR=ON`), in the CMake
-#    files and the build's scripts;
+#    `EingabeMoeglich(false)`): each word in the code of src/, or, for the
+#    build's own names (targets, options, variables: `quorvel_core`,
+#    `QUORVEL_WERROR`, `-DQUORVEL_WERROR=ON`), in the CMake files and the
+#    build's scripts;
 #  - test names (`rooms.oneway`, `ui.WorkQueue.*`, `EngineSuite.Case`): a
 #    ctest added by that name, or a test prefix with a GoogleTest suite (and
 #    case) of the tests' code;
 #  - marker words (`kept-for-design`): anywhere in the tree's files.
+# The code is read without its comments and without the texts of its string
+# and character literals: a name that only a comment or a text spells is
+# gone.
 # Names of std, Qt, the C library and the system are not ours and are passed
 # over where they have a shape of their own (`std::`, `QFile`, `qWarning`);
 # the few others that our code need not spell are listed below (`foreign`).
@@ -39,8 +42,9 @@ rooms=$(cd src && find . -mindepth 1 -maxdepth 1 -type d | sed 's|^\./||')
 failures=0
 
 # Names the documents give that are not ours and that our code need not
-# spell: the design's platform and its calls, the system's settings and
-# files, keywords. One a line; add a name here only when it is not ours.
+# spell, or spells only in a text: the design's platform and its calls, the
+# system's settings and files, the SFZ format's opcodes, keywords. One a
+# line; add a name here only when it is not ours.
 foreign="
 FolderItem
 Gestalt
@@ -50,23 +54,92 @@ register
 fs.protected_symlinks
 WM_TRANSIENT_FOR
 _NET_WM_STATE_SKIP_TASKBAR
+XDG_RUNTIME_DIR
+default_path
 "
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tab=$(printf '\t')
 
-# Our code, read once: every line led by its file and a tab, comments left
-# out; src/ apart from the rest (tests, benchmarks, fuzz targets, tools).
+# Our code, read once: src/ apart from the rest (tests, benchmarks, fuzz
+# targets, tools). In code.<corpus> every line led by its file and a tab,
+# comments left out and the texts of its string and character literals too
+# (their quotes stay): a name that only a text spells is not in the code.
+# In texts.<corpus> the lines with their texts, comments left out, for the
+# names that are texts of the code (`system.posix_acl_access`).
 code_of() {
+    corpus=$1
+    shift
+    : > "$work/texts.$corpus"
     roots=$(for d in "$@"; do if [ -d "$d" ]; then echo "$d"; fi; done)
-    [ -n "$roots" ] || return 0
+    [ -n "$roots" ] || { : > "$work/code.$corpus"; return 0; }
     find $roots -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
-        xargs -0 awk '{ line = $0; sub(/\/\/.*/, "", line); print FILENAME "\t" line }'
+        xargs -0 awk -v texts="$work/texts.$corpus" '
+        # The end of a literal that opens at `i` of `s` (its closing quote),
+        # or 0 when it runs past the line (a raw string: `rawEnd` is then the
+        # text that closes it on a later line).
+        function literalEnd(s, i,    q, n, j, word, open, closer) {
+            q = substr(s, i, 1)
+            word = substr(s, 1, i - 1)
+            sub(/.*[^A-Za-z0-9_]/, "", word)
+            if (q == "\"" && word ~ /^(u8|u|U|L)?R$/) {
+                open = index(substr(s, i + 1), "(")
+                if (!open) return 0
+                closer = ")" substr(s, i + 1, open - 1) "\""
+                j = index(substr(s, i + open + 1), closer)
+                if (!j) { rawEnd = closer; return 0 }
+                return i + open + j + length(closer) - 1
+            }
+            n = length(s)
+            for (j = i + 1; j <= n; j++) {
+                if (substr(s, j, 1) == "\\") j++
+                else if (substr(s, j, 1) == q) return j
+            }
+            return 0
+        }
+        function code(s,    out, i, n, c, word, end) {
+            if (rawEnd != "") {
+                i = index(s, rawEnd)
+                if (!i) return ""
+                s = "\"" substr(s, i + length(rawEnd) - 1)
+                rawEnd = ""
+            }
+            if (s !~ /["\047]/) { sub(/\/\/.*/, "", s); return s }
+            out = ""
+            n = length(s)
+            for (i = 1; i <= n; i++) {
+                c = substr(s, i, 1)
+                if (c == "/" && substr(s, i + 1, 1) == "/") break
+                if (c == "\047") {
+                    # after a name or a number: a digit separator (1\047000)
+                    word = substr(s, 1, i - 1)
+                    sub(/.*[^A-Za-z0-9_]/, "", word)
+                    if (word != "" && word !~ /^(u8|u|U|L)$/) { out = out c; continue }
+                }
+                if (c == "\"" || c == "\047") {
+                    end = literalEnd(s, i)
+                    if (!end) return out c
+                    out = out c c
+                    i = end
+                    continue
+                }
+                out = out c
+            }
+            return out
+        }
+        FNR == 1 { rawEnd = "" }
+        {
+            print FILENAME "\t" code($0)
+            line = $0
+            sub(/\/\/.*/, "", line)
+            print line >> texts
+        }' > "$work/code.$corpus"
 }
-code_of src > "$work/code.src"
-code_of tests bench fuzz tools > "$work/code.other"
-# Each corpus's words, one a line, for the bare names.
+code_of src src
+code_of other tests bench fuzz tools
+# Each corpus's code lines; the words of src/, one a line, for the bare
+# names.
 cut -f2- "$work/code.src" > "$work/lines.src"
 cut -f2- "$work/code.other" > "$work/lines.other"
 grep -oE '[A-Za-z_][A-Za-z0-9_]*' "$work/lines.src" | sort -u > "$work/words.src"
@@ -263,7 +336,7 @@ check_dotted() {
         fail "$1" "names no test (no suite $suite${case_:+ with the case $case_} in the tests' code)"
         return 0
     fi
-    grep -qF -- "$1" "$work/lines.src" && return 0
+    grep -qF -- "$1" "$work/texts.src" && return 0
     fail "$1" "names no test and is no text of the code of src/"
 }
 

@@ -1,8 +1,8 @@
 #!/bin/sh
 # The map's name check over a small tree: the names it has pass, and each
-# name it lost (renamed, moved, or left only in a comment) is reported, a
-# bare name as well as a qualified one, a name of the program that only a
-# test still spells, and a name of the tests or of the build.
+# name it lost (renamed, moved, or left only in a comment or a text) is
+# reported, a bare name as well as a qualified one, a name of the program
+# that only a test still spells, and a name of the tests or of the build.
 # Usage: check_map_names_test.sh <check_map_names.sh>
 set -eu
 check=$1
@@ -22,6 +22,12 @@ enum class HookAnswer { Continue, Stop };
 // kept-for-design
 void WalkTheChunks(bool listing = false);
 inline int depth() { return guardDepth; }
+// Texts are no code: a name only a text spells is gone. The character
+// literal and the digit separators open no text.
+inline const char* where() { return "NamedInText ui::Window1::titled"; }
+inline const char* raw() { return R"x(RawText() ")x"; }
+inline int quotes() { return '"' + 1'000'000 + quoteCount; }
+inline const char* attribute() { return "system.acl_text"; }
 }  // namespace ui
 EOF
 cat > "$tree/src/ui/main_window/Window1.cpp" <<'EOF'
@@ -88,6 +94,11 @@ expect pass '`guarded` `Window1` `passes` `HookAnswer` `Stop` `WalkTheChunks(fal
 expect fail '`WalkChunks`'
 expect fail '`WalkTheChunks(true)`'
 expect fail '`unguarded`'
+# ... and a name that stands only in a text; a text is found as a text.
+expect pass '`quoteCount` `ui::quotes` `system.acl_text`'
+expect fail '`NamedInText`'
+expect fail '`Window1::titled`'
+expect fail '`RawText()`'
 # A name of the program that only a test still spells is gone.
 expect fail '`ui::Window1::oldName`'
 # The tests' own names, in the tests.

@@ -62,11 +62,10 @@ std::string textOf(const Named* folder, std::string_view name);
 class PathText {
 public:
     PathText() = default;
-    PathText(const std::string& whole) : name_(whole), given_(true) {}  // implicit: a text names a path
-    PathText(std::string&&) = delete;  // it keeps a view of the text: never of a temporary
-    PathText(NamedPtr folder, std::string_view name) : folder_(std::move(folder)), name_(name), given_(true) {}
+    PathText(const std::string& whole) : name_(whole) {}  // implicit: a text names a path
+    PathText(std::string&&) = delete;                     // it keeps a view of the text: never of a temporary
+    PathText(NamedPtr folder, std::string_view name) : folder_(std::move(folder)), name_(name) {}
 
-    bool none() const { return !given_; }
     std::string text() const { return folder_ ? textOf(folder_.get(), name_) : std::string(name_); }
     // The path as a folder of the walk, whose entries are named inside it.
     NamedPtr folder() const { return nameIn(folder_, name_); }
@@ -74,7 +73,6 @@ public:
 private:
     NamedPtr folder_;
     std::string_view name_;
-    bool given_ = false;
 };
 
 // The copy of a source file that a further name of the file is linked to:
