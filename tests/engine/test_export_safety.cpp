@@ -1019,10 +1019,10 @@ TEST_F(PlantedLinks, SfzFileIsNoMoreOpenThanItsInstrumentAtTheExport) {
         r.instrumentRights = converted.instrumentRights;
         const ExportResult exported = conversion::exportInstrument(r);
         ::umask(umaskBefore);
-        EXPECT_TRUE(exported.complete()) << c.what << ": " << exported.failureText();
+        EXPECT_TRUE(exstest::exported(exported)) << c.what;
         struct stat st;
         ASSERT_EQ(::lstat(sfz.c_str(), &st), 0) << c.what;
-        EXPECT_EQ(st.st_mode & 07777, c.sfz) << c.what << ": " << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(c.sfz)) << c.what;
         if (c.group != static_cast<gid_t>(-1)) {
             EXPECT_EQ(st.st_gid, c.group) << c.what;
         }
@@ -1683,7 +1683,7 @@ TEST(FurtherNames, AreNeverLinkedIntoAFolderThatTookTheJudgedFoldersNumber) {
     std::printf("[ attack   ] the sample folder's number %s, the copy's number %s\n",
                 folderTaken ? "taken" : "never handed back", copyTaken ? "taken" : "never handed back");
 
-    ASSERT_TRUE(r.written()) << r.failureText();
+    ASSERT_TRUE(exstest::exported(r, exstest::Exported::SfzWritten));
     ASSERT_GE(closed, 1);  // the folder was swapped between two entries
     struct stat again;
     ASSERT_EQ(::lstat((samples + "/again.wav").c_str(), &again), 0);
@@ -1723,12 +1723,12 @@ TEST(SourceWays, AFolderMadePrivateBetweenTwoEntriesHidesTheNextCopy) {
             exportOf(dir.write("Piano.exs", "instrument bytes"), "// Piano\n<region> sample=a.wav\n", {a, b}));
         platform::faultHook = nullptr;
         if (swapped) std::printf("[ swap     ] the folder's number %s\n", numberTaken ? "taken" : "not taken");
-        EXPECT_TRUE(r.complete()) << r.failureText();
+        EXPECT_TRUE(exstest::exported(r));
         struct stat st;
         ASSERT_EQ(::lstat((dir / "Piano Samples/a.wav").c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0644u) << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0644));
         ASSERT_EQ(::lstat((dir / "Piano Samples/b.wav").c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0600u) << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0600));
     }
 }
 
