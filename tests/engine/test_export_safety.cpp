@@ -1206,6 +1206,33 @@ TEST_F(HiddenSources, AFlippingDefaultAclReachesNoPrivateCopy) {
     EXPECT_EQ(copyAcls, 0);
 }
 
+// The other user gives the sample folder it made a default ACL that names
+// it after the export looked at that folder (here: once the source is
+// checked): where another user may write the folder, a private copy loses
+// whatever ACL it took, whatever the folder was seen to hold.
+TEST_F(PlantedLinks, ADefaultAclGivenAfterTheLookReachesNoPrivateCopy) {
+    const std::string theirs = dir.mkdir("theirs");
+    const std::string exs = dir.write("theirs/E.exs", "instrument bytes");
+    const std::string samples = dir.mkdir("theirs/E Samples");
+    for (const std::string& path : {theirs, exs, samples}) ASSERT_EQ(::chown(path.c_str(), nobodyId, nobodyId), 0);
+    const std::string secret = dir.write("src/secret.wav", "secret");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    static std::string folder;
+    static bool given;
+    folder = samples;
+    given = false;
+    platform::faultHook = [](const char* point) {
+        if (std::string(point) == "source checked" && !given)
+            given = setAcl("-d -m u:nobody:rwx", folder, "default:user:nobody:rwx");
+    };
+    const ExportResult r = conversion::exportInstrument(exportOf(exs, text, {secret}));
+    platform::faultHook = nullptr;
+    if (!given) GTEST_SKIP() << "no default ACLs here";
+    EXPECT_TRUE(r.complete()) << r.failureText();
+    EXPECT_EQ(readFile(samples + "/secret.wav"), "secret");
+    EXPECT_FALSE(carriesAcl(samples + "/secret.wav"));
+}
+
 // ---- folders that another user made beforehand -------------------------------
 
 struct PreMadeCase {
