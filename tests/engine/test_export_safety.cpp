@@ -1216,6 +1216,33 @@ TEST_F(HiddenSources, AFlippingDefaultAclReachesNoPrivateCopy) {
     EXPECT_EQ(copyAcls, 0);
 }
 
+// The other user gives the sample folder it made a default ACL that names
+// it after the export looked at that folder (here: once the source is
+// checked): where another user may write the folder, a private copy loses
+// whatever ACL it took, whatever the folder was seen to hold.
+TEST_F(PlantedLinks, ADefaultAclGivenAfterTheLookReachesNoPrivateCopy) {
+    const std::string theirs = dir.mkdir("theirs");
+    const std::string exs = dir.write("theirs/E.exs", "instrument bytes");
+    const std::string samples = dir.mkdir("theirs/E Samples");
+    for (const std::string& path : {theirs, exs, samples}) ASSERT_EQ(::chown(path.c_str(), nobodyId, nobodyId), 0);
+    const std::string secret = dir.write("src/secret.wav", "secret");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    static std::string folder;
+    static bool given;
+    folder = samples;
+    given = false;
+    platform::faultHook = [](const char* point) {
+        if (std::string(point) == "source checked" && !given)
+            given = setAcl("-d -m u:nobody:rwx", folder, "default:user:nobody:rwx");
+    };
+    const ExportResult r = conversion::exportInstrument(exportOf(exs, text, {secret}));
+    platform::faultHook = nullptr;
+    if (!given) GTEST_SKIP() << "no default ACLs here";
+    EXPECT_TRUE(exstest::exported(r));
+    EXPECT_EQ(readFile(samples + "/secret.wav"), "secret");
+    EXPECT_FALSE(carriesAcl(samples + "/secret.wav"));
+}
+
 // ---- folders that another user made beforehand -------------------------------
 
 struct PreMadeCase {
@@ -1403,6 +1430,60 @@ TEST_F(PlantedLinks, OwnFolderForAHiddenCopyIsNarrowedWhereAnotherUserMayWrite) 
     EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0711));
 }
 
+// Root's own folder standing where a hidden copy goes, one level below the
+// sample folder (inside the copy of the open folder pub, left 0755 by an
+// earlier export), is narrowed to 0700 where another user may write a
+// folder on the way to it: the instrument's folder (the other user's), or
+// pub itself (made by the other user); where every folder on the way is
+// root's own, it keeps its bits.
+TEST_F(PlantedLinks, OwnFolderForAHiddenCopyIsNarrowedBelowAFolderAnotherUserMayWrite) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.write("src/pub/private/a.wav", "a").c_str(), 0644), 0);
+    for (const auto& [folder, mode] : {std::pair{"src", 0755}, {"src/pub", 0755}, {"src/pub/private", 0700}})
+        ASSERT_EQ(::chmod((dir / folder).c_str(), mode), 0);
+    struct Case {
+        const char* what;
+        bool theirFolder, theirPub;
+        mode_t narrowed;
+    };
+    const Case cases[] = {{"the instrument's folder is the other user's", true, false, 0700},
+                          {"the other user made pub", false, true, 0700},
+                          {"all root's own", false, false, 0755}};
+    for (const Case& c : cases) {
+        const std::string folder = dir.mkdir(c.what);
+        const std::string exs = dir.write(std::string(c.what) + "/E.exs", "instrument bytes");
+        const std::string pub = dir.mkdir(std::string(c.what) + "/E Samples/pub");
+        const std::string priv = dir.mkdir(std::string(c.what) + "/E Samples/pub/private");
+        for (const std::string& path : {folder, folder + "/E Samples", pub, priv})
+            ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+        if (c.theirFolder) {
+            for (const std::string& path : {folder, exs}) ASSERT_EQ(::chown(path.c_str(), nobodyId, nobodyId), 0);
+        }
+        if (c.theirPub) {
+            ASSERT_EQ(::chown(pub.c_str(), nobodyId, nobodyId), 0);
+        }
+        const ExportResult r = conversion::exportInstrument(exportOf(exs, text, {dir / "src/pub"}));
+        ASSERT_TRUE(r.complete()) << c.what << ": " << r.failureText();
+        EXPECT_EQ(readFile(priv + "/a.wav"), "a") << c.what;
+        struct stat st;
+        ASSERT_EQ(::stat(priv.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.narrowed) << c.what << ": " << std::oct << (st.st_mode & 07777);
+    }
+}
+
+// `r` counted the copy of a private folder at `place` as not copied, a
+// link not followed for it: the folder `kept` there kept its bits (0755)
+// and received nothing.
+void expectNoCopyThroughALink(const ExportResult& r, const std::string& place, const std::string& kept) {
+    EXPECT_EQ(r.copy.notCopied, 1u);
+    EXPECT_EQ(r.copy.failedPath, place);
+    EXPECT_EQ(r.copy.status.reason(), platform::kLinkedFolderReason);
+    struct stat st;
+    ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0755));
+    EXPECT_TRUE(namesIn(kept).empty());
+}
+
 // Links of root's stand where copies go, in a sample folder that another
 // user made: one where a private folder's copy goes, leading to a folder
 // that stands for one of the system's (0755, with an ACL entry), one where
@@ -1450,12 +1531,58 @@ TEST_F(PlantedLinks, NoFolderReachedThroughALinkIsNarrowed) {
     fs::remove_all(samples);
     fs::create_directory_symlink(dir / "away", samples);
     const ExportResult linked = conversion::exportInstrument(exportOf(exs, text, {dir / "src/private"}));
-    EXPECT_EQ(linked.copy.notCopied, 1u);
-    EXPECT_EQ(linked.copy.failedPath, samples + "/private");
-    EXPECT_EQ(linked.copy.status.reason(), platform::kLinkedFolderReason);
-    ASSERT_EQ(::stat(away.c_str(), &st), 0);
-    EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(0755));
-    EXPECT_TRUE(namesIn(away).empty());
+    expectNoCopyThroughALink(linked, samples + "/private", away);
+}
+
+// Inside the other user's sample folder, root's link stands where the copy
+// of the open folder pub goes, leading to a folder of root's that holds a
+// folder of root's where the copy of pub's private folder goes. The open
+// copy follows the link; the private folder's copy is not made below it:
+// the folder there keeps its bits and receives nothing, and the file counts
+// as not copied, named by where its copy would have gone.
+TEST_F(PlantedLinks, NoFolderBelowALinkedFolderCopyIsNarrowed) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.write("src/pub/private/a.wav", "a").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(dir.write("src/pub/o.wav", "o").c_str(), 0644), 0);
+    for (const auto& [folder, mode] : {std::pair{"src", 0755}, {"src/pub", 0755}, {"src/pub/private", 0700}})
+        ASSERT_EQ(::chmod((dir / folder).c_str(), mode), 0);
+    const std::string elsewhere = dir.mkdir("elsewhere/private");
+    for (const std::string& folder : {dir / "elsewhere", elsewhere}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    const std::string theirs = dir.mkdir("theirs");
+    const std::string exs = dir.write("theirs/E.exs", "instrument bytes");
+    const std::string samples = dir.mkdir("theirs/E Samples");
+    for (const std::string& path : {theirs, exs, samples}) ASSERT_EQ(::chown(path.c_str(), nobodyId, nobodyId), 0);
+    fs::create_directory_symlink(dir / "elsewhere", samples + "/pub");  // root's
+
+    const ExportResult r = conversion::exportInstrument(exportOf(exs, text, {dir / "src/pub"}));
+    EXPECT_TRUE(exstest::exported(r, exstest::Exported::SfzWritten));
+    EXPECT_EQ(r.copy.copied, 1u);
+    EXPECT_EQ(readFile(dir / "elsewhere/o.wav"), "o");
+    expectNoCopyThroughALink(r, samples + "/pub/private", elsewhere);
+}
+
+// The sample folder is root's own link to a folder of root's inside a
+// folder that others may write (0777), from an instrument folder of root's
+// that no other user may write: judged on the way the link took, root's
+// folder there where a private folder's copy goes is not used. It keeps its
+// bits and receives nothing, and the file counts as not copied.
+TEST_F(PlantedLinks, NoFolderIsNarrowedBelowALinkIntoAFolderOthersMayWrite) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.write("src/private/a.wav", "a").c_str(), 0644), 0);
+    for (const auto& [folder, mode] : {std::pair{"src", 0755}, {"src/private", 0700}})
+        ASSERT_EQ(::chmod((dir / folder).c_str(), mode), 0);
+    const std::string open = dir.mkdir("open");
+    const std::string away = dir.mkdir("open/away/private");
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    for (const std::string& folder : {open + "/away", away}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    const std::string mine = dir.mkdir("mine");
+    ASSERT_EQ(::chmod(mine.c_str(), 0755), 0);
+    const std::string exs = dir.write("mine/E.exs", "instrument bytes");
+    fs::create_directory_symlink(open + "/away", mine + "/E Samples");
+
+    const ExportResult r = conversion::exportInstrument(exportOf(exs, text, {dir / "src/private"}));
+    EXPECT_TRUE(exstest::exported(r, exstest::Exported::SfzWritten));
+    expectNoCopyThroughALink(r, mine + "/E Samples/private", away);
 }
 
 // Another user's process in a mount namespace of its own shows, at an open
@@ -1567,54 +1694,65 @@ bool takeNumberOf(const std::string& path, bool fifo, int tries, std::set<ino_t>
 }
 
 // Another user who may write the folder that holds a sample's first copy
-// (here: the sample folder, 0777) removes that copy as soon as it is made
-// and makes files, or FIFOs, there until one gets its inode number back
-// (ext4 hands it to the next file made). A further name of the sample is
-// still a copy of the sample, never the file made there; left alone, it is
-// a link to the first copy.
+// (the sample folder, 0777, or a folder copy there, 0777, left by an earlier
+// export) removes that copy as soon as it is made and makes files, or
+// FIFOs, there until one gets its inode number back (ext4 hands it to the
+// next file made). A further name of the sample is still a copy of the
+// sample, never the file made there; left alone, it is a link to the first
+// copy.
 TEST(FurtherNames, AreLinkedOnlyToTheVeryCopyMade) {
     enum Attack { None, Files, Fifos };
-    for (const Attack attack : {None, Files, Fifos}) {
-        SCOPED_TRACE(attack == None ? "left alone" : attack == Files ? "files made" : "FIFOs made");
-        const bool fifo = attack == Fifos;
-        exstest::TempDir dir;
-        const std::string samples = dir.mkdir("Piano Samples");
-        ASSERT_EQ(::chmod(samples.c_str(), 0777), 0);
-        std::set<ino_t> probe;
-        plant(samples + "/probe", fifo);
-        if (attack != None && !takeNumberOf(samples + "/probe", fifo, 2000, probe))
-            GTEST_SKIP() << "this file system does not hand a freed inode number to the next file made";
-        for (const auto& name : namesIn(samples)) ::unlink((samples + "/" + name).c_str());
+    for (const std::string& inside : {std::string(), std::string("/kit")})
+        for (const Attack attack : {None, Files, Fifos}) {
+            SCOPED_TRACE(std::string(attack == None    ? "left alone"
+                                     : attack == Files ? "files made"
+                                                       : "FIFOs made") +
+                         (inside.empty() ? " in the sample folder" : " in a folder copy there"));
+            const bool fifo = attack == Fifos;
+            // Open to all for the folder copy: a hidden one would be narrowed, no other user's to write.
+            exstest::TempDir dir(inside.empty() ? exstest::Reach::Private : exstest::Reach::OpenToAll);
+            const std::string samples = dir.mkdir("Piano Samples");
+            const std::string first = dir.mkdir("Piano Samples" + inside);
+            for (const std::string& folder : {samples, first}) ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+            std::set<ino_t> probe;
+            plant(first + "/probe", fifo);
+            if (attack != None && !takeNumberOf(first + "/probe", fifo, 2000, probe))
+                GTEST_SKIP() << "this file system does not hand a freed inode number to the next file made";
+            for (const auto& name : namesIn(first)) ::unlink((first + "/" + name).c_str());
 
-        const std::string take = dir.write("samples/take.wav", "pcm of take");
-        fs::create_hard_link(take, dir / "samples/again.wav");
-        std::set<ino_t> made;
-        int entries = 0;
-        bool took = false;
-        conversion::ExportHooks hooks;
-        hooks.beforeEntry = [&] {
-            if (++entries == 2 && attack != None) took = takeNumberOf(samples + "/take.wav", fifo, 2000, made);
-            return conversion::HookAnswer::Continue;
-        };
-        const ExportResult r = conversion::exportInstrument(
-            exportOf(dir.write("Piano.exs", "instrument bytes"), "// Piano\n<region> sample=take.wav\n",
-                     {take, dir / "samples/again.wav"}),
-            hooks);
-        ASSERT_TRUE(exstest::exported(r));
-        EXPECT_EQ(entries, 2);
-        if (attack != None) std::printf("[ attack   ] the copy's number %s\n", took ? "taken" : "never handed back");
-        struct stat again, first;
-        ASSERT_EQ(::lstat((samples + "/again.wav").c_str(), &again), 0);
-        EXPECT_EQ(made.count(again.st_ino), 0u);
-        ASSERT_TRUE(S_ISREG(again.st_mode));
-        EXPECT_EQ(readFile(samples + "/again.wav"), "pcm of take");
-        if (attack == None) {
-            ASSERT_EQ(::lstat((samples + "/take.wav").c_str(), &first), 0);
-            EXPECT_EQ(again.st_ino, first.st_ino);
+            const std::string take = dir.write("samples" + inside + "/take.wav", "pcm of take");
+            fs::create_hard_link(take, dir / "samples/again.wav");
+            std::set<ino_t> made;
+            // The pass before the further name: a folder's file has a pass of its own.
+            const int atFurtherName = inside.empty() ? 2 : 3;
+            int entries = 0;
+            bool took = false;
+            conversion::ExportHooks hooks;
+            hooks.beforeEntry = [&] {
+                if (++entries == atFurtherName && attack != None)
+                    took = takeNumberOf(first + "/take.wav", fifo, 2000, made);
+                return conversion::HookAnswer::Continue;
+            };
+            const ExportResult r = conversion::exportInstrument(
+                exportOf(dir.write("Piano.exs", "instrument bytes"), "// Piano\n<region> sample=take.wav\n",
+                         {inside.empty() ? take : dir / "samples/kit", dir / "samples/again.wav"}),
+                hooks);
+            ASSERT_TRUE(exstest::exported(r));
+            EXPECT_EQ(entries, atFurtherName);
+            if (attack != None)
+                std::printf("[ attack   ] the copy's number %s\n", took ? "taken" : "never handed back");
+            struct stat again, copy;
+            ASSERT_EQ(::lstat((samples + "/again.wav").c_str(), &again), 0);
+            EXPECT_EQ(made.count(again.st_ino), 0u);
+            ASSERT_TRUE(S_ISREG(again.st_mode));
+            EXPECT_EQ(readFile(samples + "/again.wav"), "pcm of take");
+            if (attack == None) {
+                ASSERT_EQ(::lstat((first + "/take.wav").c_str(), &copy), 0);
+                EXPECT_EQ(again.st_ino, copy.st_ino);
+            }
+            EXPECT_EQ(r.copy.copied, 2u);
+            EXPECT_EQ(r.copy.notCopied, 0u);
         }
-        EXPECT_EQ(r.copy.copied, 2u);
-        EXPECT_EQ(r.copy.notCopied, 0u);
-    }
 }
 
 // Removes the empty folder `path` and makes folders of `mode` beside it

@@ -979,6 +979,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileCopyLocked,
                                         1,
                                         0,
                                         "",
+                                        ""},
+                             // So is one kept in a folder copy that was there before.
+                             LockedCase{"UnreadableFileAlreadyInAFolderCopy",
+                                        [](const exstest::TempDir& d) {
+                                            const std::string kept = d.write("Piano Samples/Strings/C3.wav", "pcm C3");
+                                            d.mkdir("Strings");
+                                            fs::create_hard_link(kept, d / "Strings/C3.wav");
+                                            return std::make_pair(d / "Strings", kept);
+                                        },
+                                        {"Strings/", "Strings/C3.wav"},
+                                        1,
+                                        0,
+                                        "",
                                         ""}),
                          [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
@@ -1026,6 +1039,36 @@ TEST_F(FileCopy, DestinationThatCannotBeListedIsUsed) {
     EXPECT_TRUE(carriesAcl(strings + "/open.wav"));
     EXPECT_FALSE(carriesAcl(strings + "/closed"));
     EXPECT_FALSE(carriesAcl(strings + "/closed/secret.wav"));
+}
+
+// Where the folder a copy lands in has a default ACL, a private copy keeps
+// none of it, though no other user may write that folder: the sample
+// folder itself, a folder copy that was there before and one made open
+// inside it (which took the default ACL). An open copy takes it.
+TEST_F(FileCopy, APrivateCopyTakesNoAclFromItsFoldersDefaultAcl) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // the way to the sources hides nothing
+    for (const char* file : {"loose.wav", "Strings/secret.wav", "Strings/made/deep.wav"})
+        ASSERT_EQ(::chmod(dir.write(file, file).c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(dir.write("Strings/open.wav", "open").c_str(), 0644), 0);
+    for (const char* folder : {"Strings", "Strings/made"}) ASSERT_EQ(::chmod((dir / folder).c_str(), 0755), 0);
+    const std::string samples = dest(), strings = dir.mkdir("Piano Samples/Strings");
+    for (const std::string& folder : {samples, strings}) {
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        if (std::system(("setfacl -d -m u:nobody:rwx '" + folder + "' 2>/dev/null").c_str()) != 0)
+            GTEST_SKIP() << "no default ACLs here (setfacl from the package acl)";
+    }
+    const mode_t umaskBefore = ::umask(022);
+    const platform::CopyResult loose = platform::copyFileOrFolder(dir / "loose.wav", samples);
+    const platform::CopyResult tree = platform::copyFileOrFolder(dir / "Strings", samples);
+    ::umask(umaskBefore);
+    EXPECT_TRUE(loose.ok()) << loose.failedPath;
+    EXPECT_TRUE(tree.ok()) << tree.failedPath;
+    EXPECT_EQ(tree.copied, 3u);
+    EXPECT_FALSE(carriesAcl(samples + "/loose.wav")) << "a private copy in the sample folder";
+    EXPECT_FALSE(carriesAcl(strings + "/secret.wav")) << "a private copy in a folder copy there before";
+    EXPECT_FALSE(carriesAcl(strings + "/made/deep.wav")) << "a private copy in an open folder copy made";
+    EXPECT_TRUE(carriesAcl(strings + "/made")) << "an open folder copy";
+    EXPECT_TRUE(carriesAcl(strings + "/open.wav")) << "an open copy";
 }
 
 }  // namespace
