@@ -126,10 +126,10 @@ void dlgModalWait::prepareNext(QWidget* parent) {
     prepared = next;
 }
 
-dlgModalWait::dlgModalWait(QWidget* parent, bool prepared)
+dlgModalWait::dlgModalWait(QWidget* parent, bool madeAhead)
     : QDialog(parent), standsAlone_(!parent || !parent->isVisible()) {
     ui::installAccessibleFactory<dlgModalWait, WaitWindowAccessible>();
-    if (!prepared) registered = this;
+    if (!madeAhead) registered = this;
     contentHolder = this;
     setAttribute(Qt::WA_DeleteOnClose);
     // Closing it never ends the application, also when it closes before the

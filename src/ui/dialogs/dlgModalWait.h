@@ -77,7 +77,7 @@ protected:
     void reject() override;
 
 private:
-    explicit dlgModalWait(QWidget* parent, bool prepared = false);
+    explicit dlgModalWait(QWidget* parent, bool madeAhead = false);
 
     ui::DesignSurface* surface_ = nullptr;
     bool standsAlone_ = false;
