@@ -1678,19 +1678,27 @@ ino_t plant(const std::string& path, bool fifo) {
     return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-// Removes `path` and makes files (or FIFOs) at its name until one gets its
-// inode number, each other one moved aside, at most `tries`; every number
-// made is put in `made`. True when one got it.
-bool takeNumberOf(const std::string& path, bool fifo, int tries, std::set<ino_t>& made) {
+// Removes `path` and makes entries at its name with `make` (which gives
+// the new entry's inode number, 0 when it made none) until one gets the
+// removed entry's number, each other one moved aside, at most `tries`; every
+// number made is put in `made`. True when one got it.
+bool takeNumberOf(const std::string& path, const std::function<ino_t(const std::string&)>& make, int tries,
+                  std::set<ino_t>& made) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || ::unlink(path.c_str()) != 0) return false;
+    if (::lstat(path.c_str(), &st) != 0 || ::remove(path.c_str()) != 0) return false;
     for (int i = 0; i < tries; ++i) {
-        const ino_t got = plant(path, fifo);
+        const ino_t got = make(path);
         made.insert(got);
         if (got == st.st_ino) return true;
         if (::rename(path.c_str(), (path + " " + std::to_string(i)).c_str()) != 0) return false;
     }
     return false;
+}
+
+// The same with files (or FIFOs) made.
+bool takeNumberOf(const std::string& path, bool fifo, int tries, std::set<ino_t>& made) {
+    return takeNumberOf(
+        path, [fifo](const std::string& at) { return plant(at, fifo); }, tries, made);
 }
 
 // Another user who may write the folder that holds a sample's first copy
@@ -1755,21 +1763,20 @@ TEST(FurtherNames, AreLinkedOnlyToTheVeryCopyMade) {
         }
 }
 
-// Removes the empty folder `path` and makes folders of `mode` beside it
-// until one gets its inode number, each other one moved aside, at most
-// `tries`; the last one made then takes its place. True when it has the
+// Removes the empty folder `path` and makes folders of `mode` at its name
+// until one gets its inode number (takeNumberOf); where none does, one with
+// a number of its own stands there all the same. True when it has the
 // number.
 bool swapInFolderOfNumber(const std::string& path, int tries, mode_t mode = 0777) {
-    struct stat st, got;
-    if (::lstat(path.c_str(), &st) != 0 || ::rmdir(path.c_str()) != 0) return false;
-    const std::string made = path + ".made";
-    for (int i = 0; i < tries; ++i) {
-        if (::mkdir(made.c_str(), mode) != 0 || ::chmod(made.c_str(), mode) != 0 || ::lstat(made.c_str(), &got) != 0)
-            return false;
-        if (got.st_ino == st.st_ino || i + 1 == tries) break;
-        if (::rename(made.c_str(), (made + " " + std::to_string(i)).c_str()) != 0) return false;
-    }
-    return ::rename(made.c_str(), path.c_str()) == 0 && got.st_ino == st.st_ino;
+    const auto folder = [mode](const std::string& at) -> ino_t {
+        struct stat st;
+        const bool made = ::mkdir(at.c_str(), mode) == 0 && ::chmod(at.c_str(), mode) == 0;
+        return made && ::lstat(at.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    std::set<ino_t> made;
+    if (takeNumberOf(path, folder, tries, made)) return true;
+    folder(path);
+    return false;
 }
 
 // Whether this file system hands a freed folder number to the next folder
