@@ -464,6 +464,27 @@ conversion::ConversionResult convertedAt(const exstest::TempDir& dir, const std:
     return conversion::DoTheConversion(dir.write(relative, b.build()), conversion::ConversionOptions{});
 }
 
+// The instrument's folder moved away between the conversion and the export,
+// with nothing at its place: the SFZ file cannot be written, and the export
+// says so with the system's reason; nothing lands in the moved folder.
+TEST(ExportFolder, MovedAwayWithNothingInItsPlaceCannotBeWritten) {
+    const exstest::TempDir dir;
+    const conversion::ConversionResult converted = convertedAt(dir, "inst/E.exs");
+    ASSERT_TRUE(converted.converted()) << converted.failureText();
+    const std::string sample = dir.write("samples/C3.wav", "pcm");
+    fs::rename(dir / "inst", dir / "inst.old");
+
+    ExportRequest r = exportOf(dir / "inst/E.exs", converted.sfzText, {sample});
+    r.instrumentFolder = converted.instrumentFolder;
+    r.instrumentRights = converted.instrumentRights;
+    const ExportResult failed = conversion::exportInstrument(r);
+    EXPECT_EQ(failed.sfz, ExportResult::Sfz::Failed) << failed.failureText();
+    EXPECT_EQ(failed.sfzStatus.error, ENOENT) << failed.failureText();
+    EXPECT_FALSE(failed.copyRan);
+    EXPECT_FALSE(fs::exists(dir / "inst"));
+    EXPECT_EQ(namesIn(dir / "inst.old"), std::vector<std::string>{"E.exs"});
+}
+
 // Between the conversion and the export the instrument's folder is replaced
 // by a link to another folder: by the user, or (as root) by another user in
 // that user's own folder. The export writes nothing there, neither the SFZ
