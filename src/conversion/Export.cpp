@@ -102,8 +102,8 @@ void exportInto(ExportResult& result, const ExportRequest& request, const Export
     // The text's bytes as they are: names exactly as the instrument gives
     // them; no more open than the instrument as it was read, nor than it
     // stands now (looked at again, unopened, on the same way).
-    const platform::ReadRights rights = platform::narrowerOf(request.instrumentRights, instrument->rightsNow());
-    result.sfzStatus = platform::writeFileAtomically(folderFd.get(), sfzName, request.sfzText, &rights);
+    const platform::MadeFrom madeFrom{request.instrumentRights, instrument->rightsNow()};
+    result.sfzStatus = platform::writeFileAtomically(folderFd.get(), sfzName, request.sfzText, &madeFrom);
     if (!result.sfzStatus.ok()) {
         result.sfz = result.sfzStatus.refused() ? ExportResult::Sfz::Refused : ExportResult::Sfz::Failed;
         return;
