@@ -46,7 +46,13 @@ CopyResult CopySession::copyInto(const std::string& source, int destinationFd, c
         copier.failOne(at.path, nullptr, into, at.name, IoStatus::fromErrno(at.error));
     else
         copier.copyTop(at, into);
-    if (result.copied > 0) wroteInto(copier.top(), destinationFd, result.copied);
+    if (result.copied > 0) {
+        const copying::Ledger::Top* top = copier.top();
+        if (top && !written_.empty() && written_.back().held == top)  // mostly the folder of the entry before
+            written_.back().copied += result.copied;
+        else
+            wroteInto(top, destinationFd, result.copied);
+    }
     return result;
 }
 
@@ -54,13 +60,13 @@ void CopySession::wroteInto(const copying::Ledger::Top* top, int destinationFd, 
     // A folder held keeps its number to itself: one record serves it.
     if (top && top->held) {
         for (Written& w : written_)
-            if (!w.birth && w.held == top->id) {
+            if (w.held == top) {
                 w.copied += copied;
                 return;
             }
-        written_.push_back({.held = top->id, .birth = std::nullopt, .copied = copied});
+        written_.push_back({.held = top, .birth = std::nullopt, .copied = copied});
     } else {
-        written_.push_back({.held = {}, .birth = posix::birthIdentityOf(destinationFd), .copied = copied});
+        written_.push_back({.held = nullptr, .birth = posix::birthIdentityOf(destinationFd), .copied = copied});
     }
 }
 
@@ -72,7 +78,7 @@ std::size_t CopySession::copiedOutside(int parentFd, const std::string& name) co
     std::optional<BirthIdentity> born;  // of the folder there, asked only of a folder not held
     std::size_t outside = 0;
     for (const Written& w : written_) {
-        bool same = there && (w.birth ? w.birth->identity == now : w.held == walk::idOf(st));
+        bool same = there && (w.held ? w.held->id == walk::idOf(st) : w.birth->identity == now);
         if (same && w.birth) {
             if (!born) {
                 const UniqueFd folder(::openat(parentFd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));

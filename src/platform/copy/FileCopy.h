@@ -81,8 +81,8 @@ private:
 
     // A destination given to copyInto, and the files copied into it.
     struct Written {
-        walk::FileId held;                   // a folder the session holds
-        std::optional<BirthIdentity> birth;  // ... or one it does not hold
+        const copying::Ledger::Top* held = nullptr;  // a folder the session holds
+        std::optional<BirthIdentity> birth;          // ... or one it does not hold
         std::size_t copied = 0;
     };
     std::vector<Written> written_;
