@@ -26,10 +26,8 @@ void call(const std::function<void()>& hook) {
 // entry (an entry that cannot be copied too); an existing one stays with its
 // content. An entry whose text was met before in this export is passed over
 // at once: it was copied, or counted, the first time.
-void copyEntries(const std::vector<std::string>& entries, int parentFd, const std::string& folderName,
-                 const ExportHooks& hooks, ExportResult& result) {
-    result.samplesFolder = platform::FileItem::fromPath(result.folderPath + "/" + folderName)->path();
-    platform::CopySession session;
+void copyEach(const std::vector<std::string>& entries, int parentFd, const std::string& folderName,
+              const ExportHooks& hooks, platform::CopySession& session, ExportResult& result) {
     session.beforeEntry = [&hooks] { return !hooks.beforeEntry || hooks.beforeEntry() != HookAnswer::Stop; };
     std::unordered_set<std::string_view> met;
     // Made in another user's folder, the sample folder takes no ACL of theirs.
@@ -69,6 +67,21 @@ void copyEntries(const std::vector<std::string>& entries, int parentFd, const st
     }
 }
 
+// The copy, and then the look whether its files are where the SFZ file's
+// paths lead: files copied into a folder that `folderName` no longer names
+// (moved away or replaced meanwhile, by a user who may write the
+// instrument's folder) count as not copied. They stay where they are.
+void copyEntries(const std::vector<std::string>& entries, int parentFd, const std::string& folderName,
+                 const ExportHooks& hooks, ExportResult& result) {
+    result.samplesFolder = platform::FileItem::fromPath(result.folderPath + "/" + folderName)->path();
+    platform::CopySession session;
+    copyEach(entries, parentFd, folderName, hooks, session, result);
+    if (const std::size_t away = session.copiedOutside(parentFd, folderName); away > 0) {
+        result.copy.copied -= away;
+        result.copy.fail(result.samplesFolder, platform::IoStatus::because(kSamplesFolderMovedReason), away);
+    }
+}
+
 // The export up to its end, told in `result`.
 void exportInto(ExportResult& result, const ExportRequest& request, const ExportHooks& hooks) {
     const std::optional<platform::FileItem> instrument = platform::FileItem::fromPath(request.instrumentPath);
@@ -102,8 +115,8 @@ void exportInto(ExportResult& result, const ExportRequest& request, const Export
     // The text's bytes as they are: names exactly as the instrument gives
     // them; no more open than the instrument as it was read, nor than it
     // stands now (looked at again, unopened, on the same way).
-    const platform::ReadRights rights = platform::narrowerOf(request.instrumentRights, instrument->rightsNow());
-    result.sfzStatus = platform::writeFileAtomically(folderFd.get(), sfzName, request.sfzText, &rights);
+    const platform::MadeFrom madeFrom{request.instrumentRights, instrument->rightsNow()};
+    result.sfzStatus = platform::writeFileAtomically(folderFd.get(), sfzName, request.sfzText, &madeFrom);
     if (!result.sfzStatus.ok()) {
         result.sfz = result.sfzStatus.refused() ? ExportResult::Sfz::Refused : ExportResult::Sfz::Failed;
         return;

@@ -9,8 +9,10 @@
 // the instrument through; the SFZ file and the sample folder are both made
 // through that one descriptor), the SFZ file (written before any hook runs,
 // so the caller's busy state does not hold during the write), then the copy
-// between `copyStarts` and `copyEnds`. The quit after the export and the
-// messages are the caller's; the result says what happened.
+// between `copyStarts` and `copyEnds`, which ends with a look whether
+// "<base name> Samples" still leads to every folder it copied into. The
+// quit after the export and the messages are the caller's; the result says
+// what happened.
 
 #include "conversion/HookAnswer.h"
 #include "platform/FileIdentity.h"
@@ -23,6 +25,10 @@
 #include <vector>
 
 namespace conversion {
+
+// Why the files copied into "<base name> Samples" count as not copied
+// where that name leads to another folder at the copy's end.
+inline constexpr const char* kSamplesFolderMovedReason = "the sample folder was moved or replaced during the export";
 
 // Only a text of more than 20 characters (platform::characterCount) is
 // exported; a shorter one (among them the empty text before the first
@@ -86,7 +92,10 @@ struct ExportResult {
     // Files copied and not copied (a folder entry counts the files inside
     // it, also when the sample folder cannot be made), with the first
     // failure and its reason. Every destination file counts once, copied or
-    // not (docs/architecture.md, "The export's safety").
+    // not (docs/architecture.md, "The export's safety"). Files copied into
+    // a sample folder that "<base name> Samples" no longer leads to at the
+    // copy's end count as not copied, with the folder's path and
+    // kSamplesFolderMovedReason.
     platform::CopyResult copy;
     bool stopped = false;  // beforeEntry answered Stop: the entries from there on were not copied
 

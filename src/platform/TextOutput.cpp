@@ -12,8 +12,7 @@
 
 namespace platform {
 
-IoStatus writeFileAtomically(int folderFd, const std::string& name, std::string_view bytes,
-                             const ReadRights* madeFrom) {
+IoStatus writeFileAtomically(int folderFd, const std::string& name, std::string_view bytes, const MadeFrom* madeFrom) {
     if (name.empty() || name.find('/') != std::string::npos) return IoStatus::fromErrno(EISDIR);
     int resolved = -1;
     std::string finalName;
@@ -56,16 +55,11 @@ mode_t withheldFrom(const ReadRights& source, gid_t group) {
     return fromOthers | ((source.mode & S_IRGRP) ? 0 : S_IRWXG);
 }
 
-ReadRights narrowerOf(const ReadRights& atRead, const ReadRights& now) {
-    if (!atRead.known || !now.known || atRead.file != now.file) return {};
-    ReadRights rights = atRead;
-    rights.mode &= now.mode;
-    // A group changed meanwhile reads only as everyone does.
-    if (now.group != atRead.group) rights.mode &= ~S_IRWXG | ((rights.mode & S_IRWXO) << 3);
-    rights.aclBeyondMode = atRead.aclBeyondMode || now.aclBeyondMode;
-    rights.throughLink = atRead.throughLink || now.throughLink;
-    rights.openToAll = atRead.openToAll && now.openToAll;
-    return rights;
+mode_t withheldFrom(const MadeFrom& source, gid_t group) {
+    const ReadRights& atRead = source.atRead;
+    const ReadRights& now = source.now;
+    if (!atRead.known || !now.known || atRead.file != now.file) return S_IRWXG | S_IRWXO;
+    return withheldFrom(atRead, group) | withheldFrom(now, group);
 }
 
 }  // namespace platform

@@ -11,6 +11,13 @@
 
 namespace platform {
 
+// The file a file is made from, as its read found it (`atRead`) and as it
+// stands when the file is written (`now`, looked at again).
+struct MadeFrom {
+    ReadRights atRead;
+    ReadRights now;
+};
+
 // Puts `bytes`, exactly as given, into the file `name` inside the open
 // folder `folderFd`: written to a new file in the same folder that gets its
 // name only when complete and flushed to the disk (see TempName.h),
@@ -23,11 +30,11 @@ namespace platform {
 // stays as it was, and the status says why.
 //
 // `madeFrom`, when given, is the file the bytes were made from (the
-// instrument, ReadRights as its read found it), and the file written is no
-// more open than it: see withheldFrom. The file is made owner-only and gets
-// its bits before anything is written.
+// instrument, looked at twice), and the file written is no more open than
+// it: see withheldFrom. The file is made owner-only and gets its bits
+// before anything is written.
 IoStatus writeFileAtomically(int folderFd, const std::string& name, std::string_view bytes,
-                             const ReadRights* madeFrom = nullptr);
+                             const MadeFrom* madeFrom = nullptr);
 
 // What a file of the group `group` made from the file `source` withholds
 // of the bits it would get: everything beyond its owner's (it is private)
@@ -41,9 +48,11 @@ IoStatus writeFileAtomically(int folderFd, const std::string& name, std::string_
 // included, as a copy's group does.
 mode_t withheldFrom(const ReadRights& source, gid_t group);
 
-// The file as it was read (`atRead`) and as it stands now (`now`), for a
-// file made from it: each bit only where both give it. Not known (private)
-// where either is not known or they are not the same file.
-ReadRights narrowerOf(const ReadRights& atRead, const ReadRights& now);
+// What a file of the group `group` made from `source` withholds: what
+// either look withholds (withheldFrom above), each judged with its own
+// bits and group, so a group changed between the two looks reads no more
+// than either allows it. Everything beyond its owner's where either look
+// is not known or the two found different files.
+mode_t withheldFrom(const MadeFrom& source, gid_t group);
 
 }  // namespace platform

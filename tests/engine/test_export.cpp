@@ -17,8 +17,10 @@
 #include "support/Printers.h"
 #include "support/TempDir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -563,6 +565,51 @@ TEST_F(Export, StopAskedByAHookEndsTheCopy) {
     EXPECT_TRUE(inFolder.stopped);
     EXPECT_EQ(entries, 3);
     EXPECT_EQ(treeOf(dir / "Piano Samples").size(), 2u);  // the folder and one file in it
+}
+
+// A user who may write the instrument's folder renames "<name> Samples"
+// away during the copy: the files copied into that folder stay there and
+// count as not copied, named by the folder, and the entries after the
+// rename go into a new "<name> Samples". The pass before an entry comes
+// after the entry's sample folder is opened, so the entry at whose pass the
+// folder is renamed goes into it too. The same where the export cannot
+// hold the folder open (past a quarter of the open-files limit): it is then
+// known by its birth.
+TEST_F(Export, SampleFolderMovedAwayDuringTheCopyCountsItsFilesAsNotCopied) {
+    const std::vector<std::string> list = {dir.write("samples/C3.wav", "pcm C3"), dir.write("samples/E3.wav", "pcm E3"),
+                                           dir.write("samples/G3.wav", "pcm G3")};
+    const std::string samples = dir / "Piano Samples";
+    const std::string moved = dir / "moved";
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "the folder held" : "the folder not held");
+        fs::remove_all(samples);
+        fs::remove_all(moved);
+        const ExportRequest r = request("Piano.exs", kSfz, list, true);
+        const auto run = [&] {
+            int entries = 0;
+            conversion::ExportHooks hooks;
+            hooks.beforeEntry = [&] {
+                if (++entries == 2 && ::rename(samples.c_str(), moved.c_str()) != 0) throw std::runtime_error("rename");
+                return conversion::HookAnswer::Continue;
+            };
+            const ExportResult e = conversion::exportInstrument(r, hooks);
+            return std::string(e.complete() ? "complete" : "not complete") + "; " + e.failureText();
+        };
+        const auto got = held ? std::optional<std::string>(run())
+                              : exstest::inChild(
+                                    [&] {
+                                        const rlimit files{128, 128};
+                                        if (::setrlimit(RLIMIT_NOFILE, &files) != 0) return std::string("skip");
+                                        for (int i = 0; i < 40; ++i) ::open("/dev/null", O_RDONLY);
+                                        return run();
+                                    },
+                                    std::chrono::minutes(1));
+        if (got == std::optional<std::string>("skip")) GTEST_SKIP() << "the open-files limit cannot be set";
+        EXPECT_EQ(got, "not complete; SFZ Written; 1 copied, 2 not copied, first " + samples + ": " +
+                           conversion::kSamplesFolderMovedReason);
+        EXPECT_EQ(treeOf(moved), (std::vector<std::string>{"C3.wav", "E3.wav"}));
+        EXPECT_EQ(treeOf(samples), std::vector<std::string>{"G3.wav"});
+    }
 }
 
 // An entry that names a folder is copied whole, links in it followed: a

@@ -979,17 +979,28 @@ TEST_F(PlantedLinks, SfzFileIsNoMoreOpenThanItsInstrument) {
 // and one no longer there, or another file now, gives a private SFZ file.
 // A set-group-ID folder of another group gives that group no more than the
 // instrument gives everyone, write included; the write bits that the
-// user's own umask gives the instrument's group stay.
+// user's own umask gives the instrument's group stay. A group changed
+// between the two looks gets what both looks allow it, each judged with
+// the instrument's group of its own time.
 TEST_F(PlantedLinks, SfzFileIsNoMoreOpenThanItsInstrumentAtTheExport) {
     const struct group* nogroup = ::getgrnam("nogroup");
     if (!nogroup) GTEST_SKIP() << "no group nogroup";
     const gid_t band = nogroup->gr_gid;
     const std::string exs = exstest::ExsBuilder().sample({}).zone({}).build();
-    const auto instrumentAt = [&](const std::string& at, mode_t mode) {
+    const auto instrumentAt = [&](const std::string& at, mode_t mode, gid_t group = 0) {
         const std::string path = dir.write(at, exs);
-        EXPECT_EQ(::chown(path.c_str(), 0, 0), 0);
+        EXPECT_EQ(::chown(path.c_str(), 0, group), 0);
         EXPECT_EQ(::chmod(path.c_str(), mode), 0);
         return path;
+    };
+    // A 02775 folder of `nogroup`: the SFZ file made there gets that group.
+    const auto bandFolder = [&](const std::string& at) {
+        const std::string folder = dir.mkdir(at);
+        EXPECT_EQ(::chown(folder.c_str(), 0, band), 0);
+        EXPECT_EQ(::chmod(folder.c_str(), 02775), 0);
+    };
+    const auto groupTo = [](gid_t group) {
+        return [group](const std::string& path) { EXPECT_EQ(::chown(path.c_str(), 0, group), 0); };
     };
     struct Case {
         const char* what;
@@ -1027,6 +1038,26 @@ TEST_F(PlantedLinks, SfzFileIsNoMoreOpenThanItsInstrumentAtTheExport) {
          },
          nullptr, 002, 0644, band},
         {"with the umask 002", [&] { return instrumentAt("f/E.exs", 0644); }, nullptr, 002, 0664, 0},
+        {"0604 of group 0 in another group's set-group-ID folder, given that group before the export",
+         [&] {
+             bandFolder("g");
+             return instrumentAt("g/E.exs", 0604);
+         },
+         groupTo(band), 002, 0604, band},
+        {"0604 of another group, given the exporter's group before the export",
+         [&] { return instrumentAt("h/E.exs", 0604, band); }, groupTo(0), 002, 0604, 0},
+        {"0644 of the set-group-ID folder's group, given the exporter's group before the export",
+         [&] {
+             bandFolder("i");
+             return instrumentAt("i/E.exs", 0644, band);
+         },
+         groupTo(0), 002, 0644, band},
+        {"0664 of the set-group-ID folder's group, given the exporter's group before the export, umask 000",
+         [&] {
+             bandFolder("j");
+             return instrumentAt("j/E.exs", 0664, band);
+         },
+         groupTo(0), 000, 0646, band},
     };
     for (const Case& c : cases) {
         const std::string path = c.instrument();

@@ -90,6 +90,9 @@ public:
     void failOne(const PathText& path, const struct stat* st, const Into& into, const std::string& name,
                  const IoStatus& why);
 
+    // The destination given, as the session keeps it; none where it could not be looked at.
+    const Ledger::Top* top() const { return top_; }
+
 private:
     // One folder of the walk: the source, open for reading, what becomes
     // of its entries and the entries still to do. Its path is its own name

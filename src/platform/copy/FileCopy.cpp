@@ -46,7 +46,49 @@ CopyResult CopySession::copyInto(const std::string& source, int destinationFd, c
         copier.failOne(at.path, nullptr, into, at.name, IoStatus::fromErrno(at.error));
     else
         copier.copyTop(at, into);
+    if (result.copied > 0) {
+        const copying::Ledger::Top* top = copier.top();
+        if (top && !written_.empty() && written_.back().held == top)  // mostly the folder of the entry before
+            written_.back().copied += result.copied;
+        else
+            wroteInto(top, destinationFd, result.copied);
+    }
     return result;
+}
+
+void CopySession::wroteInto(const copying::Ledger::Top* top, int destinationFd, std::size_t copied) {
+    // A folder held keeps its number to itself: one record serves it.
+    if (top && top->held) {
+        for (Written& w : written_)
+            if (w.held == top) {
+                w.copied += copied;
+                return;
+            }
+        written_.push_back({.held = top, .birth = std::nullopt, .copied = copied});
+    } else {
+        written_.push_back({.held = nullptr, .birth = posix::birthIdentityOf(destinationFd), .copied = copied});
+    }
+}
+
+std::size_t CopySession::copiedOutside(int parentFd, const std::string& name) const {
+    if (written_.empty()) return 0;
+    struct stat st;
+    const bool there = ::fstatat(parentFd, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+    const FileIdentity now = there ? posix::identityOf(st) : FileIdentity{};
+    std::optional<BirthIdentity> born;  // of the folder there, asked only of a folder not held
+    std::size_t outside = 0;
+    for (const Written& w : written_) {
+        bool same = there && (w.held ? w.held->id == walk::idOf(st) : w.birth->identity == now);
+        if (same && w.birth) {
+            if (!born) {
+                const UniqueFd folder(::openat(parentFd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+                born = posix::birthIdentityOf(folder.get());
+            }
+            same = *born == *w.birth;
+        }
+        if (!same) outside += w.copied;
+    }
+    return outside;
 }
 
 CopyResult CopySession::notCopied(const std::string& source, int destinationParentFd,

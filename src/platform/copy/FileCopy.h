@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -64,9 +66,27 @@ public:
     CopyResult notCopied(const std::string& source, int destinationParentFd, const std::string& destinationPath,
                          const IoStatus& why);
 
+    // Of the files copied into destinations given to copyInto (found in
+    // place too, and those inside folder copies), how many lie in folders
+    // other than the one `name` in the open folder `parentFd` leads to now
+    // (all of them where it leads to no folder): a destination moved or
+    // replaced since. Each destination is known as the folder it was when
+    // copied into: one the session holds by its device and inode, another
+    // by its birth too (posix::birthIdentityOf).
+    std::size_t copiedOutside(int parentFd, const std::string& name) const;
+
 private:
     // What the session has done, and the rules that keep each file and folder once.
     copying::Ledger ledger_;
+
+    // A destination given to copyInto, and the files copied into it.
+    struct Written {
+        const copying::Ledger::Top* held = nullptr;  // a folder the session holds
+        std::optional<BirthIdentity> birth;          // ... or one it does not hold
+        std::size_t copied = 0;
+    };
+    std::vector<Written> written_;
+    void wroteInto(const copying::Ledger::Top* top, int destinationFd, std::size_t copied);
 };
 
 // Copies `source` into the existing folder `destinationFolder` (a path the
