@@ -87,7 +87,7 @@ void exportInto(ExportResult& result, const ExportRequest& request, const Export
     const std::optional<platform::FileItem> instrument = platform::FileItem::fromPath(request.instrumentPath);
     std::optional<platform::FileItem> folder;
     if (instrument) folder = instrument->parent();
-    if (platform::characterCount(request.sfzText) <= kLongestTextNotExported || !folder) return;
+    if (!platform::hasMoreCharactersThan(request.sfzText, kLongestTextNotExported) || !folder) return;
 
     // Worked out once: serves both the SFZ file and the sample folder.
     result.baseName = model::BaseName(instrument->name());

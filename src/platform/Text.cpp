@@ -52,6 +52,13 @@ std::size_t characterCount(std::string_view text) {
     return n;
 }
 
+bool hasMoreCharactersThan(std::string_view text, std::size_t n) {
+    std::size_t count = 0;
+    for (const unsigned char c : text)
+        if ((c & 0xC0) != 0x80 && ++count > n) return true;
+    return false;
+}
+
 std::string removeAllIgnoreCase(std::string_view text, std::string_view what) {
     if (what.empty()) return std::string(text);
     const std::string lowText = lower(text), lowWhat = lower(what);

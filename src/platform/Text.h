@@ -20,6 +20,9 @@ std::string lower(std::string_view text);
 // Length of a text in characters: every byte that does not continue a UTF-8
 // sequence counts once.
 std::size_t characterCount(std::string_view text);
+// Whether the text has more than `n` characters, counted as characterCount
+// does; reads no further than the character after the n-th.
+bool hasMoreCharactersThan(std::string_view text, std::size_t n);
 // Removes every occurrence of `what`, matching ASCII letters in any case.
 std::string removeAllIgnoreCase(std::string_view text, std::string_view what);
 std::vector<std::string> split(std::string_view text, std::string_view separator);

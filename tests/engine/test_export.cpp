@@ -118,25 +118,30 @@ TEST_P(ExportThreshold, TwentyCharactersOrFewerExportNothing) {
     EXPECT_EQ(calls.empty(), !GetParam().exported);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, ExportThreshold,
-                         ::testing::Values(LengthCase{"Empty", "", false},
-                                           LengthCase{"Twenty", std::string(20, 'x'), false},
-                                           LengthCase{"TwentyOne", std::string(21, 'x'), true},
-                                           LengthCase{"TwentyTwoByteLetters",
-                                                      [] {
-                                                          std::string s;
-                                                          for (int i = 0; i < 20; ++i) s += "\xC3\xA9";
-                                                          return s;
-                                                      }(),
-                                                      false},
-                                           LengthCase{"TwentyOneTwoByteLetters",
-                                                      [] {
-                                                          std::string s;
-                                                          for (int i = 0; i < 21; ++i) s += "\xC3\xA9";
-                                                          return s;
-                                                      }(),
-                                                      true}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, ExportThreshold,
+    ::testing::Values(LengthCase{"Empty", "", false}, LengthCase{"Twenty", std::string(20, 'x'), false},
+                      LengthCase{"TwentyOne", std::string(21, 'x'), true},
+                      LengthCase{"TwentyTwoByteLetters",
+                                 [] {
+                                     std::string s;
+                                     for (int i = 0; i < 20; ++i) s += "\xC3\xA9";
+                                     return s;
+                                 }(),
+                                 false},
+                      LengthCase{"TwentyOneTwoByteLetters",
+                                 [] {
+                                     std::string s;
+                                     for (int i = 0; i < 21; ++i) s += "\xC3\xA9";
+                                     return s;
+                                 }(),
+                                 true},
+                      // Bytes that only continue a letter count as none,
+                      // however many follow the twentieth.
+                      LengthCase{"TwentyThenContinuationBytes", std::string(20, 'x') + std::string(100, '\x80'), false},
+                      LengthCase{"TwentyOneAfterContinuationBytes",
+                                 std::string(20, 'x') + std::string(100, '\x80') + "x", true}),
+    [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 TEST_F(Export, NoCurrentInstrumentExportsNothing) {
     ExportRequest r;
