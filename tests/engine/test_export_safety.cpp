@@ -20,6 +20,7 @@
 #include "support/ExportCheck.h"
 #include "support/ExsWriter.h"
 #include "support/FileMode.h"
+#include "support/GroupOthersBits.h"
 #include "support/InChild.h"
 #include "support/OpenCounter.h"
 #include "support/Printers.h"
@@ -47,6 +48,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <utility>
 
 namespace {
@@ -1261,7 +1263,7 @@ class PreMadeFolders : public PlantedLinks, public ::testing::WithParamInterface
 // The other user makes the sample folder and, inside it, the folder where
 // a folder entry's copy goes (one level deep, or two: inside the copy of an
 // open folder) before root exports from its folder. A folder whose names
-// are not open to everyone (0700, 0711) is not copied into that user's
+// are not open to everyone (0700, 0711, 0751) is not copied into that user's
 // folder: it stays empty, and the files count as not copied, named by that
 // folder, with the reason. An open folder's copy lands in it, but for a
 // file that not everyone may read (0600): that one counts as not copied,
@@ -1300,6 +1302,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PreMadeFolders,
     ::testing::Values(PreMadeCase{"Private", 0700, 0644, false, 0, 2, {}, ""},
                       PreMadeCase{"SearchOnly", 0711, 0644, false, 0, 2, {}, ""},
+                      PreMadeCase{"ListedByItsGroupOnly", 0751, 0644, false, 0, 2, {}, ""},
                       PreMadeCase{"PrivateTwoLevelsDeep", 0700, 0644, true, 1, 2, {}, ""},
                       PreMadeCase{"SearchOnlyTwoLevelsDeep", 0711, 0644, true, 1, 2, {}, ""},
                       PreMadeCase{"OpenTwoLevelsDeep", 0755, 0644, true, 3, 0, {"a.wav", "b.wav"}, ""},
@@ -1308,39 +1311,54 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 // Root's own folders standing where hidden copies go (left by an earlier
-// export: 0755, one with an ACL entry for the other user) are narrowed to
-// the copies' rights first where the instrument lies in the other user's
-// folder: 0700 without ACL for a private folder, 0711 for one that hides
-// only its names. In root's own folder they keep their bits.
+// export: 0755, the private one with an ACL entry for the other user) are
+// narrowed to the copies' rights first where the instrument lies in the
+// other user's folder: 0700 without ACL for a private folder, the source's
+// bits for one that hides only its names (0711, 0751: its group may list
+// it, others only pass). The source folders take the modes of
+// exstest::kGroupOthersBits: a folder copy hides its names unless its group
+// and others may both read and search its source. In root's own folder they
+// keep their bits.
 TEST_F(PlantedLinks, OwnFolderForAHiddenCopyIsNarrowedInAnotherUsersFolder) {
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    for (const char* file : {"src/private/a.wav", "src/search/b.wav"})
-        ASSERT_EQ(::chmod(dir.write(file, file).c_str(), 0644), 0);
-    ASSERT_EQ(::chmod((dir / "src").c_str(), 0755), 0);
-    ASSERT_EQ(::chmod((dir / "src/private").c_str(), 0700), 0);
-    ASSERT_EQ(::chmod((dir / "src/search").c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(dir.mkdir("src").c_str(), 0755), 0);
+    const auto nameOf = [](const exstest::GroupOthersBits& row) {
+        std::ostringstream name;
+        name << "m" << std::oct << row.mode;
+        return name.str();
+    };
+    std::vector<std::string> sources;
+    for (const exstest::GroupOthersBits& row : exstest::kGroupOthersBits) {
+        const std::string source = dir / ("src/" + nameOf(row));
+        ASSERT_EQ(::chmod(dir.write("src/" + nameOf(row) + "/a.wav", nameOf(row)).c_str(), 0644), 0);
+        ASSERT_EQ(::chmod(source.c_str(), row.mode), 0);
+        sources.push_back(source);
+    }
     for (const bool inTheirs : {true, false}) {
         const std::string folder = dir.mkdir(inTheirs ? "theirs" : "mine");
         const std::string exs = dir.write((inTheirs ? "theirs" : "mine") + std::string("/E.exs"), "instrument bytes");
         if (inTheirs) {
             for (const std::string& path : {folder, exs}) ASSERT_EQ(::chown(path.c_str(), nobodyId, nobodyId), 0);
         }
-        const std::string priv = folder + "/E Samples/private", search = folder + "/E Samples/search";
-        for (const std::string& path : {priv, search}) {
-            fs::create_directories(path);
-            ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+        for (const exstest::GroupOthersBits& row : exstest::kGroupOthersBits) {
+            const std::string copy = folder + "/E Samples/" + nameOf(row);
+            fs::create_directories(copy);
+            ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
         }
+        const std::string priv = folder + "/E Samples/m700";
         if (!setAcl("-m u:nobody:r-x", priv, "user:nobody:r-x")) GTEST_SKIP() << "no ACLs here";
-        const ExportResult r =
-            conversion::exportInstrument(exportOf(exs, text, {dir / "src/private", dir / "src/search"}));
+        const ExportResult r = conversion::exportInstrument(exportOf(exs, text, sources));
         ASSERT_TRUE(exstest::exported(r));
-        EXPECT_EQ(readFile(priv + "/a.wav"), "src/private/a.wav");
-        struct stat st;
-        ASSERT_EQ(::stat(priv.c_str(), &st), 0);
-        EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(inTheirs ? 0700 : 0755)) << folder;
+        for (const exstest::GroupOthersBits& row : exstest::kGroupOthersBits) {
+            const std::string copy = folder + "/E Samples/" + nameOf(row);
+            SCOPED_TRACE(copy);
+            EXPECT_EQ(readFile(copy + "/a.wav"), nameOf(row));
+            const mode_t narrowed = row.allMayList() ? 0755 : row.allMayPass ? 0755 & (row.mode | 0700) : 0700;
+            struct stat st;
+            ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+            EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(inTheirs ? narrowed : 0755));
+        }
         EXPECT_EQ(hasNamedEntry(priv), !inTheirs) << folder;
-        ASSERT_EQ(::stat(search.c_str(), &st), 0);
-        EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(inTheirs ? 0711 : 0755)) << folder;
     }
 }
 
