@@ -720,7 +720,8 @@ TEST(CopyWay, ALongWayIsReleasedOnASmallStack) {
             const auto body = [](void*) -> void* {
                 platform::copying::WayPtr way;
                 for (int level = 0; level < 200000; ++level)
-                    way = std::make_shared<const platform::copying::Way>(platform::copying::Way{true, {}, way});
+                    way = std::make_shared<const platform::copying::Way>(
+                        platform::copying::Way{.open = true, .id = {}, .up = way});
                 way.reset();
                 return nullptr;
             };
