@@ -47,9 +47,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -797,23 +800,26 @@ bool setAcl(const std::string& entries, const std::string& path, const std::stri
     return shell("setfacl " + entries + " '" + path + "'") && aclOf(path).find(readBack) != std::string::npos;
 }
 
-// Whether the user nobody may open any of `paths` (for reading, or as
-// `flags` say); -1 when the child cannot become that user.
-int nobodyOpensAny(uid_t nobody, const std::vector<std::string>& paths, int flags = O_RDONLY) {
+// The files of `paths` that the user nobody may open (for reading, or as
+// `flags` say): none where all are shut to it; nothing at all when the
+// child cannot become that user.
+std::optional<std::vector<std::string>> filesNobodyOpens(uid_t nobody, const std::vector<std::string>& paths,
+                                                         int flags = O_RDONLY) {
     const struct passwd* pw = ::getpwuid(nobody);
-    if (!pw) return -1;
-    const int code = asUser(nobody, pw->pw_gid, [&] {
-        for (const std::string& path : paths) {
+    if (!pw) return std::nullopt;
+    std::vector<std::string> opened;
+    for (const std::string& path : paths) {
+        const int code = asUser(nobody, pw->pw_gid, [&] {
             const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-            if (fd >= 0) {
-                ::close(fd);
-                return false;
-            }
-        }
-        return true;
-    });
-    return code == 3 ? -1 : code != 0;
+            if (fd >= 0) ::close(fd);
+            return fd >= 0;
+        });
+        if (code != 0 && code != 1) return std::nullopt;
+        if (code == 0) opened.push_back(path);
+    }
+    return opened;
 }
+const std::optional<std::vector<std::string>> kNoFile = std::vector<std::string>{};
 
 // ---- the SFZ file's rights ----------------------------------------------------
 
@@ -1060,7 +1066,9 @@ protected:
         const std::vector<std::string> files = {
             dir / "open/shadow.wav",    dir / "closed/take.wav", dir / "closed/band/x.wav",   dir / "open/acl.wav",
             dir / "open/aclband/y.wav", dir / "open/group.wav",  dir / "open/groupband/z.wav"};
-        if (nobodyOpensAny(nobodyId, files) != 0) GTEST_SKIP() << "the user nobody reads a source already";
+        const auto readAlready = filesNobodyOpens(nobodyId, files);
+        if (!readAlready) GTEST_SKIP() << "could not become the user nobody";
+        if (!readAlready->empty()) GTEST_SKIP() << "the user nobody reads a source already: " << readAlready->front();
         ASSERT_EQ(::chmod(dir.write("open/public.wav", "public").c_str(), 0644), 0);
         sources.push_back(dir / "open/public.wav");
         theirs = dir.mkdir("theirs");
@@ -1088,7 +1096,9 @@ protected:
 TEST_F(HiddenSources, StayHiddenInTheirCopies) {
     for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
         for (const char* aclOn : {"", "folder", "sample folder"}) {
-            const std::string what = std::string("umask ") + std::to_string(mask) + ", default ACL on: " + aclOn;
+            std::ostringstream trace;  // the umask in octal, as a shell shows it
+            trace << "umask " << std::oct << std::showbase << mask << ", default ACL on: " << aclOn;
+            const std::string what = trace.str();
             fs::remove_all(theirs + "/E Samples");
             shell("setfacl -b '" + theirs + "'");
             if (std::string(aclOn) == "folder" && !setAcl("-d -m u:nobody:rwx", theirs, "default:user:nobody:rwx"))
@@ -1104,11 +1114,11 @@ TEST_F(HiddenSources, StayHiddenInTheirCopies) {
             ::umask(umaskBefore);
             ASSERT_TRUE(exstest::exported(r)) << what;
             EXPECT_EQ(readFile(copies()[0]), "open/shadow.wav") << what;
-            EXPECT_EQ(nobodyOpensAny(nobodyId, copies()), 0) << what;
+            EXPECT_EQ(filesNobodyOpens(nobodyId, copies()), kNoFile) << what;
             // A copy of what all may read stays read-only to them.
             const std::string open = theirs + "/E Samples/public.wav";
             EXPECT_EQ(readFile(open), "public") << what;
-            EXPECT_EQ(nobodyOpensAny(nobodyId, {open}, O_WRONLY), 0) << what;
+            EXPECT_EQ(filesNobodyOpens(nobodyId, {open}, O_WRONLY), kNoFile) << what;
             for (const auto& copy : treeOf(theirs + "/E Samples")) {
                 if (copy == "public.wav") continue;  // open to all: it may take the ACL
                 EXPECT_FALSE(hasNamedEntry(theirs + "/E Samples/" + copy)) << what << ": " << copy;
