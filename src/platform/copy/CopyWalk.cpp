@@ -349,6 +349,8 @@ bool Copier::makeCopy(Frame& f, const struct stat& src, const PathText& sourcePa
     ledger_.ownFolder(idOf(madeSt));
     f.copy = std::move(copy);
     // Looked at on the copy itself, made here or not: one call a folder.
+    // Taken as there where it is not, it would only cost calls (each file
+    // copy made owner-only first, then given its bits), which no test sees.
     const bool defaultAcl = hasDefaultAcl(f.copy.get());
     // A folder made here is the user's, and it carries an access ACL only
     // where it took its folder's default ACL, which it then carries too (a
