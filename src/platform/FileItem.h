@@ -55,8 +55,9 @@ public:
     // when it does not. The size is checked only after the head is accepted.
     // The file is opened through its folder, and the path is followed one
     // name at a time from the root, as the copy follows a source
-    // (copying::reach): a file reached through a folder of the system's own
-    // (/proc, a link into it too) is refused with the copy's reason.
+    // (walk::reach, platform/PathWalk.h): a file reached through a folder of
+    // the system's own (/proc, a link into it too), or found on one (a file
+    // of /proc bound over its name), is refused with the copy's reason.
     // `folder`, when given, receives the identity of the folder that holds
     // the last name, with its birth (posix::birthIdentityOf); `rights`, who
     // may read the very file read. No descriptor stays open after the call.

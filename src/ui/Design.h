@@ -301,9 +301,11 @@ consteval bool checkBindings() {
     constexpr std::size_t twice = firstRepeatedBinding(Bindings);
     static_assert(bindingRowFits<faultAt(twice, F::RepeatedBinding), twice, binderAt(Bindings, twice)>());
     constexpr std::size_t label = firstLabelForNothing(Design);
-    static_assert(bindingRowFits < faultAt(label, F::LabelForNothing), label,
-                  label == kNoRow ? nullptr : Design.controls[label].name,
-                  label == kNoRow ? nullptr : Design.controls[label].labelFor > ());
+    // Named first: a conditional among the template arguments reads to the
+    // format tool as a comparison (bindingRowFits < ... > ()).
+    constexpr auto labelName = label == kNoRow ? nullptr : Design.controls[label].name;
+    constexpr auto labelFor = label == kNoRow ? nullptr : Design.controls[label].labelFor;
+    static_assert(bindingRowFits<faultAt(label, F::LabelForNothing), label, labelName, labelFor>());
     return true;
 }
 
@@ -314,9 +316,9 @@ consteval bool checkBindings() {
     using F = BindingFault;
     static_assert(checkBindings<Design, Bindings>());
     constexpr std::size_t unbound = firstUnboundEvent(Bindings, Events);
-    static_assert(bindingRowFits < faultAt(unbound, F::UnboundEvent), unbound,
-                  unbound == kNoRow ? nullptr : Events[unbound].control,
-                  unbound == kNoRow ? Event::Open : Events[unbound].event > ());
+    constexpr auto unboundControl = unbound == kNoRow ? nullptr : Events[unbound].control;
+    constexpr Event unboundEvent = unbound == kNoRow ? Event::Open : Events[unbound].event;
+    static_assert(bindingRowFits<faultAt(unbound, F::UnboundEvent), unbound, unboundControl, unboundEvent>());
     constexpr std::size_t unexpected = firstUnexpectedEvent(Bindings, Events);
     static_assert(
         bindingRowFits<faultAt(unexpected, F::UnexpectedEvent), unexpected, binderAt(Bindings, unexpected)>());

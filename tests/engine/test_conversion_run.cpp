@@ -1,5 +1,6 @@
 #include "conversion/ConversionRun.h"
 #include "platform/FaultPoint.h"
+#include "platform/PathWalk.h"
 #include "support/ExsWriter.h"
 #include "support/InChild.h"
 #include "support/OpenCounter.h"
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -223,6 +225,27 @@ TEST(ConversionRun, NoPipeOrDeviceNamedAsTheInstrumentIsOpened) {
     if (!loaded) return;
     EXPECT_EQ(*loaded, std::optional<std::string>(expected));
     EXPECT_EQ(counter.opens(), 0);
+}
+
+// A file of /proc bound over the instrument's name (in a mount namespace of
+// the test's own): the names followed pass no folder of the system's own,
+// yet the file found lies on one, and the load refuses it with the copy's
+// reason, unread.
+TEST(ConversionRun, AProcFileBoundOverTheInstrumentIsRefused) {
+    exstest::TempDir dir;
+    const std::string instrument = dir.write("Piano.exs", ExsBuilder().sample({}).zone({}).build());
+    const auto got = exstest::inChild(
+        [&] {
+            if (!exstest::ownMounts()) return std::string("skip: no mount namespace of our own can be made here");
+            if (::mount("/proc/self/status", instrument.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return std::string("skip: /proc/self/status cannot be bound here: ") + std::strerror(errno);
+            const auto r = DoTheConversion(instrument, {});
+            return std::string(r.converted() ? "converted" : "not converted: ") + r.failure;
+        },
+        std::chrono::minutes(1));
+    ASSERT_TRUE(got);
+    if (got->rfind("skip: ", 0) == 0) GTEST_SKIP() << got->substr(6);
+    EXPECT_EQ(*got, "not converted: cannot open " + instrument + ": " + platform::kThroughSystemReason);
 }
 
 namespace {

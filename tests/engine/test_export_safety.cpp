@@ -20,6 +20,7 @@
 #include "support/ExportCheck.h"
 #include "support/ExsWriter.h"
 #include "support/FileMode.h"
+#include "support/GroupOthersBits.h"
 #include "support/InChild.h"
 #include "support/OpenCounter.h"
 #include "support/Printers.h"
@@ -46,8 +47,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
+#include <sstream>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -816,23 +821,26 @@ bool setAcl(const std::string& entries, const std::string& path, const std::stri
     return shell("setfacl " + entries + " '" + path + "'") && aclOf(path).find(readBack) != std::string::npos;
 }
 
-// Whether the user nobody may open any of `paths` (for reading, or as
-// `flags` say); -1 when the child cannot become that user.
-int nobodyOpensAny(uid_t nobody, const std::vector<std::string>& paths, int flags = O_RDONLY) {
+// The files of `paths` that the user nobody may open (for reading, or as
+// `flags` say): none where all are shut to it; nothing at all when the
+// child cannot become that user.
+std::optional<std::vector<std::string>> filesNobodyOpens(uid_t nobody, const std::vector<std::string>& paths,
+                                                         int flags = O_RDONLY) {
     const struct passwd* pw = ::getpwuid(nobody);
-    if (!pw) return -1;
-    const int code = asUser(nobody, pw->pw_gid, [&] {
-        for (const std::string& path : paths) {
+    if (!pw) return std::nullopt;
+    std::vector<std::string> opened;
+    for (const std::string& path : paths) {
+        const int code = asUser(nobody, pw->pw_gid, [&] {
             const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-            if (fd >= 0) {
-                ::close(fd);
-                return false;
-            }
-        }
-        return true;
-    });
-    return code == 3 ? -1 : code != 0;
+            if (fd >= 0) ::close(fd);
+            return fd >= 0;
+        });
+        if (code != 0 && code != 1) return std::nullopt;
+        if (code == 0) opened.push_back(path);
+    }
+    return opened;
 }
+const std::optional<std::vector<std::string>> kNoFile = std::vector<std::string>{};
 
 // ---- the SFZ file's rights ----------------------------------------------------
 
@@ -1110,7 +1118,9 @@ protected:
         const std::vector<std::string> files = {
             dir / "open/shadow.wav",    dir / "closed/take.wav", dir / "closed/band/x.wav",   dir / "open/acl.wav",
             dir / "open/aclband/y.wav", dir / "open/group.wav",  dir / "open/groupband/z.wav"};
-        if (nobodyOpensAny(nobodyId, files) != 0) GTEST_SKIP() << "the user nobody reads a source already";
+        const auto readAlready = filesNobodyOpens(nobodyId, files);
+        if (!readAlready) GTEST_SKIP() << "could not become the user nobody";
+        if (!readAlready->empty()) GTEST_SKIP() << "the user nobody reads a source already: " << readAlready->front();
         ASSERT_EQ(::chmod(dir.write("open/public.wav", "public").c_str(), 0644), 0);
         sources.push_back(dir / "open/public.wav");
         theirs = dir.mkdir("theirs");
@@ -1138,7 +1148,9 @@ protected:
 TEST_F(HiddenSources, StayHiddenInTheirCopies) {
     for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
         for (const char* aclOn : {"", "folder", "sample folder"}) {
-            const std::string what = std::string("umask ") + std::to_string(mask) + ", default ACL on: " + aclOn;
+            std::ostringstream trace;  // the umask in octal, as a shell shows it
+            trace << "umask " << std::oct << std::showbase << mask << ", default ACL on: " << aclOn;
+            const std::string what = trace.str();
             fs::remove_all(theirs + "/E Samples");
             shell("setfacl -b '" + theirs + "'");
             if (std::string(aclOn) == "folder" && !setAcl("-d -m u:nobody:rwx", theirs, "default:user:nobody:rwx"))
@@ -1154,11 +1166,11 @@ TEST_F(HiddenSources, StayHiddenInTheirCopies) {
             ::umask(umaskBefore);
             ASSERT_TRUE(exstest::exported(r)) << what;
             EXPECT_EQ(readFile(copies()[0]), "open/shadow.wav") << what;
-            EXPECT_EQ(nobodyOpensAny(nobodyId, copies()), 0) << what;
+            EXPECT_EQ(filesNobodyOpens(nobodyId, copies()), kNoFile) << what;
             // A copy of what all may read stays read-only to them.
             const std::string open = theirs + "/E Samples/public.wav";
             EXPECT_EQ(readFile(open), "public") << what;
-            EXPECT_EQ(nobodyOpensAny(nobodyId, {open}, O_WRONLY), 0) << what;
+            EXPECT_EQ(filesNobodyOpens(nobodyId, {open}, O_WRONLY), kNoFile) << what;
             for (const auto& copy : treeOf(theirs + "/E Samples")) {
                 if (copy == "public.wav") continue;  // open to all: it may take the ACL
                 EXPECT_FALSE(hasNamedEntry(theirs + "/E Samples/" + copy)) << what << ": " << copy;
@@ -1313,7 +1325,7 @@ class PreMadeFolders : public PlantedLinks, public ::testing::WithParamInterface
 // The other user makes the sample folder and, inside it, the folder where
 // a folder entry's copy goes (one level deep, or two: inside the copy of an
 // open folder) before root exports from its folder. A folder whose names
-// are not open to everyone (0700, 0711) is not copied into that user's
+// are not open to everyone (0700, 0711, 0751) is not copied into that user's
 // folder: it stays empty, and the files count as not copied, named by that
 // folder, with the reason. An open folder's copy lands in it, but for a
 // file that not everyone may read (0600): that one counts as not copied,
@@ -1352,6 +1364,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PreMadeFolders,
     ::testing::Values(PreMadeCase{"Private", 0700, 0644, false, 0, 2, {}, ""},
                       PreMadeCase{"SearchOnly", 0711, 0644, false, 0, 2, {}, ""},
+                      PreMadeCase{"ListedByItsGroupOnly", 0751, 0644, false, 0, 2, {}, ""},
                       PreMadeCase{"PrivateTwoLevelsDeep", 0700, 0644, true, 1, 2, {}, ""},
                       PreMadeCase{"SearchOnlyTwoLevelsDeep", 0711, 0644, true, 1, 2, {}, ""},
                       PreMadeCase{"OpenTwoLevelsDeep", 0755, 0644, true, 3, 0, {"a.wav", "b.wav"}, ""},
@@ -1360,39 +1373,54 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 // Root's own folders standing where hidden copies go (left by an earlier
-// export: 0755, one with an ACL entry for the other user) are narrowed to
-// the copies' rights first where the instrument lies in the other user's
-// folder: 0700 without ACL for a private folder, 0711 for one that hides
-// only its names. In root's own folder they keep their bits.
+// export: 0755, the private one with an ACL entry for the other user) are
+// narrowed to the copies' rights first where the instrument lies in the
+// other user's folder: 0700 without ACL for a private folder, the source's
+// bits for one that hides only its names (0711, 0751: its group may list
+// it, others only pass). The source folders take the modes of
+// exstest::kGroupOthersBits: a folder copy hides its names unless its group
+// and others may both read and search its source. In root's own folder they
+// keep their bits.
 TEST_F(PlantedLinks, OwnFolderForAHiddenCopyIsNarrowedInAnotherUsersFolder) {
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    for (const char* file : {"src/private/a.wav", "src/search/b.wav"})
-        ASSERT_EQ(::chmod(dir.write(file, file).c_str(), 0644), 0);
-    ASSERT_EQ(::chmod((dir / "src").c_str(), 0755), 0);
-    ASSERT_EQ(::chmod((dir / "src/private").c_str(), 0700), 0);
-    ASSERT_EQ(::chmod((dir / "src/search").c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(dir.mkdir("src").c_str(), 0755), 0);
+    const auto nameOf = [](const exstest::GroupOthersBits& row) {
+        std::ostringstream name;
+        name << "m" << std::oct << row.mode;
+        return name.str();
+    };
+    std::vector<std::string> sources;
+    for (const exstest::GroupOthersBits& row : exstest::kGroupOthersBits) {
+        const std::string source = dir / ("src/" + nameOf(row));
+        ASSERT_EQ(::chmod(dir.write("src/" + nameOf(row) + "/a.wav", nameOf(row)).c_str(), 0644), 0);
+        ASSERT_EQ(::chmod(source.c_str(), row.mode), 0);
+        sources.push_back(source);
+    }
     for (const bool inTheirs : {true, false}) {
         const std::string folder = dir.mkdir(inTheirs ? "theirs" : "mine");
         const std::string exs = dir.write((inTheirs ? "theirs" : "mine") + std::string("/E.exs"), "instrument bytes");
         if (inTheirs) {
             for (const std::string& path : {folder, exs}) ASSERT_EQ(::chown(path.c_str(), nobodyId, nobodyId), 0);
         }
-        const std::string priv = folder + "/E Samples/private", search = folder + "/E Samples/search";
-        for (const std::string& path : {priv, search}) {
-            fs::create_directories(path);
-            ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+        for (const exstest::GroupOthersBits& row : exstest::kGroupOthersBits) {
+            const std::string copy = folder + "/E Samples/" + nameOf(row);
+            fs::create_directories(copy);
+            ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
         }
+        const std::string priv = folder + "/E Samples/m700";
         if (!setAcl("-m u:nobody:r-x", priv, "user:nobody:r-x")) GTEST_SKIP() << "no ACLs here";
-        const ExportResult r =
-            conversion::exportInstrument(exportOf(exs, text, {dir / "src/private", dir / "src/search"}));
+        const ExportResult r = conversion::exportInstrument(exportOf(exs, text, sources));
         ASSERT_TRUE(exstest::exported(r));
-        EXPECT_EQ(readFile(priv + "/a.wav"), "src/private/a.wav");
-        struct stat st;
-        ASSERT_EQ(::stat(priv.c_str(), &st), 0);
-        EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(inTheirs ? 0700 : 0755)) << folder;
+        for (const exstest::GroupOthersBits& row : exstest::kGroupOthersBits) {
+            const std::string copy = folder + "/E Samples/" + nameOf(row);
+            SCOPED_TRACE(copy);
+            EXPECT_EQ(readFile(copy + "/a.wav"), nameOf(row));
+            const mode_t narrowed = row.allMayList() ? 0755 : row.allMayPass ? 0755 & (row.mode | 0700) : 0700;
+            struct stat st;
+            ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+            EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(inTheirs ? narrowed : 0755));
+        }
         EXPECT_EQ(hasNamedEntry(priv), !inTheirs) << folder;
-        ASSERT_EQ(::stat(search.c_str(), &st), 0);
-        EXPECT_EQ(exstest::modeOf(st), exstest::FileMode(inTheirs ? 0711 : 0755)) << folder;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/TempName.h"
 #include "platform/copy/FileCopy.h"
 #include "support/FileMode.h"
+#include "support/GroupOthersBits.h"
 #include "support/InChild.h"
 #include "support/TempDir.h"
 
@@ -510,47 +511,56 @@ TEST_F(FileCopy, FolderCopyKeepsThePermissionBits) {
 }
 
 // A copy keeps its source's bits only when every user may reach and read
-// the source: when a folder on the way to it (the real way: links
-// followed) denies search to others or to its group, the copy is private.
+// the source (the modes of exstest::kGroupOthersBits): when a folder on the
+// way to it (the real way: links followed), or the folder copied itself,
+// denies search to others or to its group, the copy is private; so is the
+// copy of a file, on a way open to all, that its group or others may not
+// read.
 TEST_F(FileCopy, ACopyIsPrivateUnlessTheWayToItsSourceIsOpenToAll) {
-    struct Case {
-        mode_t folder;  // of the folder that holds the file (0644) and the folder (0755)
-        mode_t file, sub;
-    };
     // The folders' group is the copies' (made by this user, as the copies are).
-    const Case cases[] = {
-        {0755, 0644, 0755}, {0711, 0644, 0755}, {0750, 0600, 0700}, {0705, 0600, 0700}, {0700, 0600, 0700}};
+    const auto nameOf = [](const exstest::GroupOthersBits& row) {
+        std::ostringstream name;
+        name << std::oct << row.mode;
+        return name.str();
+    };
     const mode_t umaskBefore = ::umask(022);
-    for (const Case& c : cases) {
-        const std::string name = "in" + std::to_string(c.folder);
+    std::vector<std::string> sources;
+    for (const exstest::GroupOthersBits& row : exstest::kGroupOthersBits) {
+        // A folder of the row's mode that holds a file (0644) and a folder (0755) ...
+        const std::string name = "in" + nameOf(row);
         const std::string file = dir.write(name + "/f" + name + ".wav", "pcm");
         const std::string sub = dir.mkdir(name + "/s" + name);
         ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
         ASSERT_EQ(::chmod(sub.c_str(), 0755), 0);
-        ASSERT_EQ(::chmod((dir / name).c_str(), c.folder), 0);
-        // Reached directly, through a link to the folder and through a link to the file.
+        ASSERT_EQ(::chmod((dir / name).c_str(), row.mode), 0);
+        // ... reached directly, through a link to the folder and through a
+        // link to the file, and copied itself; and a file of the row's mode
+        // in an open folder.
         fs::create_directory_symlink(dir / name, dir / ("via" + name));
         fs::create_symlink(file, dir / ("l" + name + ".wav"));
+        const std::string read = dir.write("open/r" + nameOf(row) + ".wav", "pcm");
+        ASSERT_EQ(::chmod(read.c_str(), row.mode), 0);
+        for (const std::string& source :
+             {file, dir / ("via" + name + "/s" + name), dir / ("l" + name + ".wav"), dir / name, read})
+            sources.push_back(source);
     }
+    ASSERT_EQ(::chmod((dir / "open").c_str(), 0755), 0);
     const auto to = dest();
-    std::vector<std::string> sources;
-    for (const Case& c : cases) {
-        const std::string name = "in" + std::to_string(c.folder);
-        sources.push_back(dir / (name + "/f" + name + ".wav"));
-        sources.push_back(dir / ("via" + name + "/s" + name));
-        sources.push_back(dir / ("l" + name + ".wav"));
-    }
     for (const std::string& source : sources) EXPECT_TRUE(platform::copyFileOrFolder(source, to)) << source;
     ::umask(umaskBefore);
     const auto modeOf = [&](const std::string& entry) {
         struct stat st;
         return exstest::FileMode(::lstat((to + "/" + entry).c_str(), &st) == 0 ? st.st_mode : 0);
     };
-    for (const Case& c : cases) {
-        const std::string name = "in" + std::to_string(c.folder);
-        EXPECT_EQ(modeOf("f" + name + ".wav"), exstest::FileMode(c.file)) << std::oct << c.folder;
-        EXPECT_EQ(modeOf("s" + name), exstest::FileMode(c.sub)) << std::oct << c.folder;
-        EXPECT_EQ(modeOf("l" + name + ".wav"), exstest::FileMode(c.file)) << std::oct << c.folder;
+    using exstest::FileMode;
+    for (const exstest::GroupOthersBits& row : exstest::kGroupOthersBits) {
+        SCOPED_TRACE("mode " + nameOf(row));
+        const std::string name = "in" + nameOf(row);
+        EXPECT_EQ(modeOf("f" + name + ".wav"), FileMode(row.allMayPass ? 0644 : 0600));
+        EXPECT_EQ(modeOf("s" + name), FileMode(row.allMayPass ? 0755 : 0700));
+        EXPECT_EQ(modeOf("l" + name + ".wav"), FileMode(row.allMayPass ? 0644 : 0600));
+        EXPECT_EQ(modeOf(name), FileMode(row.allMayPass ? row.mode : 0700));
+        EXPECT_EQ(modeOf("r" + nameOf(row) + ".wav"), FileMode(row.allMayRead ? row.mode & ~022 : 0600));
     }
 }
 
@@ -710,7 +720,8 @@ TEST(CopyWay, ALongWayIsReleasedOnASmallStack) {
             const auto body = [](void*) -> void* {
                 platform::copying::WayPtr way;
                 for (int level = 0; level < 200000; ++level)
-                    way = std::make_shared<const platform::copying::Way>(platform::copying::Way{true, {}, way});
+                    way = std::make_shared<const platform::copying::Way>(
+                        platform::copying::Way{.open = true, .id = {}, .up = way});
                 way.reset();
                 return nullptr;
             };

@@ -89,7 +89,9 @@ struct MadeCopy {
     std::string name;
     FileId id{};
     std::uint64_t mount = 0;
-    bool mountKnown = false;  // looked at only when a further name needs it
+    // Looked at only when a further name needs it. A cache: where false,
+    // `mount` is looked at again, with the same answer.
+    bool mountKnown = false;
     bool othersWrite = false;
     posix::UniqueFd held;
 };

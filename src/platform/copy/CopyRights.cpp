@@ -21,12 +21,6 @@ Into Into::folder(int fd, const std::string& path, const FileId& key) {
     return into;
 }
 
-Into Into::counted(const FileId& key, const Counting& counting) {
-    Into into{.fd = -1, .key = key};
-    into.counting = &counting;
-    return into;
-}
-
 namespace {
 
 // fchmod, also on a folder open with O_PATH (through its /proc path).

@@ -24,9 +24,8 @@ struct Counting {
 // A destination folder: open as `fd`, its path in results (one name a
 // level, with its device and inode), and its key (a Place's); and, when it
 // is open, its device and inode, the group its new entries get and whether
-// they take its default ACL. Or, where `counting` is given, a folder
-// counted: its files are only counted as not copied, each with that path
-// and reason.
+// they take its default ACL. (A folder whose files are only counted as not
+// copied is no Into: the walk's `Counted`.)
 struct Into {
     int fd = -1;
     NamedPtr path;
@@ -34,7 +33,11 @@ struct Into {
     FileId id{};
     gid_t group = 0;
     bool defaultAcl = false;
-    bool fresh = false;  // made by this session: nothing lies in it but its copies
+    // Made by this session: nothing lies in it but its copies. A cache: where
+    // false, each entry is looked at and the folder swept of stale temporary
+    // files first, which find nothing in a folder just made (no test can
+    // tell the two apart but by the calls made).
+    bool fresh = false;
     // Whether another user may write it (anotherUserMayWrite): only then is
     // a private copy's ACL removed whatever the folder was seen to hold, and
     // a copy held open for its further names.
@@ -52,12 +55,9 @@ struct Into {
     bool othersFolder = false;
     // Whether a copy made in it was seen to get `group`, as every later one will.
     mutable bool groupSeen = false;
-    const Counting* counting = nullptr;
 
     // The open folder `fd` (-1: none) as it stands.
     static Into folder(int fd, const std::string& path, const FileId& key);
-    // No folder: files meant for the key `key` count with `counting`.
-    static Into counted(const FileId& key, const Counting& counting);
 };
 
 // The group a new entry of the folder `st` gets.

@@ -19,6 +19,11 @@ namespace {
 
 constexpr const char* kNotRegular = "not a regular file";
 
+// The key of the place `to`'s files go to.
+const FileId& keyOf(const Target& to) {
+    return std::visit([](const auto& place) -> const FileId& { return place.key; }, to);
+}
+
 // The key of a source that cannot be found: its path as a file item
 // writes it (repeated and final "/" taken out), else its text.
 std::string plainText(const std::string& path) {
@@ -81,7 +86,8 @@ void Copier::judgeTop(Into& into, int holderFd) {
         };
         const UniqueFd up(::openat(into.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         const bool here = mayWrite(into.fd);
-        top_->othersWrite = {here, here || mayWrite(up.get()) || (holderFd >= 0 && mayWrite(holderFd))};
+        top_->othersWrite = Ledger::OthersWrite{
+            .here = here, .onWay = here || mayWrite(up.get()) || (holderFd >= 0 && mayWrite(holderFd))};
     }
     into.othersWrite = top_->othersWrite->here;
     into.othersWriteOnWay = top_->othersWrite->onWay;
@@ -114,9 +120,7 @@ void Copier::countTop(const SourceText& at, const Into& into, const IoStatus& wh
     }
     // Every file the walk finds counts with the folder named and `why`.
     const Counting counting{at.path, why};
-    Into counted = into;
-    counted.counting = &counting;
-    enterFolder(std::move(r.fd), r.st, r.way, at.path, at.name, counted);
+    enterFolder(std::move(r.fd), r.st, r.way, at.path, at.name, Counted{into.key, &counting});
     run();  // ends with the stack empty: no frame is left pointing at `counting`
 }
 
@@ -124,10 +128,20 @@ void Copier::failOne(const PathText& path, const struct stat* st, const Into& in
                      const IoStatus& why) {
     if (!ledger_.firstFailure(st ? idOf(*st) : FileId{0, 0}, Place{into.key, st ? name : plainText(path.text())}))
         return;
-    if (into.counting)
-        result_.fail(into.counting->path, into.counting->why);
-    else  // only the first failure keeps its path
-        result_.fail(result_.notCopied == 0 ? path.text() : std::string(), why);
+    // only the first failure keeps its path
+    result_.fail(result_.notCopied == 0 ? path.text() : std::string(), why);
+}
+
+void Copier::failOne(const PathText& path, const struct stat* st, const Counted& counted, const std::string& name,
+                     const IoStatus&) {
+    if (!ledger_.firstFailure(st ? idOf(*st) : FileId{0, 0}, Place{counted.key, st ? name : plainText(path.text())}))
+        return;
+    result_.fail(counted.counting->path, counted.counting->why);
+}
+
+void Copier::failOne(const PathText& path, const struct stat* st, const Target& to, const std::string& name,
+                     const IoStatus& why) {
+    std::visit([&](const auto& place) { failOne(path, st, place, name, why); }, to);
 }
 
 void Copier::copyFile(const Reached& r, const PathText& sourcePath, const std::string& name, const Into& into) {
@@ -198,7 +212,8 @@ void Copier::copyFile(int file, const struct stat& st, int holder, const std::st
                   .name = name,
                   .id = idOf(madeSt),
                   .mount = mount,
-                  // a further name's copy: furtherName looked at the mount of `into`
+                  // a further name's copy: furtherName looked at the mount of
+                  // `into` (a cache: else looked at again when needed)
                   .mountKnown = further == Further::Copy,
                   .othersWrite = into.othersWrite};
     // Held from before it has a name where another user may write its folder.
@@ -246,7 +261,7 @@ void Copier::settle(const struct stat& st, const std::string& name, const Into& 
 }
 
 Copier::Frame::Doing Copier::Frame::doing() const {
-    if (inside.counting) return Doing::Counting;
+    if (std::holds_alternative<Counted>(inside)) return Doing::Counting;
     return lost.error ? Doing::Failing : Doing::Copying;
 }
 
@@ -256,36 +271,36 @@ Copier::Frame::Doing Copier::Frame::doing() const {
 // one walked into another place before count as one file not copied; one
 // walked into this very place before, and a folder copy this session made,
 // add nothing.
-bool Copier::mayWalk(int folder, const struct stat& src, dev_t holder, const PathText& path, const Into& into,
+bool Copier::mayWalk(int folder, const struct stat& src, dev_t holder, const PathText& path, const Target& to,
                      const std::string& name) {
     const FileId id = idOf(src);
     if (ledger_.isOwnFolder(id)) return false;
     if (ancestors_.count(id) || holdsDestination(id)) {
-        failOne(path, &src, into, name, IoStatus::because(kIntoItselfReason));
+        failOne(path, &src, to, name, IoStatus::because(kIntoItselfReason));
         return false;
     }
     if (onSystemsOwnFileSystem(folder, src, holder)) {
-        failOne(path, &src, into, name, IoStatus::because(kSystemFolderReason));
+        failOne(path, &src, to, name, IoStatus::because(kSystemFolderReason));
         return false;
     }
-    const Ledger::Walk walk = ledger_.walk(id, Place{into.key, name});
-    if (walk == Ledger::Walk::Elsewhere) failOne(path, &src, into, name, IoStatus::because(kCopiedOnceReason));
+    const Ledger::Walk walk = ledger_.walk(id, Place{keyOf(to), name});
+    if (walk == Ledger::Walk::Elsewhere) failOne(path, &src, to, name, IoStatus::because(kCopiedOnceReason));
     return walk == Ledger::Walk::Now;
 }
 
 // The folder `src`, open with O_PATH as `folder`, whose holder's way is
-// `holderWay`: its copy is made as `name` in `into` (counted only, when
-// `into` is counted), and it goes on the walk's stack.
+// `holderWay`: its copy is made as `name` in `to` (counted only, when `to`
+// is counted), and it goes on the walk's stack.
 void Copier::enterFolder(UniqueFd folder, const struct stat& src, const WayPtr& holderWay, const PathText& sourcePath,
-                         const std::string& name, const Into& into) {
+                         const std::string& name, const Target& to) {
     const dev_t holder = holderWay ? holderWay->id.first : dev_t(-1);
-    if (!mayWalk(folder.get(), src, holder, sourcePath, into, name)) return;
+    if (!mayWalk(folder.get(), src, holder, sourcePath, to, name)) return;
     Frame f;
     f.st = src;
     f.way = start_.step(holderWay, src, folder.get());
-    if (into.counting)
-        f.inside = Into::counted(idOf(src), *into.counting);
-    else if (!makeCopy(f, src, sourcePath, name, into))
+    if (const Counted* counted = std::get_if<Counted>(&to))
+        f.inside = Counted{idOf(src), counted->counting};
+    else if (!makeCopy(f, src, sourcePath, name, std::get<Into>(to)))
         return;  // its own copy
     const bool counting = f.doing() == Frame::Doing::Counting;
     // The caller's pass, once for each folder counted.
@@ -294,15 +309,12 @@ void Copier::enterFolder(UniqueFd folder, const struct stat& src, const WayPtr& 
     folder.reset();
     if (!f.source || !posix::listFolder(f.source.get(),
                                         [&](const char* n, unsigned char type) { f.entries.emplace_back(n, type); })) {
-        // One file not copied, counted at its place in `into` with the
+        // One file not copied, counted at its place in `to` with the
         // reason its files would have counted with.
-        if (counting) {
-            Into there = into;
-            there.counting = f.inside.counting;
-            failOne({}, &src, there, name, {});
-        } else {
-            failOne(sourcePath, &src, into, name, IoStatus::fromErrno(errno));
-        }
+        if (counting)
+            failOne({}, &src, Counted{keyOf(to), std::get<Counted>(f.inside).counting}, name, {});
+        else
+            failOne(sourcePath, &src, to, name, IoStatus::fromErrno(errno));
         return;
     }
     closeCopyAbove(f);
@@ -331,27 +343,41 @@ bool Copier::makeCopy(Frame& f, const struct stat& src, const PathText& sourcePa
         const bool there = status.refused() || status.noted(kOthersFolderReason) || status.noted(kLinkedFolderReason);
         f.copyFailed =
             std::make_unique<Counting>(Counting{there ? textOf(into.path.get(), name) : sourcePath.text(), status});
-        f.inside = Into::counted(idOf(src), *f.copyFailed);
+        f.inside = Counted{idOf(src), f.copyFailed.get()};
         return true;
     }
     ledger_.ownFolder(idOf(madeSt));
     f.copy = std::move(copy);
-    // A folder made here takes a default ACL only from its folder, and
-    // keeps it only when open. It is the user's, and carries an ACL only
-    // where it took that one.
-    const bool othersWrite = made && !(into.defaultAcl && open)
-                                 ? (madeSt.st_mode & (S_IWGRP | S_IWOTH)) != 0
-                                 : anotherUserMayWrite(f.copy.get(), madeSt, start_.user);
+    // Looked at on the copy itself, made here or not: one call a folder.
+    // Taken as there where it is not, it would only cost calls (each file
+    // copy made owner-only first, then given its bits), which no test sees.
+    const bool defaultAcl = hasDefaultAcl(f.copy.get());
+    // A folder made here is the user's, and it carries an access ACL only
+    // where it took its folder's default ACL, which it then carries too (a
+    // private copy loses both): without a default ACL its bits tell who else
+    // may write it, and no further call is made. With one, the rule's own
+    // look counts any entry beyond the bits, where the bits alone tell of
+    // every entry that may write (an ACL's mask is its group bits): no test
+    // can tell the two apart.
+    const bool othersWrite = made && !defaultAcl ? (madeSt.st_mode & (S_IWGRP | S_IWOTH)) != 0
+                                                 : anotherUserMayWrite(f.copy.get(), madeSt, start_.user);
     f.inside = Into{.fd = f.copy.get(),
                     .path = nameIn(into.path, name, idOf(madeSt)),
                     .key = idOf(src),
                     .id = idOf(madeSt),
                     .group = groupOfNewEntries(madeSt),
-                    .defaultAcl = made ? into.defaultAcl && open : hasDefaultAcl(f.copy.get()),
+                    .defaultAcl = defaultAcl,
                     .fresh = made,
                     .othersWrite = othersWrite,
                     .othersWriteOnWay = into.othersWriteOnWay || othersWrite,
                     .linked = linked,
+                    // Never a folder made here, whoever the system says owns
+                    // it: a file system that gives every new folder a fixed
+                    // owner (an NFS export that maps root to nobody, vfat or
+                    // ntfs mounted with another user's uid=) would otherwise
+                    // have every private copy refused in the folders this
+                    // copy makes. The file systems of the tests give a new
+                    // folder its maker, so no test can see it.
                     .othersFolder = !made && madeSt.st_uid != start_.user};
     f.path = sourcePath.folder();
     return true;
@@ -363,9 +389,9 @@ void Copier::closeCopyAbove(const Frame& f) {
     if (!f.copy || stack_.empty() || !stack_.back().copy) return;
     Frame& above = stack_.back();
     struct stat up;
-    if (::fstatat(f.copy.get(), "..", &up, 0) == 0 && idOf(up) == above.inside.id) {
+    if (::fstatat(f.copy.get(), "..", &up, 0) == 0 && idOf(up) == above.into().id) {
         above.copy.reset();
-        above.inside.fd = -1;
+        above.into().fd = -1;
         above.copyAbove = true;
     }
 }
@@ -379,17 +405,17 @@ void Copier::leaveFolder() {
         if (above.copyAbove) {
             const auto isAbove = [&](const UniqueFd& fd) {
                 struct stat st;
-                return fd && ::fstat(fd.get(), &st) == 0 && idOf(st) == above.inside.id;
+                return fd && ::fstat(fd.get(), &st) == 0 && idOf(st) == above.into().id;
             };
             UniqueFd up(openFolderToFill(f.copy.get(), ".."));
             const int why = up ? ENOENT : errno;
             // Where the deeper copy was moved away (or lost itself), the copy
             // above is found again from the destination given, one name at a
             // time, each folder checked by device and inode.
-            if (!isAbove(up)) up = reachCopyFolder(*above.inside.path, topFd_, topId_);
+            if (!isAbove(up)) up = reachCopyFolder(*above.into().path, topFd_, topId_);
             if (isAbove(up)) {
                 above.copy = std::move(up);
-                above.inside.fd = above.copy.get();
+                above.into().fd = above.copy.get();
             } else {
                 above.lost = IoStatus::fromErrno(why);
             }
@@ -418,7 +444,7 @@ void Copier::run() {
         const std::string name = f.entries[f.next].first;
         ++f.next;
         if (doing == Frame::Doing::Failing)
-            failOne(PathText(f.path, name), nullptr, f.inside, name, f.lost);
+            failOne(PathText(f.path, name), nullptr, f.into(), name, f.lost);
         else
             entry(f, name, doing == Frame::Doing::Counting ? PathText() : PathText(f.path, name));
     }
@@ -430,7 +456,7 @@ void Copier::entry(Frame& f, const std::string& name, const PathText& path) {
     UniqueFd fd(::openat(f.source.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
     if (!fd || ::fstat(fd.get(), &st) != 0) {
-        if (!counting) failOne(path, nullptr, f.inside, name, IoStatus::fromErrno(errno));
+        if (!counting) failOne(path, nullptr, f.into(), name, IoStatus::fromErrno(errno));
         return;
     }
     if (S_ISLNK(st.st_mode)) {
@@ -440,9 +466,9 @@ void Copier::entry(Frame& f, const std::string& name, const PathText& path) {
     } else if (counting) {
         failOne({}, &st, f.inside, name, {});
     } else if (onSystemsOwnFileSystem(fd.get(), st, f.st.st_dev)) {
-        failOne(path, &st, f.inside, name, IoStatus::because(kThroughSystemReason));
+        failOne(path, &st, f.into(), name, IoStatus::because(kThroughSystemReason));
     } else {
-        copyFile(fd.get(), st, f.source.get(), name, f.way, path, name, f.inside);  // devices, pipes, sockets too
+        copyFile(fd.get(), st, f.source.get(), name, f.way, path, name, f.into());  // devices, pipes, sockets too
     }
 }
 
@@ -466,7 +492,7 @@ void Copier::throughLink(Frame& f, const std::string& name, const PathText& path
     } else if (f.doing() == Frame::Doing::Counting) {
         failOne({}, &r.st, f.inside, name, {});
     } else {
-        copyFile(r, path, name, f.inside);
+        copyFile(r, path, name, f.into());
     }
 }
 

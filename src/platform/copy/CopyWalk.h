@@ -44,9 +44,22 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace platform::copying {
+
+// Where no copy is made: every file met counts as not copied, with the
+// path and reason of `counting`, once at its place under the key `key` (the
+// folder it was meant for). No folder stands behind it, so it has none of
+// an Into's flags.
+struct Counted {
+    FileId key;
+    const Counting* counting = nullptr;
+};
+
+// Where a folder's entries go: copied into a folder, or counted.
+using Target = std::variant<Into, Counted>;
 
 // A source's path text: the absolute path without final "/" and the name
 // its copy gets.
@@ -85,9 +98,13 @@ public:
     // Counts `path` as one file not copied to `name` in `into`, unless this
     // session counted the same file (`st`; by its path text when there is
     // none) to the same place before: as a copy is counted, once for every
-    // destination file. Where `into` is counted (`Into::counting`), the
-    // count is with its path and reason.
+    // destination file. Where the place is counted (`Counted`), the count is
+    // with its path and reason.
     void failOne(const PathText& path, const struct stat* st, const Into& into, const std::string& name,
+                 const IoStatus& why);
+    void failOne(const PathText& path, const struct stat* st, const Counted& counted, const std::string& name,
+                 const IoStatus& why);
+    void failOne(const PathText& path, const struct stat* st, const Target& to, const std::string& name,
                  const IoStatus& why);
 
     // The destination given, as the session keeps it; none where it could not be looked at.
@@ -115,7 +132,9 @@ private:
         posix::UniqueFd copy;    // closed while a deeper copy holds the way back to it
         bool copyAbove = false;  // ... which is then ".." of the deeper copy
         IoStatus lost;           // why the copy could not be opened again
-        Into inside;             // where the entries go: the copy, or counted
+        Target inside;           // where the entries go: the copy, or counted
+        // The copy, where the entries are not counted.
+        Into& into() { return std::get<Into>(inside); }
         // The path and reason its files count with, where its own copy
         // could not be made. `inside` of this frame and of every frame
         // below it points here: on the heap, it stays where it is while the
@@ -139,10 +158,10 @@ private:
     // the copy linked to.
     void settle(const struct stat& st, const std::string& name, const Into& into);
 
-    bool mayWalk(int folder, const struct stat& src, dev_t holder, const PathText& path, const Into& into,
+    bool mayWalk(int folder, const struct stat& src, dev_t holder, const PathText& path, const Target& to,
                  const std::string& name);
     void enterFolder(posix::UniqueFd folder, const struct stat& src, const WayPtr& holderWay,
-                     const PathText& sourcePath, const std::string& name, const Into& into);
+                     const PathText& sourcePath, const std::string& name, const Target& to);
     bool makeCopy(Frame& f, const struct stat& src, const PathText& sourcePath, const std::string& name,
                   const Into& into);
     void closeCopyAbove(const Frame& f);
