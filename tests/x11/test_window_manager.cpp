@@ -267,9 +267,13 @@ bool askTheWindowManager(unsigned long id, const char* type, std::initializer_li
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&m));
-    xcb_flush(c);
+    // A round trip before the connection closes: the X server drops the
+    // requests it has not read yet when it sees a client hang up, and on a
+    // busy machine it may read the message only after that.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    const bool sent = !xcb_connection_has_error(c);
     xcb_disconnect(c);
-    return true;
+    return sent;
 }
 
 // A window's pixels as the X server holds them, read by xwd from outside
