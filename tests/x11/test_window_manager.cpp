@@ -997,6 +997,7 @@ TEST_F(UnderAWindowManager, WaitWindowIsMadeAnewForEachBusyState) {
             states.push_back(state);
         });
         window->PushButton1()->click();
+        if (HasFatalFailure()) return;  // what the window manager did not do is told
     }
     ASSERT_EQ(ids.size(), 2u);
     ASSERT_EQ(states.size(), 2u);
@@ -1055,6 +1056,7 @@ TEST_F(UnderAWindowManager, MinimiseDuringARunTakesDownOnlyThatWindow) {
             otherStayedUp = viewable(other);
         });
         window->PushButton1()->click();
+        if (HasFatalFailure()) return;  // what the window manager did not do is told
         EXPECT_TRUE(otherStayedUp) << "the window manager took the other window down too";
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return viewable(window->winId()) == c.waitWindow && window->isMinimized() == !c.waitWindow; },
