@@ -12,8 +12,9 @@
 //
 // Runs under `xvfb-run` with the xcb platform (tests/CMakeLists.txt). This
 // program starts openbox itself (or the window manager that
-// QUORVEL_WINDOW_MANAGER names) and makes its application only once the
-// window manager has taken the screen (the root window names it in
+// QUORVEL_WINDOW_MANAGER names) where no window manager holds the screen
+// yet, and makes its application only once one holds it (owns the screen's
+// WM_S0 selection with the window that the root window names in
 // _NET_SUPPORTING_WM_CHECK).
 
 #include "app/App.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
@@ -59,6 +61,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -145,26 +148,100 @@ bool untilTheWindowManagerCaughtUp(int ms) {
     return answered;
 }
 
+// What the window manager keeps of window `id`: its _NET_WM_STATE atoms
+// and WM_STATE, as xprop prints them ("" when it has none).
+QString windowProperty(unsigned long id, const char* property) {
+    return x11test::run(QStringLiteral("xprop"), {"-id", QString::number(id), property}).value_or(QString());
+}
+
+// The window manager that holds the screen: the owner of the screen's
+// WM_S<n> selection, where it is the window that the root window names in
+// _NET_SUPPORTING_WM_CHECK (as openbox and icewm have it); 0 when none does.
+// A manager that has lost the selection to another is on its way out, also
+// while the root window still names it.
+xcb_window_t screenHolder(xcb_connection_t* c, int screen) {
+    const std::string selection = "WM_S" + std::to_string(screen);
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atomNamed(c, selection.c_str())), nullptr);
+    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screen && roots.rem; ++i) xcb_screen_next(&roots);
+    xcb_get_property_reply_t* named = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, roots.data->root, atomNamed(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    const xcb_window_t check = named && xcb_get_property_value_length(named) == 4
+                                   ? *static_cast<const xcb_window_t*>(xcb_get_property_value(named))
+                                   : xcb_window_t(XCB_WINDOW_NONE);
+    const xcb_window_t holder = owner && owner->owner == check ? check : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(owner);
+    std::free(named);
+    return holder;
+}
+
+// The window manager that holds the screen now, asked on a connection of
+// its own; 0 when none does.
+unsigned long screenHolderNow() {
+    xcb_connection_t* c = connectToX();
+    if (!c) return 0;
+    const xcb_window_t holder = screenHolder(c, 0);
+    xcb_disconnect(c);
+    return holder;
+}
+
+// Which window manager holds the screen, for a failure's message.
+std::string whoHoldsTheScreen() {
+    const unsigned long holder = screenHolderNow();
+    if (!holder) return "no window manager holds the screen";
+    const QString name = windowProperty(holder, "_NET_WM_NAME").section(QLatin1Char('='), 1).trimmed();
+    return "the window manager " + name.toStdString() + " holds the screen";
+}
+
+// What the window manager has told of window `id`, and who holds the
+// screen, for a failure's message.
+std::string whatTheWindowManagerShows(unsigned long id) {
+    std::string seen =
+        "window 0x" + QString::number(id, 16).toStdString() + (viewable(id) ? " on screen" : " not on screen") + "; ";
+    for (const char* property : {"_NET_WM_STATE", "WM_STATE", "_NET_WM_ALLOWED_ACTIONS"})
+        seen += windowProperty(id, property).simplified().toStdString() + "; ";
+    return seen + whoHoldsTheScreen();
+}
+
+// Handles the program's events as a pass of its busy state does (a window
+// manager may wait for the program's answer to a request of its own) until
+// `done` holds; false after 20 seconds, with a failure that says what the
+// window manager did not do to window `id` (`what`) and what it shows.
+bool untilTheWindowManager(const char* what, unsigned long id, const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 20000) {
+            ADD_FAILURE() << "the window manager did not " << what << " within 20 s: " << whatTheWindowManagerShows(id);
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
 // Blocks the program's own event loop until the window manager has mapped
 // the open wait window and has dealt with it, the focus it may give it
 // included (openbox focuses a new window when it maps it); false when the
-// window never came up. A window manager that does not answer the request
-// above has 2 seconds for it.
+// window never came up, or came up with no window manager that holds the
+// screen (then with a failure that says so). A window manager that does not
+// answer the request above has 2 seconds for it.
 bool untilTheWindowManagerHasTheWaitWindow() {
     dlgModalWait* wait = dlgModalWait::openInstance();
     if (!wait) return false;
     const unsigned long id = wait->winId();
     if (!x11test::pollUntil([id] { return viewable(id); })) return false;
+    if (!screenHolderNow()) {
+        ADD_FAILURE() << "the wait window is on screen, but " << whoHoldsTheScreen();
+        return false;
+    }
     // Twice: the focus it gave comes back to it as an event of its own,
     // which the second request comes after.
     if (untilTheWindowManagerCaughtUp(2000)) untilTheWindowManagerCaughtUp(2000);
     return true;
-}
-
-// What the window manager keeps of window `id`: its _NET_WM_STATE atoms
-// and WM_STATE, as xprop prints them ("" when it has none).
-QString windowProperty(unsigned long id, const char* property) {
-    return x11test::run(QStringLiteral("xprop"), {"-id", QString::number(id), property}).value_or(QString());
 }
 
 // Sends the window manager a client message about window `id` as a pager
@@ -190,9 +267,13 @@ bool askTheWindowManager(unsigned long id, const char* type, std::initializer_li
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&m));
-    xcb_flush(c);
+    // A round trip before the connection closes: the X server drops the
+    // requests it has not read yet when it sees a client hang up, and on a
+    // busy machine it may read the message only after that.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    const bool sent = !xcb_connection_has_error(c);
     xcb_disconnect(c);
-    return true;
+    return sent;
 }
 
 // A window's pixels as the X server holds them, read by xwd from outside
@@ -897,7 +978,6 @@ TEST_F(UnderAWindowManager, AQueueDrawsItsListingOnce) {
 TEST_F(UnderAWindowManager, WaitWindowIsMadeAnewForEachBusyState) {
     std::vector<QString> states, functions;
     std::vector<unsigned long> ids;
-    QString firstAllowed;  // what the window manager offered for the first one
     for (int run = 0; run < 2; ++run) {
         QTimer::singleShot(0, window, [&] {
             ASSERT_TRUE(untilTheWindowManagerHasTheWaitWindow());
@@ -906,28 +986,22 @@ TEST_F(UnderAWindowManager, WaitWindowIsMadeAnewForEachBusyState) {
             functions.push_back(windowProperty(id, "_MOTIF_WM_HINTS"));
             QString state;
             if (ids.size() == 1) {
-                // Asked again until it holds: on a loaded machine a request
-                // that comes while the window manager still takes the window
-                // on can be lost.
-                int polls = 0;
-                x11test::pollUntil([&] {
-                    if (polls++ % 25 == 0 && !askTheWindowManager(id, "_NET_WM_STATE", {1, "_NET_WM_STATE_SHADED"}))
-                        return false;
+                ASSERT_TRUE(askTheWindowManager(id, "_NET_WM_STATE", {1, "_NET_WM_STATE_SHADED"}));
+                ASSERT_TRUE(untilTheWindowManager("shade the wait window", id, [&] {
                     state = windowProperty(id, "_NET_WM_STATE");
-                    return state.contains(QStringLiteral("SHADED"));
-                });
+                    return state.contains(QStringLiteral("_NET_WM_STATE_SHADED"));
+                }));
             } else {
                 state = windowProperty(id, "_NET_WM_STATE");
             }
             states.push_back(state);
-            if (ids.size() == 1) firstAllowed = windowProperty(id, "_NET_WM_ALLOWED_ACTIONS");
         });
         window->PushButton1()->click();
+        if (HasFatalFailure()) return;  // what the window manager did not do is told
     }
     ASSERT_EQ(ids.size(), 2u);
+    ASSERT_EQ(states.size(), 2u);
     EXPECT_NE(ids[0], ids[1]);
-    ASSERT_TRUE(states[0].contains(QStringLiteral("_NET_WM_STATE_SHADED")))
-        << states[0].toStdString() << firstAllowed.toStdString();
     EXPECT_FALSE(states[1].contains(QStringLiteral("_NET_WM_STATE_SHADED"))) << states[1].toStdString();
     for (const QString& f : functions) EXPECT_TRUE(f.contains(QStringLiteral("= 0x1, 0x6,"))) << f.toStdString();
 }
@@ -937,20 +1011,18 @@ TEST_F(UnderAWindowManager, WaitWindowIsMadeAnewForEachBusyState) {
 TEST_F(UnderAWindowManager, WaitWindowStaysOffTheTaskbar) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
-        QString state;
+        bool kept = false;
         QTimer::singleShot(0, window, [&] {
             ASSERT_TRUE(untilTheWindowManagerHasTheWaitWindow());
             // The window manager writes the state of a window it takes on
-            // after it maps it (at a second show it may still be empty):
-            // read until it holds the one asked for, for 20 seconds at most.
+            // after it maps it (at a second show it may still be empty).
             const unsigned long id = dlgModalWait::openInstance()->winId();
-            x11test::pollUntil([&] {
-                state = windowProperty(id, "_NET_WM_STATE");
-                return state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"));
+            kept = untilTheWindowManager("keep the wait window off the taskbar", id, [id] {
+                return windowProperty(id, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"));
             });
         });
         window->PushButton1()->click();
-        EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"))) << state.toStdString();
+        EXPECT_TRUE(kept);
     }
     // The main window keeps its own.
     EXPECT_FALSE(windowProperty(window->winId(), "_NET_WM_STATE").contains(QStringLiteral("SKIP_TASKBAR")));
@@ -979,10 +1051,12 @@ TEST_F(UnderAWindowManager, MinimiseDuringARunTakesDownOnlyThatWindow) {
             // the window to be iconified.
             ASSERT_TRUE(xdotool({"windowminimize", "--sync", QString::number(down)}));
             // Once the window manager has taken that one down, the other.
-            x11test::pollUntil([&] { return !viewable(down); });
+            ASSERT_TRUE(untilTheWindowManager(c.waitWindow ? "minimise the wait window" : "minimise the main window",
+                                              down, [down] { return !viewable(down); }));
             otherStayedUp = viewable(other);
         });
         window->PushButton1()->click();
+        if (HasFatalFailure()) return;  // what the window manager did not do is told
         EXPECT_TRUE(otherStayedUp) << "the window manager took the other window down too";
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return viewable(window->winId()) == c.waitWindow && window->isMinimized() == !c.waitWindow; },
@@ -1145,19 +1219,23 @@ pid_t startWindowManager() {
     return child;
 }
 
-// Waits until the root window names the window manager's check window.
-bool untilTheWindowManagerRuns() {
-    for (int tries = 0; tries < 200; ++tries) {
-        if (FILE* p = popen("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r")) {
-            char line[256] = {};
-            const bool named =
-                fgets(line, sizeof line, p) && std::string(line).find("window id #") != std::string::npos;
-            pclose(p);
-            if (named) return true;
-        }
+// Waits until a window manager holds the screen, for 20 seconds at most,
+// and starts ours where none does: one that the runner of the tests started
+// is used. Two started at once can both give up (the second takes the
+// selection from the first and then finds the root window taken): ours is
+// started again whenever it has ended while none holds the screen. `ours`:
+// our window manager's process while it runs, or -1.
+bool untilAWindowManagerHoldsTheScreen(pid_t& ours) {
+    xcb_connection_t* c = connectToX();
+    if (!c) return false;
+    bool held = false;
+    for (int tries = 0, starts = 0; tries < 400 && !(held = screenHolder(c, 0) != XCB_WINDOW_NONE); ++tries) {
+        if (ours > 0 && waitpid(ours, nullptr, WNOHANG) == ours) ours = -1;
+        if (ours < 0 && starts++ < 20) ours = startWindowManager();
         usleep(50000);
     }
-    return false;
+    xcb_disconnect(c);
+    return held;
 }
 
 }  // namespace
@@ -1165,8 +1243,8 @@ bool untilTheWindowManagerRuns() {
 int main(int argc, char** argv) {
     g_windowThread = pthread_self();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-    const pid_t wm = startWindowManager();
-    if (wm < 0 || !untilTheWindowManagerRuns()) {
+    pid_t wm = -1;
+    if (!untilAWindowManagerHoldsTheScreen(wm)) {
         std::fprintf(stderr, "%s did not take the screen\n", windowManager());
         if (wm > 0) kill(wm, SIGTERM);
         return 1;
@@ -1177,7 +1255,9 @@ int main(int argc, char** argv) {
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
     }
-    kill(wm, SIGTERM);
-    waitpid(wm, nullptr, 0);
+    if (wm > 0) {
+        kill(wm, SIGTERM);
+        waitpid(wm, nullptr, 0);
+    }
     return result;
 }
