@@ -10,7 +10,9 @@
 #include <QBackingStore>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QShowEvent>
@@ -140,9 +142,20 @@ dlgModalWait* dlgModalWait::makeOne(QWidget* parent, bool ahead) {
     deleteClosedOne();
     auto* window = new dlgModalWait(parent, ahead);
     window->winId();
-    window->pictureBeforePaint_ = platform::qt::showBeforeItsFirstPaint(window, window->grab().toImage());
-    // Its backing store too, which its first paint would make.
-    if (QBackingStore* store = window->backingStore()) store->resize(window->size());
+    const QImage picture = window->grab().toImage();
+    window->pictureBeforePaint_ = platform::qt::showBeforeItsFirstPaint(window, picture);
+    // Its backing store too, which its first paint would make, with the
+    // picture in it: its memory is touched now, not by that paint.
+    if (QBackingStore* store = window->backingStore()) {
+        store->resize(window->size());
+        const QRect all(QPoint(0, 0), window->size());
+        store->beginPaint(all);
+        if (QPaintDevice* device = store->paintDevice()) {
+            QPainter painter(device);
+            painter.drawImage(all, picture);
+        }
+        store->endPaint();
+    }
     return window;
 }
 
