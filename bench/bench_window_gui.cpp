@@ -4,9 +4,11 @@
 // - a click on "refresh" that converts the instrument of 1,000 or 10,000
 //   zones (64 groups, 2,000 samples whose files exist), until the window has
 //   painted: busy state with the wait window, folder list, listing, the
-//   engine's passes, preview and clipboard. Median of 22 clicks, next to the
-//   median of 22 conversions by the engine alone (goal: 33 ms at 1,000 zones,
-//   100 ms at 10,000);
+//   engine's passes, preview and clipboard. Median of 22 clicks (by the clock
+//   and in the processor time of the whole process), next to the median of
+//   22 conversions by the engine alone (goal: 33 ms at 1,000 zones, 100 ms at
+//   10,000). Between two clicks the program is left idle until it has made
+//   the next wait window;
 // - the application's threads and resident memory after a conversion of
 //   1,000 zones, and after one of 1,000,000 zones followed by one of 1,000;
 // - the stretches without a pending-event pass when a click converts the
@@ -38,6 +40,9 @@
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -46,8 +51,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <xcb/xcb.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,35 +122,83 @@ void untilPainted(QWidget* w) {
     QCoreApplication::processEvents();
 }
 
+// The processor time of the whole process so far (all its threads), in ms.
+double processCpuMs() {
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return double(used.tv_sec) * 1e3 + double(used.tv_nsec) / 1e6;
+}
+
+// With QUORVEL_BENCH_X_MARKS set, a mark in the program's stream of X
+// requests (an atom looked up by name, answered by the server), so that a
+// trace of the connection (xtrace) shows where each timed click begins and
+// ends. Sent outside the measured time.
+void markInXRequests(const char* name) {
+    static const bool marks = std::getenv("QUORVEL_BENCH_X_MARKS") != nullptr;
+    const auto* x11 = marks && qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11) return;
+    xcb_connection_t* c = x11->connection();
+    std::free(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::uint16_t(std::strlen(name)), name), nullptr));
+}
+
+// Whether the next click's wait window is made (while the program is idle
+// after a busy state).
+bool nextWaitWindowMade() { return dlgModalWait::preparedInstance() != nullptr; }
+
+// Idle between two clicks, as between a user's, outside the measured time:
+// what the program does then (the last wait window deleted, the next one
+// made) is not the click's. Event passes for at least 100 ms, then until the
+// next wait window is made; false when it was not made within 5 seconds.
+bool idleUntilNextWaitWindow() {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (t.elapsed() >= 100 && nextWaitWindowMade()) return true;
+    }
+    return false;
+}
+
 // A "refresh" click that converts, until the window has painted (the cycle
 // ends with the pass that draws it; one more pass draws whatever was still
-// asked for). Each round also converts once with the engine alone, so both
-// see the same machine load.
+// asked for): its time by the clock and the processor time of the whole
+// process over it. Each round also converts once with the engine alone, so
+// both see the same machine load. QUORVEL_BENCH_CLICK_WITHOUT_IDLE leaves
+// out the idle time between clicks: each click then builds its wait window
+// itself.
 void BM_WindowConversion(benchmark::State& state) {
     const std::string& path = benchInstrument(int(state.range(0))).path;
     app::app()->globalfolderitem = platform::FileItem::fromPath(path);
     ui::Window1* w = window();
     untilPainted(w);
-    std::vector<double> windowMs, engineMs;
+    // A first click, not measured: the first busy state's wait window is
+    // made at the click, and after it the program makes the next ahead.
+    w->PushButton1()->click();
+    QCoreApplication::processEvents();
+    const bool idle = !std::getenv("QUORVEL_BENCH_CLICK_WITHOUT_IDLE");
+    if (idle && !idleUntilNextWaitWindow()) state.SkipWithError("no wait window was made ahead");
+    std::vector<double> windowMs, windowCpuMs, engineMs;
     for (auto _ : state) {
+        markInXRequests("quorvel-bench-click-begin");
+        const double cpu0 = processCpuMs();
         const auto t0 = Clock::now();
         w->PushButton1()->click();
         QCoreApplication::processEvents();
         windowMs.push_back(msSince(t0));
+        windowCpuMs.push_back(processCpuMs() - cpu0);
+        markInXRequests("quorvel-bench-click-end");
         state.SetIterationTime(windowMs.back() / 1e3);
         if (w->textfilestring.empty()) state.SkipWithError("nothing converted");
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(conversion::DoTheConversion(path, defaultOptions()));
         engineMs.push_back(msSince(t1));
-        // Idle between two clicks, as between a user's: what the program
-        // does then (the last wait window deleted, the next one made) is
-        // not the click's. QUORVEL_BENCH_CLICK_WITHOUT_IDLE leaves it out:
-        // each click then builds its wait window itself.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (!std::getenv("QUORVEL_BENCH_CLICK_WITHOUT_IDLE")) QCoreApplication::processEvents();
+        if (idle && !idleUntilNextWaitWindow()) state.SkipWithError("no wait window was made ahead");
     }
     const double windowMedian = median(windowMs), engineMedian = median(engineMs);
     state.counters["window_median_ms"] = windowMedian;
+    state.counters["window_cpu_median_ms"] = median(windowCpuMs);
     state.counters["engine_median_ms"] = engineMedian;
     state.counters["window_per_engine"] = windowMedian / engineMedian;
     state.counters["preview_lines"] = w->EditField2()->lineCount();

@@ -157,6 +157,8 @@ TEST_F(WaitWindow, EscapeAndWindowManagerDoNotCloseIt) {
     }
 }
 
+// A closed window is deleted by the next fetch, which builds another, or
+// else once the program is idle; never by the close itself (inside a click).
 TEST_F(WaitWindow, CloseEndsItAndNextFetchBuildsAnother) {
     QPointer<dlgModalWait> first = dlgModalWait::instance();
     first->show();
@@ -164,19 +166,22 @@ TEST_F(WaitWindow, CloseEndsItAndNextFetchBuildsAnother) {
     EXPECT_FALSE(first->isVisible());
     EXPECT_EQ(dlgModalWait::openInstance(), nullptr);
     flushDeletes();
-    EXPECT_TRUE(first.isNull());
+    ASSERT_FALSE(first.isNull()) << "deleted by its close";
+    EXPECT_EQ(dlgModalWait::closedInstance(), first);
 
     dlgModalWait* second = dlgModalWait::instance();
+    EXPECT_TRUE(first.isNull()) << "the closed one was not deleted first";
+    EXPECT_EQ(dlgModalWait::closedInstance(), nullptr);
     EXPECT_EQ(second->PleaseWaitText()->text(), QStringLiteral("Please wait... Quorvel is working..."));
     EXPECT_EQ(second->ImageWell1()->pixmap().cacheKey(), dialogs::quorvel_64_64().cacheKey());
 }
 
-TEST_F(WaitWindow, CloseWithoutShowLeavesNoWindow) {
+TEST_F(WaitWindow, CloseWithoutShowLeavesNoWindowOnceIdle) {
     QPointer<dlgModalWait> w = dlgModalWait::instance();
     w->close();
-    flushDeletes();
-    EXPECT_TRUE(w.isNull());
     EXPECT_EQ(dlgModalWait::openInstance(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 2000));
+    EXPECT_EQ(dlgModalWait::closedInstance(), nullptr);
 }
 
 // ---- about box -------------------------------------------------------------
@@ -415,10 +420,9 @@ TEST_F(DialogPlacement, WaitWindowAfterACloseIsANewOneAtItsDefaultPlace) {
     owner.move(owner.pos() + QPoint(40, 30));
     first->close();
     EXPECT_EQ(dlgModalWait::openInstance(), nullptr);
-    flushDeletes();
-    EXPECT_TRUE(first.isNull());
 
     dlgModalWait* second = dlgModalWait::instance(&owner);
+    EXPECT_TRUE(first.isNull());
     EXPECT_EQ(second->pos(), defaultPlace(second));
     second->show();
     EXPECT_TRUE(second->isVisible());

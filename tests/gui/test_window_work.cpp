@@ -357,35 +357,60 @@ TEST_F(WindowWork, ExportBetweenTheDropAndItsWorkExportsTheInstrumentShown) {
     expectIdle();
 }
 
-// The next wait window is made while the program is idle after a busy
-// state: a new window, never shown, with its X window made; the next busy
-// state maps that one, so a click pays for no new window.
+// A click only maps a wait window made before it and unmaps it: the closed
+// one is deleted and the next one made once the program is idle after the
+// busy state (a new window, never shown, with its X window made), never
+// inside the click. A click that comes before then deletes the closed one
+// and makes its own; at most one closed window waits.
 TEST_F(WindowWork, NextWaitWindowIsMadeWhileIdle) {
     drop({instrument("A.exs")});
-    const auto hiddenWaitWindows = [] {
+    const auto waitWindows = [] {
         std::vector<dlgModalWait*> found;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<dlgModalWait*>(w); d && !d->isVisible()) found.push_back(d);
+            if (auto* d = qobject_cast<dlgModalWait*>(w)) found.push_back(d);
         return found;
     };
-    // Idle: the closed one goes, and the next one comes.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return hiddenWaitWindows().size() == 1;
-        },
-        2000));
-    ASSERT_EQ(hiddenWaitWindows().size(), 1u);
-    const QPointer<dlgModalWait> next = hiddenWaitWindows().front();
-    EXPECT_EQ(dlgModalWait::openInstance(), nullptr);
+    const auto untilIdleTidied = [&] {
+        return QTest::qWaitFor([&] { return dlgModalWait::preparedInstance() && !dlgModalWait::closedInstance(); },
+                               2000);
+    };
+    // Each click: the window it showed, and the wait windows right after it.
+    struct Click {
+        QPointer<dlgModalWait> shown;
+        std::vector<dlgModalWait*> after;
+    };
+    const auto click = [&] {
+        Click c;
+        QTimer::singleShot(0, [&] { c.shown = dlgModalWait::openInstance(); });
+        window->PushButton1()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        c.after = waitWindows();
+        return c;
+    };
+
+    ASSERT_TRUE(untilIdleTidied());
+    ASSERT_EQ(waitWindows().size(), 1u) << "the closed one was not deleted";
+    const QPointer<dlgModalWait> next = dlgModalWait::preparedInstance();
     EXPECT_TRUE(next->testAttribute(Qt::WA_WState_Created)) << "its window was not made";
+    EXPECT_FALSE(next->isVisible());
     EXPECT_FALSE(next->standsAlone());
-    const dlgModalWait* const nextWindow = next.data();
-    const dlgModalWait* shown = nullptr;
-    QTimer::singleShot(0, [&] { shown = dlgModalWait::openInstance(); });
-    window->PushButton1()->click();
-    EXPECT_NE(shown, nullptr);
-    EXPECT_EQ(shown, nextWindow) << "the busy state made a window of its own";
+
+    const Click afterIdle = click();
+    EXPECT_EQ(afterIdle.shown, next) << "the busy state made a window of its own";
+    EXPECT_EQ(afterIdle.after, std::vector<dlgModalWait*>{next.data()}) << "a window made or deleted in the click";
+    EXPECT_EQ(dlgModalWait::closedInstance(), next);
+    EXPECT_EQ(dlgModalWait::preparedInstance(), nullptr);
+
+    // Before the program went idle: the closed one goes, a new one shows.
+    const Click beforeIdle = click();
+    EXPECT_TRUE(next.isNull()) << "the closed one was kept";
+    ASSERT_NE(beforeIdle.shown, nullptr);
+    EXPECT_EQ(beforeIdle.after, std::vector<dlgModalWait*>{beforeIdle.shown.data()});
+    EXPECT_EQ(dlgModalWait::closedInstance(), beforeIdle.shown);
+
+    EXPECT_TRUE(untilIdleTidied());
+    EXPECT_TRUE(beforeIdle.shown.isNull());
+    EXPECT_EQ(waitWindows().size(), 1u);
     expectIdle();
 }
 

@@ -815,59 +815,78 @@ void flushTheProgramsRequests() {
     if (const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) xcb_flush(x11->connection());
 }
 
+// Holds the window's thread right after the busy state has shown a wait
+// window (where it disables the Load button) until the window manager has it
+// on screen, and reads its pixels from outside, with the picture that the
+// window shows once painted: once for each wait window shown while it lives.
+class HoldAtEachWaitWindowsMapping : public QObject {
+public:
+    struct Seen {
+        bool onScreen = false;
+        std::optional<Pixels> pixels;
+        QImage expected;
+        QRect indicator;  // the running indicator's area (it moves)
+    };
+    std::vector<Seen> seen;
+
+    HoldAtEachWaitWindowsMapping() { qApp->installEventFilter(this); }
+    ~HoldAtEachWaitWindowsMapping() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        dlgModalWait* wait = dlgModalWait::openInstance();
+        if (event->type() != QEvent::EnabledChange || !wait || !wait->isVisible()) return false;
+        const unsigned long id = wait->winId();
+        if (!held_.insert(id).second) return false;
+        flushTheProgramsRequests();
+        Seen s;
+        s.onScreen = x11test::pollUntil([id] { return viewable(id); });
+        s.pixels = pixelsOf(id);
+        s.expected = wait->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal scale = s.expected.devicePixelRatio();
+        const QRect r = wait->ChasingArrows1()->geometry();
+        s.indicator = QRect(QPoint(int(r.left() * scale), int(r.top() * scale)), r.size() * scale);
+        seen.push_back(std::move(s));
+        return false;
+    }
+
+private:
+    std::set<unsigned long> held_;  // by X window: each is a new one
+};
+
+// The wait window seen shows its picture, the running indicator left out.
+void expectItsPicture(const HoldAtEachWaitWindowsMapping::Seen& s) {
+    ASSERT_TRUE(s.onScreen) << "the wait window was not seen on screen";
+    ASSERT_TRUE(s.pixels);
+    ASSERT_EQ(QSize(s.pixels->width, s.pixels->height), s.expected.size());
+    int other = 0, compared = 0;
+    QPoint first;
+    for (int y = 0; y < s.pixels->height; ++y)
+        for (int x = 0; x < s.pixels->width; ++x) {
+            if (s.indicator.contains(x, y)) continue;
+            ++compared;
+            if ((s.pixels->at(x, y) & 0xffffffu) != (s.expected.pixel(x, y) & 0xffffffu) && other++ == 0)
+                first = QPoint(x, y);
+        }
+    EXPECT_EQ(other, 0) << "of " << compared << " pixels; the first at " << first.x() << "," << first.y() << ": "
+                        << std::hex << s.pixels->at(first.x(), first.y()) << ", the picture's "
+                        << s.expected.pixel(first);
+}
+
 // From its mapping on, before the program has painted it, the wait window
 // of a click shows itself: the picture of its label, picture and indicator
 // rendered while the program was idle after the last busy state, given to
 // the X server as its background; not black, not the main window's preview
-// beneath it, not an empty box. The window's thread is held right after the
-// busy state has shown the wait window (where it disables the Load button)
-// until the window manager has it on screen, and its pixels are read from
-// outside. The running indicator's own area is left out (it moves).
+// beneath it, not an empty box.
 TEST_F(UnderAWindowManager, WaitWindowShowsItsPictureFromItsMapping) {
-    class HoldAfterTheShow : public QObject {
-    public:
-        std::optional<Pixels> seen;
-        QImage expected;
-        QRect indicator;
-        bool onScreen = false;
-
-    protected:
-        bool eventFilter(QObject*, QEvent* event) override {
-            dlgModalWait* wait = dlgModalWait::openInstance();
-            if (event->type() != QEvent::EnabledChange || seen || !wait || !wait->isVisible()) return false;
-            flushTheProgramsRequests();
-            const unsigned long id = wait->winId();
-            onScreen = x11test::pollUntil([id] { return viewable(id); });
-            seen = pixelsOf(id);
-            expected = wait->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            const qreal scale = expected.devicePixelRatio();
-            const QRect r = wait->ChasingArrows1()->geometry();
-            indicator = QRect(QPoint(int(r.left() * scale), int(r.top() * scale)), r.size() * scale);
-            return false;
-        }
-    } hold;
     // A busy state first: the program makes the next wait window once it is
     // idle after it.
     window->PushButton1()->click();
     ASSERT_TRUE(QTest::qWaitFor([] { return dlgModalWait::preparedInstance() != nullptr; }, 5000));
-    window->LoadButton()->installEventFilter(&hold);
+    HoldAtEachWaitWindowsMapping hold;
     window->PushButton1()->click();
-    window->LoadButton()->removeEventFilter(&hold);
-    ASSERT_TRUE(hold.onScreen) << "the wait window was not seen on screen";
-    ASSERT_TRUE(hold.seen);
-    ASSERT_EQ(QSize(hold.seen->width, hold.seen->height), hold.expected.size());
-    int other = 0, compared = 0;
-    QPoint first;
-    for (int y = 0; y < hold.seen->height; ++y)
-        for (int x = 0; x < hold.seen->width; ++x) {
-            if (hold.indicator.contains(x, y)) continue;
-            ++compared;
-            if ((hold.seen->at(x, y) & 0xffffffu) != (hold.expected.pixel(x, y) & 0xffffffu) && other++ == 0)
-                first = QPoint(x, y);
-        }
-    EXPECT_EQ(other, 0) << "of " << compared << " pixels; the first at " << first.x() << "," << first.y() << ": "
-                        << std::hex << hold.seen->at(first.x(), first.y()) << ", the picture's "
-                        << hold.expected.pixel(first);
+    ASSERT_EQ(hold.seen.size(), 1u);
+    expectItsPicture(hold.seen[0]);
 }
 
 // The pixels of `shown`, a window of ours just shown and not painted yet, as
@@ -1132,6 +1151,29 @@ TEST(AtALaunch, WaitWindowIsPaintedSoonAfterItsMapping) {
         application->Event_NewDocument();  // converts, then shows the window
         untilWaitWindowsMappedAndPassed(watch, times);
         expectPaintedSoonAfterMapping(watch, times);
+    }
+    endLaunch(application);
+}
+
+// At a launch the wait window, made while the main window is not on screen
+// yet, shows its picture from its mapping on; so does that of the first click
+// after it, which comes before the program was idle.
+TEST(AtALaunch, WaitWindowsShowTheirPictureFromTheirMapping) {
+    exstest::TempDir dir;
+    std::unique_ptr<app::App> application = launchedOn(exstest::writeBenchInstrument(dir, 1000));
+    {
+        HoldAtEachWaitWindowsMapping hold;
+        application->Event_NewDocument();  // converts, then shows the window
+        ui::Window1* window = ui::Window1::existing();
+        ASSERT_NE(window, nullptr);
+        window->PushButton1()->click();
+        ASSERT_EQ(hold.seen.size(), 2u);
+        {
+            SCOPED_TRACE("the launch's");
+            expectItsPicture(hold.seen[0]);
+        }
+        SCOPED_TRACE("the first click's");
+        expectItsPicture(hold.seen[1]);
     }
     endLaunch(application);
 }

@@ -73,6 +73,9 @@ inline void openWindowOn(const std::string& instrument, std::unique_ptr<app::App
     application->Event_NewDocument();  // shows the window and converts once
     window = ui::Window1::existing();
     ASSERT_NE(window, nullptr);
+    // On screen as the window manager maps it: Qt may take the window as
+    // active before that, once the launch's wait window is hidden.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     ASSERT_GT(window->textfilestring.size(), 20u);

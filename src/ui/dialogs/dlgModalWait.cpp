@@ -7,9 +7,12 @@
 #include "ui/dialogs/ResourcePictures.h"
 
 #include <QAccessibleWidget>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QShowEvent>
@@ -76,9 +79,9 @@ public:
 QPointer<dlgModalWait> registered;
 // The next one, made ahead of its busy state and never shown yet.
 QPointer<dlgModalWait> prepared;
-// The window that holds the content now, shown or closed and not yet
-// deleted; and the parent of a next window asked for meanwhile.
-QPointer<dlgModalWait> contentHolder;
+// The last one closed, not yet deleted (it holds the content until then);
+// and the window for which the next one is to be made ahead.
+QPointer<dlgModalWait> closedOne;
 QPointer<QWidget> preparingFor;
 
 // The wait window's content: its controls with their picture, fonts and
@@ -86,7 +89,75 @@ QPointer<QWidget> preparingFor;
 // window and moved into each new one; between two it waits, hidden and in no
 // window. Each busy state pays only for its new window.
 QPointer<ui::DesignSurface> keptContent;
+
+// How long the program goes without input before it is taken as idle.
+constexpr int kIdleMs = 50;
+
+// Runs the wait window's tidying once the program is idle: no input event
+// has reached it for kIdleMs. Asked for again, it waits anew; it watches the
+// input only while it waits.
+class WhenIdle : public QObject {
+public:
+    explicit WhenIdle(QObject* parent) : QObject(parent) {
+        timer_.setSingleShot(true);
+        timer_.setInterval(kIdleMs);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            QCoreApplication::instance()->removeEventFilter(this);
+            ui::guarded("Wait window tidied", [] { dlgModalWait::tidyWhileIdle(); });
+        });
+    }
+    void ask() {
+        QCoreApplication::instance()->installEventFilter(this);
+        timer_.start();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->isInputEvent()) timer_.start();
+        return false;
+    }
+
+private:
+    QTimer timer_;
+};
+
+void tidyWhenIdle() {
+    static QPointer<WhenIdle> watch;
+    if (!QCoreApplication::instance()) return;
+    if (!watch) watch = new WhenIdle(QCoreApplication::instance());
+    watch->ask();
+}
+
+// The last window closed goes now, and its content with it back to
+// keptContent.
+void deleteClosedOne() { delete closedOne.data(); }
+
 }  // namespace
+
+// A new window, its X window made and its first frame on screen a picture of
+// itself, label and picture, rendered now and given to the X server as its
+// background: shown from the mapping on, also where the first paint waits
+// for a processor. The last window closed goes first: it holds the content.
+dlgModalWait* dlgModalWait::makeOne(QWidget* parent, bool ahead) {
+    deleteClosedOne();
+    auto* window = new dlgModalWait(parent, ahead);
+    window->winId();
+    const QImage picture = window->grab().toImage();
+    window->pictureBeforePaint_ = platform::qt::showBeforeItsFirstPaint(window, picture);
+    // Its backing store too, which its first paint would make, with the
+    // picture in it: its memory is touched now, not by that paint.
+    if (QBackingStore* store = window->backingStore()) {
+        store->resize(window->size());
+        const QRect all(QPoint(0, 0), window->size());
+        store->beginPaint(all);
+        if (QPaintDevice* device = store->paintDevice()) {
+            QPainter painter(device);
+            painter.drawImage(all, picture);
+        }
+        store->endPaint();
+    }
+    return window;
+}
 
 dlgModalWait* dlgModalWait::instance(QWidget* parent) {
     if (registered) return registered;
@@ -102,36 +173,33 @@ dlgModalWait* dlgModalWait::instance(QWidget* parent) {
         // Made for another window: it gives the content back as it goes.
         delete next;
     }
-    return new dlgModalWait(parent);
+    return makeOne(parent, false);
 }
 
 dlgModalWait* dlgModalWait::openInstance() { return registered; }
 
 dlgModalWait* dlgModalWait::preparedInstance() { return prepared; }
 
+dlgModalWait* dlgModalWait::closedInstance() { return closedOne; }
+
 void dlgModalWait::prepareNext(QWidget* parent) {
-    if (registered || prepared || !parent || !parent->isVisible()) return;
-    if (!keptContent && contentHolder) {
-        // The last window still holds the content: this waits for its end.
-        preparingFor = parent;
-        return;
-    }
-    auto* next = new dlgModalWait(parent, true);
-    // Its X window too: the busy state only maps it. Its first frame on
-    // screen is a picture of itself, label and picture, rendered now and
-    // given to the X server as its background: shown from the mapping on,
-    // also where the first paint waits for a processor.
-    next->winId();
-    next->pictureBeforePaint_ = platform::qt::showBeforeItsFirstPaint(next, next->grab().toImage());
-    prepared = next;
+    preparingFor = parent;
+    tidyWhenIdle();
+}
+
+void dlgModalWait::tidyWhileIdle() {
+    // A busy state began meanwhile: its end asks again.
+    if (registered) return;
+    deleteClosedOne();
+    QWidget* parent = std::exchange(preparingFor, nullptr);
+    if (prepared || !parent || !parent->isVisible()) return;
+    prepared = makeOne(parent, true);
 }
 
 dlgModalWait::dlgModalWait(QWidget* parent, bool madeAhead)
     : QDialog(parent), standsAlone_(!parent || !parent->isVisible()) {
     ui::installAccessibleFactory<dlgModalWait, WaitWindowAccessible>();
     if (!madeAhead) registered = this;
-    contentHolder = this;
-    setAttribute(Qt::WA_DeleteOnClose);
     // Closing it never ends the application, also when it closes before the
     // main window is shown (the conversion of a file opened at launch).
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -147,11 +215,6 @@ dlgModalWait::~dlgModalWait() {
         surface_->setParent(nullptr);
         keptContent = surface_;
     }
-    if (contentHolder == this) contentHolder = nullptr;
-    // A next window asked for while this one held the content is made once
-    // the program is idle again.
-    if (QPointer<QWidget> parent = std::exchange(preparingFor, nullptr))
-        QTimer::singleShot(0, parent, [parent] { ui::guarded("Wait window prepared", [&] { prepareNext(parent); }); });
 }
 
 void dlgModalWait::Layout() {
@@ -208,7 +271,10 @@ void dlgModalWait::showEvent(QShowEvent* event) {
 // transient for (openbox) then minimises neither with the other.
 void dlgModalWait::setVisible(bool visible) {
     QDialog::setVisible(visible);
-    if (visible) ui::guarded("dlgModalWait shown", [this] { platform::qt::standForTheWholeProgram(this); });
+    if (visible)
+        ui::guarded("dlgModalWait shown", [this] { platform::qt::standForTheWholeProgram(this); });
+    else
+        retire();
 }
 
 void dlgModalWait::closeEvent(QCloseEvent* event) {
@@ -221,8 +287,18 @@ void dlgModalWait::closeEvent(QCloseEvent* event) {
         if (standsAlone_) QCoreApplication::quit();
         return;
     }
-    if (registered == this) registered = nullptr;
     event->accept();
+    retire();
+}
+
+// Hidden or closed, it is no longer the open one. It is deleted once the
+// program is idle (or when the next wait window is made before that), never
+// inside the click that hid it.
+void dlgModalWait::retire() {
+    if (registered != this) return;
+    registered = nullptr;
+    if (dlgModalWait* older = std::exchange(closedOne, this)) older->deleteLater();
+    tidyWhenIdle();
 }
 
 // Escape: the wait window stays.

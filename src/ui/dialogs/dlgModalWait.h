@@ -31,23 +31,34 @@ public:
     // window closed is never returned again, so each one comes to the
     // screen as a new window, with nothing of what the window manager did to
     // the last; its controls, built once, move from one to the next).
-    // Building does not show it: callers use show() and close().
+    // Building does not show it: callers use show(), and hide() or close()
+    // (a close destroys its X window at once, a hide leaves that to the
+    // window's deletion once the program is idle). A new
+    // window has its X window made and a picture of itself as its X
+    // background, so its first frame on screen is that picture.
     // A new window belongs to `parent` (the main window) and is centred over
     // it; without a parent it is centred on the screen. One built while
     // `parent` is not on screen, or without one, stands alone.
     static dlgModalWait* instance(QWidget* parent = nullptr);
     // The open wait window, or nullptr; builds nothing.
     static dlgModalWait* openInstance();
-    // Builds the next wait window for `parent` ahead of its busy state,
-    // while the program is idle: a new window, never shown, with its X
-    // window made, which the next `instance(parent)` gives (placed anew over
-    // `parent`), so a click only maps it. Nothing when a wait window is open
-    // or one is prepared already; one that would stand alone (its `parent`
-    // not on screen) is not prepared. While the last window still holds the
-    // content (it is deleted on close, later), the preparing waits for it.
+    // Asks for the next wait window for `parent` to be built ahead of its
+    // busy state once the program is idle (no input for some tens of
+    // milliseconds): a new window, never shown, with its X window and its
+    // picture, which the next `instance(parent)` gives (placed anew over
+    // `parent`), so a click only maps it. None is made while a wait window
+    // is open, when one is prepared already, or for a `parent` not on
+    // screen (it would stand alone).
     static void prepareNext(QWidget* parent);
+    // What the program does once it is idle after a close or a busy state:
+    // deletes the last window closed (a closed window waits for this, or
+    // for the next window made, whichever comes first: at most one waits),
+    // then builds the window that prepareNext asked for.
+    static void tidyWhileIdle();
     // The prepared window, or nullptr.
     static dlgModalWait* preparedInstance();  // test-seam
+    // The last window closed, not deleted yet, or nullptr.
+    static dlgModalWait* closedInstance();  // test-seam
 
     // Whether it is the program's only window: it takes the keyboard focus,
     // and a close request from the window manager is the program's Exit.
@@ -78,9 +89,14 @@ protected:
 
 private:
     explicit dlgModalWait(QWidget* parent, bool madeAhead = false);
+    // A new window with its X window and its picture, ahead or for a busy
+    // state now; the last window closed is deleted first.
+    static dlgModalWait* makeOne(QWidget* parent, bool ahead);
+    // No longer the open window: the closed one, deleted later.
+    void retire();
 
     ui::DesignSurface* surface_ = nullptr;
     bool standsAlone_ = false;
-    // Made ahead: its X window shows a picture of it until its first paint.
+    // Its X window shows a picture of it until its first paint.
     bool pictureBeforePaint_ = false;
 };

@@ -189,10 +189,12 @@ void Window1::leaveBusyState() {
         const PaintRequestsWait drawnLater{this, wait};
         pendingEventPass();
     }
-    // Leaving closes the open wait window; the next busy state shows a new
-    // one, which is made ahead, once the program is idle after this one
-    // (a click then only maps it).
-    if (dlgModalWait* wait = dlgModalWait::openInstance()) wait->close();
+    // Leaving hides the open wait window (a close would destroy its X
+    // window here); the next busy state shows a new one. Once the program is
+    // idle (no input for some tens of milliseconds) the hidden one is
+    // deleted and the next one made ahead: a click then only maps one
+    // window and unmaps it.
+    if (dlgModalWait* wait = dlgModalWait::openInstance()) wait->hide();
     dlgModalWait::prepareNext(this);
     // A window manager that minimised this window with the wait window (the
     // one that stood in front of it) has it shown again; one that the user
