@@ -15,18 +15,14 @@ namespace ui {
 namespace {
 ModalAnswerer g_answerer;
 
-// The window a box stands for while it is mapped: the open wait window
-// while one is on screen (not minimised), else the window of its parent.
-// The wait window stands for the whole program, and a window manager keeps
-// it in front of every window of the program that is not its own dialog
-// (openbox covered a box made for the main window with it): a box made for
-// the wait window stands in front of it, and takes the keys.
-QWindow* ownerFor(const QWidget& box) {
-    if (const dlgModalWait* wait = dlgModalWait::openInstance();
-        wait && wait->isVisible() && !wait->isMinimized() && wait->windowHandle())
-        return wait->windowHandle();
-    const QWidget* parent = box.parentWidget();
-    return parent ? parent->window()->windowHandle() : nullptr;
+// The open wait window while it is on screen (not minimised), else nullptr.
+// It stands for the whole program, and a window manager keeps it in front
+// of every window of the program that is not its own dialog (openbox
+// covered a box made for the main window with it): a box shown meanwhile
+// is made its dialog, and stands in front of it.
+const QWidget* waitWindowOnScreen() {
+    const dlgModalWait* wait = dlgModalWait::openInstance();
+    return wait && wait->isVisible() && !wait->isMinimized() && wait->windowHandle() ? wait : nullptr;
 }
 
 // Before each map of a box (the open dialog, the about box, a message): the
@@ -43,9 +39,12 @@ protected:
         if (event->type() != QEvent::Show || event->spontaneous()) return false;
         guarded("Box shown", [&] {
             auto* box = static_cast<QWidget*>(watched);
-            // Qt names the transient parent to the window manager as it maps
-            // the window, right after this event.
-            if (QWindow* window = box->windowHandle()) window->setTransientParent(ownerFor(*box));
+            // The window it stands for: Qt names it to the window manager as
+            // it maps the box, right after this event.
+            const QWidget* wait = waitWindowOnScreen();
+            const QWidget* owner = wait ? wait : box->parentWidget() ? box->parentWidget()->window() : nullptr;
+            if (QWindow* window = box->windowHandle())
+                window->setTransientParent(owner ? owner->windowHandle() : nullptr);
             platform::qt::fillBeforeItsFirstPaint(box, box->palette().color(QPalette::Window));
         });
         return false;

@@ -979,46 +979,58 @@ std::vector<unsigned long> stackingOrder() {
     return order;
 }
 
+// The window that has the keyboard (the X server's input focus), or 0.
+unsigned long inputFocus() {
+    xcb_connection_t* c = connectToX();
+    if (!c) return 0;
+    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const unsigned long focus = r ? r->focus : 0;
+    std::free(r);
+    xcb_disconnect(c);
+    return focus;
+}
+
 // How a box stood beside the open wait window once the window manager had
 // both on screen.
 struct BoxBesideTheWaitWindow {
     bool onScreen = false;  // both were mapped
     bool inFront = false;   // the box above the wait window in the window manager's stack
-    bool focused = false;   // the box the active window
+    bool focused = false;   // the box has the keyboard
     std::string told;       // what was read, for a failure
 };
 
-// Read from the event loop of `box`, shown, with that loop held: once the
-// box and the open wait window are on screen and the window manager has
-// dealt with both, waits (5 seconds at most) until the box stands above the
-// wait window and is the active window.
-BoxBesideTheWaitWindow howTheBoxStands(const QWidget& box) {
+// Read from the event loop of `box`, shown: once the box and the open wait
+// window are on screen (the box's loop runs until Qt has seen it exposed,
+// as a user's program would) and the window manager has dealt with both,
+// waits with the loop held (5 seconds at most) until the box stands above
+// the wait window and has the keyboard.
+BoxBesideTheWaitWindow howTheBoxStands(QWidget& box) {
     BoxBesideTheWaitWindow seen;
     const dlgModalWait* wait = dlgModalWait::openInstance();
     if (!wait || !wait->isVisible()) {
         seen.told = "no wait window was open";
         return seen;
     }
-    flushTheProgramsRequests();
     const unsigned long boxId = box.winId(), waitId = wait->winId();
-    seen.onScreen = x11test::pollUntil([&] { return viewable(boxId) && viewable(waitId); });
+    seen.onScreen = QTest::qWaitForWindowExposed(&box, 20000) &&
+                    x11test::pollUntil([&] { return viewable(boxId) && viewable(waitId); });
     if (!seen.onScreen) return seen;
     if (untilTheWindowManagerCaughtUp(2000)) untilTheWindowManagerCaughtUp(2000);
     std::vector<unsigned long> order;
-    unsigned long active = 0;
+    unsigned long focus = 0;
     x11test::pollUntil(
         [&] {
             order = stackingOrder();
-            active = activeWindow();
+            focus = inputFocus();
             const auto boxAt = std::find(order.begin(), order.end(), boxId);
             const auto waitAt = std::find(order.begin(), order.end(), waitId);
             seen.inFront = boxAt != order.end() && waitAt < boxAt;
-            seen.focused = active == boxId;
+            seen.focused = focus == boxId;
             return seen.inFront && seen.focused;
         },
         5000);
-    seen.told = "box " + std::to_string(boxId) + ", wait window " + std::to_string(waitId) + ", active " +
-                std::to_string(active) + ", stacked from the bottom:";
+    seen.told = "box " + std::to_string(boxId) + ", wait window " + std::to_string(waitId) + ", keyboard at " +
+                std::to_string(focus) + ", active " + std::to_string(activeWindow()) + ", stacked from the bottom:";
     for (const unsigned long id : order) seen.told += " " + std::to_string(id);
     return seen;
 }
