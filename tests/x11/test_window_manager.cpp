@@ -5,10 +5,11 @@
 // the program's own font, and the wait window as the window manager sees it
 // (off the taskbar, made anew for each busy state and minimised on its own,
 // placed over it at a launch, in its own colour from its mapping on, painted
-// soon after the window manager has mapped it), a queue's listing drawn
-// once, read from outside the program; the main window's title bar on
-// screen at a launch; and the wait window as the program's only window at a
-// launch, whose Exit and close end the program.
+// soon after the window manager has mapped it, behind the boxes shown while
+// it is up), a queue's listing drawn once, read from outside the program;
+// the main window's title bar on screen at a launch; and the wait window as
+// the program's only window at a launch, whose Exit and close end the
+// program.
 //
 // Runs under `xvfb-run` with the xcb platform (tests/CMakeLists.txt). This
 // program starts openbox itself (or the window manager that
