@@ -997,6 +997,7 @@ struct BoxBesideTheWaitWindow {
     bool onScreen = false;  // both were mapped
     bool inFront = false;   // the box above the wait window in the window manager's stack
     bool focused = false;   // the box has the keyboard
+    bool keysBack = false;  // once it was answered, the keys came back
     std::string told;       // what was read, for a failure
 };
 
@@ -1087,6 +1088,26 @@ TEST_F(UnderAWindowManager, MinimiseDuringARunTakesDownOnlyThatWindow) {
     }
 }
 
+// Runs `box` as the user meets it, with the answerer's turn: reads how it
+// stands once it is on screen, answers it with `result`, and then lets the
+// program run (5 seconds at most) until the window `keysBack()` names has
+// the keyboard again.
+int answeredOnScreen(QDialog& box, int result, std::optional<BoxBesideTheWaitWindow>& seen,
+                     const std::function<unsigned long()>& keysBack) {
+    unsigned long back = 0;
+    QTimer::singleShot(0, &box, [&] {
+        seen = howTheBoxStands(box);
+        back = keysBack();  // read while the box is up: the wait window goes with the run
+        box.done(result);
+    });
+    const int answer = box.exec();
+    if (seen) {
+        seen->keysBack = QTest::qWaitFor([&] { return back && inputFocus() == back; }, 5000);
+        seen->told += ", keyboard after the box at " + std::to_string(inputFocus()) + " for " + std::to_string(back);
+    }
+    return answer;
+}
+
 // The about box opened during a run, by its button (a real click, taken in
 // one of the run's passes) or by its menu item, stands in front of the wait
 // window and has the keyboard.
@@ -1101,11 +1122,7 @@ TEST_F(UnderAWindowManager, AboutBoxDuringARunStandsInFrontOfTheWaitWindow) {
         std::optional<BoxBesideTheWaitWindow> seen;
         ui::setModalAnswerer([&](QDialog& box) {
             shown.push_back(box.metaObject()->className());
-            QTimer::singleShot(0, &box, [&] {
-                seen = howTheBoxStands(box);
-                box.reject();
-            });
-            return box.exec();
+            return answeredOnScreen(box, QDialog::Rejected, seen, [&] { return window->winId(); });
         });
         QTimer::singleShot(0, window, [&] {
             ASSERT_TRUE(untilTheWindowManagerHasTheWaitWindow());
@@ -1124,6 +1141,7 @@ TEST_F(UnderAWindowManager, AboutBoxDuringARunStandsInFrontOfTheWaitWindow) {
         ASSERT_TRUE(seen->onScreen) << seen->told;
         EXPECT_TRUE(seen->inFront) << seen->told;
         EXPECT_TRUE(seen->focused) << seen->told;
+        EXPECT_TRUE(seen->keysBack) << seen->told;
     }
 }
 
@@ -1217,11 +1235,15 @@ TEST(LoopTuneWarning, StandsInFrontOfTheWaitWindowAtALaunchAndAfterADrop) {
     std::vector<std::pair<std::string, BoxBesideTheWaitWindow>> seen;
     std::string when = "at a launch";
     const ui::ModalAnswerer before = ui::setModalAnswerer([&](QDialog& box) {
-        QTimer::singleShot(0, &box, [&] {
-            seen.emplace_back(when, howTheBoxStands(box));
-            box.accept();
+        std::optional<BoxBesideTheWaitWindow> stood;
+        // The keys go back to the window that had them: at a launch the
+        // wait window, the program's only window; else the main window.
+        const int answer = answeredOnScreen(box, QDialog::Accepted, stood, [&] {
+            const ui::Window1* main = ui::Window1::existing();
+            return main && main->isVisible() ? main->winId() : dlgModalWait::openInstance()->winId();
         });
-        return box.exec();
+        seen.emplace_back(when, stood.value_or(BoxBesideTheWaitWindow{}));
+        return answer;
     });
     std::unique_ptr<app::App> application = launchedOn(tuned);
     application->Event_NewDocument();  // converts, then shows the window
@@ -1246,6 +1268,7 @@ TEST(LoopTuneWarning, StandsInFrontOfTheWaitWindowAtALaunchAndAfterADrop) {
         ASSERT_TRUE(box.onScreen) << box.told;
         EXPECT_TRUE(box.inFront) << box.told;
         EXPECT_TRUE(box.focused) << box.told;
+        EXPECT_TRUE(box.keysBack) << box.told;
     }
     endLaunch(application);
 }
