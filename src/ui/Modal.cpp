@@ -79,7 +79,7 @@ private:
 ModalAnswerer setModalAnswerer(ModalAnswerer answerer) { return std::exchange(g_answerer, std::move(answerer)); }
 
 int execModal(QDialog& box) {
-    // Sent before each map of the box; gone with the box.
+    // Sent at each show and hide of the box; gone with the box.
     static const QString filterName = QStringLiteral("quorvelAroundEachMap");
     if (!box.findChild<QObject*>(filterName, Qt::FindDirectChildrenOnly)) {
         auto* filter = new AroundEachMap(&box);
