@@ -21,7 +21,8 @@ using ModalAnswerer = std::function<int(QDialog& box)>;
 ModalAnswerer setModalAnswerer(ModalAnswerer answerer);
 
 // Runs `box` modally and gives its result: QDialog::exec, or the answerer's
-// result when one is in place.
+// result when one is in place. Each time the box is shown it stands for the
+// open wait window, while one is on screen, and comes up in front of it.
 int execModal(QDialog& box);
 
 // A message box over `parent` with an OK button, run through execModal.

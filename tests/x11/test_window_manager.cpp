@@ -5,10 +5,11 @@
 // the program's own font, and the wait window as the window manager sees it
 // (off the taskbar, made anew for each busy state and minimised on its own,
 // placed over it at a launch, in its own colour from its mapping on, painted
-// soon after the window manager has mapped it), a queue's listing drawn
-// once, read from outside the program; the main window's title bar on
-// screen at a launch; and the wait window as the program's only window at a
-// launch, whose Exit and close end the program.
+// soon after the window manager has mapped it, behind the boxes shown while
+// it is up), a queue's listing drawn once, read from outside the program;
+// the main window's title bar on screen at a launch; and the wait window as
+// the program's only window at a launch, whose Exit and close end the
+// program.
 //
 // Runs under `xvfb-run` with the xcb platform (tests/CMakeLists.txt). This
 // program starts openbox itself (or the window manager that
@@ -18,6 +19,7 @@
 // _NET_SUPPORTING_WM_CHECK).
 
 #include "app/App.h"
+#include "appshared/MenuBar1.h"
 #include "support/BenchInstruments.h"
 #include "support/ExsWriter.h"
 #include "support/Printers.h"
@@ -29,11 +31,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QMimeData>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRect>
@@ -41,6 +45,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -54,6 +59,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -1047,6 +1053,81 @@ TEST_F(UnderAWindowManager, WaitWindowStaysOffTheTaskbar) {
     EXPECT_FALSE(windowProperty(window->winId(), "_NET_WM_STATE").contains(QStringLiteral("SKIP_TASKBAR")));
 }
 
+// The windows the window manager manages, from the bottom of its stack to
+// the top (_NET_CLIENT_LIST_STACKING); empty when it cannot be read.
+std::vector<unsigned long> stackingOrder() {
+    xcb_connection_t* c = connectToX();
+    if (!c) return {};
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, atomNamed(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 0, 4096), nullptr);
+    std::vector<unsigned long> order;
+    if (r && r->format == 32) {
+        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(r));
+        order.assign(ids, ids + xcb_get_property_value_length(r) / 4);
+    }
+    std::free(r);
+    xcb_disconnect(c);
+    return order;
+}
+
+// The window that has the keyboard (the X server's input focus), or 0.
+unsigned long inputFocus() {
+    xcb_connection_t* c = connectToX();
+    if (!c) return 0;
+    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const unsigned long focus = r ? r->focus : 0;
+    std::free(r);
+    xcb_disconnect(c);
+    return focus;
+}
+
+// How a box stood beside the open wait window once the window manager had
+// both on screen.
+struct BoxBesideTheWaitWindow {
+    bool onScreen = false;  // both were mapped
+    bool inFront = false;   // the box above the wait window in the window manager's stack
+    bool focused = false;   // the box has the keyboard
+    bool keysBack = false;  // once it was answered, the keys came back
+    std::string told;       // what was read, for a failure
+};
+
+// Read from the event loop of `box`, shown: once the box and the open wait
+// window are on screen (the box's loop runs until Qt has seen it exposed,
+// as a user's program would) and the window manager has dealt with both,
+// waits with the loop held (5 seconds at most) until the box stands above
+// the wait window and has the keyboard.
+BoxBesideTheWaitWindow howTheBoxStands(QWidget& box) {
+    BoxBesideTheWaitWindow seen;
+    const dlgModalWait* wait = dlgModalWait::openInstance();
+    if (!wait || !wait->isVisible()) {
+        seen.told = "no wait window was open";
+        return seen;
+    }
+    const unsigned long boxId = box.winId(), waitId = wait->winId();
+    seen.onScreen = QTest::qWaitForWindowExposed(&box, 20000) &&
+                    x11test::pollUntil([&] { return viewable(boxId) && viewable(waitId); });
+    if (!seen.onScreen) return seen;
+    if (untilTheWindowManagerCaughtUp(2000)) untilTheWindowManagerCaughtUp(2000);
+    std::vector<unsigned long> order;
+    unsigned long focus = 0;
+    x11test::pollUntil(
+        [&] {
+            order = stackingOrder();
+            focus = inputFocus();
+            const auto boxAt = std::find(order.begin(), order.end(), boxId);
+            const auto waitAt = std::find(order.begin(), order.end(), waitId);
+            seen.inFront = boxAt != order.end() && waitAt < boxAt;
+            seen.focused = focus == boxId;
+            return seen.inFront && seen.focused;
+        },
+        5000);
+    seen.told = "box " + std::to_string(boxId) + ", wait window " + std::to_string(waitId) + ", keyboard at " +
+                std::to_string(focus) + ", active " + std::to_string(activeWindow()) + ", stacked from the bottom:";
+    for (const unsigned long id : order) seen.told += " " + std::to_string(id);
+    return seen;
+}
+
 // A minimise during a run takes down only the window it was asked for: the
 // wait window stands for the whole program, not for the main window alone.
 // The main window stays up while the wait window is down, and the next run's
@@ -1097,6 +1178,63 @@ TEST_F(UnderAWindowManager, MinimiseDuringARunTakesDownOnlyThatWindow) {
         EXPECT_TRUE(waitShown);
         EXPECT_NE(nextWaitId, waitId) << "the wait window was not made anew";
         EXPECT_TRUE(viewable(window->winId()));
+    }
+}
+
+// Runs `box` as the user meets it, with the answerer's turn: reads how it
+// stands once it is on screen, answers it with `result`, and then lets the
+// program run (5 seconds at most) until the window `keysBack()` names has
+// the keyboard again.
+int answeredOnScreen(QDialog& box, int result, std::optional<BoxBesideTheWaitWindow>& seen,
+                     const std::function<unsigned long()>& keysBack) {
+    unsigned long back = 0;
+    QTimer::singleShot(0, &box, [&] {
+        seen = howTheBoxStands(box);
+        back = keysBack();  // read while the box is up: the wait window goes with the run
+        box.done(result);
+    });
+    const int answer = box.exec();
+    if (seen) {
+        seen->keysBack = QTest::qWaitFor([&] { return back && inputFocus() == back; }, 5000);
+        seen->told += ", keyboard after the box at " + std::to_string(inputFocus()) + " for " + std::to_string(back);
+    }
+    return answer;
+}
+
+// The about box opened during a run, by its button (a real click, taken in
+// one of the run's passes) or by its menu item, stands in front of the wait
+// window and has the keyboard.
+TEST_F(UnderAWindowManager, AboutBoxDuringARunStandsInFrontOfTheWaitWindow) {
+    struct Case {
+        const char* what;
+        bool menu;
+    };
+    for (const Case c : {Case{"button", false}, Case{"menu item", true}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> shown;
+        std::optional<BoxBesideTheWaitWindow> seen;
+        ui::setModalAnswerer([&](QDialog& box) {
+            shown.push_back(box.metaObject()->className());
+            return answeredOnScreen(box, QDialog::Rejected, seen, [&] { return window->winId(); });
+        });
+        QTimer::singleShot(0, window, [&] {
+            ASSERT_TRUE(untilTheWindowManagerHasTheWaitWindow());
+            if (c.menu) {
+                QAction* about = app::MenuBar1::shared()->lookup(QString::fromUtf8(app::menu::FileAboutQuorvel));
+                ASSERT_NE(about, nullptr);
+                about->trigger();
+            } else {
+                ASSERT_TRUE(x11test::send({clickAt(window->btnAbout())}));
+            }
+        });
+        window->PushButton1()->click();
+        EXPECT_TRUE(x11test::untilSettled(window)) << "work still runs";
+        EXPECT_EQ(shown, std::vector<std::string>{"wndwAboutBox"});
+        ASSERT_TRUE(seen) << "the about box did not come up during the run";
+        ASSERT_TRUE(seen->onScreen) << seen->told;
+        EXPECT_TRUE(seen->inFront) << seen->told;
+        EXPECT_TRUE(seen->focused) << seen->told;
+        EXPECT_TRUE(seen->keysBack) << seen->told;
     }
 }
 
@@ -1197,6 +1335,57 @@ TEST(AtALaunch, MainWindowKeepsItsTitleBarOnScreen) {
     ASSERT_TRUE(frame.hasMatch()) << "the window manager tells no frame";
     EXPECT_GE(place.left() - frame.captured(1).toInt(), 0) << place.left();
     EXPECT_GE(place.top() - frame.captured(3).toInt(), 0) << place.top();
+    endLaunch(application);
+}
+
+// The warning about an unsupported loop tune, which the run waits on,
+// stands in front of the wait window and has the keyboard: at a launch on
+// such an instrument (the wait window the program's only window) and in the
+// run of a drop of it on the main window.
+TEST(LoopTuneWarning, StandsInFrontOfTheWaitWindowAtALaunchAndAfterADrop) {
+    exstest::TempDir dir;
+    exstest::ExsBuilder b;
+    b.name("Tuned").group({.name = "G"}).sample({.name = "T.wav", .path = "/nowhere"});
+    b.zone({.end = 100, .loopTune = -3, .group = 0, .sample = 0});
+    const std::string tuned = dir.write("Library/Tuned.exs", b.build());
+    std::vector<std::pair<std::string, BoxBesideTheWaitWindow>> seen;
+    std::string when = "at a launch";
+    const ui::ModalAnswerer before = ui::setModalAnswerer([&](QDialog& box) {
+        std::optional<BoxBesideTheWaitWindow> stood;
+        // The keys go back to the window that had them: at a launch the
+        // wait window, the program's only window; else the main window.
+        const int answer = answeredOnScreen(box, QDialog::Accepted, stood, [&] {
+            const ui::Window1* main = ui::Window1::existing();
+            return main && main->isVisible() ? main->winId() : dlgModalWait::openInstance()->winId();
+        });
+        seen.emplace_back(when, stood.value_or(BoxBesideTheWaitWindow{}));
+        return answer;
+    });
+    std::unique_ptr<app::App> application = launchedOn(tuned);
+    application->Event_NewDocument();  // converts, then shows the window
+    ui::Window1* window = ui::Window1::existing();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewable(window->winId()); }, 20000));
+
+    when = "after a drop";
+    QMimeData dragged;
+    dragged.setUrls({QUrl::fromLocalFile(QString::fromStdString(tuned))});
+    const QPoint at = window->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen.size() == 2 && !window->isWorking(); }, 20000));
+    ui::setModalAnswerer(before);
+    ASSERT_EQ(seen.size(), 2u) << "a warning did not come";
+    for (const auto& [what, box] : seen) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(box.onScreen) << box.told;
+        EXPECT_TRUE(box.inFront) << box.told;
+        EXPECT_TRUE(box.focused) << box.told;
+        EXPECT_TRUE(box.keysBack) << box.told;
+    }
     endLaunch(application);
 }
 
