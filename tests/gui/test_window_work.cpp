@@ -357,6 +357,18 @@ TEST_F(WindowWork, ExportBetweenTheDropAndItsWorkExportsTheInstrumentShown) {
     expectIdle();
 }
 
+// Shown without an instrument, the window has a wait window made once the
+// program is idle, and its first busy state only maps that one.
+TEST_F(WindowWork, FirstBusyStateMapsAWaitWindowMadeWhileIdle) {
+    ASSERT_TRUE(QTest::qWaitFor([] { return dlgModalWait::preparedInstance() != nullptr; }, 2000))
+        << "no wait window was made ahead of the first busy state";
+    const QPointer<dlgModalWait> ahead = dlgModalWait::preparedInstance();
+    QPointer<dlgModalWait> shown;
+    QTimer::singleShot(0, [&] { shown = dlgModalWait::openInstance(); });
+    drop({instrument("A.exs")});
+    EXPECT_EQ(shown, ahead) << "the first busy state made a window of its own";
+}
+
 // A click only maps a wait window made before it and unmaps it: the closed
 // one is deleted and the next one made once the program is idle after the
 // busy state (a new window, never shown, with its X window made), never

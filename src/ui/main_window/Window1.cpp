@@ -291,7 +291,13 @@ void Window1::showEvent(QShowEvent* event) {
         // launch it waits for the end of the first run's last pass, on a
         // busy machine for a processor) the X server fills it with the
         // window's colour, not with what lies beneath it.
-        if (!event->spontaneous()) platform::qt::fillBeforeItsFirstPaint(this, palette().color(QPalette::Window));
+        if (!event->spontaneous()) {
+            platform::qt::fillBeforeItsFirstPaint(this, palette().color(QPalette::Window));
+            // The first busy state, too, only maps a wait window made while
+            // the program was idle (a launch without an instrument has had
+            // no busy state to ask for one).
+            dlgModalWait::prepareNext(this);
+        }
         if (QWindow* platformWindow = windowHandle()) {
             if (!copyAnswer_) copyAnswer_ = new AnswerCopyToTheDragSource(this);
             // Installed once: a second installation of the same filter
