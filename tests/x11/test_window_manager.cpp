@@ -160,11 +160,12 @@ QString windowProperty(unsigned long id, const char* property) {
     return x11test::run(QStringLiteral("xprop"), {"-id", QString::number(id), property}).value_or(QString());
 }
 
-// The window manager that holds the screen: the owner of the screen's
-// WM_S<n> selection, where it is the window that the root window names in
-// _NET_SUPPORTING_WM_CHECK (as openbox and icewm have it); 0 when none does.
-// A manager that has lost the selection to another is on its way out, also
-// while the root window still names it.
+// The window manager that holds the screen: the window that the root window
+// names in _NET_SUPPORTING_WM_CHECK, where the owner of the screen's WM_S<n>
+// selection is a window of the same client (the same window for openbox and
+// icewm, another one of its own for metacity); 0 when none does. A manager
+// that has lost the selection to another is on its way out, also while the
+// root window still names it.
 xcb_window_t screenHolder(xcb_connection_t* c, int screen) {
     const std::string selection = "WM_S" + std::to_string(screen);
     xcb_get_selection_owner_reply_t* owner =
@@ -177,7 +178,11 @@ xcb_window_t screenHolder(xcb_connection_t* c, int screen) {
     const xcb_window_t check = named && xcb_get_property_value_length(named) == 4
                                    ? *static_cast<const xcb_window_t*>(xcb_get_property_value(named))
                                    : xcb_window_t(XCB_WINDOW_NONE);
-    const xcb_window_t holder = owner && owner->owner == check ? check : xcb_window_t(XCB_WINDOW_NONE);
+    // A window's id tells its client: the bits outside the resource mask.
+    const uint32_t client = ~xcb_get_setup(c)->resource_id_mask;
+    const bool sameClient = owner && owner->owner != XCB_WINDOW_NONE && check != XCB_WINDOW_NONE &&
+                            (owner->owner & client) == (check & client);
+    const xcb_window_t holder = sameClient ? check : xcb_window_t(XCB_WINDOW_NONE);
     std::free(owner);
     std::free(named);
     return holder;
@@ -742,7 +747,7 @@ TEST_F(UnderAWindowManager, WaitWindowIsDrawnOnceOnScreen) {
     const std::optional<Pixels> drawn = pixelsOf(wait->winId());
     ASSERT_TRUE(drawn);
     const unsigned long drawnId = wait->winId();
-    wait->close();  // deleted on close: its id only from here
+    wait->close();  // deleted once the program is idle: its id only from here
     ASSERT_TRUE(QTest::qWaitFor([&] { return !viewable(drawnId); }, 20000));
 
     window->setPassInterval(0);  // a pass at every call of the engine's hooks
