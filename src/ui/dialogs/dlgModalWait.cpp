@@ -75,7 +75,7 @@ public:
     explicit WaitWindowAccessible(dlgModalWait* window) : QAccessibleWidget(window, QAccessible::Notification) {}
 };
 
-// The one open wait window; cleared the moment it closes.
+// The one open wait window; cleared the moment it is hidden or closed.
 QPointer<dlgModalWait> registered;
 // The next one, made ahead of its busy state and never shown yet.
 QPointer<dlgModalWait> prepared;
@@ -86,8 +86,9 @@ QPointer<QWidget> preparingFor;
 
 // The wait window's content: its controls with their picture, fonts and
 // accessible objects, which no busy state changes. Built with the first wait
-// window and moved into each new one; between two it waits, hidden and in no
-// window. Each busy state pays only for its new window.
+// window and moved into each new one; it stays in a closed window until that
+// one is deleted, then waits, hidden and in no window, for the next. Each
+// busy state pays only for its new window.
 QPointer<ui::DesignSurface> keptContent;
 
 // How long the program goes without input before it is taken as idle.
